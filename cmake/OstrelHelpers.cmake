@@ -1,0 +1,57 @@
+# Shared build settings and the helpers every module folder uses.
+
+add_library(ostrel_options INTERFACE)
+target_include_directories(ostrel_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(ostrel_options INTERFACE -Wall -Wextra)
+if(OSTREL_SANITIZE)
+    target_compile_options(ostrel_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
+    target_link_options(ostrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(OSTREL_FUZZ)
+    # Libraries get coverage instrumentation; only fuzz targets link the driver.
+    target_compile_options(ostrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(ostrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# ostrel_library(NAME SOURCES ... [LIBS ...]): one module folder, one library.
+function(ostrel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ostrel_options ${ARG_LIBS})
+endfunction()
+
+# ostrel_test(NAME SOURCES ... [LIBS ...] [GL]): one GoogleTest executable, one
+# CTest entry. GL marks tests that open an OpenGL context: Mesa's unloaded
+# driver leaves LeakSanitizer reports behind, so leak detection is off there.
+function(ostrel_test name)
+    cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ostrel_options ostrel_testsupport ${ARG_LIBS}
+        GTest::gtest GTest::gtest_main GTest::gmock)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_GL)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+endfunction()
+
+# ostrel_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark executable (not in CTest).
+function(ostrel_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ostrel_options ${ARG_LIBS} benchmark::benchmark)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# ostrel_fuzz(NAME SOURCES ... [LIBS ...]): a libFuzzer target (clang only).
+function(ostrel_fuzz name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ostrel_options ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

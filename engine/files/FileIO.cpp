@@ -1,0 +1,105 @@
+#include "engine/files/FileIO.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/log/CDebugLog.h"
+
+namespace {
+
+// Closes the descriptor on every path out.
+class CFd
+{
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd() { Close(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int  Get() const { return m_fd; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& diskPath, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    CFd fd(::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            bytes.clear();
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size)
+{
+    std::string temp = diskPath + ".tmpXXXXXX";
+    CFd fd(::mkstemp(temp.data()));
+    if (fd.Get() < 0) {
+        CDebugLog::Instance().Log("Error: cannot create a temporary file beside '%s': %s",
+                                  diskPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    bool   ok   = true;
+    while (ok && done < size) {
+        const ssize_t put = ::write(fd.Get(), bytes + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = put > 0;
+        done += ok ? static_cast<size_t>(put) : 0;
+    }
+    ok = ok && ::fchmod(fd.Get(), 0644) == 0 && ::fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
+    if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0) {
+        // Make the rename itself durable.
+        CFd folder(::open(FolderOf(diskPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() >= 0) {
+            ::fsync(folder.Get());
+        }
+        return true;
+    }
+    CDebugLog::Instance().Log("Error: cannot write '%s': %s", diskPath.c_str(), std::strerror(errno));
+    ::unlink(temp.c_str());
+    return false;
+}

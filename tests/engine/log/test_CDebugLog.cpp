@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "engine/base/Utf.h"
 #include "engine/log/CDebugLog.h"
 #include "tests/support/CLogCapture.h"
 
@@ -49,6 +50,25 @@ TEST_F(CDebugLogCore, LongMessagesAreCutAndBoxesReachTheHandler)
     CDebugLog::Instance().LogBox("%s", big.c_str());
     ASSERT_EQ(m_capture.Lines().size(), 1u);
     EXPECT_EQ(m_capture.Lines()[0].size(), 8191u);
+    EXPECT_EQ(m_capture.Lines()[0].back(), '\n');   // a cut line still ends its line
     EXPECT_EQ(caption, "Log Message.");
     EXPECT_EQ(text, big.substr(0, 8191));
+}
+
+TEST_F(CDebugLogCore, CutsKeepWholeCharactersAndTheLineBreak)
+{
+    std::string text;
+    CDebugLog::Instance().SetBoxHandler([&](const std::string&, const std::string& t) { text = t; });
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) {
+        wide += "\xC3\xA9";   // two bytes each: a cut at 8191 bytes would split one
+    }
+    CDebugLog::Instance().LogBox("%s", wide.c_str());
+    ASSERT_EQ(m_capture.Lines().size(), 1u);
+    const std::string& line = m_capture.Lines()[0];
+    EXPECT_LE(line.size(), 8191u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_TRUE(IsValidUtf8(line));
+    EXPECT_EQ(text.size(), 8190u);
+    EXPECT_TRUE(IsValidUtf8(text));
 }

@@ -51,11 +51,16 @@ std::string Printable(const std::string& path)
 // Paths are refused whole rather than cut: a cut path names another file.
 bool IsUsable(const char* operation, const std::string& path)
 {
-    if (IsValidUtf8(path)) {
-        return true;
+    if (!IsValidUtf8(path)) {
+        CDebugLog::Instance().Log("Error: %s: path is not valid UTF-8: '%s'", operation, Printable(path).c_str());
+        return false;
     }
-    CDebugLog::Instance().Log("Error: %s: path is not valid UTF-8: '%s'", operation, Printable(path).c_str());
-    return false;
+    // The system would read the path only up to a zero byte.
+    if (path.find('\0') != std::string::npos) {
+        CDebugLog::Instance().Log("Error: %s: path holds a zero byte: '%s'", operation, Printable(path).c_str());
+        return false;
+    }
+    return true;
 }
 
 // NOT_FOUND and FAILED are answers; a path too long for the system is a

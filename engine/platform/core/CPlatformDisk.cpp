@@ -179,6 +179,9 @@ void SplitInto(const std::string& text, size_t start, std::vector<std::string>& 
 // `found` tells whether every component was found on disk.
 eDiskResult Resolve(const std::string& enginePath, std::string& diskPath, bool& found)
 {
+    if (enginePath.find('\0') != std::string::npos) {
+        return eDiskResult::FAILED;   // the system would see a shorter path
+    }
     std::vector<std::string> components;
     size_t start = 0;
     if (enginePath.size() >= 2 && enginePath[1] == ':') {

@@ -198,6 +198,9 @@ TEST_F(PathsOnDisk, InvalidUtf8FailsWithALogLine)
     EXPECT_FALSE(GetDiskPath(bad, disk));
     EXPECT_EQ(capture.Count("not valid UTF-8"), 4);
     EXPECT_TRUE(capture.Contains("\\xFF"));
+    // Nor may a zero byte end the path early.
+    EXPECT_FALSE(FileExists(Root() + "\\ab" + std::string(1, '\0') + "c"));
+    EXPECT_TRUE(capture.Contains("FileExists: path holds a zero byte"));
 
     // A name on disk that is not UTF-8 is left out of listings, with a line.
     m_folder.WriteFile("bad\xFE.xml", "x");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/platform/core/CPlatformDisk.h"
@@ -76,6 +78,14 @@ TEST(CPlatformDisk, SeesFilesMadeAfterTheFolderWasListed)
     // And forgets files removed behind its back.
     std::filesystem::remove(folder.Path() + "/LATE.TXT");
     EXPECT_EQ(CPlatformDisk::Stat(root + "\\late.txt", stat), eDiskResult::NOT_FOUND);
+
+    // A folder last changed long ago is trusted until its time stamp moves.
+    CPlatformDisk::ForgetListings();
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.Path().c_str(), old, 0), 0);
+    EXPECT_EQ(CPlatformDisk::Stat(root + "\\settled.txt", stat), eDiskResult::NOT_FOUND);
+    folder.WriteFile("Settled.txt", "x");
+    EXPECT_EQ(CPlatformDisk::Stat(root + "\\settled.txt", stat), eDiskResult::OK);
 }
 
 TEST(CPlatformDisk, FoldersFilesAndListings)

@@ -7,7 +7,8 @@
 // A decoded image as plain data, ready for the render device to upload.
 // Pixels are little-endian words in the format's layout: A8R8G8B8 is stored
 // as the bytes B, G, R, A; R5G6B5 as one 16-bit word per pixel. DXT formats
-// hold their 4x4 blocks as the file has them.
+// hold their 4x4 blocks as the file has them. The fourth byte of X8R8G8B8
+// is 0xFF from stb_image and as the file has it (often 0) from a DDS file.
 
 // Larger images are refused as damaged; no texture of the game comes near.
 constexpr uint32_t kMaxImageDimension = 16384;

@@ -149,8 +149,9 @@ std::string XTextToBinary(const std::string& text, bool doubles)
                 ++end;
             }
             const std::string word = text.substr(i, end - i);
-            const bool number = (word[0] >= '0' && word[0] <= '9') ||
-                                (word.size() > 1 && (word[0] == '-' || word[0] == '.'));
+            char* numberEnd = nullptr;
+            std::strtod(word.c_str(), &numberEnd);
+            const bool number = numberEnd == word.c_str() + word.size();
             const auto keyword = keywords.find(word);
             if (number) {
                 writer.Number(word);

@@ -261,6 +261,26 @@ TEST(XFileReader, MaterialsByReferenceResolveAnywhereInTheFile)
     EXPECT_EQ(mesh.attributes, (std::vector<uint32_t>{0, 1}));
 }
 
+TEST(XFileReader, NamesKeepTheirCharacters)
+{
+    const std::string text =
+        "xof 0303txt 0032\n"
+        "Frame $ShadowModel { Frame Box01-mesh.001 {} }\n"
+        "Frame 7up { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n"
+        "Frame { }\n";
+    for (const auto& form : AllForms(text)) {
+        SCOPED_TRACE(form.first);
+        tXFile file;
+        ASSERT_TRUE(Read(form.second, file));
+        ASSERT_EQ(file.root.children.size(), 3u);
+        EXPECT_EQ(file.root.children[0].sName, "$ShadowModel");
+        EXPECT_EQ(file.root.children[0].children.at(0).sName, "Box01-mesh.001");
+        EXPECT_EQ(file.root.children[1].sName, "7up");
+        EXPECT_TRUE(file.root.children[1].bHasMatrix);
+        EXPECT_EQ(file.root.children[2].sName, "");
+    }
+}
+
 TEST(XFileReader, ReadsFromADiskPath)
 {
     CTempFolder folder;
@@ -429,5 +449,33 @@ TEST(XFileDamaged, DamagedCompressedDataIsRefused)
         tXFile file;
         EXPECT_FALSE(Read(bytes, file));
         EXPECT_EQ(capture.Count("is damaged"), 1);
+    }
+}
+
+TEST(XFileDamaged, MeshesPastSixteenBitIndicesHaveNoGeometry)
+{
+    // 65535 vertices fit; one more, or one more copy made for a second
+    // normal, does not.
+    auto grid = [](int vertices, bool split) {
+        std::string text = "xof 0303txt 0032\nMesh Big {\n" + std::to_string(vertices) + ";\n";
+        for (int i = 0; i < vertices; ++i) {
+            text += std::to_string(i) + ".0;0.0;0.0;,\n";
+        }
+        text += "2; 3;0,1,2;, 3;0,2,1;;\n";
+        if (split) {
+            text += "MeshNormals { 2; 0.0;1.0;0.0;, 0.0;-1.0;0.0;; 2; 3;0,0,0;, 3;1,1,1;; }\n";
+        }
+        return text + "}\n";
+    };
+    const struct { int vertices; bool split; bool loaded; } cases[] = {
+        {65535, false, true}, {65536, false, false}, {65532, true, true}, {65533, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        CLogCapture capture;
+        tXFile file;
+        ASSERT_TRUE(Read(grid(c.vertices, c.split), file));
+        EXPECT_EQ(file.root.meshes.at(0).bLoaded, c.loaded);
+        EXPECT_EQ(capture.Count("more than 65535 vertices"), c.loaded ? 0 : 1);
     }
 }

@@ -9,12 +9,16 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';'; }
+// Some tools pad text files with zero bytes; they separate like spaces.
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '\0';
+}
 
 bool IsDelimiter(char c)
 {
     switch (c) {
-    case ' ': case '\t': case '\r': case '\n': case ',': case ';':
+    case ' ': case '\t': case '\r': case '\n': case ',': case ';': case '\0':
     case '{': case '}': case '<': case '>': case '[': case ']':
     case '(': case ')': case '"': case '#':
         return true;
@@ -343,12 +347,9 @@ bool CXBinaryLexer::ReadFloat(float& value)
         }
         return std::isfinite(value);
     }
-    uint32_t integer = 0;
-    if (!ReadUInt(integer)) {
-        return false;
-    }
-    value = static_cast<float>(integer);
-    return true;
+    // Binary writers put every float member into a float list; taking an
+    // integer here would let a count that lies run on into the next list.
+    return false;
 }
 
 bool CXBinaryLexer::Skip()

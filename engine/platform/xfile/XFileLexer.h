@@ -30,7 +30,8 @@ public:
     // The kind of the next token, without consuming it.
     virtual eXToken Peek() = 0;
     // Each consumes one token of its kind and fails (consuming nothing)
-    // on any other. Numbers must be finite; an integer may stand for a float.
+    // on any other. Numbers must be finite. The text form does not tell
+    // integers from floats; the binary form reads floats from float lists only.
     virtual bool ReadName(std::string& name) = 0;
     virtual bool ReadString(std::string& text) = 0;
     virtual bool ReadUInt(uint32_t& value) = 0;

@@ -147,6 +147,9 @@ bool Build(const tXRawMesh& raw, const tXNamedMaterials& named, tXMesh& mesh, st
         const uint32_t n = raw.faceStarts[f + 1] - raw.faceStarts[f];
         triangleCount += n >= 3 ? n - 2 : 0;
     }
+    if (triangleCount == 0) {
+        return Fail(reason, "no face with three corners");
+    }
     const size_t attributeCount = materials.empty() ? 1 : materials.size();
     std::vector<size_t> firstOfAttribute(attributeCount + 1, 0);
     for (size_t f = 0; f < faceCount; ++f) {
@@ -185,10 +188,6 @@ bool Build(const tXRawMesh& raw, const tXNamedMaterials& named, tXMesh& mesh, st
         subset.iVertexCount = static_cast<uint32_t>(*range.second - *range.first + 1);
         mesh.subsets.push_back(subset);
     }
-    if (triangleCount == 0) {
-        return Fail(reason, "no face with three corners");
-    }
-
     mesh.vertices      = std::move(vertices);
     mesh.materials     = std::move(materials);
     mesh.bHasNormals   = raw.bHasNormals;

@@ -99,7 +99,7 @@ private:
 
 bool IsWordChar(char c)
 {
-    return std::strchr(" \t\r\n,;{}<>[]()\"#", c) == nullptr;
+    return c != '\0' && std::strchr(" \t\r\n,;{}<>[]()\"#", c) == nullptr;
 }
 
 } // namespace
@@ -119,7 +119,7 @@ std::string XTextToBinary(const std::string& text, bool doubles)
     size_t i = 16;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';') {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '\0') {
             ++i;
         } else if (c == '#' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {
             i = text.find('\n', i);

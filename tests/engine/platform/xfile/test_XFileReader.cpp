@@ -263,11 +263,12 @@ TEST(XFileReader, MaterialsByReferenceResolveAnywhereInTheFile)
 
 TEST(XFileReader, NamesKeepTheirCharacters)
 {
-    const std::string text =
+    std::string text =
         "xof 0303txt 0032\n"
         "Frame $ShadowModel { Frame Box01-mesh.001 {} }\n"
-        "Frame 7up { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n"
+        "Frame 7up { FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; } }\n"
         "Frame { }\n";
+    text.append(2, '\0');  // padding some tools leave
     for (const auto& form : AllForms(text)) {
         SCOPED_TRACE(form.first);
         tXFile file;

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include "bench/support/CRatioReporter.h"
 #include "engine/base/StringUtil.h"
 #include "engine/platform/image/ImageConvert.h"
 #include "engine/platform/image/ImageReader.h"
@@ -194,52 +194,15 @@ void BM_PngStbDirect(benchmark::State& state)
 }
 BENCHMARK(BM_PngStbDirect)->Unit(benchmark::kMillisecond);
 
-// Prints the table as usual, then each measured case against its baseline.
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Ratio("text .x / binary .x (target >= 3)", "BM_XText", "BM_XBinary");
-        Ratio("DXT5 DDS read / copy of its bytes", "BM_DdsDxt5Read", "BM_DdsCopyBaseline");
-        Ratio("PNG reader / stb_image direct (target <= 1.1)", "BM_PngReader", "BM_PngStbDirect");
-        Absolute("text .x, 50,176 vertices (target < 100 ms)", "BM_XText");
-        Absolute("DXT5 DDS 1024x1024 read (target < 5 ms)", "BM_DdsDxt5Read");
-    }
-
-private:
-    void Ratio(const char* label, const std::string& measured, const std::string& baseline)
-    {
-        if (m_times.count(measured) && m_times.count(baseline) && m_times[baseline] > 0.0) {
-            std::printf("%-50s %6.2fx\n", label, m_times[measured] / m_times[baseline]);
-        }
-    }
-    void Absolute(const char* label, const std::string& name)
-    {
-        if (m_times.count(name)) {
-            std::printf("%-50s %6.2f ms\n", label, m_times[name]);
-        }
-    }
-
-    std::map<std::string, double> m_times;
-};
-
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
+        r.PrintRatio("text .x / binary .x (target >= 3)", "BM_XText", "BM_XBinary");
+        r.PrintRatio("DXT5 DDS read / copy of its bytes", "BM_DdsDxt5Read", "BM_DdsCopyBaseline");
+        r.PrintRatio("PNG reader / stb_image direct (target <= 1.1)", "BM_PngReader", "BM_PngStbDirect");
+        r.PrintAbsolute("text .x, 50,176 vertices (target < 100 ms)", "BM_XText");
+        r.PrintAbsolute("DXT5 DDS 1024x1024 read (target < 5 ms)", "BM_DdsDxt5Read");
+    });
 }

@@ -294,6 +294,7 @@ bool ReadValue(tBinaryXmlCursor& cursor, enXml& element)
         return Fail(cursor, "a value type above 6");
     }
     const hashstring& key = KeyValue();
+    element.ReserveAttributes(1);
     if (type == BINXML_STRING) {
         std::string_view text;
         if (!BinaryXmlReadName(cursor, text)) {
@@ -395,6 +396,7 @@ std::unique_ptr<enXml> ReadNode(tBinaryXmlCursor& cursor, bool longCounts)
         return nullptr;
     }
 
+    element->ReserveAttributes(static_cast<size_t>(attributeCount));
     for (uint64_t i = 0; i < attributeCount; ++i) {
         hashstring       key;
         std::string_view value;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,7 +100,15 @@ std::string FormatFloats(const float* fields, int count)
         if (i > 0) {
             *at++ = ',';
         }
-        at = std::to_chars(at, text + sizeof(text), fields[i], std::chars_format::general, 6).ptr;
+        const float value = fields[i];
+        // Whole numbers below a million print as integers under "%g"; data
+        // is full of them (box corners, counts), and this path is far cheaper.
+        if (value > -1e6f && value < 1e6f && value == static_cast<float>(static_cast<int32_t>(value)) &&
+            !(value == 0.0f && std::signbit(value))) {
+            at = std::to_chars(at, text + sizeof(text), static_cast<int32_t>(value)).ptr;
+        } else {
+            at = std::to_chars(at, text + sizeof(text), value, std::chars_format::general, 6).ptr;
+        }
     }
     return std::string(text, at);
 }

@@ -56,6 +56,7 @@ public:
     // element from a document, where a search per attribute would cost
     // quadratic time on a hostile file. The first of equal keys wins.
     void AppendAttribute(const hashstring& key, std::string value);
+    void ReserveAttributes(size_t count) { m_attributes.reserve(count); }
 
     bool GetIntSubParameter(const hashstring& key, int32_t& out) const;
     bool GetDwordSubParameter(const hashstring& key, uint32_t& out) const;

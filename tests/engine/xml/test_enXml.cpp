@@ -64,12 +64,17 @@ TEST(enXmlAccessors, TextFormsAsWritten)
     root.SetFloatSubParameter("fBig", 1234567.0f);
     root.SetFloatSubParameter("fSmall", 0.00001f);
     root.SetFloatSubParameter("fWhole", 2.5f);
+    root.SetFloatSubParameter("fInt", 999999.0f);
+    root.SetFloatSubParameter("fMillion", 1000000.0f);
+    root.SetFloatSubParameter("fNegZero", -0.0f);
+    root.SetFloatSubParameter("fNeg", -42.0f);
     root.SetVector3SubParameter("p3", CVector3(1.0f, -2.5f, 0.0f));
     root.SetBoxSubParameter("b3", CBox{CVector3(0, 1, 2), CVector3(3, 4, 5)});
     root.SetMatrixSubParameter("m", IdentityMatrix);
     const struct { const char* key; const char* text; } cases[] = {
         {"i", "-5"}, {"dw", "ff"}, {"bOn", "true"}, {"bOff", "false"},
         {"f", "0.123457"}, {"fBig", "1.23457e+06"}, {"fSmall", "1e-05"}, {"fWhole", "2.5"},
+        {"fInt", "999999"}, {"fMillion", "1e+06"}, {"fNegZero", "-0"}, {"fNeg", "-42"},
         {"p3", "1,-2.5,0"}, {"b3", "0,1,2,3,4,5"},
         {"m", "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"},
     };

@@ -1,6 +1,7 @@
 #include "engine/xml/enXml.h"
 
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -43,18 +44,26 @@ int32_t ReadInt(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-// Hexadecimal with an optional 0x; `value` keeps its old contents when the
-// text holds no hexadecimal number.
+// Hexadecimal as "%x" scans it: spaces, a sign, an optional 0x, digits; a
+// minus negates modulo 2^32. `value` keeps its old contents when the text
+// holds no hexadecimal number.
 void ReadDword(const std::string& text, uint32_t& value)
 {
-    const char* start = text.c_str();
-    char*       end   = nullptr;
-    errno             = 0;
-    const unsigned long read = std::strtoul(start, &end, 16);
-    if (end == start) {
+    const char* at = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*at))) {
+        ++at;
+    }
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+') {
+        ++at;
+    }
+    if (!std::isxdigit(static_cast<unsigned char>(*at))) {
         return;
     }
-    value = (errno == ERANGE || read > UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(read);
+    errno                    = 0;
+    const unsigned long read = std::strtoul(at, nullptr, 16);
+    const uint32_t magnitude = (errno == ERANGE || read > UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(read);
+    value                    = negative ? 0u - magnitude : magnitude;
 }
 
 float ReadFloat(const std::string& text)

@@ -119,9 +119,16 @@ TEST(enXmlAccessors, DwordReadsHexWithOrWithoutPrefix)
         EXPECT_TRUE(WithValue("dw", text)->GetDwordSubParameter("dw", value));
         EXPECT_EQ(value, 255u);
     }
-    uint32_t value = 77;
-    EXPECT_TRUE(WithValue("dw", "zz")->GetDwordSubParameter("dw", value));
-    EXPECT_EQ(value, 77u);
+    const struct { const char* text; uint32_t value; } cases[] = {
+        {"-2", 0xFFFFFFFEu}, {"+10", 16u}, {"123456789", 0xFFFFFFFFu}, {"ffffffff", 0xFFFFFFFFu},
+        {"zz", 77u}, {"", 77u}, {"--1", 77u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t value = 77;
+        EXPECT_TRUE(WithValue("dw", c.text)->GetDwordSubParameter("dw", value));
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 TEST(enXmlAccessors, PartialScansKeepTheRest)

@@ -260,8 +260,14 @@ TEST_F(enXmlFiles, ShortNamesFailWithoutWriting)
     EXPECT_FALSE(doc.Save("ab"));
     EXPECT_FALSE(doc.Load("ab"));
     EXPECT_EQ(enXml::DocumentDiskPath("ab"), "");
-    EXPECT_EQ(enXml::DocumentDiskPath("xml"), "lbm");
-    EXPECT_EQ(enXml::DocumentDiskPath("Intro.XML"), "Intro.lbm");
+    // Relative names are taken from the program folder.
+    std::string programFolder;
+    ASSERT_TRUE(GetDiskPath(GetModuleDirectory(), programFolder));
+    if (programFolder.back() != '/') {
+        programFolder += '/';
+    }
+    EXPECT_EQ(enXml::DocumentDiskPath("xml"), programFolder + "lbm");
+    EXPECT_EQ(enXml::DocumentDiskPath("Intro.XML"), programFolder + "Intro.lbm");
 }
 
 TEST_F(enXmlFiles, RefusedTreeKeepsTheOldFile)

@@ -62,8 +62,8 @@ public:
     virtual void* GetProcAddress(const char* name) const = 0;
 };
 
-// Opens the window with its OpenGL context, hidden until the first present
-// when `hidden` is set (tests). Without a display the offscreen driver is
-// tried, and said in the log; null when no context can be made at all.
+// Opens the window with its OpenGL context; `hidden` keeps it off the screen
+// (tests, tools). Without a display the offscreen driver is tried, and said
+// in the log; null when no context can be made at all.
 std::unique_ptr<CPlatformWindow> CreatePlatformWindow(const std::string& utf8Title, uint32_t clientWidth,
                                                       uint32_t clientHeight, bool hidden);

@@ -928,17 +928,14 @@ tStatus CRenderDeviceCommon::CreateTexture(uint32_t width, uint32_t height, uint
     } catch (const std::bad_alloc&) {
         return STATUS_OUTOFMEMORY;
     }
+    if (pool == POOL_DEFAULT) {
+        // The texture and each level surface count until they go; a failure
+        // below destroys them, which counts them down again.
+        m_iLiveDefaultPool += 1 + static_cast<int>(levelCount);
+    }
     result = DoCreateTexture(*made);
     if (StatusFailed(result)) {
         return result;
-    }
-    if (pool == POOL_DEFAULT) {
-        ++m_iLiveDefaultPool;
-    }
-    for (uint32_t i = 0; i < levelCount; ++i) {
-        if (pool == POOL_DEFAULT) {
-            ++m_iLiveDefaultPool;   // a level surface counts until the texture goes
-        }
     }
     texture = std::move(made);
     return STATUS_OK;
@@ -1010,11 +1007,11 @@ tStatus CRenderDeviceCommon::CreateRenderTarget(uint32_t width, uint32_t height,
     desc.width  = width;
     desc.height = height;
     auto made = std::make_unique<CCommonSurface>(m_link, CCommonSurface::PLAIN_TARGET, desc, nullptr, 0);
-    result    = DoCreateSurface(*made);
+    ++m_iLiveDefaultPool;   // counted down again when a failure destroys it
+    result = DoCreateSurface(*made);
     if (StatusFailed(result)) {
         return result;
     }
-    ++m_iLiveDefaultPool;
     surface = std::move(made);
     return STATUS_OK;
 }

@@ -233,6 +233,7 @@ private:
     tStatus DoReadRenderTarget(CCommonSurface& target, std::vector<uint32_t>& pixels) override;
 
     tPresentParams Resolve(tPresentParams params) const;
+    bool     ApplyWindowMode(const tPresentParams& params);
     bool     CreateBackBufferObjects();
     void     DestroyBackBufferObjects();
     GLuint   FramebufferOf(CCommonSurface& surface);
@@ -353,10 +354,28 @@ static GLuint CompileLitProgram()
     return program;
 }
 
+// Full-screen parameters take the display to their mode, as the original
+// device does on creation and reset; windowed ones leave full screen.
+bool CGlRenderDevice::ApplyWindowMode(const tPresentParams& params)
+{
+    if (!params.bWindowed) {
+        const tDisplayMode mode{params.backBufferWidth, params.backBufferHeight, params.fullScreenRefreshRate,
+                                params.backBufferFormat};
+        return m_window.SetFullScreen(mode);
+    }
+    if (m_window.IsFullScreen()) {
+        return m_window.SetWindowed(params.backBufferWidth, params.backBufferHeight);
+    }
+    return true;
+}
+
 tStatus CGlRenderDevice::Initialise()
 {
     if (!m_window.MakeContextCurrent()) {
         CDebugLog::Instance().LogLevel(0, "CGlRenderDevice: the window has no GL context");
+        return STATUS_NOTAVAILABLE;
+    }
+    if (!ApplyWindowMode(m_params)) {
         return STATUS_NOTAVAILABLE;
     }
     GLint major = 0, minor = 0;
@@ -551,7 +570,10 @@ tStatus CGlRenderDevice::DoReset(const tPresentParams& params)
         return STATUS_DEVICELOST;
     }
     const tPresentParams old = m_params;
-    m_params                 = Resolve(params);
+    if (!ApplyWindowMode(Resolve(params))) {
+        return STATUS_NOTAVAILABLE;
+    }
+    m_params = Resolve(params);
     m_backBuffer.reset();
     DestroyBackBufferObjects();
     InvalidateGlCache();

@@ -155,8 +155,8 @@ public:
                                                                                                : STATUS_NOTAVAILABLE;
     }
 
-    tStatus CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window, const tPresentParams& params,
-                         std::unique_ptr<CRenderDevice>& device) override
+    tStatus CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window, uint32_t,
+                         const tPresentParams& params, std::unique_ptr<CRenderDevice>& device) override
     {
         device.reset();
         if (adapter >= m_adapters.size() || type != DEVTYPE_HARDWARE || !window) {

@@ -243,9 +243,10 @@ tStatus CNullRenderSystem::CheckMultiSampleType(uint32_t adapter, eDeviceType ty
                : STATUS_NOTAVAILABLE;
 }
 
-tStatus CNullRenderSystem::CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow*,
+tStatus CNullRenderSystem::CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow*, uint32_t behaviourFlags,
                                         const tPresentParams& params, std::unique_ptr<CRenderDevice>& device)
 {
+    m_lastCreateFlags = behaviourFlags;
     device.reset();
     const tDeviceCaps* caps = FindDevice(adapter, type);
     if (!caps) {

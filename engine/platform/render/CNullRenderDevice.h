@@ -98,14 +98,17 @@ public:
                                     ePixelFormat backBufferFormat, eDepthFormat depthFormat) const override;
     tStatus  CheckMultiSampleType(uint32_t adapter, eDeviceType type, ePixelFormat backBufferFormat, bool windowed,
                                   uint32_t multiSampleType) const override;
-    tStatus  CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window, const tPresentParams& params,
-                          std::unique_ptr<CRenderDevice>& device) override;
+    tStatus  CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window, uint32_t behaviourFlags,
+                          const tPresentParams& params, std::unique_ptr<CRenderDevice>& device) override;
+    // The behaviour flags of the last device made.
+    uint32_t GetLastCreateFlags() const { return m_lastCreateFlags; }
 
 private:
     const tDeviceCaps* FindDevice(uint32_t adapter, eDeviceType type) const;
 
     std::vector<tAdapter> m_adapters;
     tStatus               m_createFailure = STATUS_OK;
+    uint32_t              m_lastCreateFlags = 0;
 };
 
 // The null system, saying so in the log: used when no display can be had.

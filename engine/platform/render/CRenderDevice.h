@@ -242,7 +242,9 @@ public:
                                          bool windowed, uint32_t multiSampleType) const = 0;
     // The window is not owned and must outlive the device; the null system
     // accepts null.
-    virtual tStatus CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window,
+    // behaviourFlags: eCreateFlags. A full-screen `params` switches the
+    // window to its display mode.
+    virtual tStatus CreateDevice(uint32_t adapter, eDeviceType type, CPlatformWindow* window, uint32_t behaviourFlags,
                                  const tPresentParams& params, std::unique_ptr<CRenderDevice>& device) = 0;
 };
 

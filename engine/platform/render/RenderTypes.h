@@ -174,6 +174,14 @@ enum eDepthFormat : uint32_t
 
 enum eDeviceType : uint32_t { DEVTYPE_HARDWARE = 1, DEVTYPE_REFERENCE = 2, DEVTYPE_SOFTWARE = 3 };
 
+// How the device was asked to process vertices. Accepted and kept: every
+// device here transforms the same way.
+enum eCreateFlags : uint32_t
+{
+    CREATE_PUREDEVICE = 0x10, CREATE_SOFTWARE_VERTEXPROCESSING = 0x20, CREATE_HARDWARE_VERTEXPROCESSING = 0x40,
+    CREATE_MIXED_VERTEXPROCESSING = 0x80
+};
+
 enum eLightType : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
 
 struct tLight

@@ -433,8 +433,9 @@ TEST(GlRenderSystem, ListsTheDisplayAndMakesDevices)
     tDeviceCaps caps;
     EXPECT_EQ(system->GetDeviceCaps(0, DEVTYPE_REFERENCE, caps), STATUS_NOTAVAILABLE);
     std::unique_ptr<CRenderDevice> device;
-    EXPECT_EQ(system->CreateDevice(0, DEVTYPE_HARDWARE, nullptr, SmallBackBuffer(), device), STATUS_NOTAVAILABLE);
-    ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HARDWARE, GlTestWindow(), SmallBackBuffer(), device), STATUS_OK);
+    EXPECT_EQ(system->CreateDevice(0, DEVTYPE_HARDWARE, nullptr, 0, SmallBackBuffer(), device), STATUS_NOTAVAILABLE);
+    ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HARDWARE, GlTestWindow(), CREATE_HARDWARE_VERTEXPROCESSING,
+                                   SmallBackBuffer(), device), STATUS_OK);
     EXPECT_EQ(device->GetBackBufferDesc().width, 64u);
 }
 

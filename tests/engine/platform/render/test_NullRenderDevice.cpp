@@ -161,9 +161,11 @@ TEST(NullRenderSystem, ServesItsScriptedMachine)
 
     std::unique_ptr<CRenderDevice> device;
     system.ScriptCreateFailure(STATUS_OUTOFVIDEOMEMORY);
-    EXPECT_EQ(system.CreateDevice(0, DEVTYPE_HARDWARE, nullptr, SmallBackBuffer(), device), STATUS_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(system.CreateDevice(0, DEVTYPE_HARDWARE, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, SmallBackBuffer(), device), STATUS_OUTOFVIDEOMEMORY);
     EXPECT_EQ(device, nullptr);
-    ASSERT_EQ(system.CreateDevice(0, DEVTYPE_REFERENCE, nullptr, tPresentParams{}, device), STATUS_OK);
+    ASSERT_EQ(system.CreateDevice(0, DEVTYPE_REFERENCE, nullptr, CREATE_SOFTWARE_VERTEXPROCESSING, tPresentParams{},
+                                  device), STATUS_OK);
+    EXPECT_EQ(system.GetLastCreateFlags(), static_cast<uint32_t>(CREATE_SOFTWARE_VERTEXPROCESSING));
     EXPECT_EQ(device->GetCaps().deviceType, DEVTYPE_REFERENCE);
     EXPECT_EQ(device->GetBackBufferDesc().width, 1024u);   // no window: the logical screen size
 }

@@ -33,7 +33,23 @@ TEST(PlatformWindow, FallsBackToOffscreenWithoutADisplay)
     EXPECT_EQ(device->GetBackBufferDesc().width, 48u);
     EXPECT_EQ(device->Clear(CLEAR_TARGET, 0xFF102030u, 1.0f, 0), STATUS_OK);
     EXPECT_EQ(device->Present(), STATUS_OK);
-    EXPECT_TRUE(window->SetWindowed(40, 30));
+    EXPECT_TRUE(window->PumpEvents());
+
+    // Full-screen parameters take the window to full screen; windowed ones
+    // bring it back.
+    tPresentParams full = params;
+    full.bWindowed        = false;
+    full.backBufferWidth  = 1024;
+    full.backBufferHeight = 768;
+    ASSERT_EQ(device->Reset(full), STATUS_OK);
+    EXPECT_TRUE(window->IsFullScreen());
+    EXPECT_EQ(device->GetBackBufferDesc().width, 1024u);
+    tPresentParams windowed = params;
+    windowed.backBufferWidth  = 40;
+    windowed.backBufferHeight = 30;
+    ASSERT_EQ(device->Reset(windowed), STATUS_OK);
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_EQ(device->GetBackBufferDesc().width, 40u);
     EXPECT_TRUE(window->PumpEvents());
     device.reset();
 }

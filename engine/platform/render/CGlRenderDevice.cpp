@@ -248,7 +248,7 @@ private:
     void TexEnv(uint32_t unit, int slot, GLenum name, GLint value);
 
     void FlushRenderStates();
-    void FlushTransforms(bool transformed);
+    void FlushTransforms(bool transformed, bool lit);
     void FlushClipPlanes();
     void FlushLights();
     void FlushStages();
@@ -278,6 +278,7 @@ private:
     GLuint   m_boundTexture[kMaxTextureStages];
     int      m_texEnv[kMaxTextureStages][24];
     int      m_texEnvSet[kMaxTextureStages][24];
+    uint64_t m_envColor[kMaxTextureStages];   // texture factor given to each unit; ~0: unknown
     uint32_t m_activeUnit = ~0u, m_clientUnit = ~0u;
     GLuint   m_program = ~0u;
     GLuint   m_framebuffer = ~0u;
@@ -501,6 +502,7 @@ void CGlRenderDevice::InvalidateGlCache()
     std::fill(std::begin(m_textureEnabled), std::end(m_textureEnabled), -1);
     std::fill(std::begin(m_boundTexture), std::end(m_boundTexture), ~0u);
     std::memset(m_texEnvSet, 0, sizeof(m_texEnvSet));
+    std::fill(std::begin(m_envColor), std::end(m_envColor), ~0ull);
     m_activeUnit = m_clientUnit = ~0u;
     m_program = ~0u;
     m_glRenderStatesKnown = false;
@@ -876,7 +878,7 @@ void CGlRenderDevice::FlushRenderStates()
     m_glRenderStatesKnown = true;
 }
 
-void CGlRenderDevice::FlushTransforms(bool transformed)
+void CGlRenderDevice::FlushTransforms(bool transformed, bool lit)
 {
     if (transformed != (m_lastTransformed == 1)) {
         m_dirty |= DIRTY_WORLDVIEW | DIRTY_PROJECTION;
@@ -908,11 +910,11 @@ void CGlRenderDevice::FlushTransforms(bool transformed)
         m_iStateCalls += 4;
         m_dirty &= ~(DIRTY_PROJECTION | DIRTY_VIEWPORT);
     }
-    if (m_dirty & (DIRTY_CLIP_PLANES | DIRTY_WORLDVIEW)) {
+    if (m_dirty & DIRTY_CLIP_PLANES) {
         FlushClipPlanes();
     }
-    if (m_dirty & DIRTY_LIGHTS) {
-        FlushLights();
+    if (lit && (m_dirty & DIRTY_LIGHTS)) {
+        FlushLights();   // unlit draws leave the lights for the next lit one
     }
     if (m_dirty & DIRTY_WORLDVIEW) {
         const CMatrix modelView = transformed ? IdentityMatrix : m_transforms[TS_WORLD] * m_transforms[TS_VIEW];
@@ -1081,8 +1083,8 @@ void CGlRenderDevice::SetupCombiner(uint32_t unit, bool alpha, uint32_t op, uint
 
 void CGlRenderDevice::FlushStages()
 {
-    bool     disabled = false;
-    uint32_t factor   = m_renderStates[RS_TEXTUREFACTOR];
+    bool           disabled = false;
+    const uint32_t factor   = m_renderStates[RS_TEXTUREFACTOR];
     const float constant[4] = {((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
                                (factor & 0xFF) / 255.0f, ((factor >> 24) & 0xFF) / 255.0f};
     for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
@@ -1111,9 +1113,12 @@ void CGlRenderDevice::FlushStages()
             FlushSampler(*texture, s);
         }
         TexEnv(s, 24 - 1, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        ActiveTexture(s);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-        ++m_iStateCalls;
+        if (m_envColor[s] != factor) {
+            m_envColor[s] = factor;
+            ActiveTexture(s);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+            ++m_iStateCalls;
+        }
         SetupCombiner(s, false, ts[TSS_COLOROP], ts[TSS_COLORARG0], ts[TSS_COLORARG1], ts[TSS_COLORARG2]);
         // Alpha DISABLE under a live colour stage passes the alpha through.
         const bool alphaOff = ts[TSS_ALPHAOP] == TOP_DISABLE;
@@ -1173,7 +1178,7 @@ void CGlRenderDevice::DoDraw(const tDrawCall& draw)
     if (m_dirty & (DIRTY_STAGES | DIRTY_TEXTURES)) {
         FlushStages();
     }
-    FlushTransforms(draw.layout.bTransformed);
+    FlushTransforms(draw.layout.bTransformed, lit);
     if (lit) {
         UseProgram(m_litProgram);
         if (m_dirty & DIRTY_MATERIAL) {

@@ -40,6 +40,10 @@ public:
     virtual bool SetFullScreen(const tDisplayMode& mode) = 0;
     virtual bool IsFullScreen() const = 0;
     virtual void SetTitle(const std::string& utf8Title) = 0;
+    // The system cursor over the window (the game draws its own), and
+    // keeping the mouse inside the window (full screen).
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void SetCursorConfined(bool confined) = 0;
     // True when drawing reaches no screen (the offscreen driver).
     virtual bool IsOffscreen() const = 0;
 

@@ -22,6 +22,8 @@ public:
     bool     IsFullScreen() const override { return m_bFullScreen; }
     void     SetTitle(const std::string& utf8Title) override { SDL_SetWindowTitle(m_window, utf8Title.c_str()); }
     bool     IsOffscreen() const override { return m_bOffscreen; }
+    void     SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+    void     SetCursorConfined(bool confined) override { SDL_SetWindowGrab(m_window, confined ? SDL_TRUE : SDL_FALSE); }
     bool     PumpEvents() override;
     void     SetEventHook(tEventHook hook) override { m_hook = std::move(hook); }
     void     AddNativeEventHook(tNativeEventHook hook) override { m_nativeHooks.push_back(std::move(hook)); }

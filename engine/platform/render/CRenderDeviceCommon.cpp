@@ -503,7 +503,7 @@ tStatus CRenderDeviceCommon::SetRenderState(eRenderState state, uint32_t value)
         if (state == RS_CLIPPLANEENABLE) {
             m_dirty |= DIRTY_CLIP_PLANES;
         }
-        if (state == RS_LIGHTING || state == RS_AMBIENT || state == RS_SPECULARENABLE ||
+        if (state == RS_LIGHTING || state == RS_AMBIENT || state == RS_SPECULARENABLE || state == RS_NORMALIZENORMALS ||
             state == RS_COLORVERTEX || state == RS_DIFFUSEMATERIALSOURCE || state == RS_SPECULARMATERIALSOURCE ||
             state == RS_AMBIENTMATERIALSOURCE || state == RS_EMISSIVEMATERIALSOURCE) {
             m_dirty |= DIRTY_LIGHTS | DIRTY_MATERIAL;
@@ -593,7 +593,11 @@ tStatus CRenderDeviceCommon::SetTransform(eTransform which, const CMatrix& matri
     }
     if (m_transforms[which] != matrix) {
         m_transforms[which] = matrix;
-        if (which == TS_WORLD || which == TS_VIEW) {
+        if (which == TS_WORLD) {
+            m_dirty |= DIRTY_WORLDVIEW;
+        } else if (which == TS_VIEW) {
+            // Lights and clip planes are in world space: only the view
+            // moves them relative to the eye.
             m_dirty |= DIRTY_WORLDVIEW | DIRTY_LIGHTS | DIRTY_CLIP_PLANES;
         } else if (which == TS_PROJECTION) {
             m_dirty |= DIRTY_PROJECTION;
@@ -617,8 +621,10 @@ tStatus CRenderDeviceCommon::SetMaterial(const tMaterial& material)
         m_recording->material = material;
         return STATUS_OK;
     }
-    m_material = material;
-    m_dirty |= DIRTY_MATERIAL;
+    if (std::memcmp(&m_material, &material, sizeof(material)) != 0) {
+        m_material = material;
+        m_dirty |= DIRTY_MATERIAL;
+    }
     return STATUS_OK;
 }
 
@@ -638,8 +644,10 @@ tStatus CRenderDeviceCommon::SetLight(uint32_t index, const tLight& light)
         }
         return STATUS_OK;
     }
-    m_lights[index] = light;
-    m_dirty |= DIRTY_LIGHTS;
+    if (std::memcmp(&m_lights[index], &light, sizeof(light)) != 0) {
+        m_lights[index] = light;
+        m_dirty |= DIRTY_LIGHTS;
+    }
     return STATUS_OK;
 }
 
@@ -686,8 +694,10 @@ tStatus CRenderDeviceCommon::SetClipPlane(uint32_t index, const float plane[4])
         std::memcpy(RecordOp(tRenderCall::SET_CLIP_PLANE, index, 0).plane, plane, sizeof(float) * 4);
         return STATUS_OK;
     }
-    std::memcpy(m_clipPlanes[index], plane, sizeof(float) * 4);
-    m_dirty |= DIRTY_CLIP_PLANES;
+    if (std::memcmp(m_clipPlanes[index], plane, sizeof(float) * 4) != 0) {
+        std::memcpy(m_clipPlanes[index], plane, sizeof(float) * 4);
+        m_dirty |= DIRTY_CLIP_PLANES;
+    }
     return STATUS_OK;
 }
 

@@ -389,6 +389,78 @@ TEST_F(GlRenderDevice, LightsStopAtTheirRange)
     ExpectGolden("light_range");
 }
 
+// Lights are placed in world space: moving a model (world) or the camera
+// (view) moves the lit spot with the world, not with the eye. Vertex
+// colours stand in for the diffuse material by default.
+TEST_F(GlRenderDevice, LightsStayInWorldSpace)
+{
+    m_device->SetTransform(TS_PROJECTION, MatrixOrthoLH(2.0f, 2.0f, 0.0f, 10.0f));
+    m_device->SetTransform(TS_VIEW, MatrixTranslation(0.0f, 0.0f, 5.0f));
+    m_device->SetRenderState(RS_LIGHTING, 1);
+    tMaterial material;
+    InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
+    m_device->SetMaterial(material);
+    tLight light;
+    light.type     = LIGHT_POINT;
+    light.diffuse  = tColorValue{1.0f, 1.0f, 1.0f, 1.0f};
+    light.position = CVector3(0.5f, 0.0f, -0.2f);
+    light.range    = 0.4f;
+    m_device->SetLight(0, light);
+    m_device->LightEnable(0, true);
+    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    m_device->SetVertexFormat(FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1);
+    auto quad = [this](float x, uint32_t color) {
+        m_device->SetTransform(TS_WORLD, MatrixTranslation(x, 0.0f, 0.0f));
+        const float h = 0.05f;
+        const tVertexLit v[6] = {{-h, h, 0, 0, 0, -1, color, 0, 0},  {h, h, 0, 0, 0, -1, color, 0, 0},
+                                 {-h, -h, 0, 0, 0, -1, color, 0, 0}, {-h, -h, 0, 0, 0, -1, color, 0, 0},
+                                 {h, h, 0, 0, 0, -1, color, 0, 0},   {h, -h, 0, 0, 0, -1, color, 0, 0}};
+        EXPECT_EQ(m_device->DrawPrimitiveUP(PT_TRIANGLELIST, 2, v, sizeof(tVertexLit)), STATUS_OK);
+    };
+    m_device->BeginScene();
+    m_device->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    quad(0.5f, 0xFFFFFFFFu);    // under the light: pixel x 48
+    quad(-0.5f, 0xFFFFFFFFu);   // out of range: pixel x 16
+    m_device->SetTransform(TS_VIEW, MatrixTranslation(0.25f, -0.5f, 5.0f));
+    quad(0.5f, 0xFFFF0000u);    // the camera moved: now at pixel (56, 48), red vertices
+    m_device->EndScene();
+    const std::vector<uint32_t> pixels = Read();
+    EXPECT_GT(Rgb(pixels, 48, 32) & 0xFF, 0xB0u);
+    EXPECT_EQ(Rgb(pixels, 16, 32), 0u);
+    const uint32_t moved = Rgb(pixels, 56, 48);
+    EXPECT_GT(moved >> 16, 0xB0u);
+    EXPECT_EQ(moved & 0xFFFF, 0u);
+}
+
+// Clockwise on the screen is the front: CULL_CCW (the default) keeps it and
+// removes counter-clockwise triangles; CULL_CW does the opposite.
+TEST_F(GlRenderDevice, CullModesFollowScreenWinding)
+{
+    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    m_device->SetVertexFormat(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    const uint32_t c = 0xFFFFFFFFu;
+    // Left: clockwise as seen (top-left, top-right, bottom-left, y down).
+    const tVertexColorUV clockwise[3] = {{2, 2, 0.5f, c, 0, 0}, {30, 2, 0.5f, c, 0, 0}, {2, 30, 0.5f, c, 0, 0}};
+    // Right: the same shape counter-clockwise.
+    const tVertexColorUV counter[3] = {{34, 2, 0.5f, c, 0, 0}, {34, 30, 0.5f, c, 0, 0}, {62, 2, 0.5f, c, 0, 0}};
+    const struct { uint32_t cull; bool left, right; } cases[] = {
+        {CULL_CCW, true, false}, {CULL_CW, false, true}, {CULL_NONE, true, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.cull);
+        m_device->SetRenderState(RS_CULLMODE, k.cull);
+        m_device->BeginScene();
+        m_device->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        m_device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, clockwise, sizeof(tVertexColorUV));
+        m_device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, counter, sizeof(tVertexColorUV));
+        m_device->EndScene();
+        const std::vector<uint32_t> pixels = Read();
+        EXPECT_EQ(Rgb(pixels, 8, 8) != 0, k.left);
+        EXPECT_EQ(Rgb(pixels, 40, 8) != 0, k.right);
+    }
+}
+
 // A state set to the value it already has reaches GL no more.
 TEST_F(GlRenderDevice, RedundantStatesCostNoGlCalls)
 {

@@ -26,6 +26,9 @@ TEST(PlatformWindow, FallsBackToOffscreenWithoutADisplay)
     int native = 0;
     window->AddNativeEventHook([&native](const void* event) { native += event != nullptr ? 1 : 0; });
     EXPECT_TRUE(window->PumpEvents());
+    window->SetCursorVisible(false);
+    window->SetCursorConfined(false);
+    window->SetTitle("renamed");
 
     std::unique_ptr<CRenderDevice> device;
     tPresentParams params;   // size 0: the window's client size

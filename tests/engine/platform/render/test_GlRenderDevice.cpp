@@ -461,6 +461,56 @@ TEST_F(GlRenderDevice, CullModesFollowScreenWinding)
     }
 }
 
+// Every texture format reaches GL with its channels where the engine put
+// them: colour through SELECTARG1 TEXTURE, alpha through ALPHAREPLICATE.
+TEST_F(GlRenderDevice, TextureFormatsKeepTheirChannels)
+{
+    struct tCase
+    {
+        const char*          name;
+        ePixelFormat         format;
+        std::vector<uint8_t> texel;   // one texel (or one 4x4 block)
+        uint32_t             rgb, alpha;
+    };
+    const tCase cases[] = {
+        {"X8R8G8B8", PIXELFORMAT_X8R8G8B8, {0x99, 0x66, 0x33, 0x00}, 0x336699, 0xFF},
+        {"A8R8G8B8", PIXELFORMAT_A8R8G8B8, {0x99, 0x66, 0x33, 0x80}, 0x336699, 0x80},
+        {"R5G6B5", PIXELFORMAT_R5G6B5, {0x00, 0xF8}, 0xFF0000, 0xFF},
+        {"A1R5G5B5 opaque", PIXELFORMAT_A1R5G5B5, {0xE0, 0x83}, 0x00FF00, 0xFF},
+        {"A1R5G5B5 clear", PIXELFORMAT_A1R5G5B5, {0xE0, 0x03}, 0x00FF00, 0x00},
+        {"X1R5G5B5", PIXELFORMAT_X1R5G5B5, {0x1F, 0x00}, 0x0000FF, 0xFF},
+        {"A4R4G4B4", PIXELFORMAT_A4R4G4B4, {0x00, 0x8F}, 0xFF0000, 0x88},
+        {"L8", PIXELFORMAT_L8, {0x80}, 0x808080, 0xFF},
+        {"A8", PIXELFORMAT_A8, {0x80}, 0x000000, 0x80},
+        // One DXT1 block: colour 0 pure red, every index 0.
+        {"DXT1", PIXELFORMAT_DXT1, {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}, 0xFF0000, 0xFF},
+    };
+    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    m_device->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CRenderTexture> texture;
+        const uint32_t side = IsCompressedFormat(c.format) ? 4 : 1;
+        ASSERT_EQ(m_device->CreateTexture(side, side, 1, 0, c.format, POOL_MANAGED, texture), STATUS_OK);
+        tLockedRect locked;
+        ASSERT_EQ(texture->LockRect(0, locked, 0), STATUS_OK);
+        std::memcpy(locked.bits, c.texel.data(), c.texel.size());
+        texture->UnlockRect(0);
+        m_device->SetTexture(0, texture.get());
+        m_device->BeginScene();
+        m_device->Clear(CLEAR_TARGET, 0xFF204060u, 1.0f, 0);
+        m_device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        DrawQuad(-0.5f, -0.5f, 31.5f, 63.5f);
+        m_device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE | TA_ALPHAREPLICATE);
+        DrawQuad(31.5f, -0.5f, 63.5f, 63.5f);
+        m_device->EndScene();
+        const std::vector<uint32_t> pixels = Read();
+        EXPECT_EQ(Rgb(pixels, 10, 10), c.rgb);
+        EXPECT_EQ(Rgb(pixels, 50, 10), c.alpha * 0x010101u);
+        m_device->SetTexture(0, nullptr);
+    }
+}
+
 // A state set to the value it already has reaches GL no more.
 TEST_F(GlRenderDevice, RedundantStatesCostNoGlCalls)
 {

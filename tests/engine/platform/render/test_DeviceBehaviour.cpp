@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +245,32 @@ TEST_F(RenderDeviceBehaviour, ClipPlanesStayWithinTheCaps)
     EXPECT_EQ(m_device->SetRenderState(RS_CLIPPLANEENABLE, 0x40), STATUS_INVALIDCALL);
     EXPECT_EQ(m_device->GetRenderState(RS_CLIPPLANEENABLE), 0x3Fu);
     EXPECT_EQ(m_device->GetViolationCount(), 2);
+}
+
+TEST_F(RenderDeviceBehaviour, LightsAreCheckedWhenSet)
+{
+    tLight light;
+    light.range = 5.0f;
+    EXPECT_EQ(m_device->SetLight(7, light), STATUS_OK);
+    EXPECT_EQ(m_device->LightEnable(7, true), STATUS_OK);
+    EXPECT_TRUE(m_device->IsLightEnabled(7));
+    EXPECT_EQ(m_device->GetViolationCount(), 0);
+
+    tLight negative = light;
+    negative.range  = -1.0f;
+    tLight notANumber = light;
+    notANumber.range  = std::nanf("");
+    tLight unknownType = light;
+    unknownType.type   = static_cast<eLightType>(9);
+    EXPECT_EQ(m_device->SetLight(8, light), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->LightEnable(8, true), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, negative), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, notANumber), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, unknownType), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->GetViolationCount(), 5);
+    tLight kept;
+    ASSERT_EQ(m_device->GetLight(7, kept), STATUS_OK);
+    EXPECT_EQ(kept.range, 5.0f);
 }
 
 TEST_F(RenderDeviceBehaviour, CapsAreWhatTheEngineAsksFor)

@@ -310,6 +310,15 @@ TEST_F(RenderDeviceBehaviour, ResetWaitsForDefaultPoolResourcesAndRestoresDefaul
     EXPECT_EQ(m_device->GetBackBufferDesc().height, 48u);
     EXPECT_EQ(m_device->GetViewport().width, 96u);
     EXPECT_EQ(m_device->GetRenderTarget(), m_device->GetBackBuffer());
+
+    // The new back buffer is drawn into and read back whole.
+    ASSERT_EQ(m_device->Clear(CLEAR_TARGET, 0xFF808000u, 1.0f, 0), STATUS_OK);
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(m_device->ReadRenderTarget(pixels, width, height), STATUS_OK);
+    EXPECT_EQ(width * height, 96u * 48u);
+    EXPECT_EQ(pixels.back() & 0xFFFFFF, 0x808000u);
+    EXPECT_EQ(m_device->Present(), STATUS_OK);
 }
 
 TEST_F(RenderDeviceBehaviour, DestroyedResourcesLeaveNoStaleBinding)

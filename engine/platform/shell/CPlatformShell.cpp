@@ -1,0 +1,95 @@
+#include "engine/platform/shell/CPlatformShell.h"
+
+#include <SDL.h>
+#include <string>
+
+#include "engine/base/Utf.h"
+#include "engine/platform/render/CPlatformWindow.h"
+
+namespace {
+
+// The last window seen in an event: CPlatformWindow keeps its SDL window to
+// itself, and there is only one.
+Uint32 g_iWindowId = 0;
+
+Uint32 WindowIdOf(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:       return e.key.windowID;
+    case SDL_TEXTINPUT:   return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    default:              return 0;
+    }
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& key, const std::function<void(const tShellKeyEvent&)>& hook)
+{
+    tShellKeyEvent down;
+    down.kind = tShellKeyEvent::KEY_DOWN;
+    hook(down);
+
+    const Uint16 mods  = key.keysym.mod;
+    const bool   alt   = (mods & KMOD_ALT) != 0;
+    const bool   ctrl  = (mods & KMOD_CTRL) != 0;
+    const SDL_Keycode code = key.keysym.sym;
+    tShellKeyEvent command;
+    command.kind = tShellKeyEvent::COMMAND;
+    if (alt && !ctrl && !key.repeat && (code == SDLK_RETURN || code == SDLK_KP_ENTER)) {
+        command.iCommand = kCommandToggleFullscreen;
+        hook(command);
+    } else if (ctrl && !alt && code == SDLK_o) {
+        command.iCommand = kCommandPause;
+        hook(command);
+    } else if (code == SDLK_BACKSPACE) {
+        tShellKeyEvent backspace;
+        backspace.kind       = tShellKeyEvent::CHARACTER;
+        backspace.iCharacter = 8;
+        hook(backspace);
+    }
+}
+
+void HandleText(const char* utf8, const std::function<void(const tShellKeyEvent&)>& hook)
+{
+    std::u16string units;
+    // SDL hands over well-formed UTF-8; anything else is dropped whole.
+    if (!Utf8ToUtf16String(utf8, units)) {
+        return;
+    }
+    for (const char16_t unit : units) {
+        tShellKeyEvent character;
+        character.kind       = tShellKeyEvent::CHARACTER;
+        character.iCharacter = static_cast<uint16_t>(unit);
+        hook(character);
+    }
+}
+
+}  // namespace
+
+void CPlatformShell::InstallKeyHook(CPlatformWindow& window, std::function<void(const tShellKeyEvent&)> hook)
+{
+    window.AddNativeEventHook([hook = std::move(hook)](const void* native) {
+        const SDL_Event& e  = *static_cast<const SDL_Event*>(native);
+        const Uint32     id = WindowIdOf(e);
+        if (id != 0) {
+            g_iWindowId = id;
+        }
+        if (e.type == SDL_KEYDOWN) {
+            HandleKeyDown(e.key, hook);
+        } else if (e.type == SDL_TEXTINPUT) {
+            HandleText(e.text.text, hook);
+        }
+    });
+}
+
+void CPlatformShell::ConfineCursor(bool confine)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
+    }
+    SDL_ShowCursor(confine ? SDL_DISABLE : SDL_ENABLE);
+    if (SDL_Window* window = SDL_GetWindowFromID(g_iWindowId)) {
+        SDL_SetWindowGrab(window, confine ? SDL_TRUE : SDL_FALSE);
+    }
+}

@@ -46,6 +46,18 @@ bool IsHardware(const tDeviceCombination* combo)
     return combo && combo->eDevType == DEVTYPE_HARDWARE;
 }
 
+// Device-creation flags of a vertex-processing kind; a pure device only
+// when asked for (the enumeration's confirmation).
+uint32_t BehaviourFlags(eVertexProcessing kind, bool withPure)
+{
+    switch (kind) {
+    case VP_SOFTWARE:     return CREATE_SOFTWARE_VERTEXPROCESSING;
+    case VP_MIXED:        return CREATE_MIXED_VERTEXPROCESSING;
+    case VP_PUREHARDWARE: return CREATE_HARDWARE_VERTEXPROCESSING | (withPure ? CREATE_PUREDEVICE : 0u);
+    default:              return CREATE_HARDWARE_VERTEXPROCESSING;
+    }
+}
+
 bool DeviceTypeWanted(eDeviceType type, bool requireHardware, bool requireReference)
 {
     return !(requireHardware && type != DEVTYPE_HARDWARE) && !(requireReference && type != DEVTYPE_REFERENCE);
@@ -156,7 +168,7 @@ tStatus CD3DApplication::Create()
 
     m_enumeration.m_pRenderSystem = m_pRenderSystem.get();
     m_enumeration.m_confirmDevice = [this](const tDeviceCaps& caps, eVertexProcessing kind, ePixelFormat format) {
-        return StatusSucceeded(ConfirmDevice(caps, kind, format));
+        return StatusSucceeded(ConfirmDevice(caps, BehaviourFlags(kind, true), format));
     };
     hr = m_enumeration.Enumerate();
     if (StatusFailed(hr)) {
@@ -190,7 +202,7 @@ tStatus CD3DApplication::Create()
     return STATUS_OK;
 }
 
-tStatus CD3DApplication::ConfirmDevice(const tDeviceCaps&, eVertexProcessing, ePixelFormat)
+tStatus CD3DApplication::ConfirmDevice(const tDeviceCaps&, uint32_t, ePixelFormat)
 {
     return STATUS_OK;
 }
@@ -455,8 +467,10 @@ void CD3DApplication::BuildPresentParameters()
 
 void CD3DApplication::ApplyCursorConfinement() const
 {
+    // Full screen: the game draws its own cursor and the mouse stays inside.
     if (m_pWindow) {
-        CPlatformShell::ConfineCursor(!m_bWindowed);
+        m_pWindow->SetCursorVisible(m_bWindowed);
+        m_pWindow->SetCursorConfined(!m_bWindowed);
     }
 }
 
@@ -478,7 +492,8 @@ tStatus CD3DApplication::CreateDevice()
 
     log.LogLevel(1, "--- Creating D3D Device ---");
     tStatus hr = m_pRenderSystem->CreateDevice(combo.iAdapterOrdinal, combo.eDevType, m_pWindow.get(),
-                                               m_presentParams, m_pDevice);
+                                               BehaviourFlags(part.vertexProcessing, false), m_presentParams,
+                                               m_pDevice);
     if (StatusFailed(hr) || !m_pDevice) {
         log.LogLevel(1, "Failed!");
         if (StatusSucceeded(hr)) {
@@ -860,8 +875,8 @@ int64_t CD3DApplication::HandleMessage(const tAppMessage& message)
         }
         return 0;
     case tAppMessage::SIZE_MINIMIZED:
-        if (!m_bWindowed) {
-            CPlatformShell::ConfineCursor(false);
+        if (!m_bWindowed && m_pWindow) {
+            m_pWindow->SetCursorConfined(false);
         }
         Pause(true);
         m_bMinimized = true;

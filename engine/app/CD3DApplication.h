@@ -146,8 +146,8 @@ public:
 protected:
     // ---- hooks (the base does nothing and succeeds) ----
     virtual void    GameTick() = 0;
-    virtual tStatus ConfirmDevice(const tDeviceCaps& caps, eVertexProcessing vertexProcessing,
-                                  ePixelFormat backBufferFormat);
+    // May refuse a device combination; behaviourFlags are eCreateFlags.
+    virtual tStatus ConfirmDevice(const tDeviceCaps& caps, uint32_t behaviourFlags, ePixelFormat backBufferFormat);
     virtual tStatus InitOnce()                { return STATUS_OK; }
     virtual tStatus InitDeviceObjects()       { return STATUS_OK; }
     virtual tStatus RestoreDeviceObjects()    { return STATUS_OK; }

@@ -8,22 +8,6 @@
 
 namespace {
 
-// The last window seen in an event: CPlatformWindow keeps its SDL window to
-// itself, and there is only one.
-Uint32 g_iWindowId = 0;
-
-Uint32 WindowIdOf(const SDL_Event& e)
-{
-    switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:       return e.key.windowID;
-    case SDL_TEXTINPUT:   return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    default:              return 0;
-    }
-}
-
 void HandleKeyDown(const SDL_KeyboardEvent& key, const std::function<void(const tShellKeyEvent&)>& hook)
 {
     tShellKeyEvent down;
@@ -70,26 +54,11 @@ void HandleText(const char* utf8, const std::function<void(const tShellKeyEvent&
 void CPlatformShell::InstallKeyHook(CPlatformWindow& window, std::function<void(const tShellKeyEvent&)> hook)
 {
     window.AddNativeEventHook([hook = std::move(hook)](const void* native) {
-        const SDL_Event& e  = *static_cast<const SDL_Event*>(native);
-        const Uint32     id = WindowIdOf(e);
-        if (id != 0) {
-            g_iWindowId = id;
-        }
+        const SDL_Event& e = *static_cast<const SDL_Event*>(native);
         if (e.type == SDL_KEYDOWN) {
             HandleKeyDown(e.key, hook);
         } else if (e.type == SDL_TEXTINPUT) {
             HandleText(e.text.text, hook);
         }
     });
-}
-
-void CPlatformShell::ConfineCursor(bool confine)
-{
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        return;
-    }
-    SDL_ShowCursor(confine ? SDL_DISABLE : SDL_ENABLE);
-    if (SDL_Window* window = SDL_GetWindowFromID(g_iWindowId)) {
-        SDL_SetWindowGrab(window, confine ? SDL_TRUE : SDL_FALSE);
-    }
 }

@@ -24,8 +24,8 @@ struct tShellKeyEvent
 constexpr uint32_t kCommandToggleFullscreen = 40003;   // Alt+Enter
 constexpr uint32_t kCommandPause            = 40013;   // Ctrl+O
 
-// The window's shell services that CPlatformWindow does not offer. Main
-// thread only.
+// The window's keyboard shell: what CPlatformWindow does not report itself.
+// Main thread only.
 class CPlatformShell
 {
 public:
@@ -33,8 +33,4 @@ public:
     // `hook` while the window lives. Typed text arrives as UTF-16 units;
     // Backspace is reported as the character 8, as the text boxes expect.
     static void InstallKeyHook(CPlatformWindow& window, std::function<void(const tShellKeyEvent&)> hook);
-
-    // Full screen hides the system cursor and keeps the mouse inside the
-    // window; windowed gives both back. Harmless without a display.
-    static void ConfineCursor(bool confine);
 };

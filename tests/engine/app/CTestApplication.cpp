@@ -62,6 +62,9 @@ tStatus CTestApplication::Shutdown()                { m_calls.push_back("Shutdow
 
 std::unique_ptr<CRenderSystem> CTestApplication::CreateRenderSystem()
 {
+    if (m_bUseDisplaySystem) {
+        return CD3DApplication::CreateRenderSystem();
+    }
     auto system = std::make_unique<CNullRenderSystem>();
     if (!m_adapters.empty()) {
         system->SetAdapters(m_adapters);

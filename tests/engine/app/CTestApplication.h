@@ -45,7 +45,8 @@ public:
     std::function<void()>    m_onTick;      // runs inside GameTick
     std::function<void()>    m_onInitOnce;  // runs inside InitOnce, before the device exists
     std::vector<CNullRenderSystem::tAdapter> m_adapters;   // empty: the null system's default machine
-    bool                     m_bUseWindow = false;
+    bool                     m_bUseWindow = false;     // the real platform window
+    bool                     m_bUseDisplaySystem = false;   // the display's render system (GL)
     tStatus                  m_initDeviceObjectsResult = STATUS_OK;
     int                      m_iTicks = 0;
 

@@ -292,3 +292,17 @@ TEST(FrameStepStart, FullscreenScaleKeepsTheDesktopAspect)
     EXPECT_FLOAT_EQ(app.m_fScreenScaleY, 1080.0f / 768.0f);
     EXPECT_FLOAT_EQ(app.m_fScreenScaleX, 1920.0f / (768.0f * (1920.0f / 1080.0f)));
 }
+
+TEST(FrameStepStart, WithoutAWindowTheNullDeviceRunsTheGame)
+{
+    CFakeTime        time;
+    CLogCapture      log;
+    CTestApplication app;
+    app.m_bUseDisplaySystem = true;   // the base choice, with no window to draw into
+    ASSERT_EQ(app.Create(), STATUS_OK);
+    EXPECT_TRUE(log.Contains("using the null render device"));
+    ASSERT_NE(app.GetDevice(), nullptr);
+    time.Advance(TickInterval);
+    EXPECT_EQ(app.StepFrame(), STATUS_OK);
+    EXPECT_EQ(app.m_iTicks, 1);
+}

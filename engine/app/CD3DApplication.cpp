@@ -93,6 +93,15 @@ double CD3DApplication::GetAppTime() const
     return AppTimer(TIMER_GETAPPTIME);
 }
 
+std::string CD3DApplication::GetExeFileVersion()
+{
+#ifdef OSTREL_FILE_VERSION
+    return OSTREL_FILE_VERSION;
+#else
+    return std::string();
+#endif
+}
+
 void CD3DApplication::LogSystemInfo()
 {
     LogSystemReport(ReadSystemReport());
@@ -139,7 +148,7 @@ tStatus CD3DApplication::Create()
     m_bWindowStage = true;
     if (m_pWindow) {
         m_pWindow->SetEventHook([this](const tWindowEvent& event) { OnWindowEvent(event); });
-        CPlatformShell::InstallKeyHook(*m_pWindow, [this](const tShellKeyEvent& key) { OnShellKey(key); });
+        CPlatformShell::InstallHook(*m_pWindow, [this](const tShellEvent& key) { OnShellEvent(key); });
         m_dwClientWidth  = m_pWindow->GetClientWidth();
         m_dwClientHeight = m_pWindow->GetClientHeight();
     } else {
@@ -923,6 +932,11 @@ int64_t CD3DApplication::HandleMessage(const tAppMessage& message)
             CloseNow();
         }
         return 0;
+    case tAppMessage::MOUSE_MOVE:
+        if (m_bActive && m_pDevice) {
+            m_pDevice->SetCursorPosition(message.iX, message.iY);
+        }
+        return 0;
     case tAppMessage::COMMAND:
         if (message.iCommand == kCommandToggleFullscreen) {
             Pause(true);
@@ -961,17 +975,22 @@ void CD3DApplication::OnWindowEvent(const tWindowEvent& event)
     HandleMessage(message);
 }
 
-void CD3DApplication::OnShellKey(const tShellKeyEvent& key)
+void CD3DApplication::OnShellEvent(const tShellEvent& event)
 {
     tAppMessage message;
-    switch (key.kind) {
-    case tShellKeyEvent::COMMAND:
+    switch (event.kind) {
+    case tShellEvent::COMMAND:
         message.kind     = tAppMessage::COMMAND;
-        message.iCommand = key.iCommand;
+        message.iCommand = event.iCommand;
         break;
-    case tShellKeyEvent::CHARACTER:
+    case tShellEvent::CHARACTER:
         message.kind       = tAppMessage::CHARACTER;
-        message.iCharacter = key.iCharacter;
+        message.iCharacter = event.iCharacter;
+        break;
+    case tShellEvent::MOUSE_MOVE:
+        message.kind = tAppMessage::MOUSE_MOVE;
+        message.iX   = event.iX;
+        message.iY   = event.iY;
         break;
     default: message.kind = tAppMessage::KEY_DOWN; break;
     }

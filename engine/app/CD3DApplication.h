@@ -8,7 +8,7 @@
 
 class CPlatformWindow;
 struct tWindowEvent;
-struct tShellKeyEvent;
+struct tShellEvent;
 
 // The virtual screen the game lays its 2D out on, and the game's tick rate.
 constexpr int kVirtualScreenWidth  = 1024;
@@ -49,10 +49,12 @@ struct tAppMessage
         KEY_DOWN,
         CHARACTER,        // iCharacter: one UTF-16 unit of typed text
         COMMAND,          // iCommand: an accelerator fired (kCommand... in CPlatformShell.h)
+        MOUSE_MOVE,       // iX, iY: the cursor in client pixels
     };
     eKind    kind = PAINT;
     bool     bFocus = false;
     uint32_t iWidth = 0, iHeight = 0;
+    int      iX = 0, iY = 0;
     uint32_t iCommand = 0;
     uint16_t iCharacter = 0;
 };
@@ -105,6 +107,9 @@ public:
 
     // The start-up system report (level 1).
     static void LogSystemInfo();
+    // The program's file version, parts separated by ", " ("2, 0, 0, 1");
+    // empty when the build names none.
+    static std::string GetExeFileVersion();
 
     // ---- state read by game code ----
     bool  IsWindowed() const        { return m_bWindowed; }
@@ -198,7 +203,7 @@ protected:
 
 private:
     void    OnWindowEvent(const tWindowEvent& event);
-    void    OnShellKey(const tShellKeyEvent& key);
+    void    OnShellEvent(const tShellEvent& key);
     void    ReleaseDeviceOnly();
     void    ApplyCursorConfinement() const;
     void    CloseNow();

@@ -8,18 +8,18 @@
 
 namespace {
 
-void HandleKeyDown(const SDL_KeyboardEvent& key, const std::function<void(const tShellKeyEvent&)>& hook)
+void HandleKeyDown(const SDL_KeyboardEvent& key, const std::function<void(const tShellEvent&)>& hook)
 {
-    tShellKeyEvent down;
-    down.kind = tShellKeyEvent::KEY_DOWN;
+    tShellEvent down;
+    down.kind = tShellEvent::KEY_DOWN;
     hook(down);
 
     const Uint16 mods  = key.keysym.mod;
     const bool   alt   = (mods & KMOD_ALT) != 0;
     const bool   ctrl  = (mods & KMOD_CTRL) != 0;
     const SDL_Keycode code = key.keysym.sym;
-    tShellKeyEvent command;
-    command.kind = tShellKeyEvent::COMMAND;
+    tShellEvent command;
+    command.kind = tShellEvent::COMMAND;
     if (alt && !ctrl && !key.repeat && (code == SDLK_RETURN || code == SDLK_KP_ENTER)) {
         command.iCommand = kCommandToggleFullscreen;
         hook(command);
@@ -27,14 +27,14 @@ void HandleKeyDown(const SDL_KeyboardEvent& key, const std::function<void(const 
         command.iCommand = kCommandPause;
         hook(command);
     } else if (code == SDLK_BACKSPACE) {
-        tShellKeyEvent backspace;
-        backspace.kind       = tShellKeyEvent::CHARACTER;
+        tShellEvent backspace;
+        backspace.kind       = tShellEvent::CHARACTER;
         backspace.iCharacter = 8;
         hook(backspace);
     }
 }
 
-void HandleText(const char* utf8, const std::function<void(const tShellKeyEvent&)>& hook)
+void HandleText(const char* utf8, const std::function<void(const tShellEvent&)>& hook)
 {
     std::u16string units;
     // SDL hands over well-formed UTF-8; anything else is dropped whole.
@@ -42,8 +42,8 @@ void HandleText(const char* utf8, const std::function<void(const tShellKeyEvent&
         return;
     }
     for (const char16_t unit : units) {
-        tShellKeyEvent character;
-        character.kind       = tShellKeyEvent::CHARACTER;
+        tShellEvent character;
+        character.kind       = tShellEvent::CHARACTER;
         character.iCharacter = static_cast<uint16_t>(unit);
         hook(character);
     }
@@ -51,7 +51,7 @@ void HandleText(const char* utf8, const std::function<void(const tShellKeyEvent&
 
 }  // namespace
 
-void CPlatformShell::InstallKeyHook(CPlatformWindow& window, std::function<void(const tShellKeyEvent&)> hook)
+void CPlatformShell::InstallHook(CPlatformWindow& window, std::function<void(const tShellEvent&)> hook)
 {
     window.AddNativeEventHook([hook = std::move(hook)](const void* native) {
         const SDL_Event& e = *static_cast<const SDL_Event*>(native);
@@ -59,6 +59,12 @@ void CPlatformShell::InstallKeyHook(CPlatformWindow& window, std::function<void(
             HandleKeyDown(e.key, hook);
         } else if (e.type == SDL_TEXTINPUT) {
             HandleText(e.text.text, hook);
+        } else if (e.type == SDL_MOUSEMOTION) {
+            tShellEvent move;
+            move.kind = tShellEvent::MOUSE_MOVE;
+            move.iX   = e.motion.x;
+            move.iY   = e.motion.y;
+            hook(move);
         }
     });
 }

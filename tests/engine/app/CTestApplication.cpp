@@ -34,6 +34,12 @@ int CTestApplication::Count(const std::string& call) const
     return static_cast<int>(std::count(m_calls.begin(), m_calls.end(), call));
 }
 
+int64_t CTestApplication::HandleMessage(const tAppMessage& message)
+{
+    m_messages.push_back(message);
+    return CD3DApplication::HandleMessage(message);
+}
+
 void CTestApplication::GameTick()
 {
     m_calls.push_back("GameTick");

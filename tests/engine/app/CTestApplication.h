@@ -42,6 +42,7 @@ public:
     CTestApplication();
 
     std::vector<std::string> m_calls;       // hook names in call order
+    std::vector<tAppMessage> m_messages;    // every message handled
     std::function<void()>    m_onTick;      // runs inside GameTick
     std::function<void()>    m_onInitOnce;  // runs inside InitOnce, before the device exists
     std::vector<CNullRenderSystem::tAdapter> m_adapters;   // empty: the null system's default machine
@@ -53,6 +54,8 @@ public:
     CNullRenderSystem* NullSystem() const { return m_pNullSystem; }
     CNullRenderDevice* NullDevice() const { return dynamic_cast<CNullRenderDevice*>(GetDevice()); }
     int Count(const std::string& call) const;
+
+    int64_t HandleMessage(const tAppMessage& message) override;
 
     // Exposed for the tests.
     using CD3DApplication::m_bWindowed;

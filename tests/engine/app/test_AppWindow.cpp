@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/render/CPlatformWindow.h"
@@ -104,4 +105,46 @@ TEST_F(AppWindow, SurvivesAScriptedDeviceLoss)
     EXPECT_GE(lostSleeps, 5);
     EXPECT_TRUE(m_log.Contains("Device Lost -- restoring..."));
     EXPECT_EQ(m_app.Count("RestoreDeviceObjects"), 2);
+}
+
+TEST_F(AppWindow, KeyboardAndMouseReachTheMessageHandler)
+{
+    ASSERT_EQ(m_app.Create(), STATUS_OK);
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof(event.text.text), "%s", "a\xC3\xA9");   // "a", e acute
+    SDL_PushEvent(&event);
+    event                = SDL_Event{};
+    event.type           = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_PushEvent(&event);
+    event.key.keysym.sym = SDLK_o;
+    event.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&event);
+    event          = SDL_Event{};
+    event.type     = SDL_MOUSEMOTION;
+    event.motion.x = 12;
+    event.motion.y = 34;
+    SDL_PushEvent(&event);
+    m_app.m_onTick = [&] { m_app.Close(); };
+    m_app.m_messages.clear();
+    EXPECT_EQ(m_app.Run(), 0);
+
+    std::vector<uint16_t> characters;
+    std::vector<uint32_t> commands;
+    int                   keyDowns = 0;
+    bool                  moved    = false;
+    for (const tAppMessage& m : m_app.m_messages) {
+        switch (m.kind) {
+        case tAppMessage::CHARACTER: characters.push_back(m.iCharacter); break;
+        case tAppMessage::COMMAND:   commands.push_back(m.iCommand); break;
+        case tAppMessage::KEY_DOWN:  ++keyDowns; break;
+        case tAppMessage::MOUSE_MOVE: moved = m.iX == 12 && m.iY == 34; break;
+        default: break;
+        }
+    }
+    EXPECT_EQ(characters, (std::vector<uint16_t>{'a', 0xE9, 8}));
+    EXPECT_EQ(commands, (std::vector<uint32_t>{40013}));
+    EXPECT_EQ(keyDowns, 2);
+    EXPECT_TRUE(moved);
 }

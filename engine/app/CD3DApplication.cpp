@@ -805,7 +805,11 @@ tStatus CD3DApplication::SwitchToWindowed()
 
 void CD3DApplication::HandleSizeChange(uint32_t clientWidth, uint32_t clientHeight)
 {
-    if (m_bIgnoreSizeChange || (clientWidth == m_dwClientWidth && clientHeight == m_dwClientHeight)) {
+    // In full screen the back buffer has the mode's size; the window's size
+    // events there only echo the mode switch, which SDL reports after the
+    // toggle has ended.
+    if (m_bIgnoreSizeChange || !m_bWindowed ||
+        (clientWidth == m_dwClientWidth && clientHeight == m_dwClientHeight)) {
         return;
     }
     Pause(true);

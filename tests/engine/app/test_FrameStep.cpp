@@ -306,3 +306,16 @@ TEST(FrameStepStart, WithoutAWindowTheNullDeviceRunsTheGame)
     EXPECT_EQ(app.StepFrame(), STATUS_OK);
     EXPECT_EQ(app.m_iTicks, 1);
 }
+
+TEST_F(FrameStep, FullScreenIgnoresTheWindowsSizeEchoes)
+{
+    ASSERT_EQ(m_app.ToggleFullscreen(), STATUS_OK);
+    tAppMessage echo{tAppMessage::SIZE_CHANGED};
+    echo.iWidth  = m_app.GetDeviceSettings().fullscreen.displayMode.width;
+    echo.iHeight = m_app.GetDeviceSettings().fullscreen.displayMode.height;
+    m_app.HandleMessage(echo);
+    ASSERT_EQ(m_app.ToggleFullscreen(), STATUS_OK);
+    // Back in the window, the back buffer has the window's size again.
+    EXPECT_EQ(m_app.GetBackBufferDesc().width, m_app.GetDeviceSettings().iWindowedWidth);
+    EXPECT_EQ(m_app.NullDevice()->GetResetCount(), 2);
+}

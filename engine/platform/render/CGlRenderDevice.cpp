@@ -359,6 +359,9 @@ static GLuint CompileLitProgram()
 // device does on creation and reset; windowed ones leave full screen.
 bool CGlRenderDevice::ApplyWindowMode(const tPresentParams& params)
 {
+    // A window presents at once; full screen waits for the refresh unless
+    // asked not to.
+    m_window.SetVerticalSync(!params.bWindowed && params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
     if (!params.bWindowed) {
         const tDisplayMode mode{params.backBufferWidth, params.backBufferHeight, params.fullScreenRefreshRate,
                                 params.backBufferFormat};
@@ -988,7 +991,7 @@ void CGlRenderDevice::FlushLights()
     for (int i = 0; i < kMaxLights; ++i) {
         const tLight& l  = m_lights[i];
         on[i]            = m_lightEnabled[i] ? 1 : 0;
-        range[i]         = l.range > 0.0f ? l.range : 3.0e38f;
+        range[i]         = l.range;
         spot[i][0]       = std::cos(l.theta * 0.5f);
         spot[i][1]       = std::cos(l.phi * 0.5f);
         spot[i][2]       = l.falloff;

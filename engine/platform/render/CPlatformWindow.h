@@ -60,6 +60,9 @@ public:
 
     // Shows what the render device drew (the device calls this).
     virtual void SwapBuffers() = 0;
+    // Whether a swap waits for the display's refresh; false when the system
+    // refuses.
+    virtual bool SetVerticalSync(bool wait) = 0;
     // Makes the window's GL context current on this thread.
     virtual bool MakeContextCurrent() = 0;
     // The context's function loader, for the GL device.

@@ -28,6 +28,7 @@ public:
     void     SetEventHook(tEventHook hook) override { m_hook = std::move(hook); }
     void     AddNativeEventHook(tNativeEventHook hook) override { m_nativeHooks.push_back(std::move(hook)); }
     void     SwapBuffers() override;
+    bool     SetVerticalSync(bool wait) override { return SDL_GL_SetSwapInterval(wait ? 1 : 0) == 0; }
     bool     MakeContextCurrent() override;
     void*    GetProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
 

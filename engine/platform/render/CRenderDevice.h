@@ -179,8 +179,8 @@ public:
     // The current render target (the back buffer unless one was set).
     virtual CRenderSurface* GetRenderTarget() = 0;
     // Draws into `target` from now on; the viewport becomes its whole area.
-    // depth null: no depth buffer while it is set (the back buffer's own
-    // depth buffer comes back with the back buffer).
+    // Only the back buffer has a depth buffer: useDepth brings it back with
+    // the back buffer; other targets draw without depth.
     virtual tStatus SetRenderTarget(CRenderSurface* target, bool useDepth) = 0;
     // Copies the whole source surface to the origin of the destination,
     // stretching nothing: the part that fits is copied.

@@ -634,6 +634,10 @@ tStatus CRenderDeviceCommon::SetLight(uint32_t index, const tLight& light)
     if (index >= kMaxLights) {
         return Violation("SetLight: light %u past the %d lights", index, kMaxLights);
     }
+    if (light.type < LIGHT_POINT || light.type > LIGHT_DIRECTIONAL || !(light.range >= 0.0f)) {
+        return Violation("SetLight: light %u of type %u with range %g", index, static_cast<uint32_t>(light.type),
+                         light.range);
+    }
     if (m_recording) {
         tStateOp& op = RecordOp(tRenderCall::SET_LIGHT, index, 0);
         if (op.payload == 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,6 +247,32 @@ TEST_F(RenderDeviceBehaviour, ClipPlanesStayWithinTheCaps)
     EXPECT_EQ(m_device->GetViolationCount(), 2);
 }
 
+TEST_F(RenderDeviceBehaviour, LightsAreCheckedWhenSet)
+{
+    tLight light;
+    light.range = 5.0f;
+    EXPECT_EQ(m_device->SetLight(7, light), STATUS_OK);
+    EXPECT_EQ(m_device->LightEnable(7, true), STATUS_OK);
+    EXPECT_TRUE(m_device->IsLightEnabled(7));
+    EXPECT_EQ(m_device->GetViolationCount(), 0);
+
+    tLight negative = light;
+    negative.range  = -1.0f;
+    tLight notANumber = light;
+    notANumber.range  = std::nanf("");
+    tLight unknownType = light;
+    unknownType.type   = static_cast<eLightType>(9);
+    EXPECT_EQ(m_device->SetLight(8, light), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->LightEnable(8, true), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, negative), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, notANumber), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->SetLight(0, unknownType), STATUS_INVALIDCALL);
+    EXPECT_EQ(m_device->GetViolationCount(), 5);
+    tLight kept;
+    ASSERT_EQ(m_device->GetLight(7, kept), STATUS_OK);
+    EXPECT_EQ(kept.range, 5.0f);
+}
+
 TEST_F(RenderDeviceBehaviour, CapsAreWhatTheEngineAsksFor)
 {
     const tDeviceCaps& caps = m_device->GetCaps();
@@ -283,6 +310,15 @@ TEST_F(RenderDeviceBehaviour, ResetWaitsForDefaultPoolResourcesAndRestoresDefaul
     EXPECT_EQ(m_device->GetBackBufferDesc().height, 48u);
     EXPECT_EQ(m_device->GetViewport().width, 96u);
     EXPECT_EQ(m_device->GetRenderTarget(), m_device->GetBackBuffer());
+
+    // The new back buffer is drawn into and read back whole.
+    ASSERT_EQ(m_device->Clear(CLEAR_TARGET, 0xFF808000u, 1.0f, 0), STATUS_OK);
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(m_device->ReadRenderTarget(pixels, width, height), STATUS_OK);
+    EXPECT_EQ(width * height, 96u * 48u);
+    EXPECT_EQ(pixels.back() & 0xFFFFFF, 0x808000u);
+    EXPECT_EQ(m_device->Present(), STATUS_OK);
 }
 
 TEST_F(RenderDeviceBehaviour, DestroyedResourcesLeaveNoStaleBinding)

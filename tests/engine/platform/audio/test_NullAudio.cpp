@@ -236,7 +236,7 @@ TEST_F(NullAudio, RegionStreamsStayInsideTheirMember)
         {"region past the end of the file", header.size() + first.size(), second.size() + 5000},
         {"offset past the end of the file", archive.size() + 1, 10},
         {"region holding no sound", 0, header.size()},
-        {"member cut short", header.size(), first.size() / 2 > 44 ? 40 : 10},
+        {"member cut short", header.size(), 40},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/platform/audio/CPlatformAudio.h"
@@ -219,4 +221,19 @@ TEST_F(OpenALLoopback, LoopingStopsWhenClearedWhilePlaying)
     ASSERT_TRUE(m_audio->Play(stream, false));
     ASSERT_TRUE(m_audio->SetPosition(stream, m_audio->SecondsToBytes(stream, 0.15)));
     EXPECT_NEAR(AudibleSeconds(Render(0.3)), 0.05, 0.011);
+}
+
+TEST_F(OpenALLoopback, RegionStreamPlaysOnlyItsMember)
+{
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string first = bytes(Tone("a.wav", TONE_WAV, 1, 0.2));
+    const std::string second = bytes(Tone("b.wav", TONE_WAV, 1, 0.6));
+    const std::string archive = m_folder.WriteFile("Data.grp", std::string(512, 'G') + first + second);
+    const tAudioHandle stream = m_audio->CreateStream({archive, 512, first.size()}, 0);
+    ASSERT_NE(stream, 0u);
+    m_audio->Play(stream, false);
+    EXPECT_NEAR(AudibleSeconds(Render(1.0)), 0.2, 0.011);
 }

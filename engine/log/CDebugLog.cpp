@@ -41,11 +41,16 @@ void CDebugLog::Write(int level, bool box, const tSourceLocation* /*location*/,
 
     ++m_iLineCount;
     const tTimeOfDay t = LocalTimeOfDay();
-    char line[kMessageBufferSize];
-    std::snprintf(line, sizeof(line), "%04i (%02i:%02i:%02i.%03i): %s\n", m_iLineCount,
-                  t.hour, t.minute, t.second, t.millisecond, message);
-
-    const std::string text(line);
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), "%04i (%02i:%02i:%02i.%03i): ", m_iLineCount,
+                  t.hour, t.minute, t.second, t.millisecond);
+    // The whole line, break included, keeps to the message buffer's size.
+    std::string text = prefix;
+    text += message;
+    text += '\n';
+    if (text.size() > kMessageBufferSize - 1) {
+        text.resize(kMessageBufferSize - 1);
+    }
     for (CLogDevice* device : m_devices) {
         device->Write(level, text);
     }

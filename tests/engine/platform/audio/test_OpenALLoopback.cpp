@@ -237,3 +237,23 @@ TEST_F(OpenALLoopback, RegionStreamPlaysOnlyItsMember)
     m_audio->Play(stream, false);
     EXPECT_NEAR(AudibleSeconds(Render(1.0)), 0.2, 0.011);
 }
+
+// The default device (OpenAL's null output under scripts/test) with its
+// streaming thread; nothing here waits for the thread.
+TEST(OpenALDefaultDevice, StartsAndStopsWithItsStreamingThread)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path() + "/a.ogg";
+    ASSERT_TRUE(WriteToneFile(path, TONE_OGG, 2, 44100, 44100, 440.0, 0.5));
+    std::unique_ptr<CPlatformAudio> audio = CreatePlatformAudio();
+    ASSERT_NE(audio, nullptr);
+    const tAudioHandle stream = audio->CreateStream({path, 0, 0}, AUDIOSTREAM_LOOP);
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(audio->Play(stream, false));
+    EXPECT_EQ(audio->GetActivity(stream), AUDIOACTIVITY_PLAYING);
+    EXPECT_TRUE(audio->SlideVolume(stream, 0.0f, 1000));
+    audio->Stop();
+    EXPECT_EQ(audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
+    audio->Start();
+    EXPECT_TRUE(audio->Play(stream, false));
+}

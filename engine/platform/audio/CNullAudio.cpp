@@ -77,6 +77,9 @@ public:
         }
         for (tAudioHandle& voiceHandle : sample->voices) {
             tNullObject* voice = m_objects.Find(voiceHandle);
+            if (voice) {
+                Freeze(*voice, AudioClockSeconds());
+            }
             if (voice && !voice->bHeld && voice->activity == AUDIOACTIVITY_STOPPED) {
                 voiceHandle = m_objects.Reissue(voiceHandle);
                 ResetVoice(*voice);
@@ -139,7 +142,7 @@ public:
         stream->iFrames = decoder->GetFrames();
         stream->iFlags = flags;
         stream->params.bLoop = (flags & AUDIOSTREAM_LOOP) != 0;
-        return m_objects.Add(std::move(stream));
+        return Track(m_objects.Add(std::move(stream)), flags);
     }
 
     tAudioHandle CreateTempoStream(tAudioHandle decodeStream, uint32_t flags) override
@@ -151,7 +154,7 @@ public:
         std::unique_ptr<tNullObject> stream = m_objects.Remove(decodeStream);
         stream->iFlags = (stream->iFlags & AUDIOSTREAM_LOOP) | (flags & AUDIOSTREAM_AUTOFREE);
         stream->bTempo = true;
-        return m_objects.Add(std::move(stream));
+        return Track(m_objects.Add(std::move(stream)), flags);
     }
 
     bool FreeStream(tAudioHandle stream) override
@@ -345,6 +348,15 @@ public:
 private:
     tmAudioHandleTable<tNullObject> m_objects;
     float                           m_fGlobal[2] = {1.0f, 1.0f};
+    std::vector<tAudioHandle>       m_autoFree;   // streams that free themselves at their end
+
+    tAudioHandle Track(tAudioHandle stream, uint32_t flags)
+    {
+        if (stream && (flags & AUDIOSTREAM_AUTOFREE)) {
+            m_autoFree.push_back(stream);
+        }
+        return stream;
+    }
 
     static uint64_t BytesPerFrame(const tNullObject& object) { return static_cast<uint64_t>(object.iChannels) * 2; }
 
@@ -381,10 +393,15 @@ private:
         return object && object->kind == kind ? object : nullptr;
     }
 
+    // A channel brought to the clock's time.
     tNullObject* FindChannel(tAudioHandle handle)
     {
         tNullObject* object = m_objects.Find(handle);
-        return object && object->kind != NULLKIND_SAMPLE ? object : nullptr;
+        if (!object || object->kind == NULLKIND_SAMPLE) {
+            return nullptr;
+        }
+        Freeze(*object, AudioClockSeconds());
+        return object;
     }
 
     // Channels that can be played: not samples, not decode-only streams.
@@ -418,24 +435,25 @@ private:
         channel.dAnchorTime = now;
     }
 
-    // Brings every channel to the clock's time; streams that end and free
-    // themselves go here.
+    // Streams that ended by the clock's time and free themselves go here,
+    // before any call can see them.
     void Refresh()
     {
         const double now = AudioClockSeconds();
-        std::vector<tAudioHandle> ended;
-        m_objects.ForEach([&](tAudioHandle handle, tNullObject& object) {
-            if (object.kind == NULLKIND_SAMPLE) {
-                return;
+        size_t kept = 0;
+        for (const tAudioHandle handle : m_autoFree) {
+            tNullObject* stream = m_objects.Find(handle);
+            if (!stream) {
+                continue;
             }
-            Freeze(object, now);
-            if (object.kind == NULLKIND_STREAM && object.bEnded && (object.iFlags & AUDIOSTREAM_AUTOFREE)) {
-                ended.push_back(handle);
+            Freeze(*stream, now);
+            if (stream->bEnded) {
+                m_objects.Remove(handle);
+                continue;
             }
-        });
-        for (tAudioHandle handle : ended) {
-            m_objects.Remove(handle);
+            m_autoFree[kept++] = handle;
         }
+        m_autoFree.resize(kept);
     }
 };
 

@@ -93,7 +93,11 @@ public:
     COpenALAudio(ALCdevice* device, ALCcontext* context, bool loopback, int rate)
         : m_device(device), m_context(context), m_bLoopback(loopback), m_iRate(rate)
     {
-        alcMakeContextCurrent(m_context);
+        if (alcIsExtensionPresent(m_device, "ALC_EXT_thread_local_context")) {
+            m_setThreadContext =
+                reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(m_device, "alcSetThreadContext"));
+        }
+        MakeCurrent();
         alDistanceModel(AL_NONE);
         m_bStereoAngles = alIsExtensionPresent("AL_EXT_STEREO_ANGLES") == AL_TRUE;
         if (m_bLoopback) {
@@ -105,9 +109,14 @@ public:
     {
         StopThread();
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         m_objects.Clear();
-        alcMakeContextCurrent(nullptr);
+        if (m_setThreadContext) {
+            m_setThreadContext(nullptr);
+        }
+        if (alcGetCurrentContext() == m_context) {
+            alcMakeContextCurrent(nullptr);
+        }
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
     }
@@ -143,7 +152,7 @@ public:
     void SetGlobalVolume(eAudioGlobalVolume which, float factor) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         m_fGlobal[which == AUDIOGLOBAL_STREAMS ? 1 : 0] = factor > 0.0f ? factor : 0.0f;
         const double now = AudioClockSeconds();
         m_objects.ForEach([&](tAudioHandle, tALObject& object) { ApplyGain(object, now); });
@@ -162,7 +171,7 @@ public:
     tAudioHandle GetSampleVoice(tAudioHandle sampleHandle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
         if (!sample) {
             return 0;
@@ -205,7 +214,7 @@ public:
     bool StopSample(tAudioHandle sampleHandle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
         if (!sample) {
             return false;
@@ -222,7 +231,7 @@ public:
     bool FreeSample(tAudioHandle sampleHandle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
         if (!sample) {
             return false;
@@ -242,7 +251,7 @@ public:
             return 0;
         }
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         std::unique_ptr<tALObject> stream(new tALObject);
         stream->kind = ALKIND_STREAM;
         stream->iChannels = decoder->GetChannels();
@@ -262,7 +271,7 @@ public:
     tAudioHandle CreateTempoStream(tAudioHandle decodeStream, uint32_t flags) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* source = Find(decodeStream, ALKIND_STREAM);
         if (!source || !(source->iFlags & AUDIOSTREAM_DECODE)) {
             return 0;
@@ -286,14 +295,14 @@ public:
     bool FreeStream(tAudioHandle stream) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         return Find(stream, ALKIND_STREAM) && m_objects.Remove(stream);
     }
 
     bool Play(tAudioHandle handle, bool restart) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindPlayable(handle);
         if (!channel) {
             return false;
@@ -323,7 +332,7 @@ public:
     bool StopChannel(tAudioHandle handle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindPlayable(handle);
         if (!channel) {
             return false;
@@ -345,7 +354,7 @@ public:
     bool Pause(tAudioHandle handle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindPlayable(handle);
         if (!channel || Activity(*channel) != AUDIOACTIVITY_PLAYING) {
             return false;
@@ -360,7 +369,7 @@ public:
     eAudioActivity GetActivity(tAudioHandle handle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindChannel(handle);
         return channel ? Activity(*channel) : AUDIOACTIVITY_STOPPED;
     }
@@ -368,7 +377,7 @@ public:
     bool SetAttribute(tAudioHandle handle, eAudioAttribute attribute, float value) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindChannel(handle);
         if (!channel) {
             return false;
@@ -416,7 +425,7 @@ public:
     bool SlideVolume(tAudioHandle handle, float target, uint32_t milliseconds) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindChannel(handle);
         if (!channel) {
             return false;
@@ -441,7 +450,7 @@ public:
     bool SetLooping(tAudioHandle handle, bool loop) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindChannel(handle);
         if (!channel) {
             return false;
@@ -465,7 +474,7 @@ public:
     uint64_t GetPosition(tAudioHandle handle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindChannel(handle);
         if (!channel) {
             return kAudioBadBytes;
@@ -483,7 +492,7 @@ public:
     bool SetPosition(tAudioHandle handle, uint64_t bytes) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         tALObject* channel = FindPlayable(handle);
         if (!channel) {
             return false;
@@ -526,7 +535,7 @@ public:
     void Render(float* interleaved, int frames) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         while (frames > 0) {
             const int chunk = std::min(frames, kRenderChunkFrames);
             Service();
@@ -549,6 +558,7 @@ private:
     int                     m_iRate;
     bool                    m_bStereoAngles = false;
     LPALCRENDERSAMPLESSOFT  m_render        = nullptr;
+    PFNALCSETTHREADCONTEXTPROC m_setThreadContext = nullptr;
     float                   m_fGlobal[2]    = {1.0f, 1.0f};
 
     // Guards everything below and every AL call: the game thread and the
@@ -561,11 +571,23 @@ private:
 
     static uint64_t BytesPerFrame(const tALObject& object) { return static_cast<uint64_t>(object.iChannels) * 2; }
 
+    // AL calls go to the calling thread's current context. With thread-local
+    // contexts a second output (a test's loopback device) cannot take the
+    // streaming thread's context away.
+    void MakeCurrent()
+    {
+        if (m_setThreadContext) {
+            m_setThreadContext(m_context);
+        } else {
+            alcMakeContextCurrent(m_context);
+        }
+    }
+
     void ThreadMain()
     {
         std::unique_lock<std::mutex> lock(m_lock);
         while (!m_bQuit) {
-            alcMakeContextCurrent(m_context);
+            MakeCurrent();
             Service();
             m_wake.wait_for(lock, kServicePeriod);
         }
@@ -593,7 +615,7 @@ private:
             return 0;
         }
         std::lock_guard<std::mutex> lock(m_lock);
-        alcMakeContextCurrent(m_context);
+        MakeCurrent();
         std::unique_ptr<tALObject> sample(new tALObject);
         sample->kind = ALKIND_SAMPLE;
         sample->iChannels = decoder->GetChannels();

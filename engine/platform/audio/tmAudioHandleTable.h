@@ -16,16 +16,12 @@ public:
     tAudioHandle Add(std::unique_ptr<T> object)
     {
         size_t slot = m_slots.size();
-        for (size_t i = 0; i < m_slots.size(); ++i) {
-            if (!m_slots[i].object) {
-                slot = i;
-                break;
-            }
-        }
-        if (slot >= 0xffff) {
+        if (!m_free.empty()) {
+            slot = m_free.back();
+            m_free.pop_back();
+        } else if (slot >= 0xffff) {
             return 0;
-        }
-        if (slot == m_slots.size()) {
+        } else {
             m_slots.emplace_back();
         }
         m_slots[slot].object = std::move(object);
@@ -51,8 +47,10 @@ public:
         if (!Find(handle)) {
             return nullptr;
         }
-        tSlot& entry = m_slots[(handle & 0xffff) - 1];
+        const size_t slot = (handle & 0xffff) - 1;
+        tSlot& entry = m_slots[slot];
         ++entry.generation;
+        m_free.push_back(slot);
         return std::move(entry.object);
     }
 
@@ -79,10 +77,11 @@ public:
 
     void Clear()
     {
-        for (tSlot& entry : m_slots) {
-            if (entry.object) {
-                ++entry.generation;
-                entry.object.reset();
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].object) {
+                ++m_slots[i].generation;
+                m_slots[i].object.reset();
+                m_free.push_back(i);
             }
         }
     }
@@ -99,5 +98,6 @@ private:
         return (static_cast<tAudioHandle>(m_slots[slot].generation) << 16) | static_cast<tAudioHandle>(slot + 1);
     }
 
-    std::vector<tSlot> m_slots;
+    std::vector<tSlot>  m_slots;
+    std::vector<size_t> m_free;   // empty slots, reused last-freed first
 };

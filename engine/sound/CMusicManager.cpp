@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/StringUtil.h"
+#include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/sound/SoundEnvironment.h"
 #include "engine/sound/SoundTable.h"
@@ -71,7 +72,7 @@ void CMusicManager::DestroyInstance()
 
 CMusicManager::CMusicManager()
 {
-    m_sTablePath = SoundEnvironment().sProgramFolder + "\\Sound\\AllSounds.xml";
+    m_sTablePath = SoundProgramFolder() + "\\Sound\\AllSounds.xml";
     const tSoundEnvironment& environment = SoundEnvironment();
     tSoundTableDoc doc;
     if (environment.readSoundTable && environment.readSoundTable(m_sTablePath, doc)) {
@@ -209,7 +210,7 @@ const CSoundSample* CMusicManager::GetSoundByName(const std::string& name)
 const CSoundSample* CMusicManager::LoadSample(const std::string& name)
 {
     CDebugLog& log = CDebugLog::Instance();
-    const std::string path = ResolveSoundPath(name, m_sTablePath);
+    const std::string path = ResolveRelativePath(name, m_sTablePath);
     CPlatformAudio* audio = CSoundDevice::Get();
     tAudioHandle handle = 0;
     std::string diskPath;
@@ -276,7 +277,7 @@ CSoundChannel CMusicManager::CreateSoundStream(const std::string& name, int volu
     }
     CDebugLog& log = CDebugLog::Instance();
     CPlatformAudio* audio = CSoundDevice::Get();
-    const std::string path = ResolveSoundPath(name, m_sTablePath);
+    const std::string path = ResolveRelativePath(name, m_sTablePath);
     const bool tempo = std::fabs(pitch) > kSoundEpsilon;
     const uint32_t flags = (loop ? AUDIOSTREAM_LOOP : 0u) | (tempo ? AUDIOSTREAM_DECODE : AUDIOSTREAM_AUTOFREE);
 
@@ -330,7 +331,7 @@ bool CMusicManager::CreateMusicStream(const std::string& name, int switchType)
         return true;
     }
     CPlatformAudio* audio = CSoundDevice::Get();
-    const std::string path = SoundEnvironment().sProgramFolder + "\\Music\\" + name;
+    const std::string path = SoundProgramFolder() + "\\Music\\" + name;
     tAudioHandle stream = 0;
     std::string diskPath;
     tAudioFileRegion region;

@@ -37,7 +37,8 @@ constexpr int kMessageMusicStop  = 20;
 // Data paths use "\" separators and are absolute below the program folder.
 struct tSoundEnvironment
 {
-    // The program folder, ending with a separator.
+    // The program folder in the engine's path form, ending with "\";
+    // empty means GetModuleDirectory().
     std::string sProgramFolder;
     std::function<tSoundOptions()> options;
     // True and the disk path when the data path exists as a loose file.
@@ -53,10 +54,11 @@ struct tSoundEnvironment
 };
 
 // The process-wide environment. Unset members act as "nothing there":
-// default options, no files, no table, no messages; loose files are found
-// on disk by turning "\" into "/".
+// default options, no group file, no table, no messages; loose files are
+// found through the path layer (FileExists, GetDiskPath).
 tSoundEnvironment& SoundEnvironment();
 tSoundOptions      SoundOptions();
+std::string        SoundProgramFolder();
 bool               FindLooseSoundFile(const std::string& dataPath, std::string& diskPath);
 
 // The audio output every sound class plays through. Null before the music
@@ -71,9 +73,3 @@ public:
     // Stops and frees the output and everything loaded into it.
     static void Release();
 };
-
-// A sound file named relative to the file `base`: a name whose second
-// character is ":" unchanged; a name starting with "." resolved part by part
-// ("." against the program folder as the first part, ".." dropping a
-// folder); any other name appended to the folder of `base`.
-std::string ResolveSoundPath(const std::string& name, const std::string& base);

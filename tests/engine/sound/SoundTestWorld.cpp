@@ -3,6 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/files/Paths.h"
+
+std::string SoundTestWorld::ProgramFolder() const
+{
+    return DiskPathToEnginePath(m_folder.Path()) + "\\";
+}
+
 void SoundTestWorld::SetUp()
 {
     m_iDebugLevel = CDebugLog::Instance().GetDebugInfoLevel();

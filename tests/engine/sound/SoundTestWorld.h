@@ -38,7 +38,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    std::string ProgramFolder() const { return m_folder.Path() + "/"; }
+    // The program folder in the engine's path form ("Z:\tmp\...\").
+    std::string ProgramFolder() const;
     // A mono WAV tone of `seconds` in the folder (e.g. "Sound/a.wav").
     std::string WriteTone(const std::string& relative, double seconds, eToneFormat format = TONE_WAV);
     // Tone bytes for a group-file member.

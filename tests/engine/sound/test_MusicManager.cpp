@@ -252,10 +252,10 @@ TEST_F(MusicManager, SoundStreams)
 
 TEST_F(MusicManager, SoundNamesResolveAgainstTheTableFolder)
 {
-    const std::string table = "\\game\\Sound\\AllSounds.xml";
-    EXPECT_EQ(ResolveSoundPath("a.wav", table), "\\game\\Sound\\a.wav");
-    EXPECT_EQ(ResolveSoundPath("Voice\\b.ogg", table), "\\game\\Sound\\Voice\\b.ogg");
-    EXPECT_EQ(ResolveSoundPath("..\\Music\\c.ogg", table), "\\game\\Music\\c.ogg");
-    EXPECT_EQ(ResolveSoundPath("..\\..\\..\\c.ogg", table), "\\game\\c.ogg");
-    EXPECT_EQ(ResolveSoundPath("c:\\x.wav", table), "c:\\x.wav");
+    m_folder.WriteFile("Sound/Voice/.keep", "");
+    WriteTone("Sound/Voice/b.wav", 0.5);
+    EXPECT_NE(Manager().GetSoundByName("Voice\\b.wav"), nullptr);
+    EXPECT_NE(Manager().GetSoundByName("..\\Music\\Other.wav"), nullptr);
+    EXPECT_NE(Manager().GetSoundByName("VOICE\\B.WAV"), nullptr) << "letter case of the disk is ignored";
+    EXPECT_TRUE(m_log.Contains("\\Music\\Other.wav"));
 }

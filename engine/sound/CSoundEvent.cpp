@@ -1,7 +1,9 @@
 #include "engine/sound/CSoundEvent.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/base/CRandom.h"
@@ -274,10 +276,14 @@ void CSoundEvent::LoadFromRecord(const tSoundEventRecord& record, int categoryVo
         iMaxPlaybacks = 1;
     }
 
-    // 64-bit products: absurd table values must not overflow.
+    // 64-bit products, kept within 32 bits: absurd table values must not
+    // overflow.
     const int64_t category = std::llabs(static_cast<int64_t>(categoryVolume));
-    iVolume = static_cast<int32_t>(std::llabs(static_cast<int64_t>(iVolume)) * category / 100);
-    iVolumeRandomization = static_cast<int32_t>(std::llabs(static_cast<int64_t>(iVolumeRandomization)) * category / 100);
+    const auto scale = [category](int32_t value) {
+        return static_cast<int32_t>(std::min<int64_t>(std::llabs(static_cast<int64_t>(value)) * category / 100, INT32_MAX));
+    };
+    iVolume = scale(iVolume);
+    iVolumeRandomization = scale(iVolumeRandomization);
     fPitch = Clamp(fPitch + categoryPitch, -60.0f, 60.0f);
     fPitchRandomization = std::fabs(fPitchRandomization);
 }

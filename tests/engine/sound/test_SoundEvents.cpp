@@ -1,6 +1,7 @@
 #include "tests/engine/sound/SoundTestWorld.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <set>
 
@@ -162,8 +163,8 @@ TEST_F(SoundEvents, BadValuesTakeTheirDefaults)
          [](const CSoundEvent& e) { return e.iMaxPlaybacks == 1; }},
         {"files", [](tSoundEventRecord& r) { r.sFilesList.clear(); }, "Got event with empty files list.",
          [](const CSoundEvent& e) { return e.GetFiles().empty(); }},
-        {"volume", [](tSoundEventRecord& r) { r.iVolume = 2000000000; r.iVolumeRandomization = -2000000000; },
-         nullptr, [](const CSoundEvent& e) { return e.iVolume == 2000000000 && e.iVolumeRandomization == 2000000000; }},
+        {"volume", [](tSoundEventRecord& r) { r.iVolume = 2000000000; r.iVolumeRandomization = INT32_MIN; },
+         nullptr, [](const CSoundEvent& e) { return e.iVolume == 2000000000 && e.iVolumeRandomization == INT32_MAX; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -374,3 +374,45 @@ TEST_F(SoundEvents, HandlesOutliveTheManager)
     EXPECT_FALSE(playback->Stop());
     EXPECT_FALSE(playback->GetChannel().IsValid());
 }
+
+TEST_F(SoundEvents, RandomizationIsDrawnPerFilePassOrOnce)
+{
+    std::vector<tSoundEventRecord> events;
+    for (int mode = 0; mode < 3; ++mode) {
+        tSoundEventRecord record = Event("mode" + std::to_string(mode), "f0.wav;f0.wav;f0.wav");
+        record.bLoop = true;
+        record.iVolume = 50;
+        record.iVolumeRandomization = 50;
+        record.fPitchRandomization = 2.0f;
+        record.iApplyRandomizationMode = mode;
+        events.push_back(record);
+    }
+    UseEvents(events);
+    // Nine files in a row (three passes), the volume each was played with.
+    const auto volumes = [&](const std::string& name) {
+        std::vector<int> result;
+        const tSoundPlaybackPtr playback = Manager().PlaySoundByName(name);
+        tAudioHandle last = 0;
+        for (int i = 0; i < 200 && result.size() < 9; ++i) {
+            if (playback->GetChannel().GetHandle() != last) {
+                last = playback->GetChannel().GetHandle();
+                result.push_back(playback->GetVolume());
+                EXPECT_LE(std::fabs(playback->GetPitch()), 2.0f);
+            }
+            Tick();
+        }
+        playback->Stop();
+        return result;
+    };
+    const std::vector<int> perFile = volumes("mode0");
+    const std::vector<int> perPass = volumes("mode1");
+    const std::vector<int> once = volumes("mode2");
+    ASSERT_EQ(perFile.size(), 9u);
+    ASSERT_EQ(perPass.size(), 9u);
+    ASSERT_EQ(once.size(), 9u);
+    EXPECT_GT(std::set<int>(perFile.begin(), perFile.end()).size(), 3u);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(std::set<int>(perPass.begin() + pass * 3, perPass.begin() + pass * 3 + 3).size(), 1u) << pass;
+    }
+    EXPECT_EQ(std::set<int>(once.begin(), once.end()).size(), 1u);
+}

@@ -1,9 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/support/CRatioReporter.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -78,40 +79,16 @@ void BM_RenderSilence(benchmark::State& state)
 }
 BENCHMARK(BM_RenderSilence);
 
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        const auto found = m_times.find(name);
-        return found == m_times.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double mix = reporter.Time("BM_RenderGameMix");
-    const double silence = reporter.Time("BM_RenderSilence");
-    if (mix > 0 && silence > 0) {
-        // Times are in nanoseconds per tick of sound (1/60 s).
-        std::printf("game mix / silent mix: %.2fx; game mix uses %.2f%% of real time\n", mix / silence,
-                    100.0 * mix / (1e9 / 60.0));
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
+        r.PrintRatio("game mix / silent mix", "BM_RenderGameMix", "BM_RenderSilence");
+        // Each iteration mixes one tick of sound (1/60 s).
+        const double mix = r.Nanoseconds("BM_RenderGameMix");
+        if (mix > 0) {
+            std::printf("game mix uses %.2f%% of real time\n", 100.0 * mix / (1e9 / 60.0));
+        }
+    });
 }

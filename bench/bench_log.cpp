@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/support/CRatioReporter.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/log/CLogDeviceFile.h"
@@ -72,59 +72,15 @@ static void BM_PlainOpenAppendClose(benchmark::State& state)
 }
 BENCHMARK(BM_PlainOpenAppendClose);
 
-namespace {
-
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double filtered = Get("BM_LogFilteredOut");
-        const double written  = Get("BM_LogLineToFile");
-        const double plain    = Get("BM_PlainOpenAppendClose");
-        if (filtered > 0) {
-            std::printf("filtered-out log call: %.1f ns (target under 50 ns: %s)\n", filtered,
-                        filtered < 50 ? "met" : "MISSED");
-        }
-        if (written > 0 && plain > 0) {
-            std::printf("written log line: %.0f ns = %.2f x a plain open-append-close (%.0f ns)\n", written,
-                        written / plain, plain);
-        }
-    }
-
-private:
-    double Get(const std::string& name) const
-    {
-        const auto it = m_nanoseconds.find(name);
-        return it == m_nanoseconds.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> m_nanoseconds;
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int result = RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
+        r.PrintAbsolute("filtered-out log call (target under 50 ns)", "BM_LogFilteredOut");
+        r.PrintRatio("written log line / plain open-append-close", "BM_LogLineToFile", "BM_PlainOpenAppendClose");
+    });
     if (!BenchFolder().empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(BenchFolder(), ignored);
     }
-    return 0;
+    return result;
 }

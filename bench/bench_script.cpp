@@ -1,11 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include <lua.hpp>
 
+#include "bench/support/CRatioReporter.h"
 #include "engine/script/CGameScript.h"
 
 // What a short interaction script does: a few globals, a loop, a table.
@@ -38,40 +38,9 @@ static void BM_BareLuaState(benchmark::State& state)
 }
 BENCHMARK(BM_BareLuaState);
 
-namespace {
-
-class CRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        const auto found = m_times.find(name);
-        return found == m_times.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Time("BM_GameScriptState");
-    const double bare = reporter.Time("BM_BareLuaState");
-    if (ours > 0 && bare > 0) {
-        std::printf("game script state / bare state: %.2fx (target: within 10x)\n", ours / bare);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
+        r.PrintRatio("game script state / bare state (target: within 10x)", "BM_GameScriptState", "BM_BareLuaState");
+    });
 }

@@ -7,6 +7,7 @@
 #include "engine/log/CDebugLog.h"
 #include "engine/sound/SoundEnvironment.h"
 #include "engine/sound/SoundTable.h"
+#include "engine/sound/SoundTableXml.h"
 
 namespace {
 
@@ -75,7 +76,9 @@ CMusicManager::CMusicManager()
     m_sTablePath = SoundProgramFolder() + "\\Sound\\AllSounds.xml";
     const tSoundEnvironment& environment = SoundEnvironment();
     tSoundTableDoc doc;
-    if (environment.readSoundTable && environment.readSoundTable(m_sTablePath, doc)) {
+    const bool read = environment.readSoundTable ? environment.readSoundTable(m_sTablePath, doc)
+                                                 : LoadSoundTable(m_sTablePath, doc);
+    if (read) {
         LoadSoundEvents(doc);
     }
 }

@@ -48,14 +48,15 @@ struct tSoundEnvironment
     // True and the archive's disk path with the member's offset and size.
     std::function<bool(const std::string& dataPath, tAudioFileRegion& region)> findGroupedRegion;
     // The parsed sound table of the path; false when it cannot be read.
+    // Unset: the document on disk (LoadSoundTable).
     std::function<bool(const std::string& dataPath, tSoundTableDoc& doc)> readSoundTable;
     // Appends the messages of the current tick, in posting order.
     std::function<void(std::vector<tSoundMessage>& messages)> currentMessages;
 };
 
 // The process-wide environment. Unset members act as "nothing there":
-// default options, no group file, no table, no messages; loose files are
-// found through the path layer (FileExists, GetDiskPath).
+// default options, no group file, no messages; loose files are found through
+// the path layer (FileExists, GetDiskPath), the table read from disk.
 tSoundEnvironment& SoundEnvironment();
 tSoundOptions      SoundOptions();
 std::string        SoundProgramFolder();

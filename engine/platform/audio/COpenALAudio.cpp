@@ -930,9 +930,9 @@ private:
     }
 };
 
-// Stereo float output at `rate` on a loopback device; null when OpenAL
-// lacks the extension or the format.
-ALCint g_contextAttributes[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256, 0};
+// More sources than OpenAL's default 256: every sample may sound on up to
+// 100 voices at once.
+const ALCint g_contextAttributes[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256, 0};
 
 }  // namespace
 

@@ -1,0 +1,69 @@
+#include "tests/engine/entity/EntityTestWorld.h"
+
+#include "engine/entity/EntityServices.h"
+#include "engine/game/enGameManager.h"
+#include "engine/log/CDebugLog.h"
+
+CEntity* CTestEntityManager::CreateEntityByName(const hashstring_entityname& name)
+{
+    const auto found = makers.find(name.str());
+    if (found == makers.end()) {
+        return gaEntityManager::CreateEntityByName(name);
+    }
+    return found->second();
+}
+
+void EntityWorld::SetUp()
+{
+    // The game class registers itself on first use; the tests' class then
+    // takes its place.
+    gaEntityManager::Instance();
+    enEntityManager::DestroyInstance();
+    tmSingletonGD<CTestEntityManager, enEntityManager>::Register();
+    gaHitManager::Instance();
+    EntityServices::SetMouse(nullptr);
+    EntityServices::SetDebugBounds(false, false);
+    enGameManager::Instance().bGamePaused = false;
+    CDebugLog::Instance().SetDebugInfoLevel(5);
+}
+
+void EntityWorld::TearDown()
+{
+    enEntityManager::DestroyInstance();
+    enHitManager::DestroyInstance();
+    EntityServices::SetMouse(nullptr);
+    enGameManager::Instance().bGamePaused = false;
+    CDebugLog::Instance().SetDebugInfoLevel(1);
+}
+
+CTestEntityManager& EntityWorld::Manager()
+{
+    return static_cast<CTestEntityManager&>(gaEntityManager::Instance());
+}
+
+CEntity* EntityWorld::Make(const std::string& name, CEntity* parent)
+{
+    CEntity* e = new CEntity();
+    e->SetName(name);
+    if (parent) {
+        parent->AddChild(e);
+    }
+    return e;
+}
+
+CBox EntityWorld::Box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    CBox box;
+    box.vMin = CVector3(x0, y0, z0);
+    box.vMax = CVector3(x1, y1, z1);
+    return box;
+}
+
+void EntityWorld::SetMouse(float x, float y, bool visible)
+{
+    EntityServices::tMouse mouse;
+    mouse.bVisible = visible;
+    mouse.fX = x;
+    mouse.fY = y;
+    EntityServices::SetMouse(&mouse);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/components/CAICoreComponents.h"
 #include "engine/entity/C_AI.h"
@@ -229,8 +230,12 @@ void CEntity::Update()
     if (m_pLifeTimeAI) {
         m_pLifeTimeAI->Tick();
     }
+    CEntity* child = GetFirstChild();
+    if (!child) {
+        return;
+    }
     const bool paused = enGameManager::Instance().bGamePaused;
-    for (CEntity* child = GetFirstChild(); child; child = child->GetNext()) {
+    for (; child; child = child->GetNext()) {
         if (child->m_bKilled || (paused && child->m_bPausable)) {
             continue;
         }
@@ -264,7 +269,7 @@ void CEntity::UpdateGlobalMatrix(bool wholeSubtree)
         }
     } else {
         const CMatrix g = relative ? AffineMultiply(m_m4x4Matrix, parent->m_m4x4GlobalMatrix) : m_m4x4Matrix;
-        if (IsFinite(g)) {
+        if (IsFiniteFast(g)) {
             m_m4x4GlobalMatrix = g;
         } else {
             WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
@@ -281,7 +286,7 @@ void CEntity::CalcGlobalMatrix()
 {
     const CMatrix g = m_bParentRelativeTransform ? AffineMultiply(m_m4x4Matrix, GetParentGlobalMatrix())
                                                  : m_m4x4Matrix;
-    if (IsFinite(g)) {
+    if (IsFiniteFast(g)) {
         m_m4x4GlobalMatrix = g;
     } else {
         WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
@@ -343,18 +348,17 @@ void CEntity::UpdateWorldBoundingBox(bool force)
             world.vMin = local.vMin + t;
             world.vMax = local.vMax + t;
         } else {
+            // The eight corners are the origin plus any of the three edge
+            // vectors; per axis the smallest and largest corner add only
+            // the negative or only the positive parts, in the same order.
             const CVector3 origin = TransformPointAffine(local.vMin, g);
-            const CVector3 ex = GetRow(g, 0) * (local.vMax.x - local.vMin.x);
-            const CVector3 ey = GetRow(g, 1) * (local.vMax.y - local.vMin.y);
-            const CVector3 ez = GetRow(g, 2) * (local.vMax.z - local.vMin.z);
+            const CVector3 edges[3] = {GetRow(g, 0) * (local.vMax.x - local.vMin.x),
+                                       GetRow(g, 1) * (local.vMax.y - local.vMin.y),
+                                       GetRow(g, 2) * (local.vMax.z - local.vMin.z)};
             world.vMin = world.vMax = origin;
-            for (int corner = 1; corner < 8; ++corner) {
-                CVector3 p = origin;
-                if (corner & 1) { p += ex; }
-                if (corner & 2) { p += ey; }
-                if (corner & 4) { p += ez; }
-                world.vMin = {std::min(world.vMin.x, p.x), std::min(world.vMin.y, p.y), std::min(world.vMin.z, p.z)};
-                world.vMax = {std::max(world.vMax.x, p.x), std::max(world.vMax.y, p.y), std::max(world.vMax.z, p.z)};
+            for (const CVector3& e : edges) {
+                world.vMin += CVector3(std::min(e.x, 0.0f), std::min(e.y, 0.0f), std::min(e.z, 0.0f));
+                world.vMax += CVector3(std::max(e.x, 0.0f), std::max(e.y, 0.0f), std::max(e.z, 0.0f));
             }
         }
         // A box from damaged data leaves the last good one in place rather

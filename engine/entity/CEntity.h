@@ -37,6 +37,19 @@ public:
     // A new model from a "Model" element, or null.
     virtual CModel* CreateModel(const enXml& modelElement);
 
+    // Hints the cache about what Update reads next (its component lists).
+    void PrefetchForUpdate() const
+    {
+        if (!m_prefixAIs.empty()) {
+            __builtin_prefetch(m_prefixAIs.data());
+            __builtin_prefetch(m_prefixAIs.front());
+        }
+        if (!m_suffixAIs.empty()) {
+            __builtin_prefetch(m_suffixAIs.data());
+            __builtin_prefetch(m_suffixAIs.front());
+        }
+    }
+
     // ---- identity ----
     int32_t            GetID() const { return m_iID; }
     int32_t            GetSpawnerID() const { return m_iSpawnerID; }
@@ -201,41 +214,42 @@ public:
 
 protected:
 
+    // The fields the tick reads come first, so an update touches few cache lines.
     int32_t             m_iID;
-    int32_t             m_iSpawnerID = -1;
-    std::string         m_sName;
     CModel*             m_pModel = nullptr;
+    std::vector<C_AI*>  m_prefixAIs;    // owned
+    std::vector<C_AI*>  m_suffixAIs;    // owned
+    C_AI*               m_pBillboardAI = nullptr;
+    C_AI*               m_pPhysicsAI = nullptr;
+    C_AI*               m_pLifeTimeAI = nullptr;
+    bool                m_bKilled = false;
+    bool                m_bPausable = false;
+    bool                m_bViewOriented = false;
+    bool                m_bParentRelativeTransform = true;
+    bool                m_bLazyGlobalMatrixUpdate = false;
+    CMatrix             m_m4x4Matrix = IdentityMatrix;
+    CMatrix             m_m4x4GlobalMatrix = IdentityMatrix;
+    CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
     bool                m_bNeedsWorldBB = true;
     bool                m_bFastWorldBBCalc = false;
     CBox                m_b3LocalBB;
     CBox                m_b3WorldBB;
     tSphere             m_localSphere;
     tSphere             m_worldSphere;
-    bool                m_bKilled = false;
+    bool                m_bTextLabel = false;
+    bool                m_b2D = false;
+    int32_t             m_iSpawnerID = -1;
+    std::string         m_sName;
     bool                m_bVisible = true;
     bool                m_bVisibleGlobal = true;
     bool                m_bInheritVisibility = true;
-    bool                m_bPausable = false;
     uint32_t            m_dwHitGroup = 0;
     uint32_t            m_dwHitsWith = 0;
-    bool                m_bTextLabel = false;
     CD3DFont*           m_pFont = nullptr;
     std::string         m_sDefaultText;
     uint32_t            m_dwTextColor = 0xFFFFFFFF;
     uint32_t            m_dwTextFlags = 0x20;
     std::vector<CPlane> m_ap4TextClipPlanes;
-    bool                m_bViewOriented = false;
-    std::vector<C_AI*>  m_prefixAIs;    // owned
-    std::vector<C_AI*>  m_suffixAIs;    // owned
-    C_AI*               m_pBillboardAI = nullptr;
-    C_AI*               m_pPhysicsAI = nullptr;
-    C_AI*               m_pLifeTimeAI = nullptr;
-    bool                m_bParentRelativeTransform = true;
-    bool                m_bLazyGlobalMatrixUpdate = false;
-    CMatrix             m_m4x4Matrix = IdentityMatrix;
-    CMatrix             m_m4x4GlobalMatrix = IdentityMatrix;
-    CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
-    bool                m_b2D = false;
     bool                m_bAlpha = false;
     bool                m_bReceiveShadow = true;
     float               m_fDist = 0.0f;

@@ -53,13 +53,6 @@ bool AffineInverse(const CMatrix& m, CMatrix& out)
     return true;
 }
 
-CVector3 TransformPointAffine(const CVector3& p, const CMatrix& m)
-{
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-
 CBox MakeEmptyBox()
 {
     CBox box;
@@ -71,12 +64,6 @@ bool IsBoxEmpty(const CBox& box)
 {
     // Written so that a NaN corner also counts as empty.
     return !(box.vMin.x <= box.vMax.x && box.vMin.y <= box.vMax.y && box.vMin.z <= box.vMax.z);
-}
-
-bool IsFinite(const CBox& box)
-{
-    return std::isfinite(box.vMin.x) && std::isfinite(box.vMin.y) && std::isfinite(box.vMin.z) &&
-           std::isfinite(box.vMax.x) && std::isfinite(box.vMax.y) && std::isfinite(box.vMax.z);
 }
 
 CBox UnionBoxes(const CBox& a, const CBox& b)

@@ -42,8 +42,8 @@ enEntityManager::~enEntityManager()
 {
     DeleteFirstUntilEmpty(m_active);
     DeleteFirstUntilEmpty(m_pending);
-    if (enHitManager::HasInstance()) {
-        enHitManager::Instance().ClearHits();
+    if (enHitManager* hits = enHitManager::GetLiveInstance()) {
+        hits->ClearHits();
     }
     if (s_pLive == this) {
         s_pLive = nullptr;
@@ -77,8 +77,8 @@ void enEntityManager::UnregisterEntity(CEntity* entity)
         EraseFirst(m_pending, entity);
     }
     // Hit records hold plain references: none may outlive its entity.
-    if (enHitManager::HasInstance()) {
-        enHitManager::Instance().PurgeEntity(entity);
+    if (enHitManager* hits = enHitManager::GetLiveInstance()) {
+        hits->PurgeEntity(entity);
     }
 }
 
@@ -193,17 +193,7 @@ void enEntityManager::Update()
         m_pending.clear();
     }
 
-    const bool paused = enGameManager::Instance().bGamePaused;
-    // Entities made during these calls go to the pending list and kills only
-    // mark, so the active list keeps its length; indexing stays valid all
-    // the same should it not.
-    for (size_t i = 0; i < m_active.size(); ++i) {
-        CEntity* e = m_active[i];
-        if (e->GetParent() || e->IsKilled() || (paused && e->IsPausable())) {
-            continue;
-        }
-        e->Update();
-    }
+    UpdateRoots();
 
     if (m_bKilled) {
         DeleteKilled(m_active);
@@ -211,7 +201,11 @@ void enEntityManager::Update()
         m_bKilled = false;
     }
 
-    for (CEntity* e : m_active) {
+    for (size_t i = 0; i < m_active.size(); ++i) {
+        if (i + 4 < m_active.size()) {
+            __builtin_prefetch(m_active[i + 4]);
+        }
+        CEntity* e = m_active[i];
         if (!e->GetParent()) {
             e->UpdateWorldBoundingBox(false);
         }
@@ -220,6 +214,29 @@ void enEntityManager::Update()
     gaHitManager& hits = gaHitManager::Instance();
     hits.UpdatePairs();
     hits.PickWithMouse();
+}
+
+void enEntityManager::UpdateRoots()
+{
+    const bool paused = enGameManager::Instance().bGamePaused;
+    // Entities made during these calls go to the pending list and kills only
+    // mark, so the active list keeps its length; indexing stays valid all
+    // the same should it not.
+    for (size_t i = 0; i < m_active.size(); ++i) {
+        // Entities and their component lists live apart on the heap: ask
+        // for them a few entities ahead.
+        if (i + 4 < m_active.size()) {
+            __builtin_prefetch(m_active[i + 4]);
+        }
+        if (i + 2 < m_active.size()) {
+            m_active[i + 2]->PrefetchForUpdate();
+        }
+        CEntity* e = m_active[i];
+        if (e->GetParent() || e->IsKilled() || (paused && e->IsPausable())) {
+            continue;
+        }
+        e->Update();
+    }
 }
 
 void enEntityManager::DeleteKilled(std::vector<CEntity*>& list)

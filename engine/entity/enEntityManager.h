@@ -60,6 +60,8 @@ public:
 
     // ---- tick and frame ----
     virtual void Update();
+    // Step 3 of the update: every root that is neither killed nor paused.
+    void         UpdateRoots();
     void         SortEntities();
     // Draws the active list in draw order on `device` (null: nothing reaches
     // a device, the models and labels still run their draw paths).

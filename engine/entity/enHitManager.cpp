@@ -9,11 +9,21 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
 
+enHitManager* enHitManager::s_pLive = nullptr;
+
 enHitManager::enHitManager()
 {
+    s_pLive = this;
     // Both lists keep their storage between updates.
     m_pairHits.reserve(64);
     m_mouseHits.reserve(64);
+}
+
+enHitManager::~enHitManager()
+{
+    if (s_pLive == this) {
+        s_pLive = nullptr;
+    }
 }
 
 uint32_t enHitManager::HitGroupNameToMask(const std::string& name)

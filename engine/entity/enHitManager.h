@@ -30,7 +30,11 @@ public:
     static constexpr uint32_t kMouseGroup = 0x10000;
 
     enHitManager();
-    ~enHitManager() override = default;
+    ~enHitManager() override;
+
+    // The instance while it lives, else null; never creates one. Entities
+    // dying at exit, after the hit manager, must not bring it back.
+    static enHitManager* GetLiveInstance() { return s_pLive; }
 
     void UpdatePairs();
     virtual void PickWithMouse();
@@ -58,6 +62,8 @@ protected:
     std::vector<tHit> m_mouseHits;
 
 private:
+    static enHitManager* s_pLive;
+
     void TestSubtreeAgainst(CEntity& a, CEntity& bRoot);
     void TestNodeAgainstSubtree(CEntity& a, CEntity& b);
 };

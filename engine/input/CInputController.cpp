@@ -136,14 +136,14 @@ const CInputController::tBindingRow CInputControllerJoystick::s_table[] = {
     {0, 0, ""}, {1, 4, ""}, {2, -1, nullptr},
 };
 
-CInputControllerKeyboard::CInputControllerKeyboard(CInputDevice* device, const tBindingRow* table)
-    : CInputController(device, table)
+CInputControllerKeyboard::CInputControllerKeyboard(CInputDeviceKeyboard* device, const tBindingRow* table)
+    : CInputController(device, table), m_keyboard(device)
 {
 }
 
 void CInputControllerKeyboard::Update(tInputState& state)
 {
-    const auto* keyboard = dynamic_cast<const CInputDeviceKeyboard*>(m_device);
+    const CInputDeviceKeyboard* keyboard = m_keyboard;
     if (keyboard == nullptr) {
         return;
     }
@@ -162,14 +162,14 @@ void CInputControllerKeyboard::Update(tInputState& state)
     }
 }
 
-CInputControllerMouse::CInputControllerMouse(CInputDevice* device, const tBindingRow* table)
-    : CInputController(device, table)
+CInputControllerMouse::CInputControllerMouse(CInputDeviceMouse* device, const tBindingRow* table)
+    : CInputController(device, table), m_mouse(device)
 {
 }
 
 void CInputControllerMouse::Update(tInputState& state)
 {
-    const auto* mouse = dynamic_cast<const CInputDeviceMouse*>(m_device);
+    const CInputDeviceMouse* mouse = m_mouse;
     if (mouse == nullptr) {
         return;
     }
@@ -191,14 +191,14 @@ void CInputControllerMouse::Update(tInputState& state)
     }
 }
 
-CInputControllerJoystick::CInputControllerJoystick(CInputDevice* device, const tBindingRow* table)
-    : CInputController(device, table)
+CInputControllerJoystick::CInputControllerJoystick(CInputDeviceJoystick* device, const tBindingRow* table)
+    : CInputController(device, table), m_joystick(device)
 {
 }
 
 void CInputControllerJoystick::Update(tInputState& state)
 {
-    const auto* joystick = dynamic_cast<const CInputDeviceJoystick*>(m_device);
+    const CInputDeviceJoystick* joystick = m_joystick;
     if (joystick == nullptr || !m_bActive) {
         return;
     }

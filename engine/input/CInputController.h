@@ -5,6 +5,9 @@
 #include <vector>
 
 class CInputDevice;
+class CInputDeviceJoystick;
+class CInputDeviceKeyboard;
+class CInputDeviceMouse;
 struct tInputState;
 
 // How bindings reach their storage (the "Controls" element of the options,
@@ -51,6 +54,7 @@ public:
     virtual bool SetBinding(const std::string& name, int code);
 
     const std::vector<int>& GetBindings() const { return m_aiBindings; }
+    CInputDevice*           GetDevice() const   { return m_device; }
 
 protected:
     // The binding of the action, or -1 when unbound or beyond the bindings.
@@ -71,8 +75,11 @@ class CInputControllerKeyboard : public CInputController
 {
 public:
     static const tBindingRow s_table[];
-    explicit CInputControllerKeyboard(CInputDevice* device, const tBindingRow* table = s_table);
+    explicit CInputControllerKeyboard(CInputDeviceKeyboard* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
+
+private:
+    CInputDeviceKeyboard* m_keyboard;
 };
 
 // Mouse actions: 0 X motion, 1 Y motion (codes are byte positions in the
@@ -81,8 +88,11 @@ class CInputControllerMouse : public CInputController
 {
 public:
     static const tBindingRow s_table[];
-    explicit CInputControllerMouse(CInputDevice* device, const tBindingRow* table = s_table);
+    explicit CInputControllerMouse(CInputDeviceMouse* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
+
+private:
+    CInputDeviceMouse* m_mouse;
 };
 
 // Joystick actions: 0 X axis, 1 Y axis. Adds nothing while the joystick is
@@ -91,12 +101,13 @@ class CInputControllerJoystick : public CInputController
 {
 public:
     static const tBindingRow s_table[];
-    explicit CInputControllerJoystick(CInputDevice* device, const tBindingRow* table = s_table);
+    explicit CInputControllerJoystick(CInputDeviceJoystick* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
 
     void SetActive(bool bActive) { m_bActive = bActive; }
     bool IsActive() const        { return m_bActive; }
 
 private:
-    bool m_bActive = false;
+    CInputDeviceJoystick* m_joystick;
+    bool                  m_bActive = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/input/tInputState.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/engine/input/InputTestWorld.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 
@@ -333,4 +334,47 @@ TEST(InputControllers, ControlsAreReadAndWrittenBySection)
     keyboard.SaveBindings(saved.Store().openForWriting("Keyboard"));
     EXPECT_EQ(saved.sections["Keyboard"]["Journal"], static_cast<uint32_t>(KEY_TAB));
     EXPECT_EQ(saved.sections["Keyboard"]["Jump"], static_cast<uint32_t>(KEY_J));
+}
+
+TEST(InputControllers, ScriptedRunFillsTheRecordFrameByFrame)
+{
+    CTempFolder folder;
+    const std::string path = folder.WriteFile("run.txt",
+        "mouse to 512 384\n"
+        "frame\n"
+        "mouse move 14 7\n"
+        "mouse click left\n"
+        "key down Escape\n"
+        "frame\n"
+        "key up Escape\n"
+        "text ok\n");
+    std::string error;
+    std::unique_ptr<CReplayInput> replay = CreateReplayInput(path, error);
+    ASSERT_NE(replay, nullptr) << error;
+    CInputDeviceManager::Instance().Init(std::move(replay));
+    CInputControllerManager::Instance().Init();
+
+    const struct { float fDeltaX, fDeltaY; const char* left; const char* escape; } expected[] = {
+        {0.0f, 0.0f, "000", "000"},
+        {2.0f, 1.0f, "110", "110"},
+        {0.0f, 0.0f, "001", "001"},
+    };
+    tInputState state;
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        UpdateInputFrame(state, false);
+        EXPECT_FLOAT_EQ(state.fMouseDeltaX, expected[frame].fDeltaX);
+        EXPECT_FLOAT_EQ(state.fMouseDeltaY, expected[frame].fDeltaY);
+        EXPECT_EQ(Triple(state.MouseButton0), expected[frame].left);
+        EXPECT_EQ(Triple(state.EscapeKey), expected[frame].escape);
+        EXPECT_EQ(CInputDeviceManager::Instance().GetKeyboard()->GetTypedText(), frame == 2 ? u"ok" : u"");
+        EndInputTick();
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(CInputDeviceManager::Instance().GetMouse()->GetCursorPosition(x, y));
+    EXPECT_EQ(x, 526);
+    EXPECT_EQ(y, 391);
+
+    CInputControllerManager::DestroyInstance();
+    CInputDeviceManager::DestroyInstance();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bench/support/CRatioReporter.h"
 #include "engine/base/StringUtil.h"
 #include "engine/base/Utf.h"
 
@@ -33,4 +34,9 @@ static void BM_Utf8ToUtf16(benchmark::State& state)
 }
 BENCHMARK(BM_Utf8ToUtf16);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
+        r.PrintRatio("FormatString / snprintf", "BM_FormatString", "BM_SnprintfBaseline");
+    });
+}

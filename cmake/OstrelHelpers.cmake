@@ -42,7 +42,7 @@ endfunction()
 function(ostrel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ostrel_options ${ARG_LIBS} benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE ostrel_options ostrel_benchsupport ${ARG_LIBS} benchmark::benchmark)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

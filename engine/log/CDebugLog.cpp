@@ -27,6 +27,22 @@ tTimeOfDay LocalTimeOfDay()
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis)};
 }
 
+// Where a text was cut at `length` bytes, drop a UTF-8 sequence the cut
+// split, so the log and the box always hold whole characters.
+size_t WholeCharacters(const char* text, size_t length)
+{
+    size_t end = length;
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) {
+        --end;
+    }
+    if (end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0) {
+        const unsigned char lead = static_cast<unsigned char>(text[end - 1]);
+        const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        return length - (end - 1) >= need ? length : end - 1;
+    }
+    return length;
+}
+
 }  // namespace
 
 void CDebugLog::Write(int level, bool box, const tSourceLocation* /*location*/,
@@ -37,15 +53,25 @@ void CDebugLog::Write(int level, bool box, const tSourceLocation* /*location*/,
     }
     char message[kMessageBufferSize];
     message[0] = '\0';
-    std::vsnprintf(message, sizeof(message), format ? format : "", args);
+    const int wanted = std::vsnprintf(message, sizeof(message), format ? format : "", args);
+    if (wanted >= static_cast<int>(sizeof(message))) {
+        message[WholeCharacters(message, sizeof(message) - 1)] = '\0';
+    }
 
     ++m_iLineCount;
     const tTimeOfDay t = LocalTimeOfDay();
-    char line[kMessageBufferSize];
-    std::snprintf(line, sizeof(line), "%04i (%02i:%02i:%02i.%03i): %s\n", m_iLineCount,
-                  t.hour, t.minute, t.second, t.millisecond, message);
-
-    const std::string text(line);
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), "%04i (%02i:%02i:%02i.%03i): ", m_iLineCount,
+                  t.hour, t.minute, t.second, t.millisecond);
+    std::string text = prefix;
+    text += message;
+    // The whole line keeps to the message buffer's size. A cut line still
+    // ends with its line break, or the next line would run on in the same
+    // line of the file.
+    if (text.size() > kMessageBufferSize - 2) {
+        text.resize(WholeCharacters(text.data(), kMessageBufferSize - 2));
+    }
+    text += '\n';
     for (CLogDevice* device : m_devices) {
         device->Write(level, text);
     }
@@ -54,7 +80,11 @@ void CDebugLog::Write(int level, bool box, const tSourceLocation* /*location*/,
     }
 }
 
+// The level test comes before va_start: a filtered-out call costs a compare.
 #define OSTREL_LOG_FORWARD(level, box, location)        \
+    if ((level) > m_iDebugInfoLevel) {                   \
+        return;                                          \
+    }                                                    \
     va_list args;                                        \
     va_start(args, format);                              \
     Write(level, box, location, format, args);           \

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
+#include "engine/base/StringUtil.h"
+#include "engine/base/Utf.h"
 #include "engine/log/CDebugLog.h"
 #include "tests/support/CLogCapture.h"
 
@@ -37,8 +39,14 @@ TEST_F(CDebugLogCore, LinesAreNumberedAndStamped)
 {
     CDebugLog::Instance().Log("hello %s", "world");
     ASSERT_EQ(m_capture.Lines().size(), 1u);
-    const std::regex form(R"(\d{4,} \(\d\d:\d\d:\d\d\.\d{3}\): hello world\n)");
-    EXPECT_TRUE(std::regex_match(m_capture.Lines()[0], form)) << m_capture.Lines()[0];
+    const std::string& line = m_capture.Lines()[0];
+    int number = 0, hour = -1, minute = -1, second = -1, millisecond = -1, consumed = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d (%2d:%2d:%2d.%3d): %n", &number, &hour, &minute, &second,
+                          &millisecond, &consumed), 5) << line;
+    EXPECT_EQ(line.substr(0, 4), FormatString("%04i", number));
+    EXPECT_TRUE(hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 61);
+    EXPECT_TRUE(millisecond >= 0 && millisecond < 1000);
+    EXPECT_EQ(line.substr(static_cast<size_t>(consumed)), "hello world\n");
 }
 
 TEST_F(CDebugLogCore, LongMessagesAreCutAndBoxesReachTheHandler)
@@ -49,6 +57,25 @@ TEST_F(CDebugLogCore, LongMessagesAreCutAndBoxesReachTheHandler)
     CDebugLog::Instance().LogBox("%s", big.c_str());
     ASSERT_EQ(m_capture.Lines().size(), 1u);
     EXPECT_EQ(m_capture.Lines()[0].size(), 8191u);
+    EXPECT_EQ(m_capture.Lines()[0].back(), '\n');   // a cut line still ends its line
     EXPECT_EQ(caption, "Log Message.");
     EXPECT_EQ(text, big.substr(0, 8191));
+}
+
+TEST_F(CDebugLogCore, CutsKeepWholeCharactersAndTheLineBreak)
+{
+    std::string text;
+    CDebugLog::Instance().SetBoxHandler([&](const std::string&, const std::string& t) { text = t; });
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) {
+        wide += "\xC3\xA9";   // two bytes each: a cut at 8191 bytes would split one
+    }
+    CDebugLog::Instance().LogBox("%s", wide.c_str());
+    ASSERT_EQ(m_capture.Lines().size(), 1u);
+    const std::string& line = m_capture.Lines()[0];
+    EXPECT_LE(line.size(), 8191u);
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_TRUE(IsValidUtf8(line));
+    EXPECT_EQ(text.size(), 8190u);
+    EXPECT_TRUE(IsValidUtf8(text));
 }

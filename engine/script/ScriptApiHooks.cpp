@@ -1,0 +1,44 @@
+#include "engine/script/ScriptApiHooks.h"
+
+namespace {
+
+void Run(tScriptApiRegistration hook, lua_State* state)
+{
+    if (hook) {
+        hook(state);
+    }
+}
+
+}  // namespace
+
+tScriptApiHooks& ScriptApiHooks()
+{
+    static tScriptApiHooks s_hooks;
+    return s_hooks;
+}
+
+void RegisterCommonScriptApis(lua_State* state)
+{
+    Run(ScriptApiHooks().Broker, state);
+}
+
+void RegisterGameScriptApis(lua_State* state)
+{
+    const tScriptApiHooks& hooks = ScriptApiHooks();
+    const tScriptApiRegistration order[] = {
+        hooks.Localisation, hooks.EntityController, hooks.MessageBoxes, hooks.Scenario,
+        hooks.Player,       hooks.Inventory,        hooks.Trophies,     hooks.Triggers,
+        hooks.Magic,        hooks.Shops,            hooks.BalloonHelp,
+    };
+    for (const tScriptApiRegistration hook : order) {
+        Run(hook, state);
+    }
+}
+
+void RegisterStateMachineScriptApis(lua_State* state)
+{
+    const tScriptApiHooks& hooks = ScriptApiHooks();
+    Run(hooks.EntityController, state);
+    Run(hooks.Music, state);
+    Run(hooks.Frontend, state);
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "engine/script/CGameScript.h"
+#include "engine/script/ScriptApiHooks.h"
+#include "tests/engine/script/ScriptFixture.h"
+#include "tests/engine/script/ScriptTestUtil.h"
+
+TEST(ScriptNames, LastThreeCharactersBecomeLub)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"Test.lua", "Test.lub"},
+        {"Scripts\\Intro\\FSM.LUA", "Scripts\\Intro\\FSM.lub"},
+        {"Test.x", "Teslub"},
+        {"abc", "lub"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToScriptFileName(c.name), c.file) << c.name;
+    }
+}
+
+TEST(ScriptNames, NamesThatLeaveTheFolderAreRefused)
+{
+    for (const char* name : {"Intro.lua", "Intro\\FSM.lua", "a..b.lua", ".\\x.lua", "Sub/x.lua"}) {
+        EXPECT_TRUE(IsSafeScriptName(name)) << name;
+    }
+    for (const char* name : {"", "..", "..\\x.lua", "a/../../x.lua", "a\\..", "/etc/x.lua", "\\x.lua",
+                             "C:\\x.lua", "c:x.lua"}) {
+        EXPECT_FALSE(IsSafeScriptName(name)) << name;
+    }
+    EXPECT_FALSE(IsSafeScriptName(std::string("a\0/../x.lua", 11)));
+}
+
+using ScriptLooseLoader = ScriptFixture;
+
+TEST_F(ScriptLooseLoader, FindsFilesWithoutRegardToCaseAndEmptyFilesToo)
+{
+    WriteScript("Scripts/MENU/Start.LUB", "start");
+    WriteScript("Scripts/Empty.lub", "");
+    const tScriptLoader loader = MakeLooseScriptLoader(m_folder.Path());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(loader("scripts\\menu\\start.lub", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "start");
+    EXPECT_TRUE(loader("Scripts\\Empty.lub", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(loader("Scripts\\Missing.lub", bytes));
+    EXPECT_FALSE(loader("Scripts", bytes));  // a folder is not a script
+}
+
+namespace {
+
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> s_calls;
+    return s_calls;
+}
+
+template <int N>
+void Record(lua_State* state)
+{
+    static const char* const kNames[] = {"Broker", "Localisation", "EntityController", "MessageBoxes", "Scenario",
+                                         "Player", "Inventory",    "Trophies",         "Triggers",     "Magic",
+                                         "Shops",  "BalloonHelp",  "Music",            "Frontend"};
+    Calls().push_back(kNames[N]);
+    lua_pushboolean(state, 1);
+    lua_setglobal(state, kNames[N]);
+}
+
+class ScriptHooks : public ScriptFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        m_saved = ScriptApiHooks();
+        tScriptApiHooks& hooks = ScriptApiHooks();
+        hooks.Broker = Record<0>;
+        hooks.Localisation = Record<1>;
+        hooks.EntityController = Record<2>;
+        hooks.MessageBoxes = Record<3>;
+        hooks.Scenario = Record<4>;
+        hooks.Player = Record<5>;
+        hooks.Inventory = Record<6>;
+        hooks.Trophies = Record<7>;
+        hooks.Triggers = Record<8>;
+        hooks.Magic = Record<9>;
+        hooks.Shops = Record<10>;
+        hooks.BalloonHelp = Record<11>;
+        hooks.Music = Record<12>;
+        hooks.Frontend = Record<13>;
+        Calls().clear();
+    }
+    void TearDown() override
+    {
+        ScriptApiHooks() = m_saved;
+        ScriptFixture::TearDown();
+    }
+
+    tScriptApiHooks m_saved;
+};
+
+}  // namespace
+
+TEST_F(ScriptHooks, EachStateGetsItsApisInOrder)
+{
+    {
+        CScriptable plain;
+        EXPECT_EQ(Calls(), std::vector<std::string>({"Broker"}));
+        EXPECT_EQ(Global(plain, "Broker"), "true");
+        EXPECT_EQ(Global(plain, "Localisation"), "nil");
+    }
+    Calls().clear();
+    {
+        CGameScript game;
+        EXPECT_EQ(Calls(), std::vector<std::string>({"Broker", "Localisation", "EntityController", "MessageBoxes",
+                                                     "Scenario", "Player", "Inventory", "Trophies", "Triggers",
+                                                     "Magic", "Shops", "BalloonHelp"}));
+        EXPECT_EQ(Global(game, "Music"), "nil");
+    }
+    Calls().clear();
+    CScriptable machine;
+    RegisterStateMachineScriptApis(machine.GetLuaState());
+    EXPECT_EQ(Calls(), std::vector<std::string>({"Broker", "EntityController", "Music", "Frontend"}));
+}
+
+TEST_F(ScriptHooks, EmptyHooksDoNothing)
+{
+    ScriptApiHooks() = tScriptApiHooks();
+    CGameScript game;
+    RegisterStateMachineScriptApis(game.GetLuaState());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(game.DoString("x = 1"), SCRIPT_OK);
+}

@@ -141,6 +141,12 @@ CInputControllerKeyboard::CInputControllerKeyboard(CInputDeviceKeyboard* device,
 {
 }
 
+void CInputControllerKeyboard::Attach(CInputDeviceKeyboard* device)
+{
+    m_device = device;
+    m_keyboard = device;
+}
+
 void CInputControllerKeyboard::Update(tInputState& state)
 {
     const CInputDeviceKeyboard* keyboard = m_keyboard;
@@ -165,6 +171,12 @@ void CInputControllerKeyboard::Update(tInputState& state)
 CInputControllerMouse::CInputControllerMouse(CInputDeviceMouse* device, const tBindingRow* table)
     : CInputController(device, table), m_mouse(device)
 {
+}
+
+void CInputControllerMouse::Attach(CInputDeviceMouse* device)
+{
+    m_device = device;
+    m_mouse = device;
 }
 
 void CInputControllerMouse::Update(tInputState& state)
@@ -194,6 +206,12 @@ void CInputControllerMouse::Update(tInputState& state)
 CInputControllerJoystick::CInputControllerJoystick(CInputDeviceJoystick* device, const tBindingRow* table)
     : CInputController(device, table), m_joystick(device)
 {
+}
+
+void CInputControllerJoystick::Attach(CInputDeviceJoystick* device)
+{
+    m_device = device;
+    m_joystick = device;
 }
 
 void CInputControllerJoystick::Update(tInputState& state)

@@ -77,6 +77,8 @@ public:
     static const tBindingRow s_table[];
     explicit CInputControllerKeyboard(CInputDeviceKeyboard* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
+    // Follows the device manager's keyboard (null: updates nothing).
+    void Attach(CInputDeviceKeyboard* device);
 
 private:
     CInputDeviceKeyboard* m_keyboard;
@@ -90,6 +92,7 @@ public:
     static const tBindingRow s_table[];
     explicit CInputControllerMouse(CInputDeviceMouse* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
+    void Attach(CInputDeviceMouse* device);
 
 private:
     CInputDeviceMouse* m_mouse;
@@ -104,6 +107,7 @@ public:
     explicit CInputControllerJoystick(CInputDeviceJoystick* device, const tBindingRow* table = s_table);
     void Update(tInputState& state) override;
 
+    void Attach(CInputDeviceJoystick* device);
     void SetActive(bool bActive) { m_bActive = bActive; }
     bool IsActive() const        { return m_bActive; }
 

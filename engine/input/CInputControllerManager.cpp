@@ -50,16 +50,22 @@ void CInputControllerManager::Configure(const tControlsStore& controls)
 
 void CInputControllerManager::Update(tInputState& state, bool bActivateJoystick)
 {
+    // The controllers follow the device manager's devices each frame, so a
+    // device manager released or made again never leaves them a stale device.
     const CInputDeviceManager* devices = CInputDeviceManager::HasInstance() ? &CInputDeviceManager::Instance() : nullptr;
-    if (devices != nullptr) {
-        if (devices->IsInputDisabled()) {
-            return;
-        }
-        // The raw byte: the rule holds whatever else suppresses queries.
-        const CInputDeviceKeyboard* keyboard = devices->GetKeyboard();
-        if (keyboard != nullptr && keyboard->IsKeyDownRaw(KEY_LEFTALT)) {
-            return;
-        }
+    if (m_keyboard) m_keyboard->Attach(devices != nullptr ? devices->GetKeyboard() : nullptr);
+    if (m_mouse)    m_mouse->Attach(devices != nullptr ? devices->GetMouse() : nullptr);
+    if (m_joystick) m_joystick->Attach(devices != nullptr ? devices->GetJoystick() : nullptr);
+    if (devices == nullptr) {
+        return;
+    }
+    if (devices->IsInputDisabled()) {
+        return;
+    }
+    // The raw byte: the rule holds whatever else suppresses queries.
+    const CInputDeviceKeyboard* keyboard = devices->GetKeyboard();
+    if (keyboard != nullptr && keyboard->IsKeyDownRaw(KEY_LEFTALT)) {
+        return;
     }
     if (state.bSkipControllers) {
         return;

@@ -378,3 +378,23 @@ TEST(InputControllers, ScriptedRunFillsTheRecordFrameByFrame)
     CInputControllerManager::DestroyInstance();
     CInputDeviceManager::DestroyInstance();
 }
+
+TEST(InputControllers, FollowTheDevicesWhenTheDeviceManagerIsMadeAgain)
+{
+    CInputDeviceManager::Instance().Init(std::unique_ptr<CReplayInput>(new CReplayInput()));
+    CInputControllerManager::Instance().Init();
+    CInputDeviceManager::DestroyInstance();
+
+    tInputState state;
+    UpdateInputFrame(state, false);   // no devices: nothing to read, nothing dangling
+    EXPECT_TRUE(IsAllClear(state));
+
+    std::unique_ptr<CReplayInput> replay(new CReplayInput());
+    replay->KeyDown(KEY_TAB);
+    CInputDeviceManager::Instance().Init(std::move(replay));
+    UpdateInputFrame(state, false);
+    EXPECT_EQ(Triple(state.TabKey), "110");
+
+    CInputControllerManager::DestroyInstance();
+    CInputDeviceManager::DestroyInstance();
+}

@@ -196,12 +196,35 @@ bool CBroker::SetValue(const CBrokerPath& path, TIn value, tSetter<TIn> set)
     return true;
 }
 
-bool CBroker::GetStringSubParameter(std::string_view path, std::string& out) const { return GetValue(path, out, &enXml::GetStringSubParameter); }
-bool CBroker::GetFloatSubParameter(std::string_view path, float& out) const { return GetValue(path, out, &enXml::GetFloatSubParameter); }
-bool CBroker::GetIntSubParameter(std::string_view path, int32_t& out) const { return GetValue(path, out, &enXml::GetIntSubParameter); }
-bool CBroker::GetBoolSubParameter(std::string_view path, bool& out) const { return GetValue(path, out, &enXml::GetBoolSubParameter); }
-bool CBroker::GetDwordSubParameter(std::string_view path, uint32_t& out) const { return GetValue(path, out, &enXml::GetDwordSubParameter); }
-bool CBroker::GetVector3SubParameter(std::string_view path, CVector3& out) const { return GetValue(path, out, &enXml::GetVector3SubParameter); }
+bool CBroker::GetStringSubParameter(std::string_view path, std::string& out) const
+{
+    return GetValue(path, out, &enXml::GetStringSubParameter);
+}
+
+bool CBroker::GetFloatSubParameter(std::string_view path, float& out) const
+{
+    return GetValue(path, out, &enXml::GetFloatSubParameter);
+}
+
+bool CBroker::GetIntSubParameter(std::string_view path, int32_t& out) const
+{
+    return GetValue(path, out, &enXml::GetIntSubParameter);
+}
+
+bool CBroker::GetBoolSubParameter(std::string_view path, bool& out) const
+{
+    return GetValue(path, out, &enXml::GetBoolSubParameter);
+}
+
+bool CBroker::GetDwordSubParameter(std::string_view path, uint32_t& out) const
+{
+    return GetValue(path, out, &enXml::GetDwordSubParameter);
+}
+
+bool CBroker::GetVector3SubParameter(std::string_view path, CVector3& out) const
+{
+    return GetValue(path, out, &enXml::GetVector3SubParameter);
+}
 
 float CBroker::GetFloatSubParameterRet(std::string_view path, float defaultValue) const
 {
@@ -221,21 +244,75 @@ bool CBroker::GetBoolSubParameterRet(std::string_view path, bool defaultValue) c
     return defaultValue;
 }
 
-bool CBroker::SetStringSubParameter(std::string_view path, const std::string& value) { return SetValue<const std::string&>(path, value, &enXml::SetStringSubParameter); }
-bool CBroker::SetFloatSubParameter(std::string_view path, float value) { return SetValue<float>(path, value, &enXml::SetFloatSubParameter); }
-bool CBroker::SetIntSubParameter(std::string_view path, int32_t value) { return SetValue<int32_t>(path, value, &enXml::SetIntSubParameter); }
-bool CBroker::SetBoolSubParameter(std::string_view path, bool value) { return SetValue<bool>(path, value, &enXml::SetBoolSubParameter); }
-bool CBroker::SetDwordSubParameter(std::string_view path, uint32_t value) { return SetValue<uint32_t>(path, value, &enXml::SetDwordSubParameter); }
-bool CBroker::SetVector3SubParameter(std::string_view path, const CVector3& value) { return SetValue<const CVector3&>(path, value, &enXml::SetVector3SubParameter); }
+bool CBroker::SetStringSubParameter(std::string_view path, const std::string& value)
+{
+    return SetValue<const std::string&>(path, value, &enXml::SetStringSubParameter);
+}
 
-bool CBroker::GetStringSubParameter(const CBrokerPath& path, std::string& out) const { return GetValue(path, out, &enXml::GetStringSubParameter); }
-bool CBroker::GetFloatSubParameter(const CBrokerPath& path, float& out) const { return GetValue(path, out, &enXml::GetFloatSubParameter); }
-bool CBroker::GetIntSubParameter(const CBrokerPath& path, int32_t& out) const { return GetValue(path, out, &enXml::GetIntSubParameter); }
-bool CBroker::GetBoolSubParameter(const CBrokerPath& path, bool& out) const { return GetValue(path, out, &enXml::GetBoolSubParameter); }
-bool CBroker::GetDwordSubParameter(const CBrokerPath& path, uint32_t& out) const { return GetValue(path, out, &enXml::GetDwordSubParameter); }
-bool CBroker::SetStringSubParameter(const CBrokerPath& path, const std::string& value) { return SetValue<const std::string&>(path, value, &enXml::SetStringSubParameter); }
-bool CBroker::SetFloatSubParameter(const CBrokerPath& path, float value) { return SetValue<float>(path, value, &enXml::SetFloatSubParameter); }
-bool CBroker::SetBoolSubParameter(const CBrokerPath& path, bool value) { return SetValue<bool>(path, value, &enXml::SetBoolSubParameter); }
+bool CBroker::SetFloatSubParameter(std::string_view path, float value)
+{
+    return SetValue<float>(path, value, &enXml::SetFloatSubParameter);
+}
+
+bool CBroker::SetIntSubParameter(std::string_view path, int32_t value)
+{
+    return SetValue<int32_t>(path, value, &enXml::SetIntSubParameter);
+}
+
+bool CBroker::SetBoolSubParameter(std::string_view path, bool value)
+{
+    return SetValue<bool>(path, value, &enXml::SetBoolSubParameter);
+}
+
+bool CBroker::SetDwordSubParameter(std::string_view path, uint32_t value)
+{
+    return SetValue<uint32_t>(path, value, &enXml::SetDwordSubParameter);
+}
+
+bool CBroker::SetVector3SubParameter(std::string_view path, const CVector3& value)
+{
+    return SetValue<const CVector3&>(path, value, &enXml::SetVector3SubParameter);
+}
+
+bool CBroker::GetStringSubParameter(const CBrokerPath& path, std::string& out) const
+{
+    return GetValue(path, out, &enXml::GetStringSubParameter);
+}
+
+bool CBroker::GetFloatSubParameter(const CBrokerPath& path, float& out) const
+{
+    return GetValue(path, out, &enXml::GetFloatSubParameter);
+}
+
+bool CBroker::GetIntSubParameter(const CBrokerPath& path, int32_t& out) const
+{
+    return GetValue(path, out, &enXml::GetIntSubParameter);
+}
+
+bool CBroker::GetBoolSubParameter(const CBrokerPath& path, bool& out) const
+{
+    return GetValue(path, out, &enXml::GetBoolSubParameter);
+}
+
+bool CBroker::GetDwordSubParameter(const CBrokerPath& path, uint32_t& out) const
+{
+    return GetValue(path, out, &enXml::GetDwordSubParameter);
+}
+
+bool CBroker::SetStringSubParameter(const CBrokerPath& path, const std::string& value)
+{
+    return SetValue<const std::string&>(path, value, &enXml::SetStringSubParameter);
+}
+
+bool CBroker::SetFloatSubParameter(const CBrokerPath& path, float value)
+{
+    return SetValue<float>(path, value, &enXml::SetFloatSubParameter);
+}
+
+bool CBroker::SetBoolSubParameter(const CBrokerPath& path, bool value)
+{
+    return SetValue<bool>(path, value, &enXml::SetBoolSubParameter);
+}
 
 const std::string& CBroker::GetStringSubParameterRet(std::string_view path, const std::string& defaultValue) const
 {

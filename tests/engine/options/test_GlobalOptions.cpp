@@ -189,6 +189,14 @@ TEST_F(GlobalOptionsTest, TheProgramFoldersFileStandsInForAnUnusableUserFile)
     EXPECT_EQ(program.GetChildCount(), 2);
 }
 
+TEST_F(GlobalOptionsTest, ASaveThatCannotBeWrittenSaysSo)
+{
+    m_user.WriteFile("blocker", "a file where the folder should be");
+    SetUserDataFolder(DiskPathToEnginePath(m_user.Path() + "/blocker"));
+    gaGlobalOptions options;
+    EXPECT_FALSE(options.Save());
+}
+
 TEST_F(GlobalOptionsTest, TheDebugLevelIsTheLargerOfFileAndCommandLine)
 {
     enGlobalOptions options;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -34,27 +35,61 @@ tYCbCrTables BuildTables()
     return tables;
 }
 
-inline uint8_t Saturate(int sum)
+inline uint32_t Saturate(int sum)
 {
     const int value = sum >> 6;   // arithmetic: negative sums go below 0 and saturate there
-    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+    return static_cast<uint32_t>(std::min(std::max(value, 0), 255));
 }
 
-// One row, with the chroma index of luma column c being c >> shift.
-template <int kShift>
-void ConvertRow(const tYCbCrTables& t, const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, int x,
-                int width, uint8_t* out)
+// The chroma share of one pixel: Cb and Cr entries summed word by word.
+struct tChroma
+{
+    int blue, green, red;
+};
+
+inline tChroma ChromaSum(const tYCbCrTables& t, uint8_t cb, uint8_t cr)
+{
+    const int16_t* b = t.cb[cb];
+    const int16_t* r = t.cr[cr];
+    return {b[0] + r[0], b[1] + r[1], b[2] + r[2]};
+}
+
+// The luma table's four words are equal, so one of them serves.
+inline void StorePixel(uint8_t* out, int luma, const tChroma& c)
+{
+    const uint32_t pixel =
+        Saturate(luma + c.blue) | Saturate(luma + c.green) << 8 | Saturate(luma + c.red) << 16 | 0xff000000u;
+    std::memcpy(out, &pixel, 4);   // bytes blue, green, red, alpha on this little-endian target
+}
+
+// One row of full-width chroma.
+void ConvertRowFull(const tYCbCrTables& t, const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, int x,
+                    int width, uint8_t* out)
 {
     for (int i = 0; i < width; ++i) {
-        const int      column = x + i;
-        const int16_t* l = t.luma[yRow[column]];
-        const int16_t* b = t.cb[cbRow[column >> kShift]];
-        const int16_t* r = t.cr[crRow[column >> kShift]];
-        out[0] = Saturate(l[0] + b[0] + r[0]);
-        out[1] = Saturate(l[1] + b[1] + r[1]);
-        out[2] = Saturate(l[2] + b[2] + r[2]);
-        out[3] = 255;
-        out += 4;
+        StorePixel(out + 4 * i, t.luma[yRow[x + i]][0], ChromaSum(t, cbRow[x + i], crRow[x + i]));
+    }
+}
+
+// One row of half-width chroma: each chroma pair serves two pixels; an odd
+// first or last column takes its own pair alone.
+void ConvertRowHalf(const tYCbCrTables& t, const uint8_t* yRow, const uint8_t* cbRow, const uint8_t* crRow, int x,
+                    int width, uint8_t* out)
+{
+    int i = 0;
+    if ((x & 1) != 0 && width > 0) {
+        StorePixel(out, t.luma[yRow[x]][0], ChromaSum(t, cbRow[x >> 1], crRow[x >> 1]));
+        i = 1;
+    }
+    for (; i + 1 < width; i += 2) {
+        const int     column = x + i;
+        const tChroma c = ChromaSum(t, cbRow[column >> 1], crRow[column >> 1]);
+        StorePixel(out + 4 * i, t.luma[yRow[column]][0], c);
+        StorePixel(out + 4 * i + 4, t.luma[yRow[column + 1]][0], c);
+    }
+    if (i < width) {
+        const int column = x + i;
+        StorePixel(out + 4 * i, t.luma[yRow[column]][0], ChromaSum(t, cbRow[column >> 1], crRow[column >> 1]));
     }
 }
 
@@ -80,9 +115,9 @@ void ConvertYCbCrToBgra(const tYCbCrPlanes& planes, int x, int y, int width, int
         const uint8_t* crRow = planes.pCr + static_cast<ptrdiff_t>(chromaRow) * planes.iCStride;
         uint8_t*       out   = destination + static_cast<ptrdiff_t>(row) * pitch;
         if (halfWidth) {
-            ConvertRow<1>(tables, yRow, cbRow, crRow, x, width, out);
+            ConvertRowHalf(tables, yRow, cbRow, crRow, x, width, out);
         } else {
-            ConvertRow<0>(tables, yRow, cbRow, crRow, x, width, out);
+            ConvertRowFull(tables, yRow, cbRow, crRow, x, width, out);
         }
     }
 }

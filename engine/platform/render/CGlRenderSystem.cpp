@@ -58,7 +58,8 @@ public:
             }
             const int count = SDL_GetNumDisplayModes(d);
             for (int m = 0; m < count; ++m) {
-                if (SDL_GetDisplayMode(d, m, &mode) == 0) {
+                // The offscreen driver lists one empty mode (0x0, no format).
+                if (SDL_GetDisplayMode(d, m, &mode) == 0 && mode.w > 0 && mode.h > 0) {
                     const tDisplayMode converted = ToMode(mode);
                     if (std::find(adapter.modes.begin(), adapter.modes.end(), converted) == adapter.modes.end()) {
                         adapter.modes.push_back(converted);

@@ -260,25 +260,37 @@ TEST_F(XModelCache, DamagedMetricsCountAsEmpty)
     EXPECT_EQ(m_log.Count("Missing X-Files Mertics Cache with generic file"), 1);
 }
 
-TEST_F(XModelCache, AReadOnlyFolderKeepsTheOldDocument)
+TEST_F(XModelCache, AnUnwritableDocumentFailsWithoutHarm)
 {
     Write("Models\\tree.x", Quad());
     CXModelManager::Instance();
     CXModelManager::DestroyInstance();
-    const std::string before = Disk("Models/XFilesMetrics.lbm");
-    ASSERT_TRUE(std::filesystem::exists(before));
-    const auto size = std::filesystem::file_size(before);
+    const std::string document = Disk("Models/XFilesMetrics.lbm");
+    ASSERT_TRUE(std::filesystem::exists(document));
+    const auto size = std::filesystem::file_size(document);
 
+    // A read-only folder (which the super-user writes anyway, so that case
+    // is checked only for others)...
     Write("Models\\rock.x", Quad(2));
-    ::chmod(Disk("Models").c_str(), 0555);
+    if (::geteuid() != 0) {
+        ::chmod(Disk("Models").c_str(), 0555);
+        CXModelManager::Instance();
+        m_log.Clear();
+        CXModelManager::DestroyInstance();
+        ::chmod(Disk("Models").c_str(), 0755);
+        EXPECT_FALSE(m_log.Lines().empty());
+        EXPECT_EQ(std::filesystem::file_size(document), size);
+    }
+
+    // ... and a folder standing where the document goes.
+    std::filesystem::remove(document);
+    std::filesystem::create_directories(document + "/inside");
+    CPlatformDisk::ForgetListings();
     CXModelManager::Instance();
     m_log.Clear();
-    CXModelManager::DestroyInstance();   // the save fails and says so
-    ::chmod(Disk("Models").c_str(), 0755);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(m_log.Lines().empty());
-        EXPECT_EQ(std::filesystem::file_size(before), size);
-    }
+    CXModelManager::DestroyInstance();
+    EXPECT_FALSE(m_log.Lines().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(document + "/inside"));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/app/CD3DApplication.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/options/enGlobalOptions.h"
 #include "engine/platform/core/CPlatformDisk.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/texture/CTextureCache.h"
@@ -18,8 +20,8 @@ void ResourceTestWorld::SetUp()
     m_device = std::make_unique<CNullRenderDevice>(params);
     m_device->EnableCallLog(true);
     CRenderServices::SetDevice(m_device.get());
-    CRenderServices::SetFrameCounter(&m_iFrame);
-    CRenderServices::SetTexturesLoadOnDemand(false);
+    SetFrame(0);
+    SetLoadOnDemand(false);
     CTextureCache::Instance().SetFullMipChains(true);
     m_iOldLevel = CDebugLog::Instance().GetDebugInfoLevel();
     CDebugLog::Instance().SetDebugInfoLevel(5);
@@ -29,11 +31,21 @@ void ResourceTestWorld::TearDown()
 {
     CTextureCache::Instance().ReleaseAll();
     CRenderServices::SetDevice(nullptr);
-    CRenderServices::SetFrameCounter(nullptr);
-    CRenderServices::SetTexturesLoadOnDemand(false);
+    SetFrame(0);
+    SetLoadOnDemand(false);
     CDebugLog::Instance().SetDebugInfoLevel(m_iOldLevel);
     EXPECT_EQ(m_device->GetViolationCount(), 0);
     CPlatformFolders::ResetTestFolders();
+}
+
+void ResourceTestWorld::SetFrame(uint32_t frame)
+{
+    CD3DApplication::FrameCounter = frame;
+}
+
+void ResourceTestWorld::SetLoadOnDemand(bool onDemand)
+{
+    enGlobalOptions::Instance().bTexturesLoadOnDemand = onDemand;
 }
 
 std::string ResourceTestWorld::Write(const std::string& relative, const std::string& bytes)

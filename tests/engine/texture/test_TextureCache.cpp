@@ -101,12 +101,12 @@ TEST_F(TextureCache, MipLevelsOfTheRunningProgram)
 TEST_F(TextureCache, OnDemandLoadsAtFirstUseThroughAWeakReference)
 {
     Write("Textures\\sand.tga", MakeTga(2, 2, 0xFFFFFF00));
-    CRenderServices::SetTexturesLoadOnDemand(true);
+    SetLoadOnDemand(true);
     const std::weak_ptr<CTexture> weak = Request("Textures\\sand.tga");
     EXPECT_EQ(CountCalls(tRenderCall::CREATE_TEXTURE), 0);
     EXPECT_EQ(weak.lock()->GetState(), CTexture::STATE_NOT_LOADED);
 
-    m_iFrame = 42;
+    SetFrame(42);
     CRenderTexture* const loaded = LockD3DTexture(weak);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(weak.lock()->GetLastUse(), 42u);
@@ -141,11 +141,11 @@ TEST_F(TextureCache, EvictionSparesTexturesUsedWithinFiveMinutes)
 {
     Write("old.tga", MakeTga(2, 2, 0xFFFFFFFF));
     Write("recent.tga", MakeTga(2, 2, 0xFFFFFFFF));
-    m_iFrame = 1000;
+    SetFrame(1000);
     const std::shared_ptr<CTexture> old    = Request("old.tga");
-    m_iFrame = 1001;
+    SetFrame(1001);
     const std::shared_ptr<CTexture> recent = Request("recent.tga");
-    m_iFrame = 1000 + kTextureUnusedFrames;   // old: 18000 frames ago, recent: 17999
+    SetFrame(1000 + kTextureUnusedFrames);   // old: 18000 frames ago, recent: 17999
 
     EXPECT_TRUE(CTextureCache::Instance().UnloadUnused());
     EXPECT_TRUE(m_log.Contains("CTextureCache: Trying to unload some unused textures."));
@@ -159,7 +159,7 @@ TEST_F(TextureCache, OutOfVideoMemoryEvictsAndRetriesOnce)
     Write("old.tga", MakeTga(2, 2, 0xFFFFFFFF));
     Write("new.tga", MakeTga(2, 2, 0xFFFFFFFF));
     const std::shared_ptr<CTexture> old = Request("old.tga");
-    m_iFrame = kTextureUnusedFrames;
+    SetFrame(kTextureUnusedFrames);
     m_device->ScriptOutOfVideoMemory(1);
     const std::shared_ptr<CTexture> made = Request("new.tga");
     EXPECT_EQ(made->GetState(), CTexture::STATE_LOADED);

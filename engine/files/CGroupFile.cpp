@@ -1,0 +1,507 @@
+#include "engine/files/CGroupFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "engine/files/Paths.h"
+#include "engine/log/CDebugLog.h"
+
+namespace {
+
+constexpr uint32_t kVersion       = 1;
+constexpr char     kTrailer[14]   = "GrpFileSuffix";   // 13 letters and the zero byte
+constexpr uint64_t kTrailerSize   = sizeof(kTrailer);
+constexpr uint64_t kFirstRecord   = 4;                 // after the version
+// The smallest file and folder records: a length, no name, two numbers (a
+// file) or two counts (a folder). Counts are checked against the bytes left
+// with these, so a hostile count never allocates or loops past the file.
+constexpr uint64_t kMinFileRecord   = 12;
+constexpr uint64_t kMinFolderRecord = 12;
+// Members begin below 2^31: the format's offsets are signed seek positions.
+constexpr uint64_t kMaxMemberOffset = 0x80000000u;
+
+// Positioned read of exactly `count` bytes; false on a short read or error.
+bool ReadAt(int fd, uint64_t position, void* buffer, size_t count)
+{
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t got = pread(fd, out, count, static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        out += got;
+        position += static_cast<uint64_t>(got);
+        count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+uint32_t LittleEndian32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+}
+
+// The canonical form of NormalizePath, written into a reused buffer: lookups
+// run for every file a loader asks for, and a fresh string each time would
+// cost more than the lookup itself.
+void CanonicalInto(const std::string& path, std::string& out)
+{
+    out.clear();
+    for (size_t i = !path.empty() && path[0] == '\\' ? 1 : 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        } else if (c == '/') {
+            c = '\\';
+        }
+        if (c == '\\' && !out.empty() && out.back() == '\\') {
+            continue;
+        }
+        out += c;
+    }
+}
+
+// Reads the directory records front to back through a window of the file.
+// Never reads at or past `end` (the trailer), whatever the records claim.
+class CDirectoryReader
+{
+public:
+    CDirectoryReader(int fd, uint64_t start, uint64_t end) : m_fd(fd), m_position(start), m_end(end) {}
+
+    uint64_t Left() const { return m_end - m_position; }
+
+    bool Read(void* out, size_t count)
+    {
+        if (count > Left()) {
+            return false;
+        }
+        uint8_t* dest = static_cast<uint8_t*>(out);
+        while (count > 0) {
+            if (m_at == m_filled && !Fill()) {
+                return false;
+            }
+            const size_t take = std::min(count, m_filled - m_at);
+            std::memcpy(dest, m_buffer + m_at, take);
+            m_at += take;
+            m_position += take;
+            dest += take;
+            count -= take;
+        }
+        return true;
+    }
+
+    bool ReadU32(uint32_t& value)
+    {
+        uint8_t bytes[4];
+        if (!Read(bytes, sizeof(bytes))) {
+            return false;
+        }
+        value = LittleEndian32(bytes);
+        return true;
+    }
+
+private:
+    static constexpr size_t kWindow = 64 * 1024;
+    int      m_fd;
+    uint64_t m_position;   // file position of m_buffer[m_at]
+    uint64_t m_end;
+    uint8_t  m_buffer[kWindow];
+    size_t   m_at     = 0;
+    size_t   m_filled = 0;
+
+    bool Fill()
+    {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, Left()));
+        if (want == 0 || !ReadAt(m_fd, m_position, m_buffer, want)) {
+            return false;
+        }
+        m_at     = 0;
+        m_filled = want;
+        return true;
+    }
+};
+
+// Reads one directory record into `directory`. `error` names the first
+// damage found; the caller empties the whole tree on failure.
+class CDirectoryParser
+{
+public:
+    CDirectoryParser(CDirectoryReader& reader, uint64_t dataEnd) : m_reader(reader), m_dataEnd(dataEnd) {}
+
+    const char* Error() const { return m_sError; }
+
+    bool ReadDirectory(CGroupFile::tDirectory& directory, int depth)
+    {
+        if (!ReadName(directory.name)) {
+            return false;
+        }
+        uint32_t fileCount = 0;
+        if (!ReadCount(fileCount, kMinFileRecord, "a file count larger than the directory")) {
+            return false;
+        }
+        directory.files.reserve(fileCount);
+        for (uint32_t i = 0; i < fileCount; ++i) {
+            CGroupFile::tFileRecord record;
+            if (!ReadName(record.name) || !ReadNumber(record.iOffset) || !ReadNumber(record.iSize)) {
+                return false;
+            }
+            if (record.iOffset >= kMaxMemberOffset) {
+                return Fail("a member beginning beyond 2 GiB");
+            }
+            if (uint64_t(record.iOffset) + record.iSize > m_dataEnd) {
+                return Fail("a member past the end of the file");
+            }
+            directory.files.push_back(record);
+        }
+        uint32_t folderCount = 0;
+        if (!ReadCount(folderCount, kMinFolderRecord, "a folder count larger than the directory")) {
+            return false;
+        }
+        if (folderCount > 0 && depth + 1 > CGroupFile::kMaxDepth) {
+            return Fail("folders nested too deep");
+        }
+        for (uint32_t i = 0; i < folderCount; ++i) {
+            auto folder = std::make_unique<CGroupFile::tDirectory>();
+            if (!ReadDirectory(*folder, depth + 1)) {
+                return false;   // `folder` dies here; the caller empties the rest
+            }
+            directory.AddChild(folder.release());
+        }
+        return true;
+    }
+
+private:
+    CDirectoryReader& m_reader;
+    uint64_t          m_dataEnd;
+    const char*       m_sError = "the directory ends early";
+    char              m_name[CGroupFile::kMaxNameLength];
+
+    bool Fail(const char* error)
+    {
+        m_sError = error;
+        return false;
+    }
+
+    bool ReadNumber(uint32_t& value) { return m_reader.ReadU32(value); }
+
+    bool ReadCount(uint32_t& count, uint64_t minRecord, const char* error)
+    {
+        if (!m_reader.ReadU32(count)) {
+            return false;
+        }
+        return uint64_t(count) * minRecord <= m_reader.Left() ? true : Fail(error);
+    }
+
+    bool ReadName(hashstring_grpname& name)
+    {
+        uint32_t length = 0;
+        if (!m_reader.ReadU32(length)) {
+            return false;
+        }
+        if (length == 0) {
+            name = hashstring_grpname();
+            return true;
+        }
+        if (length > CGroupFile::kMaxNameLength) {
+            return Fail("a name longer than 259 bytes");
+        }
+        if (!m_reader.Read(m_name, length)) {
+            return false;
+        }
+        std::string text(m_name, length);
+        NormalizePath(text);
+        name = hashstring_grpname(std::string_view(text));
+        return true;
+    }
+};
+
+// A name the lookup can reach: one non-empty component. Names holding a
+// separator or a zero byte break the format's rule and are left out of the
+// index, as a walk by components would never reach them either.
+bool IsReachableName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of(std::string("\\/\0", 3)) == std::string::npos;
+}
+
+}  // namespace
+
+CGroupFile::CGroupFile() = default;
+
+CGroupFile::~CGroupFile()
+{
+    Close();
+}
+
+CGroupFile& CGroupFile::Instance()
+{
+    static CGroupFile s_instance;
+    return s_instance;
+}
+
+void CGroupFile::Close()
+{
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    m_root.DeleteChildren();
+    m_root.files.clear();
+    m_root.name = hashstring_grpname();
+    m_index.clear();
+    m_indexKeys.clear();
+    m_sProgramFolder.clear();
+    m_sDiskPath.clear();
+    m_iArchiveSize = 0;
+}
+
+bool CGroupFile::Open(const std::string& path)
+{
+    Close();
+    m_sArchivePath = MakeAbsolutePath(path);
+    const char* const shown = m_sArchivePath.c_str();
+
+    int fd = -1;
+    struct stat info;
+    if (GetDiskPath(m_sArchivePath, m_sDiskPath)) {
+        fd = open(m_sDiskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        CDebugLog::Instance().LogLevel(1, "Failed to open group file %s.", shown);
+        m_sDiskPath.clear();
+        return false;
+    }
+    m_fd           = fd;
+    m_iArchiveSize = static_cast<uint64_t>(info.st_size);
+    CDebugLog::Instance().LogLevel(1, "Opening group file %s.", shown);
+
+    uint8_t  versionBytes[4];
+    const uint32_t version = ReadAt(m_fd, 0, versionBytes, 4) ? LittleEndian32(versionBytes) : 0;
+    if (version != kVersion) {
+        CDebugLog::Instance().LogLevel(0, "Wrong version of the group file %ui. Must be %ui.", version, kVersion);
+        Close();
+        return false;
+    }
+    char trailer[kTrailerSize];
+    if (m_iArchiveSize < kFirstRecord + kTrailerSize ||
+        !ReadAt(m_fd, m_iArchiveSize - kTrailerSize, trailer, kTrailerSize) ||
+        std::memcmp(trailer, kTrailer, kTrailerSize) != 0) {
+        CDebugLog::Instance().LogLevel(0, "Wrong suffix signature of the group file. File corrupt.");
+        Close();
+        return false;
+    }
+
+    const uint64_t dataEnd = m_iArchiveSize - kTrailerSize;
+    // The reader's window is large; keep it off the stack.
+    auto reader = std::make_unique<CDirectoryReader>(m_fd, kFirstRecord, dataEnd);
+    CDirectoryParser parser(*reader, dataEnd);
+    if (!parser.ReadDirectory(m_root, 0)) {
+        CDebugLog::Instance().LogLevel(0, "Wrong directory of the group file %s: %s. File corrupt.", shown,
+                                       parser.Error());
+        Close();
+        return false;
+    }
+
+    m_sProgramFolder = GetModuleDirectory();
+    NormalizePath(m_sProgramFolder);
+    BuildIndex(m_root, std::string());
+    return true;
+}
+
+void CGroupFile::BuildIndex(const tDirectory& directory, const std::string& prefix)
+{
+    for (const tFileRecord& record : directory.files) {
+        if (!IsReachableName(record.name.str())) {
+            continue;
+        }
+        m_indexKeys.push_back(prefix + record.name.str());
+        // emplace keeps the first of equal names, as a walk in order would.
+        if (!m_index.emplace(m_indexKeys.back(), &record).second) {
+            m_indexKeys.pop_back();
+        }
+    }
+    std::vector<const tDirectory*> seen;
+    for (const tDirectory* child = directory.GetFirstChild(); child; child = child->GetNext()) {
+        if (!IsReachableName(child->name.str())) {
+            continue;
+        }
+        // A later folder of the same name is never entered by a lookup.
+        bool shadowed = false;
+        for (const tDirectory* earlier : seen) {
+            shadowed = shadowed || earlier->name == child->name;
+        }
+        if (!shadowed) {
+            seen.push_back(child);
+            BuildIndex(*child, prefix + child->name.str() + "\\");
+        }
+    }
+}
+
+const CGroupFile::tFileRecord* CGroupFile::FindMember(std::string_view canonicalPath) const
+{
+    const auto found = m_index.find(canonicalPath);
+    return found == m_index.end() ? nullptr : found->second;
+}
+
+const CGroupFile::tFileRecord* CGroupFile::FindFile(const std::string& path) const
+{
+    if (!IsOpen()) {
+        return nullptr;
+    }
+    thread_local std::string t_canonical;
+    CanonicalInto(path, t_canonical);
+    const std::string& folder = m_sProgramFolder;
+    if (t_canonical.size() <= folder.size() || t_canonical.compare(0, folder.size(), folder) != 0) {
+        return nullptr;
+    }
+    std::string_view rest(t_canonical);
+    rest.remove_prefix(folder.size());
+    // Empty components are dropped: only leading and trailing ones can be
+    // left once runs of separators were collapsed.
+    while (!rest.empty() && rest.front() == '\\') {
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty() && rest.back() == '\\') {
+        rest.remove_suffix(1);
+    }
+    return rest.empty() ? nullptr : FindMember(rest);
+}
+
+bool CGroupFile::FileExists(const std::string& path) const
+{
+    return FindFile(path) != nullptr;
+}
+
+bool CGroupFile::GetFilePosition(const std::string& path, uint32_t& offset, uint32_t& size) const
+{
+    const tFileRecord* const record = FindFile(path);
+    if (!record) {
+        return false;
+    }
+    offset = record->iOffset;
+    size   = record->iSize;
+    return true;
+}
+
+bool CGroupFile::GetRegion(const std::string& path, tGroupFileRegion& region) const
+{
+    const tFileRecord* const record = FindFile(path);
+    if (!record) {
+        return false;
+    }
+    region.sDiskPath = m_sDiskPath;
+    region.iOffset   = record->iOffset;
+    region.iSize     = record->iSize;
+    return true;
+}
+
+bool CGroupFile::ReadFile(const std::string& path, std::vector<uint8_t>& bytes) const
+{
+    const tFileRecord* const record = FindFile(path);
+    if (!record) {
+        bytes.clear();
+        return false;
+    }
+    return ReadMember(*record, bytes, path);
+}
+
+bool CGroupFile::ReadMember(const tFileRecord& record, std::vector<uint8_t>& bytes, const std::string& nameForLog) const
+{
+    // Records were checked against the file's size at Open; a read can still
+    // fail when the file was cut or the disk fails meanwhile.
+    bytes.resize(record.iSize);
+    if (record.iSize == 0) {
+        return IsOpen();
+    }
+    if (!IsOpen() || !ReadAt(m_fd, record.iOffset, bytes.data(), bytes.size())) {
+        CDebugLog::Instance().LogLevel(1, "Error in group file! Failed to read file %s! (Position %u, size %u).",
+                                       nameForLog.c_str(), record.iOffset, record.iSize);
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CGroupFile::ReadMemberRange(const tFileRecord& record, uint64_t offset, void* buffer, size_t count) const
+{
+    if (!IsOpen() || offset > record.iSize || count > record.iSize - offset) {
+        return false;
+    }
+    return count == 0 || ReadAt(m_fd, record.iOffset + offset, buffer, count);
+}
+
+void CGroupFile::FindFiles(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
+                           bool recurse) const
+{
+    std::string extension;
+    if (mask == "*.x") {
+        extension = ".x";
+    } else if (mask == "*.lbm") {
+        extension = ".lbm";
+    } else {
+        return;
+    }
+    const std::string programFolder = GetModuleDirectory();
+    if (!IsOpen() || folder.size() < programFolder.size() || folder.compare(0, programFolder.size(), programFolder) != 0) {
+        return;
+    }
+    std::string canonicalFolder = folder;
+    NormalizePath(canonicalFolder);
+    std::string rest = folder.substr(programFolder.size());
+    NormalizePath(rest);
+
+    const tDirectory* directory = &m_root;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        if (end > start) {
+            const std::string component = rest.substr(start, end - start);
+            const tDirectory* next = directory->GetFirstChild();
+            while (next && next->name.compare(component.c_str()) != 0) {
+                next = next->GetNext();
+            }
+            if (!next) {
+                return;
+            }
+            directory = next;
+        }
+        start = end + 1;
+    }
+
+    struct tLister
+    {
+        const std::string& sExtension;
+        bool               bRecurse;
+        void List(std::vector<std::string>& out, const tDirectory& directory, const std::string& text) const
+        {
+            for (const tFileRecord& record : directory.files) {
+                const std::string& name = record.name.str();
+                const size_t dot = name.rfind('.');
+                if (dot != std::string::npos && name.compare(dot, std::string::npos, sExtension) == 0) {
+                    out.push_back(text + "\\" + name);
+                }
+            }
+            if (bRecurse) {
+                for (const tDirectory* child = directory.GetFirstChild(); child; child = child->GetNext()) {
+                    List(out, *child, text + "\\" + child->name.str());
+                }
+            }
+        }
+    };
+    tLister{extension, recurse}.List(list, *directory, canonicalFolder);
+}

@@ -69,6 +69,9 @@ public:
     // Open replaces what the first opened.
     bool Open(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
+    // Back to the empty archive. The program never closes its archive; tools
+    // and tests that open several do.
+    void Close();
 
     // Paths below are absolute paths under the program folder (as it was when
     // the archive was opened); letter case and "/" or "\" do not matter, as far
@@ -122,6 +125,5 @@ private:
     std::unordered_map<std::string_view, const tFileRecord*> m_index;
     std::deque<std::string>                                  m_indexKeys;   // deque: keys never move
 
-    void Close();
     void BuildIndex(const tDirectory& directory, const std::string& prefix);
 };

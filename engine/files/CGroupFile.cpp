@@ -50,24 +50,28 @@ uint32_t LittleEndian32(const uint8_t* bytes)
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
-// The canonical form of NormalizePath, written into a reused buffer: lookups
-// run for every file a loader asks for, and a fresh string each time would
-// cost more than the lookup itself.
-void CanonicalInto(const std::string& path, std::string& out)
+// The byte map of the canonical form (NormalizePath): ASCII letters lowered,
+// "/" turned into "\\".
+struct tCanonicalTable
 {
-    out.clear();
-    for (size_t i = !path.empty() && path[0] == '\\' ? 1 : 0; i < path.size(); ++i) {
-        char c = path[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        } else if (c == '/') {
-            c = '\\';
+    char map[256];
+    tCanonicalTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            map[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : (b == '/' ? '\\' : b));
         }
-        if (c == '\\' && !out.empty() && out.back() == '\\') {
-            continue;
-        }
-        out += c;
     }
+};
+const tCanonicalTable g_canonical;
+
+// FNV-1a: the index's keys are short paths; this is fast and spreads well.
+uint64_t HashKey(std::string_view key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    }
+    return hash;
 }
 
 // Reads the directory records front to back through a window of the file.
@@ -259,6 +263,7 @@ void CGroupFile::Close()
     m_index.clear();
     m_indexKeys.clear();
     m_sProgramFolder.clear();
+    m_sProgramFolderAsGiven.clear();
     m_sDiskPath.clear();
     m_iArchiveSize = 0;
 }
@@ -314,8 +319,12 @@ bool CGroupFile::Open(const std::string& path)
         return false;
     }
 
-    m_sProgramFolder = GetModuleDirectory();
+    m_sProgramFolderAsGiven = GetModuleDirectory();
+    m_sProgramFolder        = m_sProgramFolderAsGiven;
     NormalizePath(m_sProgramFolder);
+    if (m_sProgramFolder.empty() || m_sProgramFolderAsGiven[0] == '\\') {
+        m_sProgramFolderAsGiven.clear();   // the fast path assumes no dropped leading backslash
+    }
     BuildIndex(m_root, std::string());
     return true;
 }
@@ -327,8 +336,8 @@ void CGroupFile::BuildIndex(const tDirectory& directory, const std::string& pref
             continue;
         }
         m_indexKeys.push_back(prefix + record.name.str());
-        // emplace keeps the first of equal names, as a walk in order would.
-        if (!m_index.emplace(m_indexKeys.back(), &record).second) {
+        // The first of equal names stays, as a walk in order would find it.
+        if (!AddToIndex(m_indexKeys.back(), &record)) {
             m_indexKeys.pop_back();
         }
     }
@@ -338,10 +347,8 @@ void CGroupFile::BuildIndex(const tDirectory& directory, const std::string& pref
             continue;
         }
         // A later folder of the same name is never entered by a lookup.
-        bool shadowed = false;
-        for (const tDirectory* earlier : seen) {
-            shadowed = shadowed || earlier->name == child->name;
-        }
+        const bool shadowed = std::any_of(seen.begin(), seen.end(),
+                                          [child](const tDirectory* earlier) { return earlier->name == child->name; });
         if (!shadowed) {
             seen.push_back(child);
             BuildIndex(*child, prefix + child->name.str() + "\\");
@@ -349,10 +356,58 @@ void CGroupFile::BuildIndex(const tDirectory& directory, const std::string& pref
     }
 }
 
+bool CGroupFile::AddToIndex(std::string_view key, const tFileRecord* record)
+{
+    if ((m_indexKeys.size() + 1) * 2 > m_index.size()) {
+        GrowIndex();
+    }
+    const uint64_t hash = HashKey(key);
+    const size_t   mask = m_index.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        tSlot& slot = m_index[at];
+        if (!slot.record) {
+            slot = tSlot{hash, key, record};
+            return true;
+        }
+        if (slot.iHash == hash && slot.key == key) {
+            return false;
+        }
+    }
+}
+
+void CGroupFile::GrowIndex()
+{
+    std::vector<tSlot> old;
+    old.swap(m_index);
+    m_index.resize(std::max<size_t>(64, old.size() * 2));
+    const size_t mask = m_index.size() - 1;
+    for (const tSlot& slot : old) {
+        if (slot.record) {
+            size_t at = slot.iHash & mask;
+            while (m_index[at].record) {
+                at = (at + 1) & mask;
+            }
+            m_index[at] = slot;
+        }
+    }
+}
+
 const CGroupFile::tFileRecord* CGroupFile::FindMember(std::string_view canonicalPath) const
 {
-    const auto found = m_index.find(canonicalPath);
-    return found == m_index.end() ? nullptr : found->second;
+    if (m_index.empty()) {
+        return nullptr;
+    }
+    const uint64_t hash = HashKey(canonicalPath);
+    const size_t   mask = m_index.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const tSlot& slot = m_index[at];
+        if (!slot.record) {
+            return nullptr;
+        }
+        if (slot.iHash == hash && slot.key == canonicalPath) {
+            return slot.record;
+        }
+    }
 }
 
 const CGroupFile::tFileRecord* CGroupFile::FindFile(const std::string& path) const
@@ -360,23 +415,53 @@ const CGroupFile::tFileRecord* CGroupFile::FindFile(const std::string& path) con
     if (!IsOpen()) {
         return nullptr;
     }
-    thread_local std::string t_canonical;
-    CanonicalInto(path, t_canonical);
+    // One pass makes the path canonical (as NormalizePath would), checks
+    // that it begins with the program folder and keeps only the rest: this
+    // runs for every file a loader asks for.
     const std::string& folder = m_sProgramFolder;
-    if (t_canonical.size() <= folder.size() || t_canonical.compare(0, folder.size(), folder) != 0) {
+    char        stackBuffer[512];
+    std::string heapBuffer;
+    char*       rest = stackBuffer;
+    if (path.size() > sizeof(stackBuffer)) {
+        heapBuffer.resize(path.size());
+        rest = &heapBuffer[0];
+    }
+    size_t matched  = 0;
+    size_t length   = 0;
+    char   previous = 0;
+    size_t i        = !path.empty() && path[0] == '\\' ? 1 : 0;
+    // Loaders build their paths from GetModuleDirectory(): that prefix, byte
+    // for byte, needs no folding.
+    const std::string& raw = m_sProgramFolderAsGiven;
+    if (!raw.empty() && path.size() > raw.size() && std::memcmp(path.data(), raw.data(), raw.size()) == 0) {
+        matched  = folder.size();
+        previous = folder.back();
+        i        = raw.size();
+    }
+    for (; i < path.size(); ++i) {
+        const char c = g_canonical.map[static_cast<uint8_t>(path[i])];
+        if (c == '\\' && previous == '\\') {
+            continue;
+        }
+        previous = c;
+        if (matched < folder.size()) {
+            if (c != folder[matched]) {
+                return nullptr;
+            }
+            ++matched;
+        } else {
+            rest[length++] = c;
+        }
+    }
+    if (matched < folder.size()) {
         return nullptr;
     }
-    std::string_view rest(t_canonical);
-    rest.remove_prefix(folder.size());
-    // Empty components are dropped: only leading and trailing ones can be
-    // left once runs of separators were collapsed.
-    while (!rest.empty() && rest.front() == '\\') {
-        rest.remove_prefix(1);
+    // Empty components are dropped: after the folder's own final backslash,
+    // only a trailing separator can be left.
+    while (length > 0 && rest[length - 1] == '\\') {
+        --length;
     }
-    while (!rest.empty() && rest.back() == '\\') {
-        rest.remove_suffix(1);
-    }
-    return rest.empty() ? nullptr : FindMember(rest);
+    return length == 0 ? nullptr : FindMember(std::string_view(rest, length));
 }
 
 bool CGroupFile::FileExists(const std::string& path) const

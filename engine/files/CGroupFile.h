@@ -4,7 +4,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/xml/hashstring.h"
@@ -119,11 +118,21 @@ private:
     uint64_t    m_iArchiveSize = 0;
     // Canonical program folder at Open, the prefix every looked-up path has.
     std::string m_sProgramFolder;
+    std::string m_sProgramFolderAsGiven;   // GetModuleDirectory() itself, for a fast prefix test
     // Every reachable member by its canonical path inside the archive. Built
     // once at Open with the lookup rules (first folder and first file of a
-    // name win), so a lookup is one hash probe instead of a walk.
-    std::unordered_map<std::string_view, const tFileRecord*> m_index;
-    std::deque<std::string>                                  m_indexKeys;   // deque: keys never move
+    // name win), so a lookup is one probe instead of a walk: an open-addressed
+    // table (power-of-two size, at most half full) of hashed keys.
+    struct tSlot
+    {
+        uint64_t           iHash  = 0;
+        std::string_view   key;
+        const tFileRecord* record = nullptr;
+    };
+    std::vector<tSlot>      m_index;
+    std::deque<std::string> m_indexKeys;   // deque: keys never move
 
     void BuildIndex(const tDirectory& directory, const std::string& prefix);
+    bool AddToIndex(std::string_view key, const tFileRecord* record);
+    void GrowIndex();
 };

@@ -309,3 +309,27 @@ TEST_F(GroupFile, NothingIsFoundBeforeAnArchiveIsOpen)
     EXPECT_FALSE(m_archive.ReadFile(m_sProgram + "a.x", bytes));
     EXPECT_TRUE(list.empty());
 }
+
+TEST_F(GroupFile, TheWriterLaysOutTheFormatByteForByte)
+{
+    Write(Folder("", {Member("A.x", "hi")}, {Folder("Sub", {Member("b", "z")})}));
+    CRawArchive expected;
+    expected.U32(1);
+    expected.Name("");
+    expected.U32(1);
+    expected.Name("A.x");
+    expected.U32(59);
+    expected.U32(2);
+    expected.U32(1);
+    expected.Name("Sub");
+    expected.U32(1);
+    expected.Name("b");
+    expected.U32(61);
+    expected.U32(1);
+    expected.U32(0);
+    expected.Bytes("hiz");
+    expected.Trailer();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(DiskPath("Data.grp"), bytes));
+    EXPECT_EQ(Text(bytes), expected.Text());
+}

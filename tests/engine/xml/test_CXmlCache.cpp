@@ -199,3 +199,19 @@ TEST_F(XmlCache, DocumentsNamedAsTheyAre)
     EXPECT_FALSE(m_cache.GetDocumentAsIs("Levels\\Other.cache"));
     EXPECT_TRUE(capture.Contains("Failed to load XML: Levels\\Other.cache"));
 }
+
+TEST_F(XmlCache, PathsOfEqualHashAreToldApart)
+{
+    // The name hash adds rotated bytes: swapping bytes four apart keeps it.
+    ASSERT_EQ(HashString(Canonical("abcde.lbm")), HashString(Canonical("ebcda.lbm")));
+    WriteLoose("abcde.lbm", DocumentBytes("Doc", 1));
+    WriteLoose("ebcda.lbm", DocumentBytes("Doc", 2));
+    const CXmlCache::tDocument first  = m_cache.GetDocument("abcde.xml");
+    const CXmlCache::tDocument second = m_cache.GetDocument("ebcda.xml");
+    EXPECT_EQ(ValueOf(first), 1);
+    EXPECT_EQ(ValueOf(second), 2);
+
+    m_cache.Remove("ebcda.xml");
+    EXPECT_EQ(m_cache.GetDocument("abcde.xml").get(), first.get());
+    EXPECT_NE(m_cache.GetDocument("ebcda.xml").get(), second.get());
+}

@@ -1,6 +1,7 @@
 #include "engine/platform/core/CPlatformClock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -8,6 +9,7 @@ struct tClockSource
 {
     std::function<int64_t()> source;   // empty: the real steady clock
     int64_t                  frequency = 0;
+    std::function<void(uint32_t)> sleep;   // empty: a real wait
 };
 
 tClockSource& Source()
@@ -54,4 +56,19 @@ void CPlatformClock::SetTestSource(std::function<int64_t()> source, int64_t freq
 void CPlatformClock::Reset()
 {
     Source() = tClockSource{};
+}
+
+void CPlatformClock::Sleep(uint32_t milliseconds)
+{
+    const tClockSource& s = Source();
+    if (s.sleep) {
+        s.sleep(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void CPlatformClock::SetTestSleep(std::function<void(uint32_t milliseconds)> sleep)
+{
+    Source().sleep = std::move(sleep);
 }

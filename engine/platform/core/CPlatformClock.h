@@ -19,4 +19,10 @@ public:
     // Reset() returns to the real clock.
     static void SetTestSource(std::function<int64_t()> source, int64_t frequency);
     static void Reset();
+
+    // Blocks the calling thread for about `milliseconds`. Every wait of the
+    // frame loop goes through here, so a test can make it advance its fake
+    // source instead (SetTestSleep); Reset() restores the real wait.
+    static void Sleep(uint32_t milliseconds);
+    static void SetTestSleep(std::function<void(uint32_t milliseconds)> sleep);
 };

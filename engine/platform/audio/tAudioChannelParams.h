@@ -1,0 +1,69 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/platform/core/CPlatformClock.h"
+
+// Seconds on the monotonic clock that steps volume slides and, without an
+// output device, the silent play positions.
+inline double AudioClockSeconds()
+{
+    const int64_t frequency = CPlatformClock::Frequency();
+    if (frequency > 0) {
+        return static_cast<double>(CPlatformClock::Ticks()) / static_cast<double>(frequency);
+    }
+    return CPlatformClock::Milliseconds() * 0.001;
+}
+
+// The settings of one channel that every implementation keeps alike.
+struct tAudioChannelParams
+{
+    float  fVolume      = 1.0f;
+    float  fPan         = 0.0f;
+    float  fPitch       = 0.0f;
+    bool   bLoop        = false;
+    bool   bSliding     = false;
+    float  fSlideFrom   = 0.0f;
+    float  fSlideTo     = 0.0f;
+    double dSlideStart  = 0.0;
+    double dSlideLength = 0.0;
+
+    // Steps a running slide to `now`; the slide ends on reaching its target.
+    float VolumeAt(double now)
+    {
+        if (bSliding) {
+            const double t = dSlideLength > 0.0 ? (now - dSlideStart) / dSlideLength : 1.0;
+            if (t >= 1.0) {
+                fVolume = fSlideTo;
+                bSliding = false;
+            } else if (t > 0.0) {
+                fVolume = fSlideFrom + static_cast<float>((fSlideTo - fSlideFrom) * t);
+            }
+        }
+        return fVolume;
+    }
+
+    void SetVolume(float volume)
+    {
+        fVolume = volume > 0.0f ? volume : 0.0f;   // NaN too
+        bSliding = false;
+    }
+
+    void StartSlide(float target, uint32_t milliseconds, double now)
+    {
+        target = target > 0.0f ? target : 0.0f;
+        if (milliseconds == 0) {
+            SetVolume(target);
+            return;
+        }
+        fSlideFrom = VolumeAt(now);
+        fSlideTo = target;
+        dSlideStart = now;
+        dSlideLength = milliseconds * 0.001;
+        bSliding = true;
+    }
+
+    static float ClampPan(float pan)     { return pan == pan ? std::min(1.0f, std::max(-1.0f, pan)) : 0.0f; }
+    static float ClampPitch(float pitch) { return pitch == pitch ? std::min(60.0f, std::max(-60.0f, pitch)) : 0.0f; }
+};

@@ -33,7 +33,8 @@ constexpr size_t kBigMember      = 64 * 1024;
 struct tWorld
 {
     std::string              sFolder;   // disk path
-    std::vector<std::string> paths;     // full engine paths, as loaders ask for them, in random order
+    std::vector<std::string> members;   // full engine paths in the archive's order
+    std::vector<std::string> paths;     // the same, as loaders ask for them: in random order
     std::string              sBigPath;
     CGroupFile               archive;
 
@@ -70,6 +71,7 @@ struct tWorld
             std::fprintf(stderr, "bench_grp: cannot make the archive: %s\n", error.c_str());
             std::exit(1);
         }
+        members = paths;
         std::shuffle(paths.begin(), paths.end(), std::mt19937(7));
     }
     ~tWorld()
@@ -98,13 +100,15 @@ void BM_GroupFileLookup(benchmark::State& state)
 }
 BENCHMARK(BM_GroupFileLookup);
 
-// Baseline: a hash map keyed by the very strings the loaders pass.
+// Baseline: a hash map of the same full paths, filled in the archive's order
+// as an index made at load time would be (filled in the lookup order, its
+// nodes would lie in the order they are visited and flatter it).
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
     tWorld& world = World();
     std::unordered_map<std::string, size_t> map;
-    for (size_t p = 0; p < world.paths.size(); ++p) {
-        map.emplace(world.paths[p], p);
+    for (size_t p = 0; p < world.members.size(); ++p) {
+        map.emplace(world.members[p], p);
     }
     size_t i = 0;
     for (auto _ : state) {

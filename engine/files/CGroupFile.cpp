@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
@@ -64,14 +65,36 @@ struct tCanonicalTable
 };
 const tCanonicalTable g_canonical;
 
-// FNV-1a: the index's keys are short paths; this is fast and spreads well.
+// The index's hash: eight bytes a step, then a final mix so both halves of
+// the result are usable (low bits pick the slot, high bits are kept in it).
 uint64_t HashKey(std::string_view key)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : key) {
-        hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    uint64_t    hash = 0x9E3779B97F4A7C15ull ^ key.size();
+    const char* at   = key.data();
+    size_t      left = key.size();
+    while (left >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+        at += 8;
+        left -= 8;
     }
+    if (left > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        hash = (hash ^ word) * 0x94D049BB133111EBull;
+        hash ^= hash >> 29;
+    }
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    hash ^= hash >> 32;
     return hash;
+}
+
+uint64_t SlotTag(uint64_t hash)
+{
+    return hash & 0xFFFFFFFF00000000ull;
 }
 
 // Reads the directory records front to back through a window of the file.
@@ -260,8 +283,9 @@ void CGroupFile::Close()
     m_root.DeleteChildren();
     m_root.files.clear();
     m_root.name = hashstring_grpname();
-    m_index.clear();
-    m_indexKeys.clear();
+    m_indexSlots.clear();
+    m_indexEntries.clear();
+    m_sIndexKeys.clear();
     m_sProgramFolder.clear();
     m_sProgramFolderAsGiven.clear();
     m_sDiskPath.clear();
@@ -325,87 +349,102 @@ bool CGroupFile::Open(const std::string& path)
     if (m_sProgramFolder.empty() || m_sProgramFolderAsGiven[0] == '\\') {
         m_sProgramFolderAsGiven.clear();   // the fast path assumes no dropped leading backslash
     }
-    BuildIndex(m_root, std::string());
+    if (!BuildIndex(m_root, std::string())) {
+        CDebugLog::Instance().LogLevel(0, "Wrong directory of the group file %s: %s. File corrupt.", shown,
+                                       "more member paths than an index can hold");
+        Close();
+        return false;
+    }
     return true;
 }
 
-void CGroupFile::BuildIndex(const tDirectory& directory, const std::string& prefix)
+bool CGroupFile::BuildIndex(const tDirectory& directory, const std::string& prefix)
 {
     for (const tFileRecord& record : directory.files) {
-        if (!IsReachableName(record.name.str())) {
+        if (!IsReachableName(record.name.str()) || prefix.size() + record.name.str().size() > kMaxIndexedPath) {
             continue;
         }
-        m_indexKeys.push_back(prefix + record.name.str());
+        if (m_sIndexKeys.size() + prefix.size() + record.name.str().size() > kMaxIndexBytes) {
+            return false;
+        }
         // The first of equal names stays, as a walk in order would find it.
-        if (!AddToIndex(m_indexKeys.back(), &record)) {
-            m_indexKeys.pop_back();
-        }
+        AddToIndex(prefix + record.name.str(), &record);
     }
-    std::vector<const tDirectory*> seen;
+    // A later folder of the same name is never entered by a lookup. Names
+    // are interned, so their records tell them apart.
+    std::unordered_set<const HashStringRecord*> seen;
     for (const tDirectory* child = directory.GetFirstChild(); child; child = child->GetNext()) {
-        if (!IsReachableName(child->name.str())) {
+        const std::string& name = child->name.str();
+        if (!IsReachableName(name) || prefix.size() + name.size() + 1 > kMaxIndexedPath ||
+            !seen.insert(child->name.GetRecord()).second) {
             continue;
         }
-        // A later folder of the same name is never entered by a lookup.
-        const bool shadowed = std::any_of(seen.begin(), seen.end(),
-                                          [child](const tDirectory* earlier) { return earlier->name == child->name; });
-        if (!shadowed) {
-            seen.push_back(child);
-            BuildIndex(*child, prefix + child->name.str() + "\\");
-        }
-    }
-}
-
-bool CGroupFile::AddToIndex(std::string_view key, const tFileRecord* record)
-{
-    if ((m_indexKeys.size() + 1) * 2 > m_index.size()) {
-        GrowIndex();
-    }
-    const uint64_t hash = HashKey(key);
-    const size_t   mask = m_index.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        tSlot& slot = m_index[at];
-        if (!slot.record) {
-            slot = tSlot{hash, key, record};
-            return true;
-        }
-        if (slot.iHash == hash && slot.key == key) {
+        if (!BuildIndex(*child, prefix + name + "\\")) {
             return false;
         }
     }
+    return true;
+}
+
+bool CGroupFile::AddToIndex(const std::string& key, const tFileRecord* record)
+{
+    if (FindMember(key)) {
+        return false;
+    }
+    if ((m_indexEntries.size() + 1) * 2 > m_indexSlots.size()) {
+        GrowIndex();
+    }
+    tIndexEntry entry;
+    entry.iKeyOffset = static_cast<uint32_t>(m_sIndexKeys.size());
+    entry.iKeyLength = static_cast<uint32_t>(key.size());
+    entry.record     = record;
+    m_sIndexKeys += key;
+    m_indexEntries.push_back(entry);
+
+    const uint64_t hash = HashKey(key);
+    const size_t   mask = m_indexSlots.size() - 1;
+    size_t         at   = hash & mask;
+    while (m_indexSlots[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    m_indexSlots[at] = SlotTag(hash) | m_indexEntries.size();
+    return true;
 }
 
 void CGroupFile::GrowIndex()
 {
-    std::vector<tSlot> old;
-    old.swap(m_index);
-    m_index.resize(std::max<size_t>(64, old.size() * 2));
-    const size_t mask = m_index.size() - 1;
-    for (const tSlot& slot : old) {
-        if (slot.record) {
-            size_t at = slot.iHash & mask;
-            while (m_index[at].record) {
-                at = (at + 1) & mask;
-            }
-            m_index[at] = slot;
+    m_indexSlots.assign(std::max<size_t>(64, m_indexSlots.size() * 2), 0);
+    const size_t mask = m_indexSlots.size() - 1;
+    for (size_t number = 0; number < m_indexEntries.size(); ++number) {
+        const tIndexEntry& entry = m_indexEntries[number];
+        const uint64_t     hash  = HashKey(std::string_view(m_sIndexKeys).substr(entry.iKeyOffset, entry.iKeyLength));
+        size_t             at    = hash & mask;
+        while (m_indexSlots[at] != 0) {
+            at = (at + 1) & mask;
         }
+        m_indexSlots[at] = SlotTag(hash) | (number + 1);
     }
 }
 
 const CGroupFile::tFileRecord* CGroupFile::FindMember(std::string_view canonicalPath) const
 {
-    if (m_index.empty()) {
+    if (m_indexSlots.empty()) {
         return nullptr;
     }
     const uint64_t hash = HashKey(canonicalPath);
-    const size_t   mask = m_index.size() - 1;
+    const uint64_t tag  = SlotTag(hash);
+    const size_t   mask = m_indexSlots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const tSlot& slot = m_index[at];
-        if (!slot.record) {
+        const uint64_t slot = m_indexSlots[at];
+        if (slot == 0) {
             return nullptr;
         }
-        if (slot.iHash == hash && slot.key == canonicalPath) {
-            return slot.record;
+        if (SlotTag(slot) == tag) {
+            const tIndexEntry& entry = m_indexEntries[(slot & 0xFFFFFFFFu) - 1];
+            if (entry.iKeyLength == canonicalPath.size() &&
+                std::memcmp(m_sIndexKeys.data() + entry.iKeyOffset, canonicalPath.data(), entry.iKeyLength) == 0) {
+                return entry.record;
+            }
         }
     }
 }

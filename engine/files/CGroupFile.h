@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +38,12 @@ public:
     // Deepest nesting of folders accepted; the root is depth 0. Deeper
     // archives are damaged or hostile (the program's data is a few levels).
     static constexpr int kMaxDepth = 64;
+    // Member paths longer than a canonical path can be (1023 bytes) are never
+    // looked up, so they are not indexed. The index's keys together may not
+    // pass kMaxIndexBytes: a hostile directory of deep, short-named records
+    // would otherwise make far more key bytes than it has itself.
+    static constexpr size_t kMaxIndexedPath = 1023;
+    static constexpr size_t kMaxIndexBytes  = 256u << 20;
 
     struct tFileRecord
     {
@@ -121,18 +126,21 @@ private:
     std::string m_sProgramFolderAsGiven;   // GetModuleDirectory() itself, for a fast prefix test
     // Every reachable member by its canonical path inside the archive. Built
     // once at Open with the lookup rules (first folder and first file of a
-    // name win), so a lookup is one probe instead of a walk: an open-addressed
-    // table (power-of-two size, at most half full) of hashed keys.
-    struct tSlot
+    // name win), so a lookup is one probe instead of a walk. The table is
+    // open-addressed (power-of-two size, at most half full) and compact, one
+    // word a slot (high half: hash bits; low half: entry number + 1, 0 for an
+    // empty slot), so it mostly stays in the cache.
+    struct tIndexEntry
     {
-        uint64_t           iHash  = 0;
-        std::string_view   key;
-        const tFileRecord* record = nullptr;
+        uint32_t           iKeyOffset = 0;   // into m_sIndexKeys
+        uint32_t           iKeyLength = 0;
+        const tFileRecord* record     = nullptr;
     };
-    std::vector<tSlot>      m_index;
-    std::deque<std::string> m_indexKeys;   // deque: keys never move
+    std::vector<uint64_t>    m_indexSlots;
+    std::vector<tIndexEntry> m_indexEntries;
+    std::string              m_sIndexKeys;   // every key, back to back
 
-    void BuildIndex(const tDirectory& directory, const std::string& prefix);
-    bool AddToIndex(std::string_view key, const tFileRecord* record);
+    bool BuildIndex(const tDirectory& directory, const std::string& prefix);
+    bool AddToIndex(const std::string& key, const tFileRecord* record);
     void GrowIndex();
 };

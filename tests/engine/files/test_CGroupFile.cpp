@@ -333,3 +333,24 @@ TEST_F(GroupFile, TheWriterLaysOutTheFormatByteForByte)
     ASSERT_TRUE(ReadWholeFile(DiskPath("Data.grp"), bytes));
     EXPECT_EQ(Text(bytes), expected.Text());
 }
+
+TEST_F(GroupFile, MemberPathsOverTheCanonicalLimitAreNotFound)
+{
+    const std::string name(255, 'n');   // 4 x 256 bytes of folders pass 1023
+    tGroupWriterFolder deep = Folder(name, {Member("x", "deep")});
+    tGroupWriterFolder fits = Folder(name, {Member("x", "fits")});
+    for (int level = 0; level < 3; ++level) {
+        deep = Folder(name, {}, {deep});
+    }
+    for (int level = 0; level < 2; ++level) {
+        fits = Folder(name, {}, {fits});
+    }
+    Write(Folder("", {}, {Folder("a", {}, {deep}), Folder("b", {}, {fits})}));
+    ASSERT_TRUE(Open());
+    std::string folders;
+    for (int level = 0; level < 3; ++level) {
+        folders += name + "\\";
+    }
+    EXPECT_TRUE(m_archive.FileExists(m_sProgram + "b\\" + folders + "x"));
+    EXPECT_FALSE(m_archive.FileExists(m_sProgram + "a\\" + folders + name + "\\x"));
+}

@@ -5,6 +5,7 @@
 # as the folder has them. The files that FOLDER holds at configure time are
 # dependencies (new ones are seen at the next build); a folder filled by
 # other build steps names those steps' output files or targets in DEPENDS.
+# OUTPUT must lie outside FOLDER (grp refuses to pack an archive into itself).
 function(ostrel_pack_group_file target)
     cmake_parse_arguments(ARG "" "FOLDER;OUTPUT" "DEPENDS" ${ARGN})
     if(NOT ARG_FOLDER OR NOT ARG_OUTPUT)

@@ -128,6 +128,9 @@ TEST_F(GrpTool, DamagedFilesAndWrongUsage)
         EXPECT_FALSE(std::filesystem::exists(Path("out.x")));
     }
 
+    const tRun inside = RunGrp(m_folder, {"pack", Path("in"), Path("in/Data.grp")});
+    EXPECT_EQ(inside.iExit, 1);
+    EXPECT_NE(inside.sErr.find("lies inside the folder it would pack"), std::string::npos);
     EXPECT_EQ(RunGrp(m_folder, {"pack", Path("missing"), Path("x.grp")}).iExit, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("x.grp")));
     EXPECT_EQ(RunGrp(m_folder, {"list"}).iExit, 2);

@@ -8,7 +8,9 @@
 // tool accepts is one the program accepts. Exit codes: 0 done, 1 bad input
 // or a failed write, 2 wrong usage.
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,22 @@ int Usage()
     return 2;
 }
 
+// An archive written into the folder it packs would pack its own old copy.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ignored);
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ignored);
+    const auto mismatch = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    return mismatch.first == base.end();
+}
+
 int Pack(const std::string& folder, const std::string& out)
 {
+    if (IsInside(out, folder)) {
+        std::fprintf(stderr, "grp: %s lies inside the folder it would pack\n", out.c_str());
+        return 1;
+    }
     tGroupWriterFolder root;
     std::string        error;
     if (!CollectGroupFolder(folder, root, error) || !WriteGroupFile(root, out, error)) {

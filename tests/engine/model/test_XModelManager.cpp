@@ -7,9 +7,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/platform/core/CPlatformDisk.h"
+#include "engine/texture/CTexture.h"
+#include "engine/xml/CXmlCache.h"
 #include "engine/xml/hashstring.h"
 #include "tests/engine/model/XText.h"
 #include "tests/engine/texture/ResourceTestWorld.h"
@@ -32,11 +35,14 @@ protected:
         ASSERT_EQ(utime(Disk(relative).c_str(), &times), 0);
         CPlatformDisk::ForgetListings();
     }
-    // The saved generic document, read back.
+    // The saved generic document, read back. The document cache keeps
+    // what it read for the run: it is told to forget it, since the tests
+    // change the file behind its back.
     std::unique_ptr<enXml> Saved()
     {
         auto document = std::make_unique<enXml>();
         EXPECT_TRUE(document->Load(EnginePath("Models\\XFilesMetrics.xml")));
+        CXmlCache::Instance().Remove(EnginePath("Models\\XFilesMetrics.xml"));
         return document;
     }
 };
@@ -132,6 +138,65 @@ TEST_F(XModelCache, DeviceHooksReachEveryCachedFile)
         EXPECT_FALSE(file->GetFirstChild()->GetMesh()->HasDeviceObjects());
     }
     EXPECT_EQ(m_device->Reset(m_device->GetPresentParams()), STATUS_OK);
+}
+
+TEST_F(XModelCache, GroupedModelsAndTheirTextures)
+{
+    OpenArchive({{"Models\\Hut\\hut.x", XFile(XFrame("Roof", XMesh("Roof", 1, 0, 0, {"straw.tga"})))},
+                 {"Models\\Hut\\straw.tga", MakeTga(2, 2, 0xFFFFFF00)}});
+    CD3DFile* const hut = CXModelManager::Instance().GetModelByFileName("Models\\Hut\\hut.x", true);
+    ASSERT_NE(hut, nullptr);
+    EXPECT_TRUE(m_log.Contains("Created X-Model from grouped file: "));
+    EXPECT_TRUE(m_log.Contains("-- loaded grouped TGA."));
+    EXPECT_NE(LockD3DTexture(hut->GetFirstChild()->GetMesh()->Textures()[0]), nullptr);
+}
+
+TEST_F(XModelCache, AFailedLooseReadLeavesNothingInTheGroupedResult)
+{
+    // The loose file fails after its first frame (B holds two meshes); the
+    // member then loads into a fresh object, without A or B.
+    Write("Models\\barn.x", XFile(XFrame("A", XMesh("M", 1, 0, 0, {""})) +
+                                   XFrame("B", XMesh("M1", 1, 0, 0, {""}) + XMesh("M2", 1, 0, 0, {""}))));
+    OpenArchive({{"Models\\barn.x", XFile(XFrame("G", XMesh("M", 1, 0, 0, {""})))}});
+    CD3DFile* const barn = CXModelManager::Instance().GetModelByFileName("Models\\barn.x", true);
+    ASSERT_NE(barn, nullptr);
+    EXPECT_TRUE(m_log.Contains("Created X-Model from grouped file: "));
+    ASSERT_NE(barn->GetFirstChild(), nullptr);
+    EXPECT_EQ(barn->GetFirstChild()->GetName(), "G");
+    EXPECT_EQ(barn->GetFirstChild()->GetNext(), nullptr);
+}
+
+TEST_F(XModelCache, GroupedMetricsAreReadButNeverWritten)
+{
+    enXml shipped(hashstring("XFilesMetrics"));
+    enXml* entry = shipped.AddChild(hashstring("Metrics"));
+    entry->SetStringAttribute(hashstring("FileName"), "models\\known.x");
+    entry->SetBoxSubParameter(hashstring("b3BBox"), CBox{{1, 2, 3}, {4, 5, 6}});
+    ASSERT_TRUE(shipped.Save(EnginePath("shipped.xml")));
+    std::vector<uint8_t> bytes;
+    std::string          disk;
+    ASSERT_TRUE(GetDiskPath(EnginePath("shipped.lbm"), disk));
+    ASSERT_TRUE(ReadWholeFile(disk, bytes));
+    OpenArchive({{"Models\\known.x", Quad()},
+                 {"Models\\Sub\\new.x", Quad(4)},
+                 {"Models\\GrpXFilesMetrics.lbm", std::string(bytes.begin(), bytes.end())}});
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        m_log.Clear();
+        CXModelManager& cache = CXModelManager::Instance();
+        // The shipped entry is taken as it is; the new member is measured
+        // at every start.
+        EXPECT_FALSE(m_log.Contains("known.x"));
+        EXPECT_EQ(m_log.Count("Missing X-Files Mertics Cache with grouped file"), 1);
+        EXPECT_EQ(cache.GetGroupedMetrics().GetChildCount(), 2);
+        CBox box = cache.GetGroupedFileMetrics(CXModelManager::MakeKeyPath("Models\\known.x"));
+        EXPECT_EQ(box.vMax.z, 6.0f);
+        box = cache.GetGroupedFileMetrics(CXModelManager::MakeKeyPath("Models\\Sub\\new.x"));
+        EXPECT_EQ(box.vMin.x, -5.0f);
+        CXModelManager::DestroyInstance();
+        EXPECT_FALSE(std::filesystem::exists(Disk("Models/GrpXFilesMetrics.lbm")));
+    }
 }
 
 TEST_F(XModelCache, MetricsAreWrittenAndReused)

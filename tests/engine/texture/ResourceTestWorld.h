@@ -23,6 +23,9 @@ protected:
     // Writes a file below the program folder; `relative` uses "/" or "\".
     // Returns the file's engine path.
     std::string Write(const std::string& relative, const std::string& bytes);
+    // Packs "Data.grp" in the program folder from these members (relative
+    // paths with "\" or "/") and opens it; closed when the fixture ends.
+    void OpenArchive(const std::vector<std::pair<std::string, std::string>>& members);
     // The engine path of a name below the program folder.
     std::string EnginePath(const std::string& relative) const;
     void SetFrame(uint32_t frame);

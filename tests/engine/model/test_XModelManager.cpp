@@ -269,7 +269,7 @@ TEST_F(XModelCache, TimesCompareAsNumbersInEveryTimeZone)
     tzset();
     CXModelManager::Instance();
     CXModelManager::DestroyInstance();
-    setenv("TZ", "Pacific/Auckland", 1);
+    setenv("TZ", "NZT-12", 1);   // a rule, so no zone files are needed
     tzset();
     m_log.Clear();
     CXModelManager::Instance();
@@ -285,7 +285,8 @@ TEST_F(XModelCache, TimesCompareAsNumbersInEveryTimeZone)
     EXPECT_TRUE(CXModelManager::ParseModificationTime("Thu Jan  1 00:00:00 1970", seconds));
     EXPECT_EQ(seconds, 0u);
     EXPECT_EQ(CXModelManager::FormatModificationTime(1700000000), "Tue Nov 14 22:13:20 2023");
-    for (const char* text : {"", "yesterday", "Tue Nov 14 22:13:20 2023 extra", "Tue Nov 14 22:13 2023"}) {
+    for (const char* text : {"", "yesterday", "Tue Nov 14 22:13:20 2023 extra", "Tue Nov 14 22:13 2023",
+                             "Mon Nov 14 22:13:20 2023", "Tue Nov 31 22:13:20 2023"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(CXModelManager::ParseModificationTime(text, seconds));
     }

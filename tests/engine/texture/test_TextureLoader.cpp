@@ -60,6 +60,12 @@ TEST_F(TextureLoader, RequestedSizeFormatAndLevels)
     EXPECT_EQ(m_texture->GetLevelCount(), 1u);
     EXPECT_EQ(Pixel(0, 7, 7), 0xF800u);
 
+    desc = tTextureDesc{};
+    desc.iPool = POOL_DEFAULT;
+    ASSERT_EQ(Make(MakeTga(2, 2, 0xFFFF0000), desc), STATUS_OK);
+    m_texture->GetLevelDesc(0, level);
+    EXPECT_EQ(level.pool, POOL_MANAGED);
+
     // A block format the file does not have: full colour instead.
     desc = tTextureDesc{};
     desc.iFormat = PIXELFORMAT_DXT1;

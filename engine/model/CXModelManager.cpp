@@ -75,12 +75,12 @@ void AppendEntry(enXml& document, const std::string& path, const std::string* ti
 }
 
 // The box a metrics entry records: all top-level frames, the root matrix
-// left out. The file is read, measured and dropped.
-bool MeasureFile(CD3DFile& file, CBox& box)
+// left out. The file is measured and emptied.
+CBox MeasureFile(CD3DFile& file)
 {
-    box = file.GetBoundingBox(IdentityMatrix, -1);
+    const CBox box = file.GetBoundingBox(IdentityMatrix, -1);
     file.Destroy();
-    return true;
+    return box;
 }
 
 }  // namespace
@@ -275,12 +275,11 @@ CBox CXModelManager::GetGenericFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with generic file \"%s\".", path.c_str());
     CD3DFile file;
-    CBox     box = EmptyBox();
     if (StatusFailed(file.Create(CRenderServices::GetDevice(), path))) {
         file.Destroy();
-        return box;
+        return EmptyBox();
     }
-    MeasureFile(file, box);
+    const CBox box = MeasureFile(file);
     AppendEntry(m_genericMetrics, path, &time, box);
     return box;
 }
@@ -300,12 +299,11 @@ CBox CXModelManager::GetGroupedFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with grouped file \"%s\".", path.c_str());
     CD3DFile file;
-    CBox     box = EmptyBox();
     if (StatusFailed(file.CreateFromMemory(CRenderServices::GetDevice(), bytes.data(), bytes.size(), path))) {
         file.Destroy();
-        return box;
+        return EmptyBox();
     }
-    MeasureFile(file, box);
+    const CBox box = MeasureFile(file);
     AppendEntry(m_groupedMetrics, path, nullptr, box);
     return box;
 }

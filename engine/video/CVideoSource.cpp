@@ -68,12 +68,6 @@ private:
     size_t               m_iPosition = 0;
 };
 
-tGroupedVideoFinder& GroupedFinder()
-{
-    static tGroupedVideoFinder s_finder;
-    return s_finder;
-}
-
 }  // namespace
 
 std::unique_ptr<CVideoSource> OpenVideoFileRegion(const std::string& diskPath, uint64_t offset, uint64_t length)
@@ -95,15 +89,4 @@ std::unique_ptr<CVideoSource> OpenVideoFileRegion(const std::string& diskPath, u
 std::unique_ptr<CVideoSource> CreateMemoryVideoSource(const void* data, size_t size)
 {
     return std::make_unique<CMemorySource>(data, size);
-}
-
-void SetGroupedVideoFinder(tGroupedVideoFinder finder)
-{
-    GroupedFinder() = std::move(finder);
-}
-
-bool FindGroupedVideo(const std::string& path, tVideoFileRegion& region)
-{
-    const tGroupedVideoFinder& finder = GroupedFinder();
-    return finder && finder(path, region);
 }

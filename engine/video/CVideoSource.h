@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,18 +24,3 @@ std::unique_ptr<CVideoSource> OpenVideoFileRegion(const std::string& diskPath, u
 
 // A copy of `size` bytes (fuzzing and tests).
 std::unique_ptr<CVideoSource> CreateMemoryVideoSource(const void* data, size_t size);
-
-// Where a member of the group file lies: the archive's disk path, the
-// member's first byte and its length.
-struct tVideoFileRegion
-{
-    std::string sDiskPath;
-    uint64_t    iOffset = 0;
-    uint64_t    iLength = 0;
-};
-
-// The group-file lookup of video paths (absolute engine paths). False when
-// the archive does not hold the path. Unset, nothing is grouped.
-using tGroupedVideoFinder = std::function<bool(const std::string& path, tVideoFileRegion& region)>;
-void SetGroupedVideoFinder(tGroupedVideoFinder finder);
-bool FindGroupedVideo(const std::string& path, tVideoFileRegion& region);

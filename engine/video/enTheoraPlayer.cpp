@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/platform/render/CRenderDevice.h"
@@ -106,9 +107,11 @@ bool enTheoraPlayer::Initialize(const std::string& videoPath, const std::string&
         }
         log.LogLevel(3, "enTheoraPlayer:Initialize: Created stream from generic file.");
     } else {
-        tVideoFileRegion region;
-        if (FindGroupedVideo(path, region) && region.iOffset != 0 && region.iLength != 0) {
-            source = OpenVideoFileRegion(region.sDiskPath, region.iOffset, region.iLength);
+        // The member is read from the archive's own file, and no further
+        // than its last byte: the pages of the next member are not this video.
+        tGroupFileRegion region;
+        if (CGroupFile::Instance().GetRegion(path, region) && region.iOffset != 0 && region.iSize != 0) {
+            source = OpenVideoFileRegion(region.sDiskPath, region.iOffset, region.iSize);
         }
         if (!source) {
             log.LogLevel(1, "enTheoraPlayer:Initialize: Failed to open grouped input file.");

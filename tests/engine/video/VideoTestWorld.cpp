@@ -1,6 +1,9 @@
 #include "tests/engine/video/VideoTestWorld.h"
 
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
+#include "engine/platform/core/CPlatformFolders.h"
+#include "tools/grp/GroupFileWriter.h"
 
 CTestVideoTexture::CTestVideoTexture(uint32_t width, uint32_t height, int pitch, ePixelFormat format)
     : m_iPitch(pitch), m_memory(static_cast<size_t>(pitch) * height, 0xab)
@@ -59,10 +62,24 @@ bool CTestVideoTexture::PaddingUntouched() const
     return true;
 }
 
+void VideoTestWorld::SetUp()
+{
+    SoundTestWorld::SetUp();
+    CPlatformFolders::SetTestProgramFolder(m_folder.Path());
+}
+
 void VideoTestWorld::TearDown()
 {
-    SetGroupedVideoFinder(nullptr);
+    CGroupFile::Instance().Close();
+    CPlatformFolders::ResetTestFolders();
     SoundTestWorld::TearDown();
+}
+
+void VideoTestWorld::OpenArchive(const tGroupWriterFolder& root)
+{
+    std::string error;
+    ASSERT_TRUE(WriteGroupFile(root, m_folder.Path() + "/Data.grp", error)) << error;
+    ASSERT_TRUE(CGroupFile::Instance().Open("Data.grp"));
 }
 
 std::string VideoTestWorld::WriteClip(const std::string& relative, const std::string& bytes)

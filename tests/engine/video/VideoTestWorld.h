@@ -40,6 +40,7 @@ private:
 class VideoTestWorld : public SoundTestWorld
 {
 protected:
+    void SetUp() override;
     void TearDown() override;
 
     // Writes the clip to the program folder; its engine path.
@@ -48,6 +49,9 @@ protected:
     {
         return WriteClip(relative, WriteTheoraClip(clip).bytes);
     }
+    // Writes "Data.grp" into the program folder from `root` and opens it as
+    // the program's group file (closed again at the end of the test).
+    void        OpenArchive(const struct tGroupWriterFolder& root);
     // A mono tone as a sound track; its engine path.
     std::string WriteSoundTrack(const std::string& relative, double seconds);
 

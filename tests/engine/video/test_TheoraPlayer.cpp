@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "engine/files/CGroupFile.h"
 #include "engine/platform/render/CNullRenderDevice.h"
 #include "engine/video/enTheoraPlayer.h"
 #include "tests/engine/video/VideoTestWorld.h"
+#include "tools/grp/GroupFileWriter.h"
 
 namespace {
 
@@ -338,34 +340,48 @@ TEST_F(TheoraPlayer, FindsTheTheoraStreamAmongOthers)
 
 TEST_F(TheoraPlayer, AGroupedVideoEndsAtItsMembersEnd)
 {
-    // The member holds the headers and three frames; the archive goes on
-    // with the same stream's later pages, which a reader that ignores the
+    // The member holds the headers and three frames; the next member holds
+    // the same stream's later pages, which a reader that ignored the
     // member's end would play as well.
     tTestClip clip;
     clip.iFrames = 8;
     const tWrittenClip written = WriteTheoraClip(clip);
-    const size_t memberSize = written.frameEnds[2];
-    const std::string archive = m_folder.WriteFile("Data.grp", std::string(64, 'G') + written.bytes + "TAIL");
-    const std::string grouped = ProgramFolder() + "Videos\\Grouped.ogv";
-    SetGroupedVideoFinder([&](const std::string& path, tVideoFileRegion& region) {
-        if (path != grouped) {
-            return false;
-        }
-        region = {archive, 64, memberSize};
-        return true;
-    });
+    const size_t       cut = written.frameEnds[2];
+    const auto member = [](const std::string& name, const std::string& bytes) {
+        tGroupWriterFile file;
+        file.sName = name;
+        file.bytes.assign(bytes.begin(), bytes.end());
+        return file;
+    };
+    tGroupWriterFolder videos;
+    videos.sName = "Videos";
+    videos.files = {member("A.ogv", written.bytes.substr(0, cut)), member("B.ogv", written.bytes.substr(cut))};
+    tGroupWriterFolder root;
+    root.folders = {videos};
+    OpenArchive(root);
+    tGroupFileRegion first, second;
+    ASSERT_TRUE(CGroupFile::Instance().GetRegion(ProgramFolder() + "Videos\\A.ogv", first));
+    ASSERT_TRUE(CGroupFile::Instance().GetRegion(ProgramFolder() + "Videos\\B.ogv", second));
+    ASSERT_EQ(first.iOffset + first.iSize, second.iOffset);   // B's pages follow A's in the archive
 
     CTestVideoTexture texture(16, 16, 64);
     enTheoraPlayer player;
-    ASSERT_TRUE(Start(player, grouped, texture));
+    ASSERT_TRUE(Start(player, ProgramFolder() + "videos\\a.ogv", texture));
     EXPECT_TRUE(m_log.Contains("enTheoraPlayer:Initialize: Created stream from grouped file."));
     int shown = 0;
     while (player.Update(kInterval)) {
+        EXPECT_TRUE(AllPixels(texture, 16, 16, ExpectedPixel(FrameColour(shown))));
         ++shown;
         ASSERT_LT(shown, 10);
     }
     EXPECT_EQ(shown, 3);
     EXPECT_TRUE(m_log.Contains("enTheoraPlayer: Finished playing. Closing."));
+
+    // A loose file of the same name comes first.
+    WriteClip("Videos/A.ogv", written.bytes);
+    m_log.Clear();
+    ASSERT_TRUE(Start(player, ProgramFolder() + "Videos\\A.ogv", texture));
+    EXPECT_TRUE(m_log.Contains("enTheoraPlayer:Initialize: Created stream from generic file."));
 
     EXPECT_FALSE(player.Initialize(ProgramFolder() + "Videos\\Missing.ogv", "", true));
     EXPECT_TRUE(m_log.Contains("enTheoraPlayer:Initialize: Failed to open grouped input file."));

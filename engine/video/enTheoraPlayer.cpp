@@ -372,8 +372,10 @@ bool enTheoraPlayer::Update(float elapsedSeconds)
     uint32_t frames = 1;
     if (soundPlaying && m_fTimeToNextFrame < 0.0f) {
         // The picture is behind the sound: skip frames to catch up.
-        const uint32_t lag = static_cast<uint32_t>(std::fabs(m_fTimeToNextFrame / m_fFrameInterval));
-        frames = lag + 1;
+        // In double and bounded before the cast: a damaged frame rate must
+        // not overflow the count.
+        const double lag = std::min(std::fabs(double(m_fTimeToNextFrame) / m_fFrameInterval), 4.0e9);
+        frames = static_cast<uint32_t>(lag) + 1;
         if (m_iCatchUpLimit != 0 && frames > m_iCatchUpLimit) {
             frames = m_iCatchUpLimit;
         }

@@ -1,0 +1,307 @@
+#include "engine/input/CInputDevice.h"
+
+#include <cstring>
+
+#include "engine/input/CInputDeviceManager.h"
+#include "engine/log/CDebugLog.h"
+#include "engine/platform/input/CPlatformInput.h"
+
+namespace {
+
+constexpr size_t kMaxKeyNameBytes = 20;
+
+bool IsHeld(uint8_t value) { return value != 0; }
+
+// The localised "Button %d" with the number put in as text: a translation is
+// data, never a format string, so whatever it holds cannot reach printf.
+std::string ButtonDisplayName(const CInputDeviceManager* owner, int number)
+{
+    const std::string pattern = "Button %d";
+    std::string text = owner != nullptr ? owner->Translate(pattern) : pattern;
+    const std::string digits = std::to_string(number);
+    const size_t at = text.find("%d");
+    if (at != std::string::npos) {
+        text.replace(at, 2, digits);
+    } else {
+        text += " " + digits;
+    }
+    return text;
+}
+
+}  // namespace
+
+
+bool CInputDevice::Release()
+{
+    m_source = nullptr;
+    return true;
+}
+
+bool CInputDevice::IsDisabled() const
+{
+    return m_owner != nullptr && m_owner->IsInputDisabled();
+}
+
+
+CInputDeviceKeyboard* CInputDeviceKeyboard::s_current = nullptr;
+
+CInputDeviceKeyboard::CInputDeviceKeyboard(const CInputDeviceManager* owner)
+    : CInputDevice(owner)
+{
+    s_current = this;
+}
+
+CInputDeviceKeyboard::~CInputDeviceKeyboard()
+{
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+bool CInputDeviceKeyboard::Init(CPlatformInput* source)
+{
+    if (source == nullptr || !source->HasKeyboard()) {
+        CDebugLog::Instance().LogLevel(2, "Warning: CInputDeviceKeyboard::Init: no keyboard.");
+        Release();
+        return false;
+    }
+    m_source = source;
+    return true;
+}
+
+void CInputDeviceKeyboard::Poll()
+{
+    m_previous = m_current;
+    if (m_source == nullptr) {
+        return;
+    }
+    if (!m_source->ReadKeyboard(m_current)) {
+        std::memset(&m_current, 0, sizeof(m_current));
+    }
+    m_source->TakeTypedText(m_typedText);
+    if (m_source->TakeKeyDownSeen()) {
+        m_bKeyMessageSeen = true;
+    }
+}
+
+std::string CInputDeviceKeyboard::GetObjectName(int code) const
+{
+    std::string name;
+    if (m_source != nullptr && code >= 0 && code < 256) {
+        name = m_source->GetKeyName(code);
+    }
+    if (name.empty() || name.size() > kMaxKeyNameBytes || name.find('?') != std::string::npos) {
+        name = "Key " + std::to_string(code);
+    }
+    return name;
+}
+
+int CInputDeviceKeyboard::GetFirstPressedKey() const
+{
+    for (int code = 0; code < 256; ++code) {
+        if (IsKeyPressed(code)) {
+            return code;
+        }
+    }
+    return -1;
+}
+
+bool CInputDeviceKeyboard::IsKeyDownRaw(int code) const
+{
+    return code >= 0 && code < 256 && IsHeld(m_current.abKeys[code]);
+}
+
+bool CInputDeviceKeyboard::IsKeyDown(int code) const
+{
+    return !IsDisabled() && IsKeyDownRaw(code);
+}
+
+bool CInputDeviceKeyboard::IsKeyPressed(int code) const
+{
+    return !IsDisabled() && code >= 0 && code < 256
+        && IsHeld(m_current.abKeys[code]) && !IsHeld(m_previous.abKeys[code]);
+}
+
+bool CInputDeviceKeyboard::IsKeyReleased(int code) const
+{
+    return !IsDisabled() && code >= 0 && code < 256
+        && !IsHeld(m_current.abKeys[code]) && IsHeld(m_previous.abKeys[code]);
+}
+
+void CInputDeviceKeyboard::ClearKeyPress(int code)
+{
+    if (code >= 0 && code < 256) {
+        m_previous.abKeys[code] = m_current.abKeys[code];
+    }
+}
+
+void CInputDeviceKeyboard::ClearTypedText()
+{
+    m_typedText.clear();
+    m_bKeyMessageSeen = false;
+}
+
+
+CInputDeviceMouse* CInputDeviceMouse::s_current = nullptr;
+
+CInputDeviceMouse::CInputDeviceMouse(const CInputDeviceManager* owner)
+    : CInputDevice(owner)
+{
+    s_current = this;
+}
+
+CInputDeviceMouse::~CInputDeviceMouse()
+{
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+bool CInputDeviceMouse::Init(CPlatformInput* source)
+{
+    if (source == nullptr || !source->HasMouse()) {
+        CDebugLog::Instance().LogLevel(2, "Warning: CInputDeviceMouse::Init: no mouse.");
+        Release();
+        return false;
+    }
+    m_source = source;
+    return true;
+}
+
+void CInputDeviceMouse::Poll()
+{
+    m_previous = m_current;
+    if (m_source == nullptr) {
+        return;
+    }
+    if (!m_source->ReadMouse(m_current)) {
+        std::memset(&m_current, 0, sizeof(m_current));
+    }
+}
+
+std::string CInputDeviceMouse::GetObjectName(int index) const
+{
+    return m_source != nullptr ? m_source->GetMouseButtonName(index) : std::string();
+}
+
+std::string CInputDeviceMouse::GetDisplayName(int code) const
+{
+    return ButtonDisplayName(m_owner, code - MOUSE_BUTTON_BYTE_OFFSET + 1);
+}
+
+int CInputDeviceMouse::GetFirstPressedButton() const
+{
+    for (int i = 0; i < MOUSE_BUTTON_COUNT; ++i) {
+        if (IsButtonPressed(i)) {
+            return MOUSE_BUTTON_BYTE_OFFSET + i;
+        }
+    }
+    return -1;
+}
+
+bool CInputDeviceMouse::IsButtonDown(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
+}
+
+bool CInputDeviceMouse::IsButtonPressed(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
+        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
+}
+
+bool CInputDeviceMouse::IsButtonReleased(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
+        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
+}
+
+bool CInputDeviceMouse::IsAnyButtonPressed() const
+{
+    return GetFirstPressedButton() >= 0;
+}
+
+bool CInputDeviceMouse::GetCursorPosition(int& x, int& y) const
+{
+    return m_source != nullptr && m_source->GetCursorPosition(x, y);
+}
+
+
+CInputDeviceJoystick* CInputDeviceJoystick::s_current = nullptr;
+
+CInputDeviceJoystick::CInputDeviceJoystick(const CInputDeviceManager* owner)
+    : CInputDevice(owner)
+{
+    s_current = this;
+}
+
+CInputDeviceJoystick::~CInputDeviceJoystick()
+{
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+bool CInputDeviceJoystick::Init(CPlatformInput* source)
+{
+    if (source == nullptr || !source->HasJoystick()) {
+        CDebugLog::Instance().LogLevel(3, "CInputDeviceJoystick::Init: no joystick attached.");
+        Release();
+        return false;
+    }
+    m_source = source;
+    return true;
+}
+
+void CInputDeviceJoystick::Poll()
+{
+    m_previous = m_current;
+    if (m_source == nullptr) {
+        return;
+    }
+    if (!m_source->ReadJoystick(m_current)) {
+        std::memset(&m_current, 0, sizeof(m_current));
+    }
+}
+
+std::string CInputDeviceJoystick::GetObjectName(int index) const
+{
+    return m_source != nullptr ? m_source->GetJoystickButtonName(index) : std::string();
+}
+
+std::string CInputDeviceJoystick::GetDisplayName(int code) const
+{
+    return ButtonDisplayName(m_owner, code - JOYSTICK_BUTTON_BYTE_OFFSET + 1);
+}
+
+int CInputDeviceJoystick::GetFirstPressedButton() const
+{
+    for (int i = 0; i < JOYSTICK_BUTTON_COUNT; ++i) {
+        if (IsButtonPressed(i)) {
+            return JOYSTICK_BUTTON_BYTE_OFFSET + i;
+        }
+    }
+    return -1;
+}
+
+bool CInputDeviceJoystick::IsButtonDown(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
+}
+
+bool CInputDeviceJoystick::IsButtonPressed(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
+        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
+}
+
+bool CInputDeviceJoystick::IsButtonReleased(int index) const
+{
+    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
+        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
+}
+
+bool CInputDeviceJoystick::IsAnyButtonPressed() const
+{
+    return GetFirstPressedButton() >= 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/xml/hashstring.h"
+
+struct lua_State;
+class enXml;
+
+// The language of the installation: the empty handle until the localisation
+// file ("LanguageID") or the command line ("/localisation") sets it, which
+// happens only during start-up.
+extern hashstring CurrentLanguageID;
+
+// The translation table. Texts are written in one source language in data
+// and code; a text the table holds is shown as its translation, any other
+// text unchanged. Translation never fails.
+//
+// The table comes from "Localisation.xml" in the program folder (the binary
+// twin "Localisation.lbm"), read once when the table is made. That happens
+// while the per-user folder is set up, before the group file is open, so the
+// file is only ever a loose file.
+class CLocalisation
+{
+public:
+    // The table, made and loaded on first use.
+    static CLocalisation& Instance();
+
+    // Reads the program folder's "Localisation.xml": the table stays empty
+    // when the file is missing or damaged; each malformed entry is logged and
+    // skipped. Sets CurrentLanguageID when the file names a language.
+    CLocalisation();
+    // Fills the table from a document already in memory, as the file does.
+    explicit CLocalisation(const enXml& document);
+    CLocalisation(const CLocalisation&) = delete;
+    CLocalisation& operator=(const CLocalisation&) = delete;
+
+    // The translation, or `text` itself. The translation stays valid for the
+    // table's life.
+    const char*        Translate(const char* text);
+    const std::string& TranslateString(const std::string& text);
+
+    size_t GetEntryCount() const { return m_entries.size(); }
+    // The source text at the front of the table: the one translated last.
+    const std::string* GetFrontSource() const { return m_entries.empty() ? nullptr : &m_entries.front().sSource; }
+
+private:
+    struct tEntry
+    {
+        std::string sSource;
+        std::string sTranslation;
+    };
+
+    // In the order of last use, most recent first. A list, so that a hit
+    // moves to the front without moving any text a caller holds.
+    std::list<tEntry> m_entries;
+    // Keyed by views of the entries' own sources, which never move.
+    std::unordered_map<std::string_view, std::list<tEntry>::iterator> m_index;
+
+    void          Fill(const enXml& document);
+    const tEntry* Find(std::string_view text);
+};
+
+// LOCALIZE (text) -> text, through the table (made when needed). The
+// application installs it as ScriptApiHooks().Localisation: every game
+// script state has it.
+void RegisterLocalisationScriptFunctions(lua_State* state);
+
+// The folder level that the per-user folder gets for the installation's
+// language: makes the table (which reads the file and may set
+// CurrentLanguageID) and returns the language identifier when it is one
+// plain folder name. An identifier that could leave the folder or name
+// another (a separator, "." or "..", a ":" or a control character) is
+// refused with a warning and gives "", as does no identifier at all. The
+// command line's "/localisation" comes later and never changes the folder.
+std::string GetUserDataFolderLanguageLevel();

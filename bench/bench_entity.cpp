@@ -13,7 +13,7 @@
 #include "engine/entity/C_AI.h"
 #include "engine/entity/DrawOrder.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
+#include "engine/broker/CBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
 #include "engine/model/CModel.h"
@@ -222,11 +222,9 @@ void BM_PickAmongMaskedCandidates(benchmark::State& state)
         }
         gaEntityManager::Instance().Update();
     }
-    EntityServices::tMouse mouse;
-    mouse.bVisible = true;
-    mouse.fX = 120.0f;
-    mouse.fY = 120.0f;
-    EntityServices::SetMouse(&mouse);
+    CBroker::Instance().SetBoolSubParameter("Mouse\\bVisible", true);
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", 120.0f);
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fYPosition", 120.0f);
     gaHitManager& hits = gaHitManager::Instance();
     for (auto _ : state) {
         hits.PickWithMouse();

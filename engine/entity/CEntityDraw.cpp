@@ -3,9 +3,9 @@
 
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
 #include "engine/font/CFontManager.h"
 #include "engine/model/CModel.h"
+#include "engine/options/enGlobalOptions.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CDeferralRenderer.h"
@@ -93,7 +93,8 @@ void CEntity::Render(CRenderDevice* device)
     if (m_pModel) {
         m_pModel->Render(device, g);
     }
-    if (EntityServices::RenderBoundingBoxes() && !IsBoxEmpty(m_b3WorldBB)) {
+    const enGlobalOptions& options = enGlobalOptions::Instance();
+    if (options.bRenderBoundingBoxes && !IsBoxEmpty(m_b3WorldBB)) {
         const CBox& b = m_b3WorldBB;
         if (m_b2D) {
             COverlayRenderer::Instance().AddBox(b.vMin.x, b.vMin.y, b.vMax.x, b.vMax.y);
@@ -102,7 +103,7 @@ void CEntity::Render(CRenderDevice* device)
             COverlayRenderer::Instance().AddBox3D(box);
         }
     }
-    if (EntityServices::RenderBoundingSpheres() && m_worldSphere.fRadius >= FLT_MIN && m_pModel && !m_pModel->b2D) {
+    if (options.bRenderBoundingSpheres && m_worldSphere.fRadius >= FLT_MIN && m_pModel && !m_pModel->b2D) {
         COverlayRenderer& overlay = COverlayRenderer::Instance();
         overlay.PushColor();
         overlay.SetColor(0x5FFFFFFF);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/C_AI.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
 #include "engine/entity/gaHitManager.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
@@ -180,7 +180,7 @@ CEntity* enEntityManager::GetHitableEntityByID(int32_t id) const
 
 void enEntityManager::Update()
 {
-    EntityServices::AdvanceMessageBoard();
+    CMessagesBroker::Instance().Update();
 
     if (!m_pending.empty()) {
         m_iJoinCount = static_cast<int32_t>(m_pending.size());

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
 
@@ -180,6 +180,23 @@ void enHitManager::TestPair(CEntity& first, CEntity& second)
 
 // ---- picking ----
 
+bool enHitManager::ReadMouse(CVector3& point)
+{
+    // Split once: the picking reads them every tick.
+    static const CBrokerPath s_visible("Mouse\\bVisible");
+    static const CBrokerPath s_x("Mouse\\fXPosition");
+    static const CBrokerPath s_y("Mouse\\fYPosition");
+    const CBroker& broker = CBroker::Instance();
+    bool  visible = false;
+    float x = 0.0f, y = 0.0f;
+    if (!broker.GetBoolSubParameter(s_visible, visible) || !broker.GetFloatSubParameter(s_x, x) ||
+        !broker.GetFloatSubParameter(s_y, y) || !visible) {
+        return false;
+    }
+    point = CVector3(x, y, 0.0f);
+    return true;
+}
+
 void enHitManager::FinishMouseHits()
 {
     // Stable insertion sort by z: the list is short, and a library stable
@@ -207,8 +224,8 @@ void enHitManager::PickWithMouse()
     if (hitable.size() < 2) {
         return;
     }
-    EntityServices::tMouse mouse;
-    if (!EntityServices::ReadMouse(mouse) || !mouse.bVisible) {
+    CVector3 mouse;
+    if (!ReadMouse(mouse)) {
         return;
     }
     for (CEntity* e : hitable) {
@@ -216,12 +233,12 @@ void enHitManager::PickWithMouse()
         if (!(e->GetHitGroupMask() & kMouseGroup) || !e->IsVisibleGlobal() || IsBoxEmpty(box)) {
             continue;
         }
-        if (mouse.fX < box.vMin.x || mouse.fX > box.vMax.x || mouse.fY < box.vMin.y || mouse.fY > box.vMax.y) {
+        if (mouse.x < box.vMin.x || mouse.x > box.vMax.x || mouse.y < box.vMin.y || mouse.y > box.vMax.y) {
             continue;
         }
         tHit hit;
-        hit.x = mouse.fX;
-        hit.y = mouse.fY;
+        hit.x = mouse.x;
+        hit.y = mouse.y;
         hit.z = e->GetGlobalMatrix().m[3][2];
         hit.pFirst = e;
         m_mouseHits.push_back(hit);

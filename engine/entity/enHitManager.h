@@ -55,6 +55,9 @@ public:
     void                     PurgeEntity(const CEntity* entity);
 
 protected:
+    // The broker's "Mouse" values as a point at z 0; false when the element
+    // or a value is missing or the cursor is hidden.
+    static bool ReadMouse(CVector3& point);
     // The shared tail of both picking versions: topmost first, then the log line.
     void FinishMouseHits();
 

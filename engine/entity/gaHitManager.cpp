@@ -8,7 +8,6 @@
 
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CModel.h"
@@ -171,11 +170,10 @@ void gaHitManager::PickWithMouse()
     if (hitable.size() < 2) {
         return;
     }
-    EntityServices::tMouse mouse;
-    if (!EntityServices::ReadMouse(mouse) || !mouse.bVisible) {
+    CVector3 p;
+    if (!ReadMouse(p)) {
         return;
     }
-    const CVector3 p(mouse.fX, mouse.fY, 0.0f);
     for (CEntity* e : hitable) {
         if (!(e->GetHitGroupMask() & kMouseGroup) || !e->IsVisibleGlobal()) {
             continue;

@@ -1,6 +1,8 @@
 #include "tests/engine/entity/EntityTestWorld.h"
 
-#include "engine/entity/EntityServices.h"
+#include "engine/broker/CBroker.h"
+#include "engine/broker/CMessagesBroker.h"
+#include "engine/options/enGlobalOptions.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
 
@@ -21,8 +23,13 @@ void EntityWorld::SetUp()
     enEntityManager::DestroyInstance();
     tmSingletonGD<CTestEntityManager, enEntityManager>::Register();
     gaHitManager::Instance();
-    EntityServices::SetMouse(nullptr);
-    EntityServices::SetDebugBounds(false, false);
+    RemoveMouse();
+    enGlobalOptions::Instance().bRenderBoundingBoxes = false;
+    enGlobalOptions::Instance().bRenderBoundingSpheres = false;
+    while (CMessagesBroker::Instance().GetPendingCount() > 0 ||
+           !CMessagesBroker::Instance().GetCurrentMessages().empty()) {
+        CMessagesBroker::Instance().Update();
+    }
     enGameManager::Instance().bGamePaused = false;
     CDebugLog::Instance().SetDebugInfoLevel(5);
 }
@@ -31,7 +38,8 @@ void EntityWorld::TearDown()
 {
     enEntityManager::DestroyInstance();
     enHitManager::DestroyInstance();
-    EntityServices::SetMouse(nullptr);
+    RemoveMouse();
+    enGlobalOptions::Instance().bRenderBoundingBoxes = false;
     enGameManager::Instance().bGamePaused = false;
     CDebugLog::Instance().SetDebugInfoLevel(1);
 }
@@ -61,9 +69,13 @@ CBox EntityWorld::Box(float x0, float y0, float z0, float x1, float y1, float z1
 
 void EntityWorld::SetMouse(float x, float y, bool visible)
 {
-    EntityServices::tMouse mouse;
-    mouse.bVisible = visible;
-    mouse.fX = x;
-    mouse.fY = y;
-    EntityServices::SetMouse(&mouse);
+    CBroker& broker = CBroker::Instance();
+    broker.SetBoolSubParameter("Mouse\\bVisible", visible);
+    broker.SetFloatSubParameter("Mouse\\fXPosition", x);
+    broker.SetFloatSubParameter("Mouse\\fYPosition", y);
+}
+
+void EntityWorld::RemoveMouse()
+{
+    delete CBroker::Instance().FindNode("Mouse", false);
 }

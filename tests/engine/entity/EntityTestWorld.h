@@ -59,7 +59,9 @@ protected:
     CEntity* Make(const std::string& name, CEntity* parent = nullptr);
     // A box from two corners.
     static CBox Box(float x0, float y0, float z0, float x1, float y1, float z1);
+    // The broker's "Mouse" element, as the input layer fills it.
     void SetMouse(float x, float y, bool visible = true);
+    void RemoveMouse();
 
     CLogCapture m_log;
 };

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "engine/entity/DrawOrder.h"
-#include "engine/entity/EntityServices.h"
+#include "engine/options/enGlobalOptions.h"
 #include "engine/font/CFontManager.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CNullRenderDevice.h"
@@ -175,7 +175,7 @@ TEST_F(DrawOrder, LabelsDrawThroughTheirClipPlanesOnTheDevice)
     label->AddTextClipPlane({0, 1, 0, 5});
     label->AddTextClipPlane({0, -1, 0, 100});
     label->SetMatrix(MatrixTranslation(10, 20, 0));
-    EntityServices::SetDebugBounds(true, false);
+    enGlobalOptions::Instance().bRenderBoundingBoxes = true;
     COverlayRenderer::Instance().Clear();
     const int flushes = CDeferralRenderer::Instance().GetFlushCount();
 
@@ -204,7 +204,6 @@ TEST_F(DrawOrder, LabelsDrawThroughTheirClipPlanesOnTheDevice)
     EXPECT_EQ(CDeferralRenderer::Instance().GetFlushCount(), flushes + 2);
     EXPECT_EQ(COverlayRenderer::Instance().GetQueue().size(), 1u);
     EXPECT_EQ(COverlayRenderer::Instance().GetQueue()[0].eKind, COverlayRenderer::BOX_2D);
-    EntityServices::SetDebugBounds(false, false);
 }
 
 TEST_F(DrawOrder, ModelsDrawWithTheirGlobalMatrixUnlessHidden)

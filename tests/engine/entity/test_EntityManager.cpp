@@ -1,4 +1,4 @@
-#include "engine/entity/EntityServices.h"
+#include "engine/broker/CMessagesBroker.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CModel.h"
@@ -132,18 +132,24 @@ TEST_F(EntityManager, PausedGameSkipsPausableRoots)
     EXPECT_EQ(ticks.Count("pausable"), 1);
 }
 
+// A message posted before the update is current while the entities tick;
+// one posted during the tick waits for the next update.
 TEST_F(EntityManager, UpdateAdvancesTheMessageBoardFirst)
 {
-    static int s_advances;
-    s_advances = 0;
-    EntityServices::SetMessageBoardAdvance([] { ++s_advances; });
+    CMessagesBroker& board = CMessagesBroker::Instance();
     std::vector<std::string> journal;
     Make("e")->AppendPrefixAI(new CRecordingAI(journal, "tick", [&](CRecordingAI&) {
-        journal.push_back(std::to_string(s_advances));
+        journal.push_back(board.HasMessage(MSG_LOAD_SCENE, false) ? "LoadScene" : "-");
+        journal.push_back(board.HasMessage(MSG_RESET_SCENE, false) ? "ResetScene" : "-");
+        if (journal.size() == 3) {
+            board.PostMessageText("ResetScene", -1);
+        }
     }));
+    board.PostMessageText("LoadScene(Game.xml)", -1);
     Manager().Update();
-    EntityServices::SetMessageBoardAdvance(nullptr);
-    EXPECT_EQ(journal, (std::vector<std::string>{"tick", "1"}));
+    Manager().Update();
+    const std::vector<std::string> expected = {"tick", "LoadScene", "-", "tick", "-", "ResetScene"};
+    EXPECT_EQ(journal, expected);
 }
 
 TEST_F(EntityManager, HitableQueriesCountPendingEntitiesWithAMask)

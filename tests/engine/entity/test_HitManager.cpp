@@ -1,7 +1,6 @@
 #include <memory>
 
 #include "engine/entity/EntityMath.h"
-#include "engine/entity/EntityServices.h"
 #include "engine/model/CModel.h"
 #include "tests/engine/entity/EntityTestWorld.h"
 
@@ -128,7 +127,7 @@ TEST_F(HitManager, PickingListsTopmostFirst)
     SetMouse(105, 105, false);
     Manager().Update();
     EXPECT_EQ(Topmost(), nullptr);
-    EntityServices::SetMouse(nullptr);
+    RemoveMouse();
     Manager().Update();
     EXPECT_EQ(Topmost(), nullptr);
 }

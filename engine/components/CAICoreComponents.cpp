@@ -12,19 +12,14 @@ const hashstring& MatrixKey()
     static const hashstring s_key("m4x4Matrix");
     return s_key;
 }
+}
 
-void RegisterClasses(CAIBoot& boot)
+void RegisterCoreComponentClasses(CAIBoot& boot)
 {
     boot.RegisterAIClass("CAIDefaultPhysics", CAIBoot::MakeCreators<CAIDefaultPhysics>());
     boot.RegisterAIClass("CAINoPhysics", CAIBoot::MakeCreators<CAINoPhysics>());
     boot.RegisterAIClass("CAIMatrix", CAIBoot::MakeCreators<CAIMatrix>());
     boot.RegisterAIClass("CAIBillBoard", CAIBoot::MakeCreators<CAIBillBoard>());
-}
-}
-
-void RegisterCoreComponentClasses()
-{
-    CAIBoot::AddRegistrar(&RegisterClasses);
 }
 
 CAIDefaultPhysics::CAIDefaultPhysics(const enXml& /*element*/) {}

@@ -52,5 +52,7 @@ public:
     void Tick() override {}
 };
 
-// Adds the classes above to the component factory's table.
-void RegisterCoreComponentClasses();
+class CAIBoot;
+
+// The factory's registrar of the classes above; the factory always runs it.
+void RegisterCoreComponentClasses(CAIBoot& boot);

@@ -1,5 +1,7 @@
 #include "engine/entity/CAIBoot.h"
 
+#include "engine/components/CAICoreComponents.h"
+
 #include <cstring>
 
 #include "engine/entity/CEntity.h"
@@ -17,7 +19,8 @@ const hashstring& NameKey()
 
 std::vector<CAIBoot::tRegistrar>& Registrars()
 {
-    static std::vector<CAIBoot::tRegistrar> s_registrars;
+    // The components the entity core makes itself are always there.
+    static std::vector<CAIBoot::tRegistrar> s_registrars = {&RegisterCoreComponentClasses};
     return s_registrars;
 }
 

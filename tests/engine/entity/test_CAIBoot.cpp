@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         EntityWorld::SetUp();
-        RegisterCoreComponentClasses();
         CAIBoot::AddRegistrar(&RegisterTestClasses);
         CAIBoot::Instance().Clear();
     }

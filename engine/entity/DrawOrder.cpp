@@ -4,16 +4,24 @@
 
 #include "engine/entity/CEntity.h"
 
+int32_t CDrawOrder::GetPriority(const CEntity& e) { return e.GetRenderPriority(); }
+bool    CDrawOrder::IsFarFirst(const CEntity& e) { return e.Is2D() || e.UsesAlpha(); }
+float   CDrawOrder::GetDist(const CEntity& e) { return e.GetDist(); }
+
 bool CDrawOrder::Sort(std::vector<CEntity*>& entities, bool merge)
 {
-    const size_t count = entities.size();
-    if (count < 2) {
-        return false;
+    Collect(entities.size());
+    for (size_t i = 0; i < entities.size(); ++i) {
+        SetKey(i, entities[i]);
     }
-    m_keys.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const CEntity* e = entities[i];
-        m_keys[i] = {e->GetRenderPriority(), (e->Is2D() || e->UsesAlpha()) ? 1u : 0u, e->GetDist(), entities[i]};
+    return SortCollected(entities, merge);
+}
+
+bool CDrawOrder::SortCollected(std::vector<CEntity*>& entities, bool merge)
+{
+    const size_t count = entities.size();
+    if (count < 2 || m_keys.size() != count) {
+        return false;
     }
     bool changed = false;
     if (merge) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,11 +40,26 @@ public:
     // steady state allocates nothing.
     bool Sort(std::vector<CEntity*>& entities, bool merge);
 
+    // The same in two steps for the frame, whose refresh of the sort keys
+    // walks every entity anyway: collect each key there, then sort.
+    void Collect(size_t count) { m_keys.resize(count); }
+    void SetKey(size_t index, CEntity* entity)
+    {
+        const CEntity& e = *entity;
+        m_keys[index] = {GetPriority(e), IsFarFirst(e) ? 1u : 0u, GetDist(e), entity};
+    }
+    // `entities` must hold the collected entities in the collected order.
+    bool SortCollected(std::vector<CEntity*>& entities, bool merge);
+
     // The two sorts on a key array (exposed for tests and benchmarks).
     static bool CocktailShakerSort(std::vector<tKey>& keys);
     static void StableMergeSort(std::vector<tKey>& keys, std::vector<tKey>& scratch);
 
 private:
+    static int32_t GetPriority(const CEntity& e);
+    static bool    IsFarFirst(const CEntity& e);
+    static float   GetDist(const CEntity& e);
+
     std::vector<tKey> m_keys;
     std::vector<tKey> m_scratch;
 };

@@ -267,12 +267,15 @@ void enEntityManager::SortEntities()
 {
     CDebugLog::Instance().LogLevel(4, "Sort All Entities");
     const CVector3 view = CCameraManager::Instance().GetFirstWorldCameraDirection();
-    for (CEntity* e : m_active) {
+    m_drawOrder.Collect(m_active.size());
+    for (size_t i = 0; i < m_active.size(); ++i) {
+        CEntity* e = m_active[i];
         if (e->IsVisibleGlobal()) {
             e->UpdateSortKey(view);
         }
+        m_drawOrder.SetKey(i, e);
     }
-    m_drawOrder.Sort(m_active, m_iJoinCount > 20);
+    m_drawOrder.SortCollected(m_active, m_iJoinCount > 20);
     m_iJoinCount = 0;
 }
 

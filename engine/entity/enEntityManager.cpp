@@ -70,9 +70,9 @@ void enEntityManager::AddEntity(CEntity* entity, CEntity* parent)
 
 void enEntityManager::UnregisterEntity(CEntity* entity)
 {
-    if (entity->GetHitGroupMask() != 0) {
-        EraseFirst(m_hitable, entity);
-    }
+    // Searched whatever the mask is now: a mask cleared after the entity
+    // joined must not leave it behind in the hitable list.
+    EraseFirst(m_hitable, entity);
     if (!EraseFirst(m_active, entity)) {
         EraseFirst(m_pending, entity);
     }

@@ -36,7 +36,8 @@ public:
     // Registers an entity and its subtree (pre-order), re-parenting it first
     // when a parent is given. Neither may be registered already.
     void AddEntity(CEntity* entity, CEntity* parent);
-    // Leaves the lists; purges every hit record naming the entity.
+    // Leaves the lists (the hitable one whatever its mask is now) and purges
+    // every hit record naming the entity.
     void UnregisterEntity(CEntity* entity);
     // Takes the entity and its subtree out of the lists without deleting
     // them; they belong to the caller. With detach, it leaves its parent.

@@ -163,6 +163,7 @@ TEST_F(EntityManager, HitableQueriesCountPendingEntitiesWithAMask)
     EXPECT_TRUE(Manager().IsValidHitableEntityID(hitable->GetID()));
     EXPECT_FALSE(Manager().IsValidHitableEntity(plain));
     EXPECT_EQ(Manager().GetHitableEntities().size(), 1u);
+    hitable->SetHitGroupMask(0);   // cleared after joining: still leaves the list
     delete hitable;
     EXPECT_TRUE(Manager().GetHitableEntities().empty());
     EXPECT_FALSE(Manager().IsValidEntityID(-5));

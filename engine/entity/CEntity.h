@@ -50,6 +50,14 @@ public:
         }
     }
 
+    // The same for UpdateWorldBoundingBox (the global matrix and the boxes).
+    void PrefetchForBounds() const
+    {
+        __builtin_prefetch(&m_m4x4GlobalMatrix);
+        __builtin_prefetch(&m_b3LocalBB);
+        __builtin_prefetch(&m_worldSphere);
+    }
+
     // ---- identity ----
     int32_t            GetID() const { return m_iID; }
     int32_t            GetSpawnerID() const { return m_iSpawnerID; }
@@ -214,7 +222,8 @@ public:
 
 protected:
 
-    // The fields the tick reads come first, so an update touches few cache lines.
+    // The fields the tick and the world bounds read come first, together, so
+    // an update touches few cache lines.
     int32_t             m_iID;
     CModel*             m_pModel = nullptr;
     std::vector<C_AI*>  m_prefixAIs;    // owned
@@ -229,7 +238,6 @@ protected:
     bool                m_bLazyGlobalMatrixUpdate = false;
     CMatrix             m_m4x4Matrix = IdentityMatrix;
     CMatrix             m_m4x4GlobalMatrix = IdentityMatrix;
-    CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
     bool                m_bNeedsWorldBB = true;
     bool                m_bFastWorldBBCalc = false;
     CBox                m_b3LocalBB;
@@ -238,6 +246,8 @@ protected:
     tSphere             m_worldSphere;
     bool                m_bTextLabel = false;
     bool                m_b2D = false;
+    // Read only by entities with a physics component.
+    CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
     int32_t             m_iSpawnerID = -1;
     std::string         m_sName;
     bool                m_bVisible = true;

@@ -202,8 +202,11 @@ void enEntityManager::Update()
     }
 
     for (size_t i = 0; i < m_active.size(); ++i) {
+        if (i + 8 < m_active.size()) {
+            __builtin_prefetch(m_active[i + 8]);
+        }
         if (i + 4 < m_active.size()) {
-            __builtin_prefetch(m_active[i + 4]);
+            m_active[i + 4]->PrefetchForBounds();
         }
         CEntity* e = m_active[i];
         if (!e->GetParent()) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "engine/font/CD3DFont.h"
 #include "engine/font/CFontManager.h"
 #include "engine/font/TextScreen.h"
+#include "engine/font/FontFlags.h"
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/core/CPlatformDisk.h"
 #include "engine/platform/core/CPlatformFolders.h"
@@ -20,6 +23,7 @@
 #include "tests/engine/platform/render/GoldenImage.h"
 #include "tests/engine/platform/render/RenderTestDevice.h"
 #include "tests/support/CTempFolder.h"
+#include "tools/imagefont/ImageFontBuilder.h"
 
 // Text and overlay on the GL device, compared with golden images. The
 // screen camera is stood in for by a projection of the pixel grid (y down)
@@ -92,13 +96,19 @@ protected:
         sans.SetIntSubParameter(hashstring("iFontHeight"), 16);
         WriteDocument(sans, "Fonts/Sans.xml");
 
-        Write("Fonts/Grid.tga", MakeGridTga({3, 5, 2}, 6, 4, 0xFFFF00FFu, 0xFF00FF00u));
+        // The image font as the demo makes it: DejaVu through our tool.
+        std::u16string letters;
+        for (char16_t c = 0x20; c < 0x7F; ++c) {
+            letters.push_back(c);
+        }
+        std::string error;
+        ASSERT_TRUE(BuildImageFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14, letters, 256, m_image, error));
+        Write("Fonts/Grid.tga", EncodeTga(m_image));
         enXml grid(hashstring("Font"));
         grid.AddChild(hashstring("Image"))->SetStringAttribute(hashstring("FileName"), "Grid.tga");
-        grid.SetIntSubParameter(hashstring("iSpacing"), 1);
-        enXml* letters = grid.AddChild(hashstring("Letters"));
-        for (const char* letter : {"A", "B", "C"}) {
-            letters->AddChild(hashstring("Char"))->SetStringAttribute(hashstring("Char"), letter);
+        enXml* chars = grid.AddChild(hashstring("Letters"));
+        for (const char16_t unit : letters) {
+            chars->AddChild(hashstring("Char"))->SetIntAttribute(hashstring("ASCII"), unit);
         }
         WriteDocument(grid, "Fonts/Grid.xml");
     }
@@ -114,6 +124,7 @@ protected:
 
     CTempFolder                    m_folder;
     std::unique_ptr<CRenderDevice> m_device;
+    tImageFont                     m_image;   // the image font as the tool made it
 };
 
 TEST_F(FontGolden, DejaVuLineIsSharp)
@@ -121,10 +132,10 @@ TEST_F(FontGolden, DejaVuLineIsSharp)
     WriteFonts();
     CD3DFont* const sans = CFontManager::Instance().GetFont(hashstring("Sans"));
     ASSERT_TRUE(sans->HasDevice());
-    ASSERT_EQ(sans->DrawTextScaled(4, 20, 0.5f, 1, 1, "Sharp text: Hillo 1|l", 0xFFFFFFFFu, 0), STATUS_OK);
+    ASSERT_EQ(sans->DrawTextScaled(4, 20, 0.5f, 1, 1, "Sharp text: Hillo 1|l", 0xFFFFFFFFu, D3DFONT_FILTERED), STATUS_OK);
     CD3DFont* const grid = CFontManager::Instance().GetFont(hashstring("Grid"));
     ASSERT_TRUE(grid->HasDevice());
-    ASSERT_EQ(grid->DrawTextScaled(4, 50, 0.5f, 2, 2, "ABCABC", 0xFFFFC040u, 0), STATUS_OK);
+    ASSERT_EQ(grid->DrawTextScaled(4, 52, 0.5f, 1, 1, "Image font: AgQ 42!", 0xFFFFC040u, D3DFONT_FILTERED), STATUS_OK);
     const std::vector<uint32_t> pixels = Read();
 
     // Sharp: the stem of "H" (DejaVu's vertical strokes are whole pixels at
@@ -138,9 +149,26 @@ TEST_F(FontGolden, DejaVuLineIsSharp)
         fullColumns += full >= 10 ? 1 : 0;
     }
     EXPECT_GE(fullColumns, 6);
-    // The image font's cells are solid: every texel lands on one pixel, so
-    // its colour is exact.
-    EXPECT_EQ(pixels[45 * kWidth + 5] & 0xFFFFFFu, 0xFFC040u);
+    // The image font's texels land one to one on pixels: the first glyph
+    // ("I" at x = 4, baseline 52) shows its image's coverage unblurred,
+    // although it is drawn with linear filtering.
+    const tFontGlyph& glyph = grid->GetGlyph(u'I');
+    const float       w = static_cast<float>(m_image.iWidth), h = static_cast<float>(m_image.iHeight);
+    const int         texelX = static_cast<int>(glyph.fLeft * w - 0.5f + 0.01f);
+    const int         texelY = static_cast<int>(glyph.fTop * h - 0.5f + 0.01f);
+    const int         cellW = static_cast<int>((glyph.fRight - glyph.fLeft) * w + 0.01f);
+    const int         cellH = static_cast<int>((glyph.fBottom - glyph.fTop) * h + 0.01f);
+    const int         top = 52 - static_cast<int>((glyph.fBottom - glyph.fTop - glyph.fDescent) * h + 0.01f);
+    int               worst = 0;
+    for (int j = 0; j < cellH; ++j) {
+        for (int i = 0; i < cellW; ++i) {
+            const uint32_t alpha = m_image.pixels[(texelY + j) * m_image.iWidth + texelX + i] >> 24;
+            const int      want = 0x20 + static_cast<int>((0xFF - 0x20) * alpha / 255);
+            const int      seen = static_cast<int>((pixels[(top + j) * kWidth + 4 + i] >> 16) & 0xFF);
+            worst = std::max(worst, std::abs(seen - want));
+        }
+    }
+    EXPECT_LE(worst, 8);
     const std::string problem = CompareWithGolden("font_dejavu_line", pixels, kWidth, kHeight);
     EXPECT_EQ(problem, "");
 }

@@ -3,7 +3,7 @@
 //
 //   imagefont <font.ttf> <pixel height> <image.tga> <description.xml> [letters]
 //
-// The letters default to the printable ASCII characters. The description
+// The letters default to the space and the printable ASCII characters. The description
 // names the image by its file name; compile it with lbm for the program.
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
             return 2;
         }
     } else {
-        for (char16_t c = 0x21; c < 0x7F; ++c) {
+        for (char16_t c = 0x20; c < 0x7F; ++c) {
             letters.push_back(c);
         }
     }

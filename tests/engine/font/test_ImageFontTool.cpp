@@ -2,6 +2,7 @@
 #include "engine/font/CFontManager.h"
 #include "tests/engine/font/FontTestWorld.h"
 #include "tools/imagefont/ImageFontBuilder.h"
+#include "engine/platform/core/CPlatformFolders.h"
 
 using ImageFontTool = FontTestWorld;
 
@@ -46,4 +47,23 @@ TEST(ImageFontBuilder, RefusesWhatItCannotMake)
     EXPECT_FALSE(BuildImageFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 100000, u"A", 128, image, error));
     EXPECT_FALSE(BuildImageFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 200, u"W", 64, image, error));
     EXPECT_EQ(error, "a glyph is wider than the image");
+}
+
+// The demo's fonts as the build makes them in the program folder.
+class DemoFonts : public FontTestWorld
+{
+};
+
+TEST_F(DemoFonts, EveryListedFontDrawsText)
+{
+    CPlatformFolders::SetTestProgramFolder(std::string(OSTREL_BINARY_DIR) + "/bin");
+    for (const char* name : {"Sans", "SansSmall", "Image"}) {
+        SCOPED_TRACE(name);
+        CD3DFont* const font = CFontManager::Instance().GetFont(hashstring(name));
+        ASSERT_TRUE(font->HasDevice());
+        EXPECT_TRUE(font->CanRenderText("Hello, World! 0123 (Ostrel)"));
+        EXPECT_GT(font->MeasureTextScaled("Hello", 1, 1).x, 20.0f);
+        EXPECT_EQ(font->DrawTextScaled(10, 40, 0, 1, 1, "Hello", 0xFFFFFFFFu, 0), STATUS_OK);
+    }
+    EXPECT_EQ(m_log.Count("Warning"), 0);
 }

@@ -141,8 +141,6 @@ tStatus CD3DFont::LoadFontDescription(CRenderDevice* device)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
     }
-    // Whatever source the font had before (a font set up again after its
-    // device objects were deleted) is gone by now.
     if (extension == ".ttf" || extension == ".ttc" || extension == ".otf") {
         return LoadFreeTypeFont(resolved, description, descName, device);
     }
@@ -226,6 +224,10 @@ void CD3DFont::DeleteDeviceObjects()
     m_bGlyphsOnDemand = false;
     m_bTextureFull = false;
     m_iPenX = m_iPenY = m_iRowHeight = 0;
+    // The description is read again from the constructor's values.
+    m_transform = {0x10000, 0, 0, 0x10000, 0, 0};
+    m_fEmboldenValue = 0.0f;
+    m_iTextureInterGlyphSpacing = 0;
 }
 
 void CD3DFont::ReleaseGlyphTextures()

@@ -132,18 +132,19 @@ void CD3DFrame::InvalidateDeviceObjects()
 
 void CD3DFrame::Destroy()
 {
-    if (m_mesh) {
-        m_mesh->Destroy();
+    // Siblings in a loop, children by recursion: the depth of a tree is
+    // bounded by the reader, the length of a sibling list is not.
+    for (CD3DFrame* frame = this; frame; frame = frame->m_next.get()) {
+        if (frame->m_mesh) {
+            frame->m_mesh->Destroy();
+            frame->m_mesh.reset();
+        }
+        if (frame->m_firstChild) {
+            frame->m_firstChild->Destroy();
+            frame->m_firstChild.reset();
+        }
     }
-    if (m_firstChild) {
-        m_firstChild->Destroy();
-    }
-    if (m_next) {
-        m_next->Destroy();
-    }
-    m_mesh.reset();
     m_next.reset();
-    m_firstChild.reset();
 }
 
 CD3DFile::CD3DFile() : CD3DFrame("CD3DFile_Root") {}

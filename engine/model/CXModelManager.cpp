@@ -1,6 +1,7 @@
 #include "engine/model/CXModelManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "engine/files/Paths.h"
@@ -74,12 +75,12 @@ void AppendEntry(enXml& document, const std::string& path, const std::string* ti
 }
 
 // The box a metrics entry records: all top-level frames, the root matrix
-// left out. The file is read, measured and dropped.
-bool MeasureFile(CD3DFile& file, CBox& box)
+// left out. The file is measured and emptied.
+CBox MeasureFile(CD3DFile& file)
 {
-    box = file.GetBoundingBox(IdentityMatrix, -1);
+    const CBox box = file.GetBoundingBox(IdentityMatrix, -1);
     file.Destroy();
-    return true;
+    return box;
 }
 
 }  // namespace
@@ -177,26 +178,56 @@ void CXModelManager::InvalidateDeviceObjects()
     }
 }
 
+// The calendar text is built and read by hand: the C library's names of days
+// and months follow the locale, and a document must read the same in every
+// one.
+namespace {
+
+const char* const kDays[7]    = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
 std::string CXModelManager::FormatModificationTime(uint32_t seconds)
 {
     const time_t t = static_cast<time_t>(seconds);
     struct tm    utc = {};
-    char         text[64] = {};
-    if (!gmtime_r(&t, &utc) || std::strftime(text, sizeof(text), "%a %b %e %H:%M:%S %Y", &utc) == 0) {
+    if (!gmtime_r(&t, &utc)) {
         return std::string();
     }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s %s %2d %02d:%02d:%02d %d", kDays[utc.tm_wday % 7],
+                  kMonths[utc.tm_mon % 12], utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, utc.tm_year + 1900);
     return text;
 }
 
 bool CXModelManager::ParseModificationTime(const std::string& text, uint32_t& seconds)
 {
-    struct tm   utc = {};
-    const char* end = strptime(text.c_str(), "%a %b %e %H:%M:%S %Y", &utc);
-    if (!end || *end != '\0') {
+    char      day[4] = {}, month[4] = {};
+    struct tm utc = {};
+    int       year = 0, consumed = 0;
+    if (std::sscanf(text.c_str(), "%3s %3s %d %d:%d:%d %d%n", day, month, &utc.tm_mday, &utc.tm_hour, &utc.tm_min,
+                    &utc.tm_sec, &year, &consumed) != 7 ||
+        static_cast<size_t>(consumed) != text.size()) {
         return false;
     }
+    utc.tm_mon = -1;
+    for (int i = 0; i < 12; ++i) {
+        utc.tm_mon = std::strcmp(month, kMonths[i]) == 0 ? i : utc.tm_mon;
+    }
+    if (utc.tm_mon < 0 || utc.tm_mday < 1 || utc.tm_mday > 31 || utc.tm_hour > 23 || utc.tm_min > 59 ||
+        utc.tm_sec > 60 || year < 1970 || year > 2106) {
+        return false;
+    }
+    utc.tm_year = year - 1900;
     const time_t t = timegm(&utc);
     if (t < 0 || static_cast<uint64_t>(t) > 0xFFFFFFFFull) {
+        return false;
+    }
+    // The text must be the one this time gives (weekday and spacing too), so
+    // an entry either matches a file's time exactly or not at all.
+    if (FormatModificationTime(static_cast<uint32_t>(t)) != text) {
         return false;
     }
     seconds = static_cast<uint32_t>(t);
@@ -244,12 +275,11 @@ CBox CXModelManager::GetGenericFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with generic file \"%s\".", path.c_str());
     CD3DFile file;
-    CBox     box = EmptyBox();
     if (StatusFailed(file.Create(CRenderServices::GetDevice(), path))) {
         file.Destroy();
-        return box;
+        return EmptyBox();
     }
-    MeasureFile(file, box);
+    const CBox box = MeasureFile(file);
     AppendEntry(m_genericMetrics, path, &time, box);
     return box;
 }
@@ -269,12 +299,11 @@ CBox CXModelManager::GetGroupedFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with grouped file \"%s\".", path.c_str());
     CD3DFile file;
-    CBox     box = EmptyBox();
     if (StatusFailed(file.CreateFromMemory(CRenderServices::GetDevice(), bytes.data(), bytes.size(), path))) {
         file.Destroy();
-        return box;
+        return EmptyBox();
     }
-    MeasureFile(file, box);
+    const CBox box = MeasureFile(file);
     AppendEntry(m_groupedMetrics, path, nullptr, box);
     return box;
 }

@@ -25,7 +25,8 @@ const char* TrueFalse(bool value)
 
 std::string GetDdsTwinPath(const std::string& path)
 {
-    const size_t nameStart = path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1;
+    const size_t separator = path.find_last_of("\\/");
+    const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const size_t dot       = path.find_last_of('.');
     const std::string stem = (dot == std::string::npos || dot < nameStart) ? path : path.substr(0, dot);
     return stem + ".dds";

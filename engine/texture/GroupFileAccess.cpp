@@ -1,12 +1,13 @@
 #include "engine/texture/GroupFileAccess.h"
 
-// The group file is not part of the program yet: every member is absent.
-bool ReadGroupFileMember(const std::string&, std::vector<uint8_t>& bytes)
+#include "engine/files/CGroupFile.h"
+
+bool ReadGroupFileMember(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    bytes.clear();
-    return false;
+    return CGroupFile::Instance().ReadFile(path, bytes);
 }
 
-void FindGroupFiles(std::vector<std::string>&, const std::string&, const std::string&)
+void FindGroupFiles(std::vector<std::string>& list, const std::string& folder, const std::string& mask)
 {
+    CGroupFile::Instance().FindFiles(list, folder, mask, true);
 }

@@ -1,49 +1,38 @@
 #include "engine/texture/RenderServices.h"
 
+#include "engine/app/CD3DApplication.h"
+#include "engine/options/enGlobalOptions.h"
+
 namespace {
 
-struct tServices
+CRenderDevice*& SetDeviceSlot()
 {
-    CRenderDevice*  device = nullptr;
-    const uint32_t* frameCounter = nullptr;
-    bool            bLoadOnDemand = false;
-};
-
-tServices& Services()
-{
-    static tServices s_services;
-    return s_services;
+    static CRenderDevice* s_device = nullptr;
+    return s_device;
 }
 
 }  // namespace
 
 CRenderDevice* CRenderServices::GetDevice()
 {
-    return Services().device;
+    if (CRenderDevice* const device = SetDeviceSlot()) {
+        return device;
+    }
+    const CD3DApplication* const application = CD3DApplication::GetLive();
+    return application ? application->GetDevice() : nullptr;
 }
 
 void CRenderServices::SetDevice(CRenderDevice* device)
 {
-    Services().device = device;
+    SetDeviceSlot() = device;
 }
 
 uint32_t CRenderServices::GetFrameCounter()
 {
-    const uint32_t* counter = Services().frameCounter;
-    return counter ? *counter : 0;
-}
-
-void CRenderServices::SetFrameCounter(const uint32_t* counter)
-{
-    Services().frameCounter = counter;
+    return CD3DApplication::FrameCounter;
 }
 
 bool CRenderServices::TexturesLoadOnDemand()
 {
-    return Services().bLoadOnDemand;
-}
-
-void CRenderServices::SetTexturesLoadOnDemand(bool onDemand)
-{
-    Services().bLoadOnDemand = onDemand;
+    return enGlobalOptions::Instance().bTexturesLoadOnDemand;
 }

@@ -5,23 +5,21 @@ class CRenderDevice;
 
 // What the renderer's resources (textures, X files, meshes) take from the
 // application: its device, its frame counter and the option that defers
-// texture loading. The application sets them at start-up and when its
-// device changes; tests set them on a null device. Main thread only.
+// texture loading. Main thread only.
 class CRenderServices
 {
 public:
-    // The device of every texture and mesh; null before the application has
-    // one (loads then fail as when the device refuses).
+    // The device of every texture and mesh: the one set here, else the live
+    // application's; null when there is neither (loads then fail as when the
+    // device refuses).
     static CRenderDevice* GetDevice();
-    static void           SetDevice(CRenderDevice* device);
+    // Tools and tests that run without an application set their device here;
+    // null goes back to the application's.
+    static void SetDevice(CRenderDevice* device);
 
-    // The application's frame counter (one step per game tick), read through
-    // the pointer given; 0 while none was given. The pointer must outlive
-    // its use.
+    // The application's frame counter (one step per game tick).
     static uint32_t GetFrameCounter();
-    static void     SetFrameCounter(const uint32_t* counter);
 
-    // The option "bTexturesLoadOnDemand" (default false).
+    // The option "bTexturesLoadOnDemand".
     static bool TexturesLoadOnDemand();
-    static void SetTexturesLoadOnDemand(bool onDemand);
 };

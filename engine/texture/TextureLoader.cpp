@@ -171,9 +171,12 @@ tStatus Upload(CRenderDevice& device, tImage& image, const tTextureDesc& desc, c
                                        name.c_str());
         return STATUS_FAIL;
     }
+    // Default-pool textures cannot be locked to receive the pixels; the
+    // managed pool holds the same texture and survives a reset besides.
+    const ePool pool = desc.iPool == POOL_SYSTEMMEM ? POOL_SYSTEMMEM : POOL_MANAGED;
     std::unique_ptr<CRenderTexture> made;
     const tStatus created = device.CreateTexture(image.iWidth, image.iHeight, image.GetLevelCount(), desc.iUsage,
-                                                 image.eFormat, static_cast<ePool>(desc.iPool), made);
+                                                 image.eFormat, pool, made);
     if (StatusFailed(created) || !made) {
         return StatusFailed(created) ? created : STATUS_FAIL;
     }

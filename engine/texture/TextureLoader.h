@@ -41,7 +41,8 @@ struct tTextureDesc
 // otherwise); a named format other than the file's converts the pixels
 // (a compressed format that the file does not have becomes A8R8G8B8, since
 // nothing here encodes blocks); missing mip levels are averaged; pixels of
-// the colour key become transparent black.
+// the colour key become transparent black. A request for the default pool
+// gets a managed texture: the pixels have to be written into it.
 //
 // Results: STATUS_OK with the texture; STATUS_FAIL when the file cannot be
 // read or decoded (the image reader logged it); the device's own failure

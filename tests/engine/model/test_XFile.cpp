@@ -143,6 +143,21 @@ TEST_F(XFileTest, RefusedFiles)
     EXPECT_EQ(missing->Create(m_device.get(), EnginePath("Models\\none.x")), STATUS_FAIL);
 }
 
+TEST_F(XFileTest, LongSiblingListsNeedNoDeepRecursion)
+{
+    std::string frames;
+    for (int i = 0; i < 50000; ++i) {
+        frames += "Frame F" + std::to_string(i) + " {}\n";
+    }
+    auto file = Load("many.x", XFile(frames + XFrame("Last", XMesh("M", 1, 0, 0, {""}))));
+    ExpectBox(file->GetBoundingBox(IdentityMatrix), {-1, 0, 0}, {0, 1, 0});
+    file->Destroy();
+    EXPECT_EQ(file->GetFirstChild(), nullptr);
+    // And a tree never destroyed goes as well.
+    file = Load("many.x", XFile(frames));
+    file.reset();
+}
+
 TEST_F(XFileTest, AMeshOfTooManyVerticesStaysWithoutGeometry)
 {
     // 16,384 quads: 65,536 vertices, one past what 16-bit indices reach.

@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "engine/app/CD3DApplication.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/options/enGlobalOptions.h"
 #include "engine/platform/core/CPlatformDisk.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/texture/RenderServices.h"
+#include "tools/grp/GroupFileWriter.h"
 
 void ResourceTestWorld::SetUp()
 {
@@ -18,8 +22,8 @@ void ResourceTestWorld::SetUp()
     m_device = std::make_unique<CNullRenderDevice>(params);
     m_device->EnableCallLog(true);
     CRenderServices::SetDevice(m_device.get());
-    CRenderServices::SetFrameCounter(&m_iFrame);
-    CRenderServices::SetTexturesLoadOnDemand(false);
+    SetFrame(0);
+    SetLoadOnDemand(false);
     CTextureCache::Instance().SetFullMipChains(true);
     m_iOldLevel = CDebugLog::Instance().GetDebugInfoLevel();
     CDebugLog::Instance().SetDebugInfoLevel(5);
@@ -28,12 +32,23 @@ void ResourceTestWorld::SetUp()
 void ResourceTestWorld::TearDown()
 {
     CTextureCache::Instance().ReleaseAll();
+    CGroupFile::Instance().Close();
     CRenderServices::SetDevice(nullptr);
-    CRenderServices::SetFrameCounter(nullptr);
-    CRenderServices::SetTexturesLoadOnDemand(false);
+    SetFrame(0);
+    SetLoadOnDemand(false);
     CDebugLog::Instance().SetDebugInfoLevel(m_iOldLevel);
     EXPECT_EQ(m_device->GetViolationCount(), 0);
     CPlatformFolders::ResetTestFolders();
+}
+
+void ResourceTestWorld::SetFrame(uint32_t frame)
+{
+    CD3DApplication::FrameCounter = frame;
+}
+
+void ResourceTestWorld::SetLoadOnDemand(bool onDemand)
+{
+    enGlobalOptions::Instance().bTexturesLoadOnDemand = onDemand;
 }
 
 std::string ResourceTestWorld::Write(const std::string& relative, const std::string& bytes)
@@ -47,6 +62,33 @@ std::string ResourceTestWorld::Write(const std::string& relative, const std::str
     // second as the last listing would go unseen.
     CPlatformDisk::ForgetListings();
     return EnginePath(relative);
+}
+
+void ResourceTestWorld::OpenArchive(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    tGroupWriterFolder root;
+    for (const auto& member : members) {
+        tGroupWriterFolder* folder = &root;
+        std::string         rest = member.first;
+        for (size_t cut = rest.find_first_of("\\/"); cut != std::string::npos; cut = rest.find_first_of("\\/")) {
+            const std::string name = rest.substr(0, cut);
+            rest.erase(0, cut + 1);
+            tGroupWriterFolder* found = nullptr;
+            for (tGroupWriterFolder& sub : folder->folders) {
+                found = sub.sName == name ? &sub : found;
+            }
+            if (!found) {
+                folder->folders.push_back(tGroupWriterFolder{name, {}, {}});
+                found = &folder->folders.back();
+            }
+            folder = found;
+        }
+        folder->files.push_back({rest, std::string(), std::vector<uint8_t>(member.second.begin(), member.second.end())});
+    }
+    std::string error;
+    ASSERT_TRUE(WriteGroupFile(root, m_folder.Path() + "/Data.grp", error)) << error;
+    CPlatformDisk::ForgetListings();
+    ASSERT_TRUE(CGroupFile::Instance().Open("Data.grp"));
 }
 
 std::string ResourceTestWorld::EnginePath(const std::string& relative) const

@@ -10,9 +10,10 @@
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
-// A program folder of its own (a temporary folder), a null device, a frame
-// counter and a log capturing every level, wired into the renderer's
-// services. Textures and models are forgotten when the fixture ends.
+// A program folder of its own (a temporary folder), a null device and a log
+// capturing every level, wired into the renderer's services; the frame
+// counter starts at 0 and textures load at once. Textures are forgotten
+// when the fixture ends.
 class ResourceTestWorld : public ::testing::Test
 {
 protected:
@@ -22,14 +23,18 @@ protected:
     // Writes a file below the program folder; `relative` uses "/" or "\".
     // Returns the file's engine path.
     std::string Write(const std::string& relative, const std::string& bytes);
+    // Packs "Data.grp" in the program folder from these members (relative
+    // paths with "\" or "/") and opens it; closed when the fixture ends.
+    void OpenArchive(const std::vector<std::pair<std::string, std::string>>& members);
     // The engine path of a name below the program folder.
     std::string EnginePath(const std::string& relative) const;
+    void SetFrame(uint32_t frame);
+    void SetLoadOnDemand(bool onDemand);
     // Calls of one kind the device recorded since its log was last cleared.
     int CountCalls(tRenderCall::eKind kind) const;
 
     CTempFolder                        m_folder;
     std::unique_ptr<CNullRenderDevice> m_device;
-    uint32_t                           m_iFrame = 0;
     CLogCapture                        m_log;
     int                                m_iOldLevel = 1;
 };

@@ -65,6 +65,55 @@ TEST_F(TextureCache, LooseDdsTwinIsPreferredAndTheKeyStaysThePath)
     }
 }
 
+TEST_F(TextureCache, LoadOrderAcrossLooseFilesAndTheGroupFile)
+{
+    // Each row: where the twin and the file lie (null: nowhere), and which
+    // place must win.
+    const std::string dds = MakeDds(4, 4, 0xFF00FF00), tga = MakeTga(2, 2, 0xFFFF0000), broken = "DDS broken";
+    struct tCase
+    {
+        const char*        name;
+        const std::string* looseTwin;
+        const std::string* looseFile;
+        const std::string* groupedTwin;
+        const std::string* groupedFile;
+        const char*        line;
+    };
+    const tCase cases[] = {
+        {"grouped twin only", nullptr, nullptr, &dds, nullptr, "-- loaded grouped DDS."},
+        {"grouped file only", nullptr, nullptr, nullptr, &tga, "-- loaded grouped TGA."},
+        {"both grouped", nullptr, nullptr, &dds, &tga, "-- loaded grouped DDS."},
+        {"loose file before grouped twin", nullptr, &tga, &dds, nullptr, "-- loaded generic texture."},
+        {"damaged loose twin, grouped file", &broken, nullptr, nullptr, &tga, "-- loaded grouped TGA."},
+    };
+    std::vector<std::pair<std::string, std::string>> members;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const tCase&      c = cases[i];
+        const std::string folder = "Grouped\\case" + std::to_string(i) + "\\";
+        if (c.looseTwin) {
+            Write(folder + "moss.dds", *c.looseTwin);
+        }
+        if (c.looseFile) {
+            Write(folder + "moss.tga", *c.looseFile);
+        }
+        if (c.groupedTwin) {
+            members.emplace_back(folder + "moss.dds", *c.groupedTwin);
+        }
+        if (c.groupedFile) {
+            members.emplace_back(folder + "moss.tga", *c.groupedFile);
+        }
+    }
+    OpenArchive(members);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        m_log.Clear();
+        const std::shared_ptr<CTexture> moss = Request("Grouped\\case" + std::to_string(i) + "\\moss.tga");
+        EXPECT_EQ(moss->GetState(), CTexture::STATE_LOADED);
+        EXPECT_TRUE(m_log.Contains(cases[i].line));
+        EXPECT_EQ(m_log.Count("-- loaded"), 1);
+    }
+}
+
 TEST_F(TextureCache, OneTexturePerPathWhateverTheSpelling)
 {
     Write("Textures\\leaf.tga", MakeTga(2, 2, 0xFF00FF00));
@@ -101,12 +150,12 @@ TEST_F(TextureCache, MipLevelsOfTheRunningProgram)
 TEST_F(TextureCache, OnDemandLoadsAtFirstUseThroughAWeakReference)
 {
     Write("Textures\\sand.tga", MakeTga(2, 2, 0xFFFFFF00));
-    CRenderServices::SetTexturesLoadOnDemand(true);
+    SetLoadOnDemand(true);
     const std::weak_ptr<CTexture> weak = Request("Textures\\sand.tga");
     EXPECT_EQ(CountCalls(tRenderCall::CREATE_TEXTURE), 0);
     EXPECT_EQ(weak.lock()->GetState(), CTexture::STATE_NOT_LOADED);
 
-    m_iFrame = 42;
+    SetFrame(42);
     CRenderTexture* const loaded = LockD3DTexture(weak);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(weak.lock()->GetLastUse(), 42u);
@@ -141,17 +190,18 @@ TEST_F(TextureCache, EvictionSparesTexturesUsedWithinFiveMinutes)
 {
     Write("old.tga", MakeTga(2, 2, 0xFFFFFFFF));
     Write("recent.tga", MakeTga(2, 2, 0xFFFFFFFF));
-    m_iFrame = 1000;
+    SetFrame(1000);
     const std::shared_ptr<CTexture> old    = Request("old.tga");
-    m_iFrame = 1001;
+    SetFrame(1001);
     const std::shared_ptr<CTexture> recent = Request("recent.tga");
-    m_iFrame = 1000 + kTextureUnusedFrames;   // old: 18000 frames ago, recent: 17999
+    SetFrame(1000 + kTextureUnusedFrames);   // old: 18000 frames ago, recent: 17999
 
     EXPECT_TRUE(CTextureCache::Instance().UnloadUnused());
     EXPECT_TRUE(m_log.Contains("CTextureCache: Trying to unload some unused textures."));
     EXPECT_EQ(old->GetState(), CTexture::STATE_NOT_LOADED);
     EXPECT_EQ(recent->GetState(), CTexture::STATE_LOADED);
     EXPECT_FALSE(CTextureCache::Instance().UnloadUnused());
+    EXPECT_NE(old->GetD3DTexture(), nullptr);   // loaded again at its next use
 }
 
 TEST_F(TextureCache, OutOfVideoMemoryEvictsAndRetriesOnce)
@@ -159,7 +209,7 @@ TEST_F(TextureCache, OutOfVideoMemoryEvictsAndRetriesOnce)
     Write("old.tga", MakeTga(2, 2, 0xFFFFFFFF));
     Write("new.tga", MakeTga(2, 2, 0xFFFFFFFF));
     const std::shared_ptr<CTexture> old = Request("old.tga");
-    m_iFrame = kTextureUnusedFrames;
+    SetFrame(kTextureUnusedFrames);
     m_device->ScriptOutOfVideoMemory(1);
     const std::shared_ptr<CTexture> made = Request("new.tga");
     EXPECT_EQ(made->GetState(), CTexture::STATE_LOADED);

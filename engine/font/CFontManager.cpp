@@ -6,9 +6,9 @@
 #include FT_FREETYPE_H
 
 #include "engine/font/CD3DFont.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
-#include "engine/texture/GroupFileAccess.h"
 #include "engine/texture/RenderServices.h"
 #include "engine/xml/enXml.h"
 
@@ -229,11 +229,12 @@ FT_FaceRec_* CFontManager::OpenFontFile(const std::string& path)
         }
         error = FT_New_Face(m_library, diskPath.c_str(), 0, &opened->face);
     } else {
-        if (!ReadGroupFileMember(key, opened->data)) {
+        const CGroupFile& archive = CGroupFile::Instance();
+        if (!archive.FileExists(key)) {
             log.LogLevel(1, "Error! CFontManager: Can't find TTF font file! (%s)", key.c_str());
             return nullptr;
         }
-        if (opened->data.empty()) {
+        if (!archive.ReadFile(key, opened->data) || opened->data.empty()) {
             log.LogLevel(1, "Error! CFontManager: Can't open grouped TTF font file! (%s)", key.c_str());
             return nullptr;
         }

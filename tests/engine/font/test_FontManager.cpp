@@ -1,7 +1,10 @@
 #include "engine/font/CD3DFont.h"
 #include "engine/font/CFontManager.h"
 #include "tests/engine/font/FontTestWorld.h"
+#include "engine/files/CGroupFile.h"
+#include "engine/files/FileIO.h"
 #include "engine/xml/enXml.h"
+#include "tools/grp/GroupFileWriter.h"
 
 using FontManager = FontTestWorld;
 
@@ -127,4 +130,38 @@ TEST(FontScrambling, UndoesWhatThePackerDid)
     EXPECT_NE(bytes, plain);
     UnscrambleFontData(bytes.data(), bytes.size());
     EXPECT_EQ(bytes, plain);
+}
+
+// Font files in the group file are stored scrambled; a loose file wins.
+TEST_F(FontManager, ReadsGroupedFontsAndPrefersLooseOnes)
+{
+    std::vector<uint8_t> dejavu;
+    ASSERT_TRUE(ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dejavu));
+    std::vector<uint8_t> scrambled = dejavu;
+    ScrambleFontData(scrambled.data(), scrambled.size());
+    tGroupWriterFolder root;
+    tGroupWriterFolder fonts;
+    fonts.sName = "Fonts";
+    fonts.files.push_back({"Grouped.ttf", "", scrambled});
+    fonts.files.push_back({"Both.ttf", "", std::vector<uint8_t>(100, 0x33)});
+    fonts.files.push_back({"Empty.ttf", "", {}});
+    root.folders.push_back(fonts);
+    std::string error;
+    ASSERT_TRUE(WriteGroupFile(root, m_folder.Path() + "/Data.grp", error)) << error;
+    ASSERT_TRUE(CGroupFile::Instance().Open("Data.grp"));
+    Write("Fonts/Both.ttf", std::string(dejavu.begin(), dejavu.end()));
+
+    WriteFontList({{"Grouped", "Grouped.xml"}, {"Both", "Both.xml"}, {"Empty", "Empty.xml"}});
+    for (const char* name : {"Grouped", "Both", "Empty"}) {
+        WriteDescription(std::string(name) + ".xml", std::string(name) + ".ttf", {{"iFontHeight", "14"}});
+    }
+    CD3DFont* const grouped = CFontManager::Instance().GetFont(hashstring("Grouped"));
+    ASSERT_TRUE(grouped->HasDevice());
+    EXPECT_TRUE(grouped->CanRenderText("Grouped"));
+    EXPECT_GT(grouped->MeasureTextScaled("Grouped", 1, 1).x, 30.0f);
+    EXPECT_TRUE(CFontManager::Instance().GetFont(hashstring("Both"))->HasDevice());
+    EXPECT_FALSE(CFontManager::Instance().GetFont(hashstring("Empty"))->HasDevice());
+    EXPECT_TRUE(m_log.Contains("Error! CFontManager: Can't open grouped TTF font file! ("));
+    CFontManager::Shutdown();
+    CGroupFile::Instance().Close();
 }

@@ -58,6 +58,9 @@ float RoundAway(float a)
 // so that values a rounding error short of a half still round up.
 float SnapToPixel(float v, float scale)
 {
+    if (!(scale > 0.0f)) {
+        return v;   // no back buffer to snap to
+    }
     const float hundredths = RoundAway(v * scale * 100.0f) / 100.0f;
     return RoundAway(hundredths) / scale;
 }

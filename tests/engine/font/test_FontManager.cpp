@@ -114,8 +114,12 @@ TEST_F(FontManager, FontPointersOutliveDeletedDeviceObjects)
     EXPECT_FALSE(font->HasDevice());
     EXPECT_EQ(font->GetGlyphTextureCount(), 0u);
     EXPECT_EQ(font->GetGlyph(u'a').iTexture, -1);
+    // The list and the descriptions are read again.
+    WriteFontList({{"Sans", "Sans20.xml"}});
+    WriteDescription("Sans20.xml", "DejaVuSans.ttf", {{"iFontHeight", "20"}});
     // The application makes its device objects again.
     CFontManager::Instance().RestoreDeviceObjects();
+    EXPECT_EQ(font->GetHeight(), 20);
     EXPECT_EQ(CFontManager::Instance().GetFont(hashstring("Sans")), font);
     ASSERT_TRUE(font->HasDevice());
     EXPECT_EQ(font->DrawTextScaled(10, 20, 0, 1, 1, "abc", 0xFFFFFFFF, 0), STATUS_OK);

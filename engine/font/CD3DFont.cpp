@@ -32,6 +32,8 @@ constexpr uint32_t kVertexStride      = 24;
 constexpr uint32_t kVertexCapacity    = 400;
 // A batch is drawn once three vertices per triangle would pass this.
 constexpr uint32_t kBatchVertexLimit  = 294;
+// Warnings of one image's grid scan logged one by one; the rest are counted.
+constexpr int      kMaxScanWarnings   = 16;
 
 struct tFontVertex
 {
@@ -355,6 +357,21 @@ void CD3DFont::ScanImageGlyphs(const uint8_t* bits, int pitch, uint32_t width, u
         return value == primary || (hasBaseline && value == baseline);
     };
 
+    // The marker rows of every column, top to bottom: finding a cell's
+    // bottom border is then a search, not a walk down the image, which a
+    // hostile grid could make cost width x height for every row.
+    std::vector<std::vector<uint32_t>> markerRows(width);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (isMarker(x, y)) {
+                markerRows[x].push_back(y);
+            }
+        }
+    }
+    // A damaged grid could otherwise log a line for every pixel.
+    int        warnings = 0;
+    const auto warn = [&]() { return ++warnings <= kMaxScanWarnings; };
+
     size_t   k = 0;
     uint32_t row = 0;
     while (row + 1 < height) {
@@ -366,11 +383,10 @@ void CD3DFont::ScanImageGlyphs(const uint8_t* bits, int pitch, uint32_t width, u
             }
             const uint32_t cellWidth = x - start - 1;
             uint32_t       cellHeight = 0;
-            for (uint32_t y = row + 1; y < height; ++y) {
-                if (isMarker(x - 1, y)) {
-                    cellHeight = y - row - 1;
-                    break;
-                }
+            const std::vector<uint32_t>& rows = markerRows[x - 1];
+            const auto below = std::lower_bound(rows.begin(), rows.end(), row + 1);
+            if (below != rows.end()) {
+                cellHeight = *below - row - 1;
             }
             uint32_t base = cellHeight > 0 ? cellHeight - 1 : 0;
             if (hasBaseline) {
@@ -386,8 +402,10 @@ void CD3DFont::ScanImageGlyphs(const uint8_t* bits, int pitch, uint32_t width, u
                 m_iHeight = static_cast<int32_t>(cellHeight);
             }
             if (cellHeight > 0 && k >= letters.size()) {
-                log.LogLevel(2, "Warning. Number of characters in the image %s larger than number of chars in %s.",
-                             imagePath.c_str(), descName.c_str());
+                if (warn()) {
+                    log.LogLevel(2, "Warning. Number of characters in the image %s larger than number of chars in %s.",
+                                 imagePath.c_str(), descName.c_str());
+                }
                 ++k;
             } else if (cellHeight > 0) {
                 const char16_t unit = letters[k];
@@ -400,13 +418,17 @@ void CD3DFont::ScanImageGlyphs(const uint8_t* bits, int pitch, uint32_t width, u
                 glyph.iTexture = 0;
                 log.LogLevel(4, "Created char %s.", UnitToUtf8(unit).c_str());
                 ++k;
-            } else if (k < letters.size()) {
+            } else if (k < letters.size() && warn()) {
                 log.LogLevel(2, "Warning. Found char with zero height: image %s, char %s.", imagePath.c_str(),
                              UnitToUtf8(letters[k]).c_str());
             }
             start = x;
         }
         row += tallest + 1;
+    }
+    if (warnings > kMaxScanWarnings) {
+        log.LogLevel(2, "Warning. %i more warnings about the grid of image %s were not logged.",
+                     warnings - kMaxScanWarnings, imagePath.c_str());
     }
     if (k < letters.size()) {
         log.LogLevel(2, "Warning. Number of characters in the image %s smaller than number of chars in %s.",

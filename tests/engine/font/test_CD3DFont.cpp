@@ -460,3 +460,36 @@ TEST_F(OutlineFontSmallDevice, GiantGlyphsAreRefused)
     EXPECT_EQ(font->GetGlyphTextureCount(), 1u);
     EXPECT_FALSE(font->IsTextureFull());
 }
+
+TEST_F(ImageFont, DamagedGridsAreScannedOnceAndLogBriefly)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t    size;
+        bool        stripes;   // odd columns marker, even ones not: cells never end
+    } cases[] = {
+        {"all one colour", 300, false},
+        {"stripes", 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(c.size * c.size, 0xFFFF00FFu);
+        if (c.stripes) {
+            for (uint32_t y = 1; y < c.size; ++y) {
+                for (uint32_t x = 0; x < c.size; x += 2) {
+                    pixels[y * c.size + x] = 0xFFFFFFFFu;
+                }
+            }
+        }
+        CFontManager::Shutdown();
+        m_log.Clear();
+        Write("Fonts/Bad.tga", MakeTgaPixels(c.size, c.size, pixels));
+        WriteFontList({{"Bad", "Bad.xml"}});
+        WriteDescription("Bad.xml", "Bad.tga", {}, {"A", "B"});
+        CD3DFont* const font = CFontManager::Instance().GetFont(hashstring("Bad"));
+        EXPECT_TRUE(font->HasDevice());
+        EXPECT_LE(m_log.Count("Warning. "), 40);
+        EXPECT_FALSE(font->CanRenderText("A"));
+    }
+}

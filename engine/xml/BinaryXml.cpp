@@ -413,8 +413,9 @@ const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, 
     } else {
         std::memcpy(words, text, keyLength);
     }
-    const uint64_t hash = ((words[0] * 0x9E3779B97F4A7C15ull) ^ (words[1] * 0xC2B2AE3D27D4EB4Full) ^ length) *
-                          0x165667B19E3779F9ull;
+    // One multiply: the slot load waits on this, and a few dozen names need
+    // no stronger mix (a collision only costs a lookup in the pool).
+    const uint64_t hash = (words[0] ^ (words[1] << 29 | words[1] >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
     static_assert(kNameSlots == 512, "the slot is the top nine bits of the hash");
     tNameSlot& slot = names[hash >> 55];
     if (slot.iLength == length && slot.iFirst == words[0] && slot.iLast == words[1] &&
@@ -487,15 +488,22 @@ bool tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, enXml& element, char
         if (Left(cursor) < size) {
             return Fail(cursor, "a read past the end");
         }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The form's words are the machine's: copying a box's worth whatever
+        // the type saves a branch per value (bytes past the value are never
+        // read). A bool is its first byte.
+        std::memcpy(storage, cursor.at, Left(cursor) >= 24 ? 24 : size);
+        cursor.at += size;
+#else
         if (type == BINXML_BOOL) {
-            const uint32_t word = *cursor.at++ != 0 ? 1 : 0;
-            std::memcpy(storage, &word, sizeof(word));
+            *storage = static_cast<char>(*cursor.at++);
         } else {
             for (size_t i = 0; i < size; i += 4) {
                 const uint32_t word = TakeU32(cursor);
                 std::memcpy(storage + i, &word, sizeof(word));
             }
         }
+#endif
     }
     element.m_attributes.UseBorrowedStorage(storage, 1);
     element.m_compactType = type;

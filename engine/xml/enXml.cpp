@@ -336,7 +336,7 @@ void enXml::ResolveCompactValueSlow() const
     case BINXML_FLOAT:   text = FormatFloats(fields, 1); break;
     case BINXML_VECTOR3: text = FormatFloats(fields, 3); break;
     case BINXML_BOX:     text = FormatFloats(fields, 6); break;
-    case BINXML_BOOL:    text = FormatBool(words[0] != 0); break;
+    case BINXML_BOOL:    text = FormatBool(*static_cast<const uint8_t*>(storage) != 0); break;
     default:             break;
     }
     // The storage has room for the one attribute the words stood for.

@@ -24,8 +24,6 @@ struct enXmlAttribute
     std::string sValue;
 };
 
-class CXmlArena;
-
 // The attributes of an element in insertion order: a vector's interface
 // over storage that is either the heap or, for elements read from a
 // document, a block of the document's arena, which the list uses but never

@@ -8,7 +8,9 @@
 #include "engine/entity/C_AI.h"
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/font/CD3DFont.h"
 #include "engine/font/CFontManager.h"
+#include "engine/font/FontFlags.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CModel.h"
@@ -326,7 +328,9 @@ void CEntity::UpdateWorldBoundingBox(bool force)
     if (m_bTextLabel) {
         float w = 0.0f, h = 0.0f;
         if (m_pFont) {
-            m_pFont->GetTextExtent(m_sDefaultText, RowLength(g, 0), RowLength(g, 1), w, h);
+            const CVector2 extent = m_pFont->MeasureTextScaled(m_sDefaultText.c_str(), RowLength(g, 0), RowLength(g, 1));
+            w = extent.x;
+            h = extent.y;
         }
         CVector3 lo = t;
         if (m_dwTextFlags & D3DFONT_CENTERED_X) {

@@ -3,13 +3,13 @@
 
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/font/CFontManager.h"
+#include "engine/font/CD3DFont.h"
 #include "engine/model/CModel.h"
 #include "engine/options/enGlobalOptions.h"
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CDeferralRenderer.h"
-#include "engine/render/COverlayRenderer.h"
 
 void CEntity::UpdateSortKey(const CVector3& viewDirection)
 {
@@ -84,8 +84,8 @@ void CEntity::Render(CRenderDevice* device)
             }
         }
         CCameraManager::Instance().ApplyScreenCamera(device, false);
-        m_pFont->DrawTextScaled(position.x, position.y, position.z, scaleX, scaleY, m_sDefaultText, m_dwTextColor,
-                                m_dwTextFlags);
+        m_pFont->DrawTextScaled(position.x, position.y, position.z, scaleX, scaleY, m_sDefaultText.c_str(),
+                                m_dwTextColor, m_dwTextFlags);
         if (device) {
             device->SetRenderState(RS_CLIPPLANEENABLE, 0);
         }
@@ -97,17 +97,17 @@ void CEntity::Render(CRenderDevice* device)
     if (options.bRenderBoundingBoxes && !IsBoxEmpty(m_b3WorldBB)) {
         const CBox& b = m_b3WorldBB;
         if (m_b2D) {
-            COverlayRenderer::Instance().AddBox(b.vMin.x, b.vMin.y, b.vMax.x, b.vMax.y);
+            COverlayRenderer::Instance().AddRect(b.vMin.x, b.vMin.y, b.vMax.x, b.vMax.y);
         } else {
-            const float box[6] = {b.vMin.x, b.vMin.y, b.vMin.z, b.vMax.x, b.vMax.y, b.vMax.z};
-            COverlayRenderer::Instance().AddBox3D(box);
+            COverlayRenderer::Instance().AddBox3D(b.vMin.x, b.vMin.y, b.vMin.z, b.vMax.x, b.vMax.y, b.vMax.z);
         }
     }
     if (options.bRenderBoundingSpheres && m_worldSphere.fRadius >= FLT_MIN && m_pModel && !m_pModel->b2D) {
         COverlayRenderer& overlay = COverlayRenderer::Instance();
-        overlay.PushColor();
-        overlay.SetColor(0x5FFFFFFF);
-        overlay.AddSphere(m_worldSphere.p3Origin, m_worldSphere.fRadius, 15, 15);
-        overlay.PopColor();
+        const uint32_t    saved = overlay.m_color;
+        overlay.m_color = 0x5FFFFFFF;
+        overlay.AddSphere(m_worldSphere.p3Origin.x, m_worldSphere.p3Origin.y, m_worldSphere.p3Origin.z,
+                          m_worldSphere.fRadius, 15, 15);
+        overlay.m_color = saved;
     }
 }

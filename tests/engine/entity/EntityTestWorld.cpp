@@ -15,7 +15,7 @@ CEntity* CTestEntityManager::CreateEntityByName(const hashstring_entityname& nam
     return found->second();
 }
 
-void EntityWorld::SetUp()
+void SetUpEntityWorld()
 {
     // The game class registers itself on first use; the tests' class then
     // takes its place.
@@ -23,7 +23,7 @@ void EntityWorld::SetUp()
     enEntityManager::DestroyInstance();
     tmSingletonGD<CTestEntityManager, enEntityManager>::Register();
     gaHitManager::Instance();
-    RemoveMouse();
+    RemoveBrokerMouse();
     enGlobalOptions::Instance().bRenderBoundingBoxes = false;
     enGlobalOptions::Instance().bRenderBoundingSpheres = false;
     while (CMessagesBroker::Instance().GetPendingCount() > 0 ||
@@ -31,22 +31,50 @@ void EntityWorld::SetUp()
         CMessagesBroker::Instance().Update();
     }
     enGameManager::Instance().bGamePaused = false;
+}
+
+void TearDownEntityWorld()
+{
+    enEntityManager::DestroyInstance();
+    enHitManager::DestroyInstance();
+    RemoveBrokerMouse();
+    enGlobalOptions::Instance().bRenderBoundingBoxes = false;
+    enGameManager::Instance().bGamePaused = false;
+}
+
+CTestEntityManager& TestManager()
+{
+    return static_cast<CTestEntityManager&>(gaEntityManager::Instance());
+}
+
+void SetBrokerMouse(float x, float y, bool visible)
+{
+    CBroker& broker = CBroker::Instance();
+    broker.SetBoolSubParameter("Mouse\\bVisible", visible);
+    broker.SetFloatSubParameter("Mouse\\fXPosition", x);
+    broker.SetFloatSubParameter("Mouse\\fYPosition", y);
+}
+
+void RemoveBrokerMouse()
+{
+    delete CBroker::Instance().FindNode("Mouse", false);
+}
+
+void EntityWorld::SetUp()
+{
+    SetUpEntityWorld();
     CDebugLog::Instance().SetDebugInfoLevel(5);
 }
 
 void EntityWorld::TearDown()
 {
-    enEntityManager::DestroyInstance();
-    enHitManager::DestroyInstance();
-    RemoveMouse();
-    enGlobalOptions::Instance().bRenderBoundingBoxes = false;
-    enGameManager::Instance().bGamePaused = false;
+    TearDownEntityWorld();
     CDebugLog::Instance().SetDebugInfoLevel(1);
 }
 
 CTestEntityManager& EntityWorld::Manager()
 {
-    return static_cast<CTestEntityManager&>(gaEntityManager::Instance());
+    return TestManager();
 }
 
 CEntity* EntityWorld::Make(const std::string& name, CEntity* parent)
@@ -69,13 +97,10 @@ CBox EntityWorld::Box(float x0, float y0, float z0, float x1, float y1, float z1
 
 void EntityWorld::SetMouse(float x, float y, bool visible)
 {
-    CBroker& broker = CBroker::Instance();
-    broker.SetBoolSubParameter("Mouse\\bVisible", visible);
-    broker.SetFloatSubParameter("Mouse\\fXPosition", x);
-    broker.SetFloatSubParameter("Mouse\\fYPosition", y);
+    SetBrokerMouse(x, y, visible);
 }
 
 void EntityWorld::RemoveMouse()
 {
-    delete CBroker::Instance().FindNode("Mouse", false);
+    RemoveBrokerMouse();
 }

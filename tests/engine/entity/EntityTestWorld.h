@@ -46,6 +46,15 @@ private:
     std::function<void(CRecordingAI&)> m_action;
 };
 
+// A fresh entity manager (the test one), hit manager, mouse, options and
+// pause flag; and their end. Shared by the fixtures below.
+void SetUpEntityWorld();
+void TearDownEntityWorld();
+CTestEntityManager& TestManager();
+// The broker's "Mouse" element, as the input layer fills it.
+void SetBrokerMouse(float x, float y, bool visible);
+void RemoveBrokerMouse();
+
 // Each test gets a fresh entity manager (the test one), hit manager, mouse
 // and pause flag, and captures the log.
 class EntityWorld : public ::testing::Test

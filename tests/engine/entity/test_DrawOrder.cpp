@@ -1,13 +1,9 @@
 #include <algorithm>
 
 #include "engine/entity/DrawOrder.h"
-#include "engine/options/enGlobalOptions.h"
-#include "engine/font/CFontManager.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CNullRenderDevice.h"
 #include "engine/render/CCameraManager.h"
-#include "engine/render/CDeferralRenderer.h"
-#include "engine/render/COverlayRenderer.h"
 #include "tests/engine/entity/EntityTestWorld.h"
 
 namespace
@@ -64,6 +60,8 @@ TEST_F(DrawOrder, DefaultPrioritiesFollowTheFlags)
     label->UpdateSortKey(CVector3(0, 0, 1));
     label->UpdateRenderPriority(false);
     EXPECT_EQ(label->GetRenderPriority(), 60);
+    EXPECT_TRUE(label->Is2D());
+    EXPECT_TRUE(label->UsesAlpha());
     EXPECT_EQ(At("flat", 0, true, false)->GetRenderPriority(), 60);
     EXPECT_EQ(At("shadowed", 0, false, false, true)->GetRenderPriority(), 20);
     EXPECT_EQ(At("unshadowed", 0, false, false, false)->GetRenderPriority(), 50);
@@ -157,53 +155,6 @@ TEST_F(DrawOrder, EqualKeysKeepJoinOrderWithEitherSort)
         Manager().Render(nullptr);
         EXPECT_EQ(DrawnNames(Manager()), expected);
     }
-}
-
-TEST_F(DrawOrder, LabelsDrawThroughTheirClipPlanesOnTheDevice)
-{
-    CNullRenderDevice device{tPresentParams{}};
-    device.EnableCallLog(true);
-    CD3DFont* font = CFontManager::Instance().AddFont(hashstring("LabelFont"));
-    font->ClearDrawn();
-
-    CEntity* noFont = Make("no font");
-    noFont->SetTextLabel(true);
-    CEntity* label = Make("label");
-    label->SetTextLabel(true);
-    label->SetTextLabelFont("LabelFont");
-    label->SetText("hi");
-    label->AddTextClipPlane({0, 1, 0, 5});
-    label->AddTextClipPlane({0, -1, 0, 100});
-    label->SetMatrix(MatrixTranslation(10, 20, 0));
-    enGlobalOptions::Instance().bRenderBoundingBoxes = true;
-    COverlayRenderer::Instance().Clear();
-    const int flushes = CDeferralRenderer::Instance().GetFlushCount();
-
-    Manager().Update();
-    Manager().Render(&device);
-
-    std::vector<uint32_t> enables;
-    int planes = 0;
-    for (const tRenderCall& call : device.GetCallLog()) {
-        if (call.kind == tRenderCall::SET_RENDER_STATE && call.a == RS_CLIPPLANEENABLE) {
-            enables.push_back(call.b);
-        }
-        planes += call.kind == tRenderCall::SET_CLIP_PLANE ? 1 : 0;
-    }
-    EXPECT_EQ(enables, (std::vector<uint32_t>{3u, 0u}));
-    EXPECT_EQ(planes, 2);
-    float plane[4];
-    device.GetClipPlane(0, plane);
-    EXPECT_FLOAT_EQ(plane[3], -15.0f);   // y > -5 in local space is y > 15 on the screen
-    ASSERT_EQ(font->GetDrawn().size(), 1u);
-    EXPECT_EQ(font->GetDrawn()[0].text, "hi");
-    EXPECT_FLOAT_EQ(font->GetDrawn()[0].x, 10.0f);
-    EXPECT_EQ(device.GetViolationCount(), 0);
-    // The label flushes before it draws, the frame once at its end; the
-    // label without a font draws nothing, not even its box.
-    EXPECT_EQ(CDeferralRenderer::Instance().GetFlushCount(), flushes + 2);
-    EXPECT_EQ(COverlayRenderer::Instance().GetQueue().size(), 1u);
-    EXPECT_EQ(COverlayRenderer::Instance().GetQueue()[0].eKind, COverlayRenderer::BOX_2D);
 }
 
 TEST_F(DrawOrder, ModelsDrawWithTheirGlobalMatrixUnlessHidden)

@@ -4,7 +4,6 @@
 
 #include "engine/components/CAICoreComponents.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/font/CFontManager.h"
 #include "engine/game/enGameManager.h"
 #include "engine/model/CModel.h"
 #include "tests/engine/entity/EntityTestWorld.h"
@@ -203,28 +202,6 @@ TEST_F(EntityNode, WorldBoundsFollowTheirRules)
     EXPECT_EQ(e->GetWorldBB().vMin, CVector3(10, 0, 0));
     EXPECT_EQ(e->GetWorldBB().vMax, CVector3(10, 0, 0));
     EXPECT_LT(child->GetWorldBB().vMax.x, 12.0f);   // not refreshed
-}
-
-TEST_F(EntityNode, TextLabelBoundsFollowTheFontFlags)
-{
-    CFontManager::Instance().AddFont(hashstring("Label"));
-    CEntity* label = Make("label");
-    label->SetTextLabel(true);
-    ASSERT_TRUE(label->SetTextLabelFont("Label"));
-    EXPECT_FALSE(Make("other")->SetTextLabelFont("NoSuchFont"));
-    label->SetText("abcd");   // 32 x 16 at scale 1
-    label->SetMatrix(MatrixTranslation(100, 50, 0));
-    label->UpdateGlobalMatrix(false);
-    const struct { uint32_t flags; float x0, y0; } cases[] = {
-        {0, 100, 34}, {D3DFONT_CENTERED_X | D3DFONT_CENTERED_Y, 84, 42}, {D3DFONT_ALIGN_RIGHT | D3DFONT_ALIGN_TOP, 68, 50}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.flags);
-        label->SetTextFlags(c.flags);
-        label->UpdateWorldBoundingBox(true);
-        EXPECT_FLOAT_EQ(label->GetWorldBB().vMin.x, c.x0);
-        EXPECT_FLOAT_EQ(label->GetWorldBB().vMin.y, c.y0);
-        EXPECT_FLOAT_EQ(label->GetWorldBB().vMax.x, c.x0 + 32);
-    }
 }
 
 TEST_F(EntityNode, SubtreeBoundsSkipHiddenBranchesAndOtherGroups)

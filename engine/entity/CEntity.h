@@ -270,3 +270,10 @@ protected:
 public:
     enum eWarning : uint32_t { WARN_GLOBAL_MATRIX = 1, WARN_LOCAL_MATRIX = 2, WARN_BOUNDS = 4, WARN_PICK_MATRIX = 8 };
 };
+
+// The 2D hit-mask model of an entity class that carries one, else null (also
+// for null). Picking, projectiles, traps, footsteps and map markers ask it.
+inline const CModel* Get2DHitMaskModel(const CEntity* entity)
+{
+    return entity ? entity->Get2DHitMaskModel() : nullptr;
+}

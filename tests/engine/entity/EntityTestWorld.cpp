@@ -22,6 +22,7 @@ void SetUpEntityWorld()
     gaEntityManager::Instance();
     enEntityManager::DestroyInstance();
     tmSingletonGD<CTestEntityManager, enEntityManager>::Register();
+    TestManager();   // reads the entity index now, not inside a test
     gaHitManager::Instance();
     RemoveBrokerMouse();
     enGlobalOptions::Instance().bRenderBoundingBoxes = false;
@@ -64,6 +65,8 @@ void EntityWorld::SetUp()
 {
     SetUpEntityWorld();
     CDebugLog::Instance().SetDebugInfoLevel(5);
+    // The manager's construction reports the missing entity index.
+    m_log.Clear();
 }
 
 void EntityWorld::TearDown()

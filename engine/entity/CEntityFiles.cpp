@@ -98,6 +98,19 @@ void ReadFiniteMatrix(const enXml& element, const hashstring& key, CMatrix& fiel
     }
 }
 
+// The program names documents "X.xml" and stores them as "X.lbm"; the cache
+// knows a document by the file it read. Entities keep (and saves write) the
+// name the program uses.
+hashstring_filename DocumentName(const hashstring_filename& stored)
+{
+    const std::string& text = stored.str();
+    const size_t n = text.size();
+    if (n >= 4 && text[n - 4] == '.' && text.compare(n - 3, 3, "lbm") == 0) {
+        return hashstring_filename(text.substr(0, n - 3) + "xml");
+    }
+    return stored;
+}
+
 bool IsNearlyZero(const CVector3& v)
 {
     return Vec3Dot(v, v) <= FLT_EPSILON;
@@ -146,7 +159,7 @@ bool CEntity::CreateFromXML(const enXml& element)
         return false;
     }
     CDebugLog& log = CDebugLog::Instance();
-    m_sourceFileName = element.GetFileName();
+    m_sourceFileName = DocumentName(element.GetFileName());
     const char* file = m_sourceFileName.c_str();
 
     element.GetStringAttribute(k.Name, m_sName);

@@ -1,6 +1,11 @@
 #include "tests/engine/entity/EntityTestWorld.h"
 
+#include <algorithm>
+
 #include "engine/broker/CBroker.h"
+#include "engine/files/CGroupFile.h"
+#include "engine/files/Paths.h"
+#include "engine/platform/core/CPlatformFolders.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/options/enGlobalOptions.h"
 #include "engine/game/enGameManager.h"
@@ -106,4 +111,45 @@ void EntityWorld::SetMouse(float x, float y, bool visible)
 void EntityWorld::RemoveMouse()
 {
     RemoveBrokerMouse();
+}
+
+void EntityFilesWorld::SetUp()
+{
+    CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_PROGRAM);
+    EntityWorld::SetUp();
+}
+
+void EntityFilesWorld::TearDown()
+{
+    EntityWorld::TearDown();
+    CGroupFile::Instance().Close();
+    CPlatformFolders::ResetTestFolders();
+}
+
+std::string EntityFilesWorld::EntityPath(const std::string& name)
+{
+    return GetModuleDirectory() + "Entities\\" + name;
+}
+
+void EntityFilesWorld::UseGroupFile()
+{
+    CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_GRP_PROGRAM);
+    ASSERT_TRUE(CGroupFile::Instance().Open(GetModuleDirectory() + "Data.grp"));
+    SetUpEntityWorld();
+    m_log.Clear();
+}
+
+std::string DumpXml(const enXml& element, const std::vector<std::string>& skip)
+{
+    std::string text = "<" + element.GetTag().str();
+    for (const enXmlAttribute& attribute : element.GetAttributes()) {
+        if (std::find(skip.begin(), skip.end(), attribute.key.str()) == skip.end()) {
+            text += " " + attribute.key.str() + "=\"" + attribute.sValue + "\"";
+        }
+    }
+    text += ">";
+    for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        text += DumpXml(*child, skip);
+    }
+    return text + "</" + element.GetTag().str() + ">";
 }

@@ -420,6 +420,11 @@ bool CEntity::SaveState(enXml& element, bool withSubEntities) const
 bool CEntity::ResolveSavedFileName(const std::string& saved, const std::string& entityName,
                                    hashstring_filename& out)
 {
+    if (saved.empty()) {
+        // Entities made in code have no file; a label needs none.
+        out = hashstring_filename();
+        return true;
+    }
     std::string absolute = MakeAbsolutePath(saved);
     std::string canonical = absolute;
     NormalizePath(canonical);

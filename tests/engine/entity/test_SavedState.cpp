@@ -129,6 +129,10 @@ TEST_F(SavedState, FileNamesOutsideTheProgramFolderAreDropped)
         }
     }
     EXPECT_NE(Manager().LoadEntity(*SavedElement("COstEntity", "Entities\\Bare.xml", {})), nullptr);
+    // No file (made in code): a label loads, anything else has no model source.
+    m_log.Clear();
+    EXPECT_NE(Manager().LoadEntity(*SavedElement("CEntity", "", {{"bTextLabel", "true"}})), nullptr);
+    EXPECT_FALSE(m_log.Contains("entity dropped"));
     EXPECT_EQ(Manager().LoadEntity(*SavedElement("COstEntity", "Entities\\Gone.xml", {})), nullptr);
     EXPECT_TRUE(m_log.Contains("Failed to load xml "));
 }

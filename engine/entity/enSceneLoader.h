@@ -16,7 +16,7 @@ public:
     // only when the scene file cannot be read.
     bool LoadScene(const std::string& name, std::vector<int32_t>* ids = nullptr);
     // Deletes every entity of the entity manager. Always true.
-    bool ResetScene(const std::string& argument = std::string());
+    bool ResetScene(const std::string& argument);
     // Handles the current messages of the board, in order; called by the
     // application right after the entity manager's update.
     void ProcessMessages();

@@ -173,3 +173,22 @@ TEST_F(SavedState, ABadSubEntityIsSkippedAndTheRestLoads)
     EXPECT_TRUE(m_log.Contains("Failed to create entity by ClassID: \"CNoSuchEntity\" -- unregistered ClassID."));
     EXPECT_TRUE(m_log.Contains("Failed to load sub-entity \"Hut\""));
 }
+
+TEST_F(SavedState, DeeplyNestedSavesStopAtTheDepthGuard)
+{
+    const std::unique_ptr<enXml> top = SavedElement("CEntity", "", {{"bTextLabel", "true"}});
+    enXml* level = top.get();
+    for (int i = 1; i < 40; ++i) {
+        enXml* child = level->AddChild("SubEntityList")->AddChild("Entity");
+        child->CopyFrom(*SavedElement("CEntity", "", {{"bTextLabel", "true"}}));
+        level = child;
+    }
+    CEntity* entity = Manager().LoadEntity(*top);
+    ASSERT_NE(entity, nullptr);
+    int depth = 1;
+    for (const CEntity* e = entity; e->GetFirstChild(); e = e->GetFirstChild()) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, enEntityManager::kMaxCreationDepth);
+    EXPECT_EQ(m_log.Count("is nested more than 32 deep -- skipping."), 1);
+}

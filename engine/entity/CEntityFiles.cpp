@@ -672,6 +672,11 @@ bool CEntity::Load2DModelsFromSavedSource(const enXml& element, std::unique_ptr<
             return false;
         }
     }
+    if (m_sourceFileName.empty()) {
+        // Made in code: no description to take 2D models from. A label
+        // restores without one; anything else fails in the entity part.
+        return true;
+    }
     const CXmlCache::tDocument document = CXmlCache::Instance().GetDocument(m_sourceFileName.str());
     if (!document) {
         CDebugLog::Instance().LogLevel(0, "Failed to load xml %s", m_sourceFileName.c_str());

@@ -2,7 +2,10 @@
 // saved states.
 #include "engine/entity/enEntityManager.h"
 
+#include <set>
+
 #include "engine/entity/CEntity.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/CXmlCache.h"
@@ -235,16 +238,24 @@ void enEntityManager::RunProjectIntegrityChecker()
         if (stored.size() >= 3) {
             stored.replace(stored.size() - 3, 3, "lbm");
         }
-        if (!FileExists(stored)) {
+        if (!FileExists(stored) && !CGroupFile::Instance().FileExists(stored)) {
             log.LogLevel(1, "Error: AllEntities.xml\\AllEntities\\Entity(%s) refers to not-existent file \"%s\"",
                          name->sValue.c_str(), path.c_str());
         }
     }
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - finished =====");
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - start =====");
+    // Loose files and the group file's members; a name in both is created
+    // once (the cache reads the loose one).
     std::vector<std::string> files;
-    ScanDirectory(files, folder, "*.lbm", true, false);
+    ScanDirectory(files, folder, "*.lbm", true, true);
+    CGroupFile::Instance().FindFiles(files, folder, "*.lbm", true);
+    std::set<std::string> done;
     for (std::string& file : files) {
+        NormalizePath(file);
+        if (!done.insert(file).second) {
+            continue;
+        }
         file.replace(file.size() - 3, 3, "xml");
         delete CreateEntityFromFile(file);
     }

@@ -131,7 +131,11 @@ TEST_F(SavedState, FileNamesOutsideTheProgramFolderAreDropped)
     EXPECT_NE(Manager().LoadEntity(*SavedElement("COstEntity", "Entities\\Bare.xml", {})), nullptr);
     // No file (made in code): a label loads, anything else has no model source.
     m_log.Clear();
-    EXPECT_NE(Manager().LoadEntity(*SavedElement("CEntity", "", {{"bTextLabel", "true"}})), nullptr);
+    for (const char* classID : {"CEntity", "COstEntity", "CAnimalEntity"}) {
+        SCOPED_TRACE(classID);
+        EXPECT_NE(Manager().LoadEntity(*SavedElement(classID, "", {{"bTextLabel", "true"}})), nullptr);
+        EXPECT_EQ(Manager().LoadEntity(*SavedElement(classID, "", {})), nullptr);
+    }
     EXPECT_FALSE(m_log.Contains("entity dropped"));
     EXPECT_EQ(Manager().LoadEntity(*SavedElement("COstEntity", "Entities\\Gone.xml", {})), nullptr);
     EXPECT_TRUE(m_log.Contains("Failed to load xml "));

@@ -99,3 +99,13 @@ TEST_F(Scenes, AScenePackedInTheGroupFileLoadsAsALooseOneDoes)
         EXPECT_NE(stone->GetModel(), nullptr);
     }
 }
+
+TEST_F(Scenes, TheIntegrityCheckSeesTheGroupFilesEntities)
+{
+    UseGroupFile();
+    Manager().RunProjectIntegrityChecker();
+    EXPECT_FALSE(m_log.Contains("refers to not-existent file"));
+    // The member was created (its description's warning), then deleted.
+    EXPECT_EQ(m_log.Count("stone.xml\" does not contain AIPhysics tag."), 1);
+    EXPECT_TRUE(Manager().GetPendingEntities().empty());
+}

@@ -8,6 +8,13 @@
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 
+namespace {
+
+// The game's manager is the only instance, whoever asks first.
+const bool s_bGameManagerRegistered = (tmSingletonGD<gaModelManager, enModelManager>::Register(), true);
+
+}  // namespace
+
 enModelManager::enModelManager() = default;
 
 enModelManager::~enModelManager() = default;
@@ -83,6 +90,7 @@ CModel* enModelManager::NewModel()
 gaModelManager& gaModelManager::Instance()
 {
     if (!enModelManager::HasInstance()) {
+        (void)s_bGameManagerRegistered;
         tmSingletonGD<gaModelManager, enModelManager>::Register();
         gaModelManager& manager = tmSingletonGD<gaModelManager, enModelManager>::Instance();
         manager.LoadTemplates();

@@ -41,6 +41,9 @@ std::vector<std::string> SplitRequest(const std::string& request)
     return pieces;
 }
 
+// The game's manager is the only instance, whoever asks first.
+const bool s_bGameManagerRegistered = (tmSingletonGD<gaShaderManager, enShaderManager>::Register(), true);
+
 }  // namespace
 
 enShaderManager::~enShaderManager() = default;
@@ -88,6 +91,7 @@ enShader* enShaderManager::CreateShader(const std::string& request, const std::s
 gaShaderManager& gaShaderManager::Instance()
 {
     if (!enShaderManager::HasInstance()) {
+        (void)s_bGameManagerRegistered;
         tmSingletonGD<gaShaderManager, enShaderManager>::Register();
     }
     return tmSingletonGD<gaShaderManager, enShaderManager>::Instance();

@@ -166,7 +166,6 @@ bool CModel::Create(const std::string& descriptionFile, bool skipMesh)
 
     root.GetBoolSubParameter(kUseAlpha, bUseAlpha);
     eAlphaFunc = ALPHA_NORMAL;
-    bAlphaTest = false;
     std::string text;
     if (root.GetStringSubParameter(kAlphaFunction, text) && !text.empty()) {
         if (EqualsNoCase(text, "Normal")) {

@@ -277,6 +277,18 @@ TEST_F(ModelDescription, MaterialOverrideAndCustomTextureReachTheSharedFile)
     EXPECT_EQ(mesh->Textures()[0].lock(), custom);
 }
 
+TEST_F(ModelDescription, CustomTextureOnACustomMesh)
+{
+    Write("Models\\Art\\paint.tga", MakeTga(2, 2, 0xFF00FF00u));
+    const std::unique_ptr<CModel> model = Create({{"bUseCustomMesh", "true"}, {"sCustomTexture", "Art\\paint.tga"}});
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->GetCustomMesh(), nullptr);
+    const std::shared_ptr<CTexture> texture = model->GetCustomMesh()->texture.lock();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, model->GetCustomTexture().lock());
+    EXPECT_FALSE(m_log.Contains("Applying custom texture to cacheable mesh"));
+}
+
 TEST_F(ModelDescription, SetTextureNeedsAMesh)
 {
     const std::unique_ptr<CModel> model = Create({}, true);

@@ -3,25 +3,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include "engine/base/StringUtil.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/FileIO.h"
+#include "engine/files/Paths.h"
 
 namespace {
-
-// The folder of the running executable, '/' separators, no trailing slash.
-std::string ProgramFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t size = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (size <= 0) {
-        return ".";
-    }
-    const std::string exe(buffer, static_cast<size_t>(size));
-    const size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
 
 // The entry of `folder` named `part`, exact first, then without regard to
 // ASCII case. Empty when there is none.
@@ -52,9 +39,23 @@ tScriptLoader& CurrentLoader()
     return s_loader;
 }
 
+// The program's own loader: the loose file under the program folder, then
+// the group file's member of the same path. An empty member is no script
+// (the archive stores nothing useful in it), while an empty loose file is one.
 const tScriptLoader& DefaultLoader()
 {
-    static const tScriptLoader s_loader = MakeLooseScriptLoader(ProgramFolder());
+    static const tScriptLoader s_loader = [](const std::string& dataPath, std::vector<uint8_t>& bytes) {
+        bytes.clear();
+        if (!IsSafeScriptName(dataPath)) {
+            return false;
+        }
+        const std::string programFolder = GetModuleDirectory();
+        std::string       diskFolder;
+        if (GetDiskPath(programFolder, diskFolder) && MakeLooseScriptLoader(diskFolder)(dataPath, bytes)) {
+            return true;
+        }
+        return CGroupFile::Instance().ReadFile(MakeAbsolutePath(dataPath), bytes) && !bytes.empty();
+    };
     return s_loader;
 }
 

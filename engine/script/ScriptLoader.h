@@ -6,9 +6,9 @@
 
 // Finds a script's bytes by its data path relative to the program folder
 // ("Scripts\Intro.lub", backslashes). False when the script is found nowhere;
-// an empty loose file is found, an empty group-file entry is not. The
-// application installs a loader that tries the loose file and then the group
-// file; without one, loose files are read from the executable's folder.
+// an empty loose file is found, an empty group-file entry is not. The default
+// loader tries the loose file under the program folder (GetModuleDirectory),
+// then the same path in the group file (CGroupFile::Instance()).
 using tScriptLoader = std::function<bool(const std::string& dataPath, std::vector<uint8_t>& bytes)>;
 
 // An empty loader restores the default.

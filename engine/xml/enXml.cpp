@@ -13,6 +13,7 @@
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/BinaryXml.h"
+#include "engine/xml/CXmlCache.h"
 
 namespace {
 
@@ -386,28 +387,13 @@ std::string enXml::DocumentDiskPath(const std::string& fileName)
 
 bool enXml::Load(const std::string& fileName)
 {
-    const std::string path = DocumentDiskPath(fileName);
-    if (path.empty()) {
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<enXml> document;
-    if (ReadWholeFile(path, bytes)) {
-        std::string reason;
-        document = BinaryXmlReadDocument(bytes.data(), bytes.size(), &reason);
-        if (!document) {
-            CDebugLog::Instance().LogLevel(1, "XML document '%s' is damaged: %s", path.c_str(), reason.c_str());
-        }
-    }
+    // The cache reads the loose file, then the group file's member, and
+    // reports a failure itself.
+    const CXmlCache::tDocument document = CXmlCache::Instance().GetDocument(fileName);
     if (!document) {
-        CDebugLog::Instance().LogLevel(1, "Failed to load XML: %s", fileName.c_str());
         return false;
     }
-    DeleteChildren();
-    m_attributes = std::move(document->m_attributes);
-    m_tag        = document->m_tag;
-    m_fileName   = hashstring_filename(path);
-    MoveChildrenFrom(*document);
+    CopyFrom(*document);
     return true;
 }
 
@@ -424,7 +410,13 @@ bool enXml::Save(const std::string& fileName) const
         return false;
     }
     // WriteFileAtomic logs its own failure.
-    return WriteFileAtomic(path, s_bytes.data(), s_bytes.size());
+    if (!WriteFileAtomic(path, s_bytes.data(), s_bytes.size())) {
+        return false;
+    }
+    // The next load reads the new file; trees handed out before keep the old
+    // contents.
+    CXmlCache::Instance().Remove(fileName);
+    return true;
 }
 
 const enXml& enXml::GetRoot() const

@@ -117,14 +117,16 @@ public:
     // and keeps its own place in its tree. `source` may lie inside this tree.
     void CopyFrom(const enXml& source);
 
-    // Reads the document of `fileName` (an ".xml" name; the file read is the
-    // ".lbm" beside it) and becomes a copy of its root. False, unchanged and
-    // one log line when the file is missing or damaged.
+    // Becomes a copy of the root of the document of `fileName` (an ".xml"
+    // name; the file read is the ".lbm" beside it, loose first, then in the
+    // group file), through the document cache (CXmlCache). False, unchanged
+    // and a log line from the cache when it is missing or damaged.
     bool Load(const std::string& fileName);
     // Writes this element and its subtree as a binary document to the ".lbm"
     // file of `fileName`, atomically: on any failure (a name under three
     // characters, a tree the reader would refuse, a failed write) the old
-    // file stays as it was and the result is false.
+    // file stays as it was and the result is false. After a write the cache
+    // forgets the document, so the next Load reads the new file.
     bool Save(const std::string& fileName) const;
 
     // The "Name" attribute of this tree's root, or "".

@@ -223,17 +223,7 @@ public:
         if (!channel) {
             return false;
         }
-        switch (attribute) {
-        case AUDIOATTR_VOLUME: channel->params.SetVolume(value); return true;
-        case AUDIOATTR_PAN:    channel->params.fPan = tAudioChannelParams::ClampPan(value); return true;
-        case AUDIOATTR_PITCH:
-            if (!channel->bTempo) {
-                return false;
-            }
-            channel->params.fPitch = tAudioChannelParams::ClampPitch(value);
-            return true;
-        }
-        return false;
+        return channel->params.SetAttribute(attribute, channel->bTempo, value);
     }
 
     bool GetAttribute(tAudioHandle handle, eAudioAttribute attribute, float& value) override
@@ -243,17 +233,7 @@ public:
         if (!channel) {
             return false;
         }
-        switch (attribute) {
-        case AUDIOATTR_VOLUME: value = channel->params.VolumeAt(AudioClockSeconds()); return true;
-        case AUDIOATTR_PAN:    value = channel->params.fPan; return true;
-        case AUDIOATTR_PITCH:
-            if (!channel->bTempo) {
-                return false;
-            }
-            value = channel->params.fPitch;
-            return true;
-        }
-        return false;
+        return channel->params.GetAttribute(attribute, channel->bTempo, AudioClockSeconds(), value);
     }
 
     bool SlideVolume(tAudioHandle handle, float target, uint32_t milliseconds) override

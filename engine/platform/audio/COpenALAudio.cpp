@@ -382,24 +382,17 @@ public:
         if (!channel) {
             return false;
         }
-        switch (attribute) {
-        case AUDIOATTR_VOLUME:
-            channel->params.SetVolume(value);
-            ApplyGain(*channel, AudioClockSeconds());
-            return true;
-        case AUDIOATTR_PAN:
-            channel->params.fPan = tAudioChannelParams::ClampPan(value);
-            ApplyPan(*channel);
-            return true;
-        case AUDIOATTR_PITCH:
-            if (!channel->tempo) {
-                return false;
-            }
-            channel->params.fPitch = tAudioChannelParams::ClampPitch(value);
-            channel->tempo->setPitchSemiTones(static_cast<double>(channel->params.fPitch));
-            return true;
+        if (!channel->params.SetAttribute(attribute, channel->tempo != nullptr, value)) {
+            return false;
         }
-        return false;
+        switch (attribute) {
+        case AUDIOATTR_VOLUME: ApplyGain(*channel, AudioClockSeconds()); break;
+        case AUDIOATTR_PAN:    ApplyPan(*channel); break;
+        case AUDIOATTR_PITCH:
+            channel->tempo->setPitchSemiTones(static_cast<double>(channel->params.fPitch));
+            break;
+        }
+        return true;
     }
 
     bool GetAttribute(tAudioHandle handle, eAudioAttribute attribute, float& value) override
@@ -409,17 +402,7 @@ public:
         if (!channel) {
             return false;
         }
-        switch (attribute) {
-        case AUDIOATTR_VOLUME: value = channel->params.VolumeAt(AudioClockSeconds()); return true;
-        case AUDIOATTR_PAN:    value = channel->params.fPan; return true;
-        case AUDIOATTR_PITCH:
-            if (!channel->tempo) {
-                return false;
-            }
-            value = channel->params.fPitch;
-            return true;
-        }
-        return false;
+        return channel->params.GetAttribute(attribute, channel->tempo != nullptr, AudioClockSeconds(), value);
     }
 
     bool SlideVolume(tAudioHandle handle, float target, uint32_t milliseconds) override

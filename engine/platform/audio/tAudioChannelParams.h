@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/core/CPlatformClock.h"
 
 // Seconds on the monotonic clock that steps volume slides and, without an
@@ -62,6 +63,39 @@ struct tAudioChannelParams
         dSlideStart = now;
         dSlideLength = milliseconds * 0.001;
         bSliding = true;
+    }
+
+    // Pitch exists only on tempo channels: false for it elsewhere.
+    bool GetAttribute(eAudioAttribute attribute, bool hasTempo, double now, float& value)
+    {
+        switch (attribute) {
+        case AUDIOATTR_VOLUME: value = VolumeAt(now); return true;
+        case AUDIOATTR_PAN:    value = fPan; return true;
+        case AUDIOATTR_PITCH:
+            if (!hasTempo) {
+                return false;
+            }
+            value = fPitch;
+            return true;
+        }
+        return false;
+    }
+
+    // Stores the value clamped to the attribute's range (a new volume ends a
+    // slide); false for pitch on a channel without tempo.
+    bool SetAttribute(eAudioAttribute attribute, bool hasTempo, float value)
+    {
+        switch (attribute) {
+        case AUDIOATTR_VOLUME: SetVolume(value); return true;
+        case AUDIOATTR_PAN:    fPan = ClampPan(value); return true;
+        case AUDIOATTR_PITCH:
+            if (!hasTempo) {
+                return false;
+            }
+            fPitch = ClampPitch(value);
+            return true;
+        }
+        return false;
     }
 
     static float ClampPan(float pan)     { return pan == pan ? std::min(1.0f, std::max(-1.0f, pan)) : 0.0f; }

@@ -2,10 +2,13 @@
 
 #include <lua.hpp>
 
+#include "engine/files/CGroupFile.h"
+#include "engine/platform/core/CPlatformFolders.h"
 #include "engine/script/CGameScript.h"
 #include "engine/script/ScriptApiHooks.h"
 #include "tests/engine/script/ScriptFixture.h"
 #include "tests/engine/script/ScriptTestUtil.h"
+#include "tools/grp/GroupFileWriter.h"
 
 TEST(ScriptNames, LastThreeCharactersBecomeLub)
 {
@@ -50,6 +53,39 @@ TEST_F(ScriptLooseLoader, FindsFilesWithoutRegardToCaseAndEmptyFilesToo)
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(loader("Scripts\\Missing.lub", bytes));
     EXPECT_FALSE(loader("Scripts", bytes));  // a folder is not a script
+}
+
+TEST_F(ScriptLooseLoader, TheDefaultReadsLooseFilesThenTheGroupFile)
+{
+    CPlatformFolders::SetTestProgramFolder(m_folder.Path());
+    SetScriptLoader(nullptr);
+    WriteScript("Scripts/Both.lub", "loose");
+    WriteScript("Scripts/EmptyLoose.lub", "");
+    tGroupWriterFolder scripts;
+    scripts.sName = "Scripts";
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{"Both.lub", "group"},
+                                     {"Packed.LUB", "packed"}, {"Empty.lub", ""}}) {
+        scripts.files.push_back({name, std::string(), std::vector<uint8_t>(text.begin(), text.end())});
+    }
+    tGroupWriterFolder root;
+    root.folders.push_back(scripts);
+    std::string error;
+    ASSERT_TRUE(WriteGroupFile(root, m_folder.Path() + "/Data.grp", error)) << error;
+    ASSERT_TRUE(CGroupFile::Instance().Open("Data.grp"));
+
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(LoadScriptBytes("Scripts\\Both.lub", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "loose");
+    EXPECT_TRUE(LoadScriptBytes("scripts\\packed.lub", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "packed");
+    EXPECT_TRUE(LoadScriptBytes("Scripts\\EmptyLoose.lub", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(LoadScriptBytes("Scripts\\Empty.lub", bytes));     // an empty member is no script
+    EXPECT_FALSE(LoadScriptBytes("Scripts\\Missing.lub", bytes));
+    EXPECT_FALSE(LoadScriptBytes("Scripts\\..\\Scripts\\Packed.lub", bytes));
+
+    CGroupFile::Instance().Close();
+    CPlatformFolders::ResetTestFolders();
 }
 
 namespace {

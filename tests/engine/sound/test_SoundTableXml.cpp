@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/sound/SoundTableXml.h"
+#include "engine/xml/CXmlCache.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -108,6 +109,9 @@ TEST_F(SoundTableDocument, OlderLayoutMissingAndDamagedDocuments)
         } else {
             std::remove(lbm.c_str());
         }
+        // Documents are read once a run: a file changed behind the cache's
+        // back is read again only once the cache forgets it.
+        CXmlCache::Instance().Remove(ProgramFolder() + "Sound\\AllSounds.xml");
         m_log.Clear();
         EXPECT_EQ(Manager().GetEventCount(), 0u);
         EXPECT_TRUE(m_log.Contains("Failed to load XML"));

@@ -251,7 +251,10 @@ TEST_F(enXmlFiles, SaveWritesTheLbmFileAndLoadReadsIt)
     EXPECT_EQ(loaded.GetTag(), hashstring("Options"));
     EXPECT_EQ(loaded.GetChildCount(), 1);
     EXPECT_TRUE(loaded.GetBoolSubParameterRet("bFirstLaunch", false));
-    EXPECT_EQ(loaded.GetFileName().str(), Path("Options.lbm"));
+    // The cache names the tree by its canonical path.
+    std::string canonical = DiskPathToEnginePath(Path("Options.lbm"));
+    NormalizePath(canonical);
+    EXPECT_EQ(loaded.GetFileName().str(), canonical);
 }
 
 TEST_F(enXmlFiles, ShortNamesFailWithoutWriting)

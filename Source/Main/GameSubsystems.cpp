@@ -1,9 +1,11 @@
 #include "Source/Main/GameSubsystems.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/enSceneLoader.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/platform/render/CRenderDevice.h"
@@ -17,13 +19,7 @@ namespace GameSubsystems
 
 bool OpenGroupFile(const std::string& path)
 {
-    // Until the archive reader exists the file must at least be there; the
-    // loaders read loose files meanwhile.
-    if (!FileExists(MakeAbsolutePath(path))) {
-        CDebugLog::Instance().LogLevel(1, "Error: group file '%s' not found.", path.c_str());
-        return false;
-    }
-    return true;
+    return CGroupFile::Instance().Open(path);
 }
 
 void CreateTextureCache() {}
@@ -110,7 +106,7 @@ bool RunProjectIntegrityChecker()
         if (stored.size() >= 3) {
             stored.replace(stored.size() - 3, 3, "lbm");
         }
-        if (!FileExists(stored)) {
+        if (!FileExists(stored) && !CGroupFile::Instance().FileExists(stored)) {
             log.LogLevel(1, "Error: AllEntities.xml\\AllEntities\\Entity(%s) refers to not-existent file \"%s\"",
                          name->sValue.c_str(), path.c_str());
             sound = false;
@@ -118,8 +114,17 @@ bool RunProjectIntegrityChecker()
     }
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - finished =====");
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - start =====");
+    // Loose entity files, then those only the group file holds.
     std::vector<std::string> files;
-    ScanDirectory(files, GetModuleDirectory() + "Entities", "*.lbm", true, false);
+    ScanDirectory(files, GetModuleDirectory() + "Entities", "*.lbm", true, true);
+    std::vector<std::string> grouped;
+    CGroupFile::Instance().FindFiles(grouped, GetModuleDirectory() + "Entities", "*.lbm", true);
+    for (std::string& file : grouped) {
+        NormalizePath(file);
+        if (std::find(files.begin(), files.end(), file) == files.end()) {
+            files.push_back(file);
+        }
+    }
     for (const std::string& file : files) {
         // Entities are not created yet: reading each document is the check.
         std::string name = file;

@@ -9,6 +9,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/enSceneLoader.h"
+#include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/input/CInputControllerManager.h"
 #include "engine/input/CInputDeviceManager.h"
@@ -22,6 +23,9 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/sound/SoundEnvironment.h"
 #include "engine/sound/SoundScriptApi.h"
+#include "engine/sound/SoundTable.h"
+#include "engine/sound/SoundTableXml.h"
+#include "engine/xml/CXmlCache.h"
 
 namespace {
 
@@ -69,6 +73,27 @@ void ConnectEngineServices()
         values.bInactive            = options.bWindowInactive;
         values.bEnableSoundPitching = options.bEnableSoundPitching;
         return values;
+    };
+    sound.readGroupedFile = [](const std::string& dataPath, std::vector<uint8_t>& bytes) {
+        return CGroupFile::Instance().ReadFile(dataPath, bytes);
+    };
+    sound.findGroupedRegion = [](const std::string& dataPath, tAudioFileRegion& region) {
+        tGroupFileRegion member;
+        if (!CGroupFile::Instance().GetRegion(dataPath, member)) {
+            return false;
+        }
+        region.sPath   = member.sDiskPath;
+        region.iOffset = member.iOffset;
+        region.iLength = member.iSize;
+        return true;
+    };
+    sound.readSoundTable = [](const std::string& dataPath, tSoundTableDoc& doc) {
+        const CXmlCache::tDocument document = CXmlCache::Instance().GetDocument(dataPath);
+        if (!document) {
+            return false;
+        }
+        ReadSoundTable(*document, doc);
+        return true;
     };
     sound.currentMessages = [](std::vector<tSoundMessage>& messages) {
         for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {

@@ -13,7 +13,9 @@
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/xml/enXml.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -24,6 +26,21 @@ std::string ReadText(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The demo's index with one more entry, whose file exists nowhere.
+void WriteIndexWithMissingFile(CGameHarness& harness)
+{
+    enXml index(hashstring("AllEntities"));
+    const struct { const char* name; const char* file; } entries[] = {
+        {"IntroLogo", "Intro\\IntroLogo.xml"}, {"Ghost", "Ghost.xml"},
+    };
+    for (const auto& e : entries) {
+        enXml* entry = index.AddChild(hashstring("Entity"));
+        entry->AppendAttribute(hashstring("Name"), e.name);
+        entry->AppendAttribute(hashstring("FileName"), e.file);
+    }
+    ASSERT_TRUE(index.Save(DiskPathToEnginePath(harness.ProgramFolder() + "/AllEntities.xml")));
 }
 
 const char* const kGroupFileMissing = "Failed to initialize GRP data file. Please reinstall the application.";
@@ -90,24 +107,25 @@ TEST(ExitCodes, FailedStartsAndBatchJobs)
         std::vector<std::string> tokens;
         int                      exitCode;
         const char*              logLine;
-        bool                     ranTicks;
+        int                      ticks;   // the rebuild runs one tick by hand
+        bool                     saved;
     };
     const tCase cases[] = {
-        {"normal close", nullptr, {}, 0, "=========== Program Finished ===========", true},
-        {"no group file", [](CGameHarness& h) { h.RemoveProgramFile("Data.grp"); }, {}, 1, kGroupFileMissing, false},
+        {"normal close", nullptr, {}, 0, "=========== Program Finished ===========", 3, true},
+        {"no group file", [](CGameHarness& h) { h.RemoveProgramFile("Data.grp"); }, {}, 1, kGroupFileMissing, 0,
+         false},
         {"no group file, cache rebuild", [](CGameHarness& h) { h.RemoveProgramFile("Data.grp"); },
-         {"/autorebuildcache"}, 0, "Load scene: Game.xml.", false},
+         {"/autorebuildcache"}, 0, "CommandLine: /autorebuildcache", 1, false},
         {"cache rebuild with a level that does not load",
          [](CGameHarness& h) { h.WriteProgramFile("Levels/Meadow/Meadow.lbm", "not a level"); },
-         {"/autorebuildcache"}, 1, "(rebuilding cache)", false},
+         {"/autorebuildcache"}, 1, "(rebuilding cache)", 1, false},
         {"integrity check of the demo", nullptr, {"/integritycheck"}, 0,
-         "===== Creating all entities - finished =====", false},
-        {"integrity check, index names a missing file",
-         [](CGameHarness& h) { h.RemoveProgramFile("Entities/Intro/IntroLogo.lbm"); }, {"/integritycheck"}, 1,
-         "refers to not-existent file", false},
+         "===== Creating all entities - finished =====", 0, false},
+        {"integrity check, index names a missing file", &WriteIndexWithMissingFile, {"/integritycheck"}, 1,
+         "Error: AllEntities.xml\\AllEntities\\Entity(Ghost) refers to not-existent file", 0, false},
         {"integrity check, damaged entity file",
          [](CGameHarness& h) { h.WriteProgramFile("Entities/Broken.lbm", "damaged"); }, {"/integritycheck"}, 1,
-         "Failed to load XML", false},
+         "Failed to load XML", 0, false},
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,9 +136,9 @@ TEST(ExitCodes, FailedStartsAndBatchJobs)
         }
         EXPECT_EQ(harness.Run(c.tokens), c.exitCode);
         EXPECT_TRUE(harness.Log().Contains(c.logLine));
-        EXPECT_EQ(harness.m_iTicksRun > 0, c.ranTicks);
+        EXPECT_EQ(harness.m_iTicksRun, c.ticks);
         // Only a normal close saves; the batch jobs and a failed start do not.
-        EXPECT_EQ(std::filesystem::exists(harness.UserFile("Options.lbm")), c.ranTicks);
+        EXPECT_EQ(std::filesystem::exists(harness.UserFile("Options.lbm")), c.saved);
     }
 }
 

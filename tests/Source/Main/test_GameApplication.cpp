@@ -1,6 +1,10 @@
 // The game application's tick, messages and drawing rules, on the null device.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/broker/CBroker.h"
@@ -108,4 +112,47 @@ TEST(RenderScreenBars, BarsFillTheDisplayBeyondFourToThree)
     EXPECT_FLOAT_EQ(bars[0].fRight, 0.0f);
     EXPECT_FLOAT_EQ(bars[1].fLeft, 1023.5f);
     EXPECT_FLOAT_EQ(bars[1].fRight, 1024.0f + w);
+}
+
+TEST(WindowSettings, FreshUserStartsFullScreenAndTheFileDecidesLater)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;        // null: no settings file (a fresh user)
+        bool        windowed;
+        uint32_t    width, height;
+    } cases[] = {
+        {"fresh user", nullptr, false, 1024, 768},
+        {"windowed 800 x 600", "FullScreen=0\nWidth=800\nHeight=600\n", true, 800, 600},
+        {"full screen", "FullScreen=1\n", false, 1024, 768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameHarness harness;
+        harness.m_iTicks = 2;
+        std::remove(harness.UserFile("WindowSettings.ini").c_str());
+        if (c.file) {
+            std::ofstream(harness.UserFile("WindowSettings.ini")) << c.file;
+        }
+        bool     windowed = !c.windowed;
+        uint32_t width = 0, height = 0;
+        harness.m_onTick = [&](CMyD3DApplication& app, int) {
+            windowed = app.IsWindowed();
+            width    = app.GetBackBufferDesc().width;
+            height   = app.GetBackBufferDesc().height;
+        };
+        EXPECT_EQ(harness.Run(), 0);
+        EXPECT_EQ(windowed, c.windowed);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+
+        // The run writes what it ran with, and the program's path.
+        std::ifstream     in(harness.UserFile("WindowSettings.ini"));
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.windowed ? "FullScreen=0" : "FullScreen=1"), std::string::npos);
+        EXPECT_NE(text.str().find("=/"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("FullScreenWidth="), std::string::npos);
+    }
 }

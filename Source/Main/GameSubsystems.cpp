@@ -8,7 +8,9 @@
 #include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/model/CXModelManager.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
 
 // The stand-ins below do the least that keeps the orders meaningful: the
@@ -22,7 +24,12 @@ bool OpenGroupFile(const std::string& path)
     return CGroupFile::Instance().Open(path);
 }
 
-void CreateTextureCache() {}
+void CreateTextureCache()
+{
+    // The running program asks for one level where a request leaves the
+    // count open; tools keep the full chains.
+    CTextureCache::Instance().SetFullMipChains(false);
+}
 void CreateGameManagerAndLoadProfiles() {}
 void SaveProfiles() {}
 void SetStartingTopic(int /*topic*/) {}
@@ -30,9 +37,28 @@ void CreateFrontendManager() {}
 
 void InitDeviceObjects(CRenderDevice& /*device*/) {}
 void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
-void RestoreDeviceObjects(CRenderDevice& /*device*/) {}
-void InvalidateDeviceObjects() {}
-void DeleteDeviceObjects() {}
+void RestoreDeviceObjects(CRenderDevice& /*device*/)
+{
+    if (CXModelManager::HasInstance()) {
+        CXModelManager::Instance().RestoreDeviceObjects();
+    }
+}
+
+void InvalidateDeviceObjects()
+{
+    // The meshes live in the default pool: the device refuses a reset
+    // until they are released.
+    if (CXModelManager::HasInstance()) {
+        CXModelManager::Instance().InvalidateDeviceObjects();
+    }
+}
+
+void DeleteDeviceObjects()
+{
+    // Writes the generic model metrics.
+    CXModelManager::DestroyInstance();
+    CTextureCache::Instance().ReleaseAll();
+}
 
 void ApplyCameraView(CRenderDevice& /*device*/) {}
 
@@ -72,7 +98,7 @@ void RenderOverlay(CRenderDevice& /*device*/) {}
 
 void UnloadAllTextures()
 {
-    CDebugLog::Instance().LogLevel(1, "CTextureCache: Unloading all textures.");
+    CTextureCache::Instance().UnloadAll();
 }
 
 bool LoadLevel(const std::string& path, bool rebuildCache)

@@ -15,6 +15,7 @@
 #include "engine/localisation/CLocalisation.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/platform/core/CPlatformFolders.h"
 #include "engine/xml/enXml.h"
 #include "tests/e2e/CGameHarness.h"
 
@@ -198,4 +199,17 @@ TEST(BadInput, ReadOnlyUserFolderRunsAndKeepsTheOldFiles)
     EXPECT_EQ(ReadText(harness.UserFile("WindowSettings.ini")), "FullScreen=0\n");
     EXPECT_FALSE(std::filesystem::exists(harness.UserFile("Options.lbm")));
     ::chmod(harness.UserFolder().c_str(), 0755);
+}
+
+TEST(BadInput, UnusablePerUserFolderKeepsTheUsersFilesInTheProgramFolder)
+{
+    CGameHarness harness;
+    harness.m_iTicks = 2;
+    // A file stands where the folder should be made.
+    harness.WriteProgramFile("NotAFolder", "x");
+    CPlatformFolders::SetTestUserDataFolder(harness.ProgramFolder() + "/NotAFolder/Ostrel 2");
+    EXPECT_EQ(harness.Run(), 0);
+    EXPECT_TRUE(harness.Log().Contains("Warning: no per-user folder"));
+    EXPECT_TRUE(std::filesystem::exists(harness.ProgramFolder() + "/Options.lbm"));
+    EXPECT_TRUE(std::filesystem::exists(harness.ProgramFolder() + "/WindowSettings.ini"));
 }

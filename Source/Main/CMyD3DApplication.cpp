@@ -353,14 +353,24 @@ void CMyD3DApplication::RenderScreenBars()
     GameSubsystems::RenderOverlay(*GetDevice());
 }
 
+void CMyD3DApplication::ReleaseWithoutSaving()
+{
+    m_bSaveOnShutdown = false;
+    ReleaseDevice();
+}
+
 tStatus CMyD3DApplication::Shutdown()
 {
-    GameSubsystems::SaveProfiles();
+    if (m_bSaveOnShutdown) {
+        GameSubsystems::SaveProfiles();
+    }
     CInputDeviceManager::Instance().Release();
     CInputDeviceManager::DestroyInstance();
     ReleaseInputControllers(gaGlobalOptions::Instance().pControls);
     CInputControllerManager::DestroyInstance();
-    SaveWindowSettings();
+    if (m_bSaveOnShutdown) {
+        SaveWindowSettings();
+    }
     CMusicManager::DestroyInstance();
     return STATUS_OK;
 }

@@ -46,6 +46,11 @@ public:
 
     tInputState& GetInputState() { return m_inputState; }
 
+    // Ends a batch job: device objects, device and window are released, input
+    // and sound closed, and nothing is saved (no profiles, window settings
+    // or options).
+    void ReleaseWithoutSaving();
+
     // The window settings file: read by the constructor (then the options),
     // written by Shutdown (then the options).
     void LoadWindowSettings();
@@ -88,6 +93,7 @@ protected:
 private:
     tInputState m_inputState;
     bool        m_bStartUpValid    = true;
+    bool        m_bSaveOnShutdown  = true;
     bool        m_bFirstFrameClear = true;
     int         m_iGameTickCounter = 0;
 };

@@ -102,8 +102,8 @@ void ConnectEngineServices()
     };
 }
 
-// The services InitOnce started, released on the paths that end the program
-// without the window's close (batch jobs): nothing is saved there.
+// The services InitOnce may have started, when Create failed before the
+// window's close could release them.
 void ReleaseServicesWithoutSaving()
 {
     if (CInputDeviceManager::HasInstance()) {
@@ -235,8 +235,8 @@ int RunProgram(const std::vector<std::string>& tokens)
     }
     const int batchResult = ParseCommandLine(app, tokens);
     if (batchResult >= 0) {
+        app.ReleaseWithoutSaving();
         CMyD3DApplication::DestroyInstance();
-        ReleaseServicesWithoutSaving();
         return batchResult;
     }
     const int exitCode = app.Run();

@@ -115,7 +115,10 @@ CMyD3DApplication::CMyD3DApplication()
 
 CMyD3DApplication::~CMyD3DApplication()
 {
-    CDebugLog::Instance().LogLevel(0, "=========== Program Finished ===========");
+    // A program that never started does not report finishing.
+    if (m_bStartUpValid) {
+        CDebugLog::Instance().LogLevel(0, "=========== Program Finished ===========");
+    }
 }
 
 // ------------------------------------------------------- window settings

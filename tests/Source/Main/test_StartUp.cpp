@@ -138,6 +138,8 @@ TEST(ExitCodes, FailedStartsAndBatchJobs)
         EXPECT_EQ(harness.Run(c.tokens), c.exitCode);
         EXPECT_TRUE(harness.Log().Contains(c.logLine));
         EXPECT_EQ(harness.m_iTicksRun, c.ticks);
+        // A program that never started does not report finishing.
+        EXPECT_NE(harness.Log().Contains("=========== Program Finished ==========="), c.logLine == kGroupFileMissing);
         // Only a normal close saves; the batch jobs and a failed start do not.
         EXPECT_EQ(std::filesystem::exists(harness.UserFile("Options.lbm")), c.saved);
     }

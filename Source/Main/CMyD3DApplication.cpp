@@ -9,6 +9,8 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/enSceneLoader.h"
 #include "engine/files/CSettingsStore.h"
+#include "engine/font/CFontManager.h"
+#include "engine/font/TextScreen.h"
 #include "engine/files/Paths.h"
 #include "engine/input/CInputDeviceManager.h"
 #include "engine/input/InputControlsXml.h"
@@ -247,6 +249,7 @@ tStatus CMyD3DApplication::RestoreDeviceObjects()
     device.SetTransform(TS_WORLD, IdentityMatrix);
 
     GameSubsystems::RestoreCamera(device, buffer);
+    SetTextScreen(tTextScreen{m_fScreenScaleX, m_fScreenScaleY, m_bLowResolution});
 
     device.LightEnable(0, false);
     device.SetRenderState(RS_LIGHTING, 0);
@@ -375,6 +378,8 @@ tStatus CMyD3DApplication::Shutdown()
         SaveWindowSettings();
     }
     CMusicManager::DestroyInstance();
+    // The fonts dropped their device objects with the device.
+    CFontManager::Shutdown();
     return STATUS_OK;
 }
 

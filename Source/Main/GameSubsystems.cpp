@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
 #include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
+#include "engine/font/CFontManager.h"
 #include "engine/log/CDebugLog.h"
-#include "engine/model/CXModelManager.h"
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/render/CCameraManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
 
-// The stand-ins below do the least that keeps the orders meaningful: the
-// message board advances, scenes are read, the screen is defined. The rest
-// are empty until their subsystems exist.
+// Calls of subsystems that exist go to them; the stand-ins do the least that
+// keeps the orders meaningful (scenes are read, the screen is defined). The
+// rest are empty until their subsystems exist.
 namespace GameSubsystems
 {
 
@@ -35,28 +37,30 @@ void SaveProfiles() {}
 void SetStartingTopic(int /*topic*/) {}
 void CreateFrontendManager() {}
 
-void InitDeviceObjects(CRenderDevice& /*device*/) {}
+void InitDeviceObjects(CRenderDevice& device)
+{
+    gaEntityManager::Instance().InitDeviceObjects(&device);
+}
 void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
-    if (CXModelManager::HasInstance()) {
-        CXModelManager::Instance().RestoreDeviceObjects();
-    }
+    gaEntityManager::Instance().RestoreDeviceObjects();
+    CFontManager::Instance().RestoreDeviceObjects();
 }
 
 void InvalidateDeviceObjects()
 {
-    // The meshes live in the default pool: the device refuses a reset
-    // until they are released.
-    if (CXModelManager::HasInstance()) {
-        CXModelManager::Instance().InvalidateDeviceObjects();
-    }
+    gaEntityManager::Instance().InvalidateDeviceObjects();
+    CFontManager::Instance().InvalidateDeviceObjects();
 }
 
 void DeleteDeviceObjects()
 {
-    // Writes the generic model metrics.
-    CXModelManager::DestroyInstance();
+    gaEntityManager& entities = gaEntityManager::Instance();
+    entities.DumpActiveEntities(nullptr, 0);
+    entities.DeleteDeviceObjects();
+    entities.DeleteAllEntities();
+    CFontManager::Instance().DeleteDeviceObjects();
     CTextureCache::Instance().ReleaseAll();
 }
 
@@ -69,8 +73,8 @@ void WindowRegistryTick() {}
 
 void EntityManagerUpdate()
 {
-    // The entity update's first step; the entities themselves come later.
-    CMessagesBroker::Instance().Update();
+    // Advances the message board first.
+    gaEntityManager::Instance().Update();
 }
 
 void SceneLoaderProcessMessages()
@@ -81,7 +85,10 @@ void SceneLoaderProcessMessages()
 void LevelManagerTick() {}
 void DynamicLightsTick() {}
 
-void ApplyScreenCamera(CRenderDevice& /*device*/) {}
+void ApplyScreenCamera(CRenderDevice& device)
+{
+    CCameraManager::Instance().ApplyScreenCamera(&device, true);
+}
 
 void RenderLevel(CRenderDevice& device)
 {
@@ -91,10 +98,26 @@ void RenderLevel(CRenderDevice& device)
     device.Clear(CLEAR_TARGET, 0x00000000u, 1.0f, 0);
 }
 
-void RenderEntities(CRenderDevice& /*device*/) {}
+void RenderEntities(CRenderDevice& device)
+{
+    gaEntityManager::Instance().Render(&device);
+}
 void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/) {}
-void QueueOverlayRectangle(float /*left*/, float /*top*/, float /*right*/, float /*bottom*/, uint32_t /*color*/) {}
-void RenderOverlay(CRenderDevice& /*device*/) {}
+void QueueOverlayRectangle(float left, float top, float right, float bottom, uint32_t color)
+{
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    const uint32_t    before  = overlay.m_color;
+    overlay.m_color           = color;
+    overlay.AddFilledRect(left, top, right, bottom);
+    overlay.m_color = before;
+}
+
+void RenderOverlay(CRenderDevice& device)
+{
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    overlay.Render(device);
+    overlay.Clear();
+}
 
 void UnloadAllTextures()
 {

@@ -2,6 +2,7 @@
 
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/base/StringUtil.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
@@ -45,6 +46,7 @@ bool enSceneLoader::LoadScene(const std::string& name, std::vector<int32_t>* /*i
 bool enSceneLoader::ResetScene(const std::string& /*argument*/)
 {
     CDebugLog::Instance().LogLevel(2, "Reset scene.");
+    enEntityManager::Instance().DeleteAllEntities();
     return true;
 }
 

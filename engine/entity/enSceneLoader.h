@@ -15,7 +15,7 @@ public:
     // False when the scene file cannot be read; true otherwise, also for a
     // scene without entities. `ids` receives nothing while no entity is made.
     bool LoadScene(const std::string& name, std::vector<int32_t>* ids = nullptr);
-    // Deletes every entity (none exist yet). Always true.
+    // Deletes every entity. Always true.
     bool ResetScene(const std::string& argument);
     // Once per game tick, right after the entity update: "ResetScene" and
     // "LoadScene(name)" of the message board's current list.

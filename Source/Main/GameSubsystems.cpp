@@ -32,6 +32,7 @@ void CreateTextureCache()
     // count open; tools keep the full chains.
     CTextureCache::Instance().SetFullMipChains(false);
 }
+
 void CreateGameManagerAndLoadProfiles() {}
 void SaveProfiles() {}
 void SetStartingTopic(int /*topic*/) {}
@@ -41,7 +42,9 @@ void InitDeviceObjects(CRenderDevice& device)
 {
     gaEntityManager::Instance().InitDeviceObjects(&device);
 }
+
 void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
+
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
     gaEntityManager::Instance().RestoreDeviceObjects();

@@ -12,6 +12,7 @@
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
+#include "engine/model/CXModelManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
 
@@ -47,6 +48,7 @@ void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/
 
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
+    CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
 }
@@ -55,6 +57,7 @@ void InvalidateDeviceObjects()
 {
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
+    CXModelManager::Instance().InvalidateDeviceObjects();
 }
 
 void DeleteDeviceObjects()
@@ -64,6 +67,7 @@ void DeleteDeviceObjects()
     entities.DeleteDeviceObjects();
     entities.DeleteAllEntities();
     CFontManager::Instance().DeleteDeviceObjects();
+    CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();
 }
 

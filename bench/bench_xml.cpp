@@ -95,6 +95,34 @@ void BM_ReadBinaryDocument(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBinaryDocument)->Unit(benchmark::kMillisecond);
 
+size_t TouchEveryValue(const enXml& element)
+{
+    size_t bytes = element.GetAttributes().size();
+    for (const enXmlAttribute& attribute : element.GetAttributes()) {
+        bytes += attribute.sValue.size();
+    }
+    for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        bytes += TouchEveryValue(*child);
+    }
+    return bytes;
+}
+
+// The read leaves values in their binary form until asked for; this asks
+// for every one as text, which is the most any user of the tree can cost.
+void BM_ReadBinaryDocumentAndEveryValue(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = Documents().binary;
+    for (auto _ : state) {
+        std::unique_ptr<enXml> root = BinaryXmlReadDocument(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(TouchEveryValue(*root));
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ReadBinaryDocumentAndEveryValue)->Unit(benchmark::kMillisecond);
+
 // Baseline: pugixml parsing the same document as text.
 void BM_ParseTextDocumentPugixml(benchmark::State& state)
 {
@@ -206,6 +234,8 @@ int main(int argc, char** argv)
                      "BM_ParseTextDocumentPugixml");
         r.PrintRatio("binary read / pugixml parse + same tree", "BM_ReadBinaryDocument",
                      "BM_TextDocumentToTreePugixml");
+        r.PrintRatio("binary read + every value as text / pugixml parse + same tree",
+                     "BM_ReadBinaryDocumentAndEveryValue", "BM_TextDocumentToTreePugixml");
         r.PrintRatio("interned lookup / linear walk (target <= 0.1)", "BM_InternLookup", "BM_InternLinearWalk");
     });
 }

@@ -1,8 +1,15 @@
 #include "engine/xml/BinaryXml.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/log/CDebugLog.h"
+#include "engine/xml/CXmlArena.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -181,7 +188,7 @@ bool CWriter::Node(const enXml& element, int depth)
     }
     Text(name);
 
-    const std::vector<enXmlAttribute>& attributes = element.GetAttributes();
+    const enXmlAttributeList& attributes = element.GetAttributes();
     const size_t attributeCount = attributes.size();
     const size_t childCount     = static_cast<size_t>(element.GetChildCount());
     const eBinaryXmlType type   = BinaryXmlTypeOfName(name);
@@ -260,21 +267,87 @@ uint32_t TakeU32(tBinaryXmlCursor& cursor)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// A name as a handle: dictionary codes map to pre-interned handles.
-bool ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle)
+inline bool ReadName(tBinaryXmlCursor& cursor, std::string_view& text)
 {
-    if (cursor.at < cursor.end && *cursor.at >= kDictionaryCode) {
-        const int index = *cursor.at++ - kDictionaryCode;
-        handle = index < kDictionarySize ? DictionaryHandle(index) : hashstring();
-        return true;
-    }
-    std::string_view text;
-    if (!BinaryXmlReadName(cursor, text)) {
+    uint8_t first = 0;
+    if (!ReadByte(cursor, first)) {
         return false;
     }
-    handle = hashstring(text);
+    if (first >= kDictionaryCode) {
+        const int index = first - kDictionaryCode;
+        // Codes past the dictionary read as the empty text.
+        text = index < kDictionarySize ? kDictionary[index] : std::string_view();
+        return true;
+    }
+    uint8_t second = 0;
+    if (!ReadByte(cursor, second)) {
+        return false;
+    }
+    const size_t length = (size_t(first) << 8) | second;
+    if (length > Left(cursor)) {
+        return Fail(cursor, "a read past the end");
+    }
+    text = std::string_view(reinterpret_cast<const char*>(cursor.at), length);
+    cursor.at += length;
     return true;
 }
+
+}  // namespace
+
+// What one reading of a document shares: the arena its elements live in and
+// the names already interned. Documents repeat a few dozen names thousands of
+// times; a small table keyed by the bytes finds the handle without going
+// through the pool (its index and its move-to-front rule) for every node.
+struct tBinaryXmlBuilder
+{
+    static constexpr size_t kNameSlots = 512;
+    struct tNameSlot
+    {
+        // A name of up to 16 bytes is all in its length and these two words.
+        uint64_t       iFirst  = 0;
+        uint64_t       iLast   = 0;
+        size_t         iLength = SIZE_MAX;   // no name
+        const uint8_t* pText   = nullptr;
+        hashstring     handle;
+    };
+
+    CXmlArena*             pArena;
+    bool                   bLongCounts;
+    const hashstring       empty;
+    hashstring             dictionary[kDictionarySize];
+    std::vector<tNameSlot> names = std::vector<tNameSlot>(kNameSlots);
+
+    tBinaryXmlBuilder(size_t documentBytes, bool longCounts)
+        // A tree takes a few times the bytes it was read from.
+        : pArena(CXmlArena::Create(documentBytes * 4)), bLongCounts(longCounts)
+    {
+        for (int i = 0; i < kDictionarySize; ++i) {
+            dictionary[i] = DictionaryHandle(i);
+        }
+    }
+    ~tBinaryXmlBuilder() { pArena->Release(); }
+    tBinaryXmlBuilder(const tBinaryXmlBuilder&) = delete;
+    tBinaryXmlBuilder& operator=(const tBinaryXmlBuilder&) = delete;
+
+    const hashstring& Intern(const uint8_t* text, size_t length, const uint8_t* end);
+    bool              ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle);
+    bool              ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* storage);
+    bool              ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count);
+    // A new element with `extraBytes` of arena memory right after it.
+    enXml* NewElement(const hashstring& tag, size_t extraBytes)
+    {
+        char* memory = static_cast<char*>(pArena->Allocate(kXmlElementHeader + sizeof(enXml) + extraBytes));
+        *reinterpret_cast<CXmlArena**>(memory) = pArena;
+        enXml* element = ::new (memory + kXmlElementHeader) enXml(tag);
+        pArena->AddReference();
+        return element;
+    }
+    // The node and its subtree, owned by the caller; null on failure.
+    enXml* ReadNode(tBinaryXmlCursor& cursor);
+    std::unique_ptr<enXml> ReadRoot(tBinaryXmlCursor& cursor) { return std::unique_ptr<enXml>(ReadNode(cursor)); }
+};
+
+namespace {
 
 // Restores the depth on every way out of a node.
 struct tDepthGuard
@@ -284,7 +357,110 @@ struct tDepthGuard
     ~tDepthGuard() { --cursor.depth; }
 };
 
-bool ReadValue(tBinaryXmlCursor& cursor, enXml& element)
+// One reading of the tree from `offset`; null when it fails.
+std::unique_ptr<enXml> ReadAt(const uint8_t* body, size_t size, size_t offset, bool version2, const char** error)
+{
+    if (offset >= size) {
+        *error = "a read past the end";
+        return nullptr;
+    }
+    tBinaryXmlCursor cursor;
+    cursor.at  = body + offset;
+    cursor.end = body + size;
+    tBinaryXmlBuilder      builder(size - offset, version2);
+    std::unique_ptr<enXml> root = builder.ReadRoot(cursor);
+    if (!root) {
+        *error = cursor.sError ? cursor.sError : "an unreadable node";
+    }
+    return root;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the first n of sixteen, as two little-endian words.
+struct tNameMasks
+{
+    uint64_t word[17][2] = {};
+    constexpr tNameMasks()
+    {
+        for (int n = 0; n <= 16; ++n) {
+            for (int w = 0; w < 2; ++w) {
+                const int bytes = n - 8 * w < 0 ? 0 : (n - 8 * w > 8 ? 8 : n - 8 * w);
+                word[n][w]      = bytes == 8 ? ~0ull : (1ull << (8 * bytes)) - 1;
+            }
+        }
+    }
+    constexpr const uint64_t* operator[](size_t n) const { return word[n]; }
+};
+constexpr tNameMasks kNameMasks;
+
+}  // namespace
+
+const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, const uint8_t* end)
+{
+    // A name is keyed by its length and its first sixteen bytes, which hold
+    // all of most names; longer ones are compared in full on a hit. Loading
+    // sixteen bytes whatever the length keeps this free of branches on it,
+    // so where fewer are left the bytes are gathered one by one.
+    uint64_t words[2] = {0, 0};
+    const size_t keyLength = length < 16 ? length : 16;
+    if (end - text >= 16) {
+        std::memcpy(words, text, 16);
+        words[0] &= kNameMasks[keyLength][0];
+        words[1] &= kNameMasks[keyLength][1];
+    } else {
+        std::memcpy(words, text, keyLength);
+    }
+    // One multiply: the slot load waits on this, and a few dozen names need
+    // no stronger mix (a collision only costs a lookup in the pool).
+    const uint64_t hash = (words[0] ^ (words[1] << 29 | words[1] >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
+    static_assert(kNameSlots == 512, "the slot is the top nine bits of the hash");
+    tNameSlot& slot = names[hash >> 55];
+    if (slot.iLength == length && slot.iFirst == words[0] && slot.iLast == words[1] &&
+        (length <= 16 || std::memcmp(slot.pText, text, length) == 0)) {
+        return slot.handle;
+    }
+    // A collision replaces the older name; either way the pool has the truth.
+    slot.iFirst  = words[0];
+    slot.iLast   = words[1];
+    slot.iLength = length;
+    slot.pText   = text;
+    slot.handle  = hashstring(std::string_view(reinterpret_cast<const char*>(text), length));
+    return slot.handle;
+}
+
+// A name as a handle: dictionary codes map to pre-interned handles. The name
+// encoding is read here again, inline, because every node and attribute
+// goes through it.
+bool tBinaryXmlBuilder::ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle)
+{
+    if (cursor.at >= cursor.end) {
+        return Fail(cursor, "a read past the end");
+    }
+    const uint8_t first = *cursor.at;
+    if (first >= kDictionaryCode) {
+        ++cursor.at;
+        const int index = first - kDictionaryCode;
+        handle = index < kDictionarySize ? dictionary[index] : empty;
+        return true;
+    }
+    if (Left(cursor) < 2) {
+        cursor.at = cursor.end;
+        return Fail(cursor, "a read past the end");
+    }
+    const size_t length = (size_t(first) << 8) | cursor.at[1];
+    cursor.at += 2;
+    if (length > Left(cursor)) {
+        return Fail(cursor, "a read past the end");
+    }
+    handle = Intern(cursor.at, length, cursor.end);
+    cursor.at += length;
+    return true;
+}
+
+bool tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* const storage)
 {
     uint8_t type = 0;
     if (!ReadByte(cursor, type)) {
@@ -293,53 +469,82 @@ bool ReadValue(tBinaryXmlCursor& cursor, enXml& element)
     if (type >= BINXML_NONE) {
         return Fail(cursor, "a value type above 6");
     }
-    const hashstring& key = KeyValue();
-    element.ReserveAttributes(1);
+    // Room for the one attribute "Value"; until it is made, the same memory
+    // holds the value's binary form.
+    static_assert(sizeof(enXmlAttribute) >= 6 * sizeof(uint32_t) &&
+                      sizeof(enXmlAttribute) >= sizeof(enXml::tCompactText),
+                  "a value's binary form must fit where its attribute goes");
     if (type == BINXML_STRING) {
         std::string_view text;
         if (!BinaryXmlReadName(cursor, text)) {
             return false;
         }
-        element.SetStringAttribute(key, std::string(text));
-        return true;
-    }
-    if (Left(cursor) < kValueSize[type]) {
-        return Fail(cursor, "a read past the end");
-    }
-    float fields[6];
-    switch (type) {
-    case BINXML_INT:
-        element.SetIntAttribute(key, static_cast<int32_t>(TakeU32(cursor)));
-        break;
-    case BINXML_DWORD:
-        element.SetDwordAttribute(key, TakeU32(cursor));
-        break;
-    case BINXML_FLOAT:
-        element.SetFloatAttribute(key, BitsFloat(TakeU32(cursor)));
-        break;
-    case BINXML_VECTOR3:
-        for (int i = 0; i < 3; ++i) {
-            fields[i] = BitsFloat(TakeU32(cursor));
+        char* copy = static_cast<char*>(pArena->Allocate(text.size()));
+        std::memcpy(copy, text.data(), text.size());
+        const enXml::tCompactText compact{copy, text.size()};
+        std::memcpy(storage, &compact, sizeof(compact));
+    } else {
+        const size_t size = kValueSize[type];
+        if (Left(cursor) < size) {
+            return Fail(cursor, "a read past the end");
         }
-        element.SetVector3Attribute(key, CVector3(fields[0], fields[1], fields[2]));
-        break;
-    case BINXML_BOX:
-        for (int i = 0; i < 6; ++i) {
-            fields[i] = BitsFloat(TakeU32(cursor));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The form's words are the machine's: copying a box's worth whatever
+        // the type saves a branch per value (bytes past the value are never
+        // read). A bool is its first byte.
+        std::memcpy(storage, cursor.at, Left(cursor) >= 24 ? 24 : size);
+        cursor.at += size;
+#else
+        if (type == BINXML_BOOL) {
+            *storage = static_cast<char>(*cursor.at++);
+        } else {
+            for (size_t i = 0; i < size; i += 4) {
+                const uint32_t word = TakeU32(cursor);
+                std::memcpy(storage + i, &word, sizeof(word));
+            }
         }
-        element.SetBoxAttribute(key, CBox{CVector3(fields[0], fields[1], fields[2]),
-                                          CVector3(fields[3], fields[4], fields[5])});
-        break;
-    case BINXML_BOOL:
-        element.SetBoolAttribute(key, *cursor.at++ != 0);
-        break;
-    default:
-        break;
+#endif
     }
+    element.m_attributes.UseBorrowedStorage(storage, 1);
+    element.m_compactType = type;
     return true;
 }
 
-std::unique_ptr<enXml> ReadNode(tBinaryXmlCursor& cursor, bool longCounts)
+// Checks the attributes' encoded names and values and keeps a copy of their
+// bytes; the element makes the attributes from it when they are first used.
+bool tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count)
+{
+    const uint8_t* const start = cursor.at;
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view key;
+        std::string_view value;
+        if (!ReadName(cursor, key) || !ReadName(cursor, value)) {
+            return false;
+        }
+        // The pool ends a name at a zero byte, so one that starts with it is
+        // empty too.
+        if (key.empty() || key[0] == '\0') {
+            return Fail(cursor, "an attribute without a name");
+        }
+    }
+    const size_t bytes = static_cast<size_t>(cursor.at - start);
+    if (bytes > UINT32_MAX) {
+        return Fail(cursor, "attributes larger than the form counts");
+    }
+    // Storage for the attributes to come, its first bytes holding where
+    // their encoded form is until then.
+    static_assert(sizeof(enXmlAttribute) >= sizeof(enXml::tCompactAttributes), "the header must fit");
+    void* const storage = pArena->Allocate(count * sizeof(enXmlAttribute));
+    auto*       copy    = static_cast<uint8_t*>(pArena->Allocate(bytes));
+    std::memcpy(copy, start, bytes);
+    const enXml::tCompactAttributes compact{copy, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count)};
+    std::memcpy(storage, &compact, sizeof(compact));
+    element.m_attributes.UseBorrowedStorage(storage, count);
+    element.m_compactType = enXml::kCompactAttributes;
+    return true;
+}
+
+enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
 {
     const tDepthGuard guard(cursor);
     if (cursor.depth > kBinaryXmlMaxDepth) {
@@ -350,21 +555,27 @@ std::unique_ptr<enXml> ReadNode(tBinaryXmlCursor& cursor, bool longCounts)
     if (!ReadNameHandle(cursor, name)) {
         return nullptr;
     }
-    if (name.empty()) {
+    if (name == empty) {
         Fail(cursor, "an element without a name");
         return nullptr;
     }
-    auto    element = std::make_unique<enXml>(name);
-    uint8_t kind    = 0;
+    uint8_t kind = 0;
     if (!ReadByte(cursor, kind)) {
         return nullptr;
     }
     if (kind == kKindValue) {
-        return ReadValue(cursor, *element) ? std::move(element) : nullptr;
-    }
-    if (kind != kKindElement) {
-        // An unknown kind: the element keeps its name only.
+        // The value's storage comes with the element: one allocation.
+        enXml* element = NewElement(name, sizeof(enXmlAttribute));
+        if (!ReadValue(cursor, *element, reinterpret_cast<char*>(element) + sizeof(enXml))) {
+            delete element;
+            return nullptr;
+        }
         return element;
+    }
+    // An unknown kind: the element keeps its name only.
+    std::unique_ptr<enXml> element(NewElement(name, 0));
+    if (kind != kKindElement) {
+        return element.release();
     }
 
     uint8_t first = 0;
@@ -373,7 +584,7 @@ std::unique_ptr<enXml> ReadNode(tBinaryXmlCursor& cursor, bool longCounts)
     }
     uint64_t attributeCount = 0;
     uint64_t childCount     = 0;
-    if (longCounts && first == kLongCounts) {
+    if (bLongCounts && first == kLongCounts) {
         if (Left(cursor) < 8) {
             Fail(cursor, "a read past the end");
             return nullptr;
@@ -395,48 +606,20 @@ std::unique_ptr<enXml> ReadNode(tBinaryXmlCursor& cursor, bool longCounts)
         Fail(cursor, "counts larger than the bytes left");
         return nullptr;
     }
-
-    element->ReserveAttributes(static_cast<size_t>(attributeCount));
-    for (uint64_t i = 0; i < attributeCount; ++i) {
-        hashstring       key;
-        std::string_view value;
-        if (!ReadNameHandle(cursor, key) || !BinaryXmlReadName(cursor, value)) {
-            return nullptr;
-        }
-        if (key.empty()) {
-            Fail(cursor, "an attribute without a name");
-            return nullptr;
-        }
-        element->AppendAttribute(key, std::string(value));
+    if (attributeCount > 0 && !ReadAttributes(cursor, *element, static_cast<size_t>(attributeCount))) {
+        return nullptr;
     }
     for (uint64_t i = 0; i < childCount; ++i) {
-        std::unique_ptr<enXml> child = ReadNode(cursor, longCounts);
+        enXml* child = ReadNode(cursor);
         if (!child) {
             return nullptr;
         }
-        element->AddChild(child.release());
+        // Made just now: no old parent to leave, no cycle to look for.
+        element->AppendNewChild(child);
     }
-    return element;
+    return element.release();
 }
 
-// One reading of the tree from `offset`; null when it fails.
-std::unique_ptr<enXml> ReadAt(const uint8_t* body, size_t size, size_t offset, bool version2, const char** error)
-{
-    if (offset >= size) {
-        *error = "a read past the end";
-        return nullptr;
-    }
-    tBinaryXmlCursor cursor;
-    cursor.at  = body + offset;
-    cursor.end = body + size;
-    std::unique_ptr<enXml> root = ReadNode(cursor, version2);
-    if (!root) {
-        *error = cursor.sError ? cursor.sError : "an unreadable node";
-    }
-    return root;
-}
-
-}  // namespace
 
 int BinaryXmlFindDictionaryName(std::string_view text)
 {
@@ -470,7 +653,32 @@ uint64_t BinaryXmlChecksum(const uint8_t* bytes, size_t size)
 {
     uint64_t sum     = 0;
     uint64_t squares = 0;
-    for (size_t i = 0; i < size; ++i) {
+    size_t   i       = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the byte sum is a sum of absolute differences
+    // against zero, and so is the sum of the squares' low bytes once the
+    // 16-bit products are masked and packed back to bytes. The checksum pass
+    // costs as much as the rest of a read without this.
+    const __m128i zero     = _mm_setzero_si128();
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    __m128i       sums     = zero;
+    __m128i       squared  = zero;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero);
+        const __m128i hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i sq = _mm_packus_epi16(_mm_and_si128(_mm_mullo_epi16(lo, lo), lowBytes),
+                                            _mm_and_si128(_mm_mullo_epi16(hi, hi), lowBytes));
+        sums    = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+        squared = _mm_add_epi64(squared, _mm_sad_epu8(sq, zero));
+    }
+    uint64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    sum = lanes[0] + lanes[1];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), squared);
+    squares = lanes[0] + lanes[1];
+#endif
+    for (; i < size; ++i) {
         const uint32_t b = bytes[i];
         sum += b;
         squares += (b * b) & 0xFF;
@@ -480,37 +688,19 @@ uint64_t BinaryXmlChecksum(const uint8_t* bytes, size_t size)
 
 bool BinaryXmlReadName(tBinaryXmlCursor& cursor, std::string_view& text)
 {
-    uint8_t first = 0;
-    if (!ReadByte(cursor, first)) {
-        return false;
-    }
-    if (first >= kDictionaryCode) {
-        const int index = first - kDictionaryCode;
-        // Codes past the dictionary read as the empty text.
-        text = index < kDictionarySize ? kDictionary[index] : std::string_view();
-        return true;
-    }
-    uint8_t second = 0;
-    if (!ReadByte(cursor, second)) {
-        return false;
-    }
-    const size_t length = (size_t(first) << 8) | second;
-    if (length > Left(cursor)) {
-        return Fail(cursor, "a read past the end");
-    }
-    text = std::string_view(reinterpret_cast<const char*>(cursor.at), length);
-    cursor.at += length;
-    return true;
+    return ReadName(cursor, text);
 }
 
 std::unique_ptr<enXml> BinaryXmlReadNodeV1(tBinaryXmlCursor& cursor)
 {
-    return ReadNode(cursor, false);
+    tBinaryXmlBuilder builder(Left(cursor), false);
+    return builder.ReadRoot(cursor);
 }
 
 std::unique_ptr<enXml> BinaryXmlReadNodeV2(tBinaryXmlCursor& cursor)
 {
-    return ReadNode(cursor, true);
+    tBinaryXmlBuilder builder(Left(cursor), true);
+    return builder.ReadRoot(cursor);
 }
 
 bool BinaryXmlWriteDocument(const enXml& element, std::vector<uint8_t>& bytes)

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/base/StringUtil.h"
 #include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/BinaryXml.h"
+#include "engine/xml/CXmlArena.h"
 #include "engine/xml/CXmlCache.h"
 
 namespace {
@@ -175,7 +177,171 @@ void ReadMatrix(const std::string& text, CMatrix& m)
     ReadFloats(text, &m.m[0][0], 16);
 }
 
+float WordFloat(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 }  // namespace
+
+// ---- attribute list ----
+
+enXmlAttributeList::enXmlAttributeList(std::initializer_list<enXmlAttribute> attributes)
+{
+    reserve(attributes.size());
+    for (const enXmlAttribute& attribute : attributes) {
+        emplace_back(attribute.key, attribute.sValue);
+    }
+}
+
+enXmlAttributeList::enXmlAttributeList(const enXmlAttributeList& other)
+{
+    reserve(other.size());
+    for (const enXmlAttribute& attribute : other) {
+        emplace_back(attribute.key, attribute.sValue);
+    }
+}
+
+enXmlAttributeList::enXmlAttributeList(enXmlAttributeList&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity)
+{
+    other.m_data     = nullptr;
+    other.m_size     = 0;
+    other.m_capacity = 0;
+}
+
+enXmlAttributeList& enXmlAttributeList::operator=(const enXmlAttributeList& other)
+{
+    if (this != &other) {
+        enXmlAttributeList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+enXmlAttributeList& enXmlAttributeList::operator=(enXmlAttributeList&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_data           = other.m_data;
+        m_size           = other.m_size;
+        m_capacity       = other.m_capacity;
+        other.m_data     = nullptr;
+        other.m_size     = 0;
+        other.m_capacity = 0;
+    }
+    return *this;
+}
+
+enXmlAttributeList::~enXmlAttributeList()
+{
+    Release();
+}
+
+void enXmlAttributeList::clear()
+{
+    for (uint32_t i = 0; i < m_size; ++i) {
+        m_data[i].~enXmlAttribute();
+    }
+    m_size = 0;
+}
+
+void enXmlAttributeList::Release()
+{
+    clear();
+    if (!(m_capacity & kBorrowed)) {
+        ::operator delete(m_data);
+    }
+    m_data     = nullptr;
+    m_capacity = 0;
+}
+
+void enXmlAttributeList::reserve(size_t count)
+{
+    if (count <= capacity()) {
+        return;
+    }
+    if (count >= kBorrowed) {
+        throw std::bad_alloc();   // more than any memory could hold
+    }
+    auto* data = static_cast<enXmlAttribute*>(::operator new(count * sizeof(enXmlAttribute)));
+    for (uint32_t i = 0; i < m_size; ++i) {
+        ::new (data + i) enXmlAttribute{m_data[i].key, std::move(m_data[i].sValue)};
+    }
+    const uint32_t size = m_size;
+    Release();
+    m_data     = data;
+    m_size     = size;
+    m_capacity = static_cast<uint32_t>(count);
+}
+
+enXmlAttribute& enXmlAttributeList::emplace_back(const hashstring& key, std::string value)
+{
+    if (m_size == capacity()) {
+        reserve(m_size < 2 ? 2 : size_t(m_size) * 2);
+    }
+    enXmlAttribute* attribute = ::new (m_data + m_size) enXmlAttribute{key, std::move(value)};
+    ++m_size;
+    return *attribute;
+}
+
+void enXmlAttributeList::UseBorrowedStorage(void* memory, size_t count)
+{
+    m_data     = static_cast<enXmlAttribute*>(memory);
+    m_size     = 0;
+    m_capacity = static_cast<uint32_t>(count) | kBorrowed;
+}
+
+void enXml::ResolveCompactValueSlow() const
+{
+    // Logically const: the text is what the element held all along.
+    auto&         self    = const_cast<enXml&>(*this);
+    const uint8_t type    = m_compactType;
+    void* const   storage = m_attributes.GetStorage();
+    self.m_compactType    = kNoCompactValue;
+    if (type == kCompactAttributes) {
+        tCompactAttributes compact;
+        std::memcpy(&compact, storage, sizeof(compact));
+        // The reader checked these bytes; the storage has room for them all.
+        tBinaryXmlCursor cursor;
+        cursor.at  = compact.pBytes;
+        cursor.end = compact.pBytes + compact.iBytes;
+        for (uint32_t i = 0; i < compact.iCount; ++i) {
+            std::string_view key;
+            std::string_view value;
+            BinaryXmlReadName(cursor, key);
+            BinaryXmlReadName(cursor, value);
+            self.m_attributes.emplace_back(hashstring(key), std::string(value));
+        }
+        return;
+    }
+    if (type == BINXML_STRING) {
+        tCompactText compact;
+        std::memcpy(&compact, storage, sizeof(compact));
+        self.m_attributes.emplace_back(KeyValue(), std::string(compact.pText, compact.iLength));
+        return;
+    }
+    uint32_t words[6];
+    std::memcpy(words, storage, sizeof(words));
+    float fields[6];
+    for (int i = 0; i < 6; ++i) {
+        fields[i] = WordFloat(words[i]);
+    }
+    std::string text;
+    switch (type) {
+    case BINXML_INT:     text = FormatInt(static_cast<int32_t>(words[0])); break;
+    case BINXML_DWORD:   text = FormatDword(words[0]); break;
+    case BINXML_FLOAT:   text = FormatFloats(fields, 1); break;
+    case BINXML_VECTOR3: text = FormatFloats(fields, 3); break;
+    case BINXML_BOX:     text = FormatFloats(fields, 6); break;
+    case BINXML_BOOL:    text = FormatBool(*static_cast<const uint8_t*>(storage) != 0); break;
+    default:             break;
+    }
+    // The storage has room for the one attribute the words stood for.
+    self.m_attributes.emplace_back(KeyValue(), std::move(text));
+}
 
 enXml* enXml::AddChild(const hashstring& tag)
 {
@@ -206,6 +372,7 @@ enXmlAttribute* enXml::FindAttribute(const hashstring& key)
 
 const enXmlAttribute* enXml::FindAttribute(const hashstring& key) const
 {
+    ResolveCompactValue();
     for (const enXmlAttribute& attribute : m_attributes) {
         if (attribute.key == key) {
             return &attribute;
@@ -238,6 +405,7 @@ void enXml::SetSubParameterText(const hashstring& key, std::string text)
 
 void enXml::AppendAttribute(const hashstring& key, std::string value)
 {
+    ResolveCompactValue();
     m_attributes.push_back({key, std::move(value)});
 }
 
@@ -348,7 +516,7 @@ void enXml::SetStringValue(const std::string& value)
 std::unique_ptr<enXml> enXml::Clone() const
 {
     auto copy          = std::make_unique<enXml>(m_tag);
-    copy->m_attributes = m_attributes;
+    copy->m_attributes = GetAttributes();
     copy->m_fileName   = m_fileName;
     for (const enXml* child = GetFirstChild(); child; child = child->GetNext()) {
         copy->tmTree<enXml>::AddChild(child->Clone().release());
@@ -364,7 +532,8 @@ void enXml::CopyFrom(const enXml& source)
     // Copy first: the source may be one of the children destroyed below.
     std::unique_ptr<enXml> copy = source.Clone();
     DeleteChildren();
-    m_attributes = std::move(copy->m_attributes);
+    m_compactType = kNoCompactValue;
+    m_attributes  = std::move(copy->m_attributes);
     m_tag        = copy->m_tag;
     m_fileName   = copy->m_fileName;
     MoveChildrenFrom(*copy);

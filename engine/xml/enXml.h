@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,63 @@ struct enXmlAttribute
     std::string sValue;
 };
 
+// The attributes of an element in insertion order: a vector's interface
+// over storage that is either the heap or, for elements read from a
+// document, a block of the document's arena, which the list uses but never
+// frees (the arena does).
+class enXmlAttributeList
+{
+public:
+    using value_type     = enXmlAttribute;
+    using iterator       = enXmlAttribute*;
+    using const_iterator = const enXmlAttribute*;
+
+    enXmlAttributeList() = default;
+    enXmlAttributeList(std::initializer_list<enXmlAttribute> attributes);
+    enXmlAttributeList(const enXmlAttributeList& other);
+    enXmlAttributeList(enXmlAttributeList&& other) noexcept;
+    enXmlAttributeList& operator=(const enXmlAttributeList& other);
+    enXmlAttributeList& operator=(enXmlAttributeList&& other) noexcept;
+    ~enXmlAttributeList();
+
+    size_t size() const { return m_size; }
+    bool   empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity & ~kBorrowed; }
+
+    iterator       begin() { return m_data; }
+    iterator       end() { return m_data + m_size; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+
+    enXmlAttribute&       operator[](size_t i) { return m_data[i]; }
+    const enXmlAttribute& operator[](size_t i) const { return m_data[i]; }
+    enXmlAttribute&       front() { return m_data[0]; }
+    const enXmlAttribute& front() const { return m_data[0]; }
+    enXmlAttribute&       back() { return m_data[m_size - 1]; }
+    const enXmlAttribute& back() const { return m_data[m_size - 1]; }
+
+    void reserve(size_t count);
+    void push_back(enXmlAttribute attribute) { emplace_back(attribute.key, std::move(attribute.sValue)); }
+    enXmlAttribute& emplace_back(const hashstring& key, std::string value);
+    void clear();
+
+    // Storage for `count` attributes owned by someone else; the list must
+    // have no storage yet. For the document reader.
+    void UseBorrowedStorage(void* memory, size_t count);
+    // The borrowed storage's bytes, for a value kept in compact form while
+    // the list is empty.
+    void* GetStorage() const { return m_data; }
+
+private:
+    static constexpr uint32_t kBorrowed = 0x80000000u;
+
+    enXmlAttribute* m_data     = nullptr;
+    uint32_t        m_size     = 0;
+    uint32_t        m_capacity = 0;   // kBorrowed marks storage the list does not free
+
+    void Release();
+};
+
 // An XML element: a tag, attributes in insertion order (one per key) and
 // child elements. Values are text; the typed accessors convert them.
 //
@@ -39,9 +98,20 @@ public:
     enXml(const hashstring& tag, const enXmlAttribute& attribute) : m_attributes{attribute}, m_tag(tag) {}
     ~enXml() override = default;
 
-    const hashstring&                  GetTag() const { return m_tag; }
-    void                               SetTag(const hashstring& tag) { m_tag = tag; }
-    const std::vector<enXmlAttribute>& GetAttributes() const { return m_attributes; }
+    // Elements made with new live on the heap; elements of a document read
+    // from bytes live in the document's arena. Either kind is destroyed with
+    // delete (a parent deleting its children), so the memory says which it
+    // is. Neither kind may be freed any other way.
+    static void* operator new(size_t bytes);
+    static void  operator delete(void* memory);
+
+    const hashstring&         GetTag() const { return m_tag; }
+    void                      SetTag(const hashstring& tag) { m_tag = tag; }
+    const enXmlAttributeList& GetAttributes() const
+    {
+        ResolveCompactValue();
+        return m_attributes;
+    }
 
     // Appends a new element with the tag as the last child and returns it.
     enXml* AddChild(const hashstring& tag);
@@ -56,7 +126,11 @@ public:
     // element from a document, where a search per attribute would cost
     // quadratic time on a hostile file. The first of equal keys wins.
     void AppendAttribute(const hashstring& key, std::string value);
-    void ReserveAttributes(size_t count) { m_attributes.reserve(count); }
+    void ReserveAttributes(size_t count)
+    {
+        ResolveCompactValue();
+        m_attributes.reserve(count);
+    }
 
     bool GetIntSubParameter(const hashstring& key, int32_t& out) const;
     bool GetDwordSubParameter(const hashstring& key, uint32_t& out) const;
@@ -140,9 +214,43 @@ public:
     static std::string DocumentDiskPath(const std::string& fileName);
 
 private:
-    std::vector<enXmlAttribute> m_attributes;
-    hashstring                  m_tag;
-    hashstring_filename         m_fileName;   // meaningful on a document root only
+    friend struct tBinaryXmlBuilder;
+
+    enXmlAttributeList  m_attributes;
+    hashstring          m_tag;
+    hashstring_filename m_fileName;   // meaningful on a document root only
+
+    // An element read from a document keeps its attributes in their binary
+    // form, in the attribute list's storage (the list empty), until something
+    // looks at them; then they become what the reader's setters would have
+    // made: for a value node the attribute "Value" with the text the typed
+    // set writes, for an element its attributes in order. Reading a document
+    // then costs no text formatting, interning or string copies for values
+    // nobody asks for. Kinds: a value type code (BINXML_STRING is a
+    // tCompactText, the numbers their words), kCompactAttributes, or
+    // kNoCompactValue once resolved (or never compact).
+    static constexpr uint8_t kCompactAttributes = 0x10;
+    static constexpr uint8_t kNoCompactValue    = 0xFF;
+    struct tCompactText
+    {
+        const char* pText;
+        size_t      iLength;
+    };
+    struct tCompactAttributes
+    {
+        const uint8_t* pBytes;   // the attributes' encoded names and values
+        uint32_t       iBytes;
+        uint32_t       iCount;
+    };
+    mutable uint8_t m_compactType = kNoCompactValue;
+
+    void          ResolveCompactValue() const
+    {
+        if (m_compactType != kNoCompactValue) {
+            ResolveCompactValueSlow();
+        }
+    }
+    void ResolveCompactValueSlow() const;
 
     const std::string* FindSubParameterText(const hashstring& key) const;
     const std::string* FindAttributeText(const hashstring& key) const;

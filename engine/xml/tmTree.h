@@ -36,6 +36,11 @@ public:
 
     int GetChildCount() const;
 
+protected:
+    // Appends a child made just now, which has no parent and so can neither
+    // leave one nor close a cycle; for builders of whole trees.
+    void AppendNewChild(T* child) { Append(child); }
+
 private:
     tmTree* m_firstChild = nullptr;
     tmTree* m_next       = nullptr;

@@ -349,6 +349,11 @@ TEST(BinaryXmlDamage, BadBytesWithAMatchingChecksum)
         {"empty root name", {0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, "an element without a name"},
         {"coded empty root name", {0x02, 0x9F, 0x00, 0x00, 0x00}, "an element without a name"},
         {"empty attribute name", Cat({{0x02, 0x83, 0x00, 0x01, 0x00, 0x00, 0x00}, Name("v")}), "an attribute without a name"},
+        // The pool ends names at a zero byte: these are empty names too.
+        {"root name starting with a zero byte", {0x02, 0x00, 0x02, 0x00, 'x', 0x00, 0x00, 0x00},
+         "an element without a name"},
+        {"attribute name starting with a zero byte",
+         Cat({{0x02, 0x83, 0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 'k'}, Name("v")}), "an attribute without a name"},
         {"value type 7", {0x02, 0x83, 0x01, 0x07, 0, 0, 0, 0}, "a value type above 6"},
         {"int cut short", {0x02, 0x83, 0x01, 0x01, 0, 0, 0}, "a read past the end"},
         {"name past the end", {0x02, 0x7F, 0xFF, 'a'}, "a read past the end"},

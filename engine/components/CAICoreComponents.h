@@ -1,0 +1,58 @@
+#pragma once
+#include "engine/base/MathTypes.h"
+#include "engine/entity/C_AI.h"
+
+// The few generic components the entity core itself makes: default and no
+// physics, the placement matrix, and the billboard. The behaviour-components
+// work adds the rest beside them (and the billboard's camera turn).
+
+// Copies the owner's trajectory matrix into its local matrix every tick.
+class CAIDefaultPhysics : public C_AI
+{
+public:
+    explicit CAIDefaultPhysics(const enXml& element);
+    explicit CAIDefaultPhysics(CEntity& owner) : C_AI(&owner) {}
+    void Tick() override;
+    // Nothing to restore.
+    bool LoadState(const enXml& element) override;
+};
+
+// Named as the physics component to ask for none; the entity drops it.
+class CAINoPhysics : public C_AI
+{
+public:
+    explicit CAINoPhysics(const enXml& element);
+    explicit CAINoPhysics(CEntity& owner) : C_AI(&owner) {}
+    void Tick() override {}
+};
+
+// Composes its matrix into the owner's trajectory every tick: T := T (x) M.
+class CAIMatrix : public C_AI
+{
+public:
+    CAIMatrix(const CMatrix& matrix, CEntity* owner) : C_AI(owner), m_m4x4Matrix(matrix) {}
+    explicit CAIMatrix(const enXml& element);
+    explicit CAIMatrix(CEntity& owner) : C_AI(&owner) {}
+    void Tick() override;
+    bool SaveState(enXml& element) const override;
+    bool LoadState(const enXml& element) override;
+    const CMatrix& GetMatrix() const { return m_m4x4Matrix; }
+
+private:
+    CMatrix m_m4x4Matrix = IdentityMatrix;
+};
+
+// Turns the owner to the camera. Until the cameras land it leaves the owner
+// as it is.
+class CAIBillBoard : public C_AI
+{
+public:
+    explicit CAIBillBoard(const enXml& element);
+    explicit CAIBillBoard(CEntity& owner) : C_AI(&owner) {}
+    void Tick() override {}
+};
+
+class CAIBoot;
+
+// The factory's registrar of the classes above; the factory always runs it.
+void RegisterCoreComponentClasses(CAIBoot& boot);

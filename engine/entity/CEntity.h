@@ -1,0 +1,279 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/MathTypes.h"
+#include "engine/xml/enXml.h"
+#include "engine/xml/hashstring.h"
+#include "engine/xml/tmTree.h"
+
+class C_AI;
+class CModel;
+class CD3DFont;
+class CRenderDevice;
+
+// The object of every scene: a model or a text label, three transforms,
+// bounds, visibility and pause flags, hit-group masks, draw-order keys and
+// behaviour components. A node of the entity tree: owns its children, its
+// model and its components; the label font belongs to the font manager.
+//
+// Construction registers the entity with the entity manager (pending until
+// the manager's next update); destruction unregisters it first.
+class CEntity : public tmTree<CEntity>
+{
+public:
+    CEntity();
+    ~CEntity() override;
+
+    // ---- virtual operations of the entity classes ----
+    // Fills the entity from its "Entity" description (entity files).
+    virtual bool CreateFromXML(const enXml& element);
+    // One game tick of this entity and its subtree.
+    virtual void Update();
+    virtual bool SaveState(enXml& element, bool withSubEntities) const;
+    virtual bool LoadState(const enXml& element, bool withSubEntities);
+    // A new model from a "Model" element, or null.
+    virtual CModel* CreateModel(const enXml& modelElement);
+
+    // Hints the cache about what Update reads next (its component lists).
+    void PrefetchForUpdate() const
+    {
+        if (!m_prefixAIs.empty()) {
+            __builtin_prefetch(m_prefixAIs.data());
+            __builtin_prefetch(m_prefixAIs.front());
+        }
+        if (!m_suffixAIs.empty()) {
+            __builtin_prefetch(m_suffixAIs.data());
+            __builtin_prefetch(m_suffixAIs.front());
+        }
+    }
+
+    // The same for UpdateWorldBoundingBox (the global matrix and the boxes).
+    void PrefetchForBounds() const
+    {
+        __builtin_prefetch(&m_m4x4GlobalMatrix);
+        __builtin_prefetch(&m_b3LocalBB);
+        __builtin_prefetch(&m_worldSphere);
+    }
+
+    // ---- identity ----
+    int32_t            GetID() const { return m_iID; }
+    int32_t            GetSpawnerID() const { return m_iSpawnerID; }
+    void               SetSpawnerID(int32_t id) { m_iSpawnerID = id; }
+    const std::string& GetName() const { return m_sName; }
+    void               SetName(std::string name) { m_sName = std::move(name); }
+    const hashstring_filename& GetSourceFileName() const { return m_sourceFileName; }
+    void               SetSourceFileName(const hashstring_filename& name) { m_sourceFileName = name; }
+    // The process-wide identifier counter's next value.
+    static int32_t     PeekNextID();
+
+    // ---- life ----
+    // Marks the entity killed; the entity manager deletes it after its
+    // update. Logs "Entity \"%s\" was killed." at level 5 each time.
+    void Kill();
+    bool IsKilled() const { return m_bKilled; }
+    bool IsPausable() const { return m_bPausable; }
+    void SetPausable(bool pausable) { m_bPausable = pausable; }
+
+    // ---- model and label ----
+    CModel* GetModel() const { return m_pModel; }
+    // Takes ownership; the previous model is deleted.
+    void    SetModel(CModel* model);
+    bool    IsTextLabel() const { return m_bTextLabel; }
+    void    SetTextLabel(bool label) { m_bTextLabel = label; }
+    CD3DFont* GetTextLabelFont() const { return m_pFont; }
+    // True when the font manager has a font of that name (kept as the font).
+    bool    SetTextLabelFont(const std::string& fontName);
+    const std::string& GetText() const { return m_sDefaultText; }
+    void    SetText(std::string text) { m_sDefaultText = std::move(text); }
+    uint32_t GetTextColor() const { return m_dwTextColor; }
+    uint32_t GetTextFlags() const { return m_dwTextFlags; }
+    void     SetTextFlags(uint32_t flags) { m_dwTextFlags = flags; }
+    // Index of the new plane (a, b, c, d in local space).
+    int32_t  AddTextClipPlane(const CPlane& plane);
+    void     ClearTextClipPlanes() { m_ap4TextClipPlanes.clear(); }
+    const std::vector<CPlane>& GetTextClipPlanes() const { return m_ap4TextClipPlanes; }
+
+    // ---- colour ----
+    void     SetAlphaFactor(uint32_t alpha, bool wholeSubtree);
+    uint32_t GetAlpha() const;
+    void     SetColor(uint32_t color, bool wholeSubtree);
+
+    // ---- components ----
+    // Insert at the front of the list (ticked before those already there);
+    // the entity owns the component and becomes its owner.
+    void AddPrefixAI(C_AI* component);
+    void AddSuffixAI(C_AI* component);
+    // Append at the end (descriptions keep document order).
+    void AppendPrefixAI(C_AI* component);
+    void AppendSuffixAI(C_AI* component);
+    // Replace a slot (the old component is deleted); null clears it.
+    void SetPhysicsAI(C_AI* component);
+    void SetBillboardAI(C_AI* component);
+    void SetLifeTimeAI(C_AI* component);
+    C_AI* GetPhysicsAI() const { return m_pPhysicsAI; }
+    C_AI* GetBillboardAI() const { return m_pBillboardAI; }
+    C_AI* GetLifeTimeAI() const { return m_pLifeTimeAI; }
+    const std::vector<C_AI*>& GetPrefixAIs() const { return m_prefixAIs; }
+    const std::vector<C_AI*>& GetSuffixAIs() const { return m_suffixAIs; }
+    void ResetAIs(bool wholeSubtree);
+
+    // ---- transforms ----
+    const CMatrix& GetMatrix() const { return m_m4x4Matrix; }
+    CMatrix&       Matrix() { return m_m4x4Matrix; }
+    void           SetMatrix(const CMatrix& m) { m_m4x4Matrix = m; }
+    const CMatrix& GetGlobalMatrix() const { return m_m4x4GlobalMatrix; }
+    void           SetGlobalMatrix(const CMatrix& m) { m_m4x4GlobalMatrix = m; }
+    CMatrix&       TrajectoryMatrix() { return m_m4x4TrajectoryMatrix; }
+    const CMatrix& GetTrajectoryMatrix() const { return m_m4x4TrajectoryMatrix; }
+    bool IsParentRelativeTransform() const { return m_bParentRelativeTransform; }
+    void SetParentRelativeTransform(bool on) { m_bParentRelativeTransform = on; }
+    bool IsLazyGlobalMatrixUpdate() const { return m_bLazyGlobalMatrixUpdate; }
+    void SetLazyGlobalMatrixUpdate(bool on) { m_bLazyGlobalMatrixUpdate = on; }
+
+    // A global matrix that would not be finite is refused: the entity keeps
+    // its last good one (logged once per entity), so a NaN from data never
+    // reaches the children.
+    void UpdateGlobalMatrix(bool wholeSubtree);
+    void CalcGlobalMatrix();
+    // Under a singular parent there is no local matrix that gives this
+    // global one: the local matrix is kept (logged once per entity).
+    void UpdateLocalMatrixFromGlobal();
+    const CMatrix& GetParentGlobalMatrix() const;
+
+    // ---- bounds ----
+    const CBox& GetLocalBB() const { return m_b3LocalBB; }
+    void        SetLocalBB(const CBox& box) { m_b3LocalBB = box; }
+    const CBox& GetWorldBB() const { return m_b3WorldBB; }
+    void        SetWorldBB(const CBox& box) { m_b3WorldBB = box; }
+    struct tSphere { CVector3 p3Origin; float fRadius = 0.0f; float fRadiusSq = 0.0f; };
+    const tSphere& GetLocalSphere() const { return m_localSphere; }
+    const tSphere& GetWorldSphere() const { return m_worldSphere; }
+    void SetLocalSphere(const tSphere& s) { m_localSphere = s; }
+    bool NeedsWorldBB() const { return m_bNeedsWorldBB; }
+    void SetNeedsWorldBB(bool on) { m_bNeedsWorldBB = on; }
+    bool IsFastWorldBBCalc() const { return m_bFastWorldBBCalc; }
+    void SetFastWorldBBCalc(bool on) { m_bFastWorldBBCalc = on; }
+    void UpdateWorldBoundingBox(bool force);
+    CBox CalcSubtreeBoundingBox(bool sameGroupOnly) const;
+    CBox GetSubtreeBounds(bool sameGroupOnly) const;
+    void UpdateBoundsFromModel();
+
+    // ---- visibility ----
+    bool IsVisible() const { return m_bVisible; }
+    void SetVisible(bool visible) { m_bVisible = visible; }
+    bool IsVisibleGlobal() const { return m_bVisibleGlobal; }
+    bool InheritsVisibility() const { return m_bInheritVisibility; }
+    void SetInheritVisibility(bool on) { m_bInheritVisibility = on; }
+    void UpdateGlobalVisibility();
+    void PropagateGlobalVisibility(bool parentVisible);
+
+    // ---- hit groups ----
+    uint32_t GetHitGroupMask() const { return m_dwHitGroup; }
+    uint32_t GetHitsWithMask() const { return m_dwHitsWith; }
+    // Set before the entity joins the manager's lists (description, load):
+    // the hitable list is built from the mask when the entity joins.
+    void SetHitGroupMask(uint32_t mask) { m_dwHitGroup = mask; }
+    void SetHitsWithMask(uint32_t mask) { m_dwHitsWith = mask; }
+
+    // ---- lookups (exact, case-sensitive names) ----
+    CEntity* GetChildByName(const std::string& name) const;
+    CEntity* FindDescendantByName(const std::string& name) const;
+    CEntity* GetRoot();
+
+    // ---- spawning ----
+    CEntity* SpawnEntity(const hashstring_entityname& name, const CMatrix& m, bool flat);
+    CEntity* SpawnChildEntity(const hashstring_entityname& name, const CMatrix& m);
+    void     SpawnEntities(const std::vector<std::string>& names);
+    // The placement of a spawned or sub-entity (shared with the entity
+    // manager's placing creation): a CAIMatrix when it has physics and W is
+    // not the identity, then its local matrix (x) W.
+    void     ApplyPlacement(const CMatrix& w);
+
+    // ---- drawing ----
+    void    Render(CRenderDevice* device);
+    void    UpdateSortKey(const CVector3& viewDirection);
+    void    UpdateRenderPriority(bool force);
+    static bool DrawsBefore(const CEntity& a, const CEntity& b);
+    int32_t GetRenderPriority() const { return m_iRenderPriority; }
+    void    SetRenderPriority(int32_t priority) { m_iRenderPriority = priority; }
+    bool    Is2D() const { return m_b2D; }
+    void    Set2D(bool on) { m_b2D = on; }
+    bool    UsesAlpha() const { return m_bAlpha; }
+    bool    ReceivesShadow() const { return m_bReceiveShadow; }
+    float   GetDist() const { return m_fDist; }
+    bool    IsViewOriented() const { return m_bViewOriented; }
+    void    SetViewOriented(bool on) { m_bViewOriented = on; }
+
+    // ---- device objects: true on failure of this entity's model ----
+    bool InitDeviceObjects(CRenderDevice* device, bool wholeSubtree);
+    bool RestoreDeviceObjects(bool wholeSubtree);
+    bool InvalidateDeviceObjects(bool wholeSubtree);
+    bool DeleteDeviceObjects(bool wholeSubtree);
+
+    // The model that mouse picking tests against, for entity classes that
+    // carry one; none for a plain entity.
+    virtual const CModel* Get2DHitMaskModel() const { return nullptr; }
+
+    // Logs a warning about damaged data once per entity and kind.
+    void WarnOnce(uint32_t bit, const char* what);
+
+protected:
+
+    // The fields the tick and the world bounds read come first, together, so
+    // an update touches few cache lines.
+    int32_t             m_iID;
+    CModel*             m_pModel = nullptr;
+    std::vector<C_AI*>  m_prefixAIs;    // owned
+    std::vector<C_AI*>  m_suffixAIs;    // owned
+    C_AI*               m_pBillboardAI = nullptr;
+    C_AI*               m_pPhysicsAI = nullptr;
+    C_AI*               m_pLifeTimeAI = nullptr;
+    bool                m_bKilled = false;
+    bool                m_bPausable = false;
+    bool                m_bViewOriented = false;
+    bool                m_bParentRelativeTransform = true;
+    bool                m_bLazyGlobalMatrixUpdate = false;
+    CMatrix             m_m4x4Matrix = IdentityMatrix;
+    CMatrix             m_m4x4GlobalMatrix = IdentityMatrix;
+    bool                m_bNeedsWorldBB = true;
+    bool                m_bFastWorldBBCalc = false;
+    CBox                m_b3LocalBB;
+    CBox                m_b3WorldBB;
+    tSphere             m_localSphere;
+    tSphere             m_worldSphere;
+    bool                m_bTextLabel = false;
+    bool                m_b2D = false;
+    // Read only by entities with a physics component.
+    CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
+    int32_t             m_iSpawnerID = -1;
+    std::string         m_sName;
+    bool                m_bVisible = true;
+    bool                m_bVisibleGlobal = true;
+    bool                m_bInheritVisibility = true;
+    uint32_t            m_dwHitGroup = 0;
+    uint32_t            m_dwHitsWith = 0;
+    CD3DFont*           m_pFont = nullptr;
+    std::string         m_sDefaultText;
+    uint32_t            m_dwTextColor = 0xFFFFFFFF;
+    uint32_t            m_dwTextFlags = 0x20;
+    std::vector<CPlane> m_ap4TextClipPlanes;
+    bool                m_bAlpha = false;
+    bool                m_bReceiveShadow = true;
+    float               m_fDist = 0.0f;
+    int32_t             m_iRenderPriority = -1;
+    hashstring_filename m_sourceFileName;
+    uint32_t            m_dwWarned = 0;   // WarnOnce bits
+
+public:
+    enum eWarning : uint32_t { WARN_GLOBAL_MATRIX = 1, WARN_LOCAL_MATRIX = 2, WARN_BOUNDS = 4, WARN_PICK_MATRIX = 8 };
+};
+
+// The 2D hit-mask model of an entity class that carries one, else null (also
+// for null). Picking, projectiles, traps, footsteps and map markers ask it.
+inline const CModel* Get2DHitMaskModel(const CEntity* entity)
+{
+    return entity ? entity->Get2DHitMaskModel() : nullptr;
+}

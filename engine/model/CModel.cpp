@@ -144,7 +144,11 @@ bool CModel::Create(const std::string& descriptionFile, bool skipMesh)
     if (!document) {
         return false;
     }
-    const enXml& root = *document;
+    return Create(*document, skipMesh);
+}
+
+bool CModel::Create(const enXml& root, bool skipMesh)
+{
     m_sDescriptionFile = root.GetFileName();
     const char* const file = m_sDescriptionFile.c_str();
     if (root.GetTag() != kModel) {

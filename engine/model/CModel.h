@@ -16,6 +16,7 @@ class CD3DFile;
 class CRenderDevice;
 class CTexture;
 class enShader;
+class enXml;
 
 // How a blended model's colour meets what is behind it.
 enum eAlphaFunction : int32_t
@@ -54,6 +55,9 @@ public:
     // without "bUseCustomMesh", and an X file that cannot be loaded; the
     // caller then deletes the model.
     bool Create(const std::string& descriptionFile, bool skipMesh);
+    // The same from a "Model" element of any document (an entity's own, say);
+    // relative names resolve against that document's file.
+    bool Create(const enXml& description, bool skipMesh);
     // Gives the model the X file (the name taken as it is), its bounds, the
     // material override and the custom texture. False when it cannot load.
     bool CreateFromXFile(const std::string& xFileName);

@@ -10,6 +10,7 @@
 #include "engine/shader/EngineShaders.h"
 #include "engine/texture/CTexture.h"
 #include "engine/texture/CTextureCache.h"
+#include "engine/xml/enXml.h"
 #include "tests/engine/model/ModelTestWorld.h"
 
 namespace {
@@ -225,6 +226,23 @@ TEST_F(ModelDescription, BadDocuments)
     EXPECT_TRUE(m_log.Contains("Failed to load XML: "));
 
     EXPECT_EQ(Create({{"FileName", "Absent.x"}}), nullptr);
+}
+
+TEST_F(ModelDescription, AModelElementInsideAnotherDocument)
+{
+    WriteQuad();
+    enXml entity{hashstring("Entity")};
+    enXml* const element = entity.AddChild(hashstring("Model"));
+    element->SetStringAttribute(hashstring("Name"), "Inline");
+    element->SetStringSubParameter(hashstring("FileName"), "Quad.x");
+    entity.SetFileName(hashstring_filename(EnginePath("Models\\Entity.lbm")));
+    CModel model;
+    ASSERT_TRUE(model.Create(*element, false));
+    EXPECT_EQ(model.sName, "Inline");
+    EXPECT_NE(model.GetXFile(), nullptr);   // found beside the entity's document
+    CModel wrong;
+    EXPECT_FALSE(wrong.Create(entity, false));
+    EXPECT_TRUE(m_log.Contains("Entity.lbm -- tag name must be \"Model\"."));
 }
 
 TEST_F(ModelDescription, XFileBoundsTransformAndFrames)

@@ -57,7 +57,9 @@ void InvalidateDeviceObjects()
 {
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
-    CXModelManager::Instance().InvalidateDeviceObjects();
+    if (CXModelManager::HasInstance()) {
+        CXModelManager::Instance().InvalidateDeviceObjects();
+    }
 }
 
 void DeleteDeviceObjects()

@@ -1,16 +1,9 @@
 #include <memory>
 
 #include "engine/entity/EntityMath.h"
-#include "engine/base/StringUtil.h"
 #include "engine/model/CModel.h"
-#include "engine/model/CXModelManager.h"
-#include "engine/platform/core/CPlatformDisk.h"
-#include "engine/platform/core/CPlatformFolders.h"
-#include "engine/platform/render/CNullRenderDevice.h"
-#include "engine/texture/CTextureCache.h"
-#include "engine/texture/RenderServices.h"
-#include "tests/support/CTempFolder.h"
 #include "tests/engine/entity/EntityTestWorld.h"
+#include "tests/engine/entity/HitMaskFiles.h"
 
 namespace
 {
@@ -25,80 +18,17 @@ public:
     std::unique_ptr<CModel> m_mask;
 };
 
-// A 4x4 32-bit TGA, rows top first; `holes` lists the (column, row) texels
-// left at 0, the others are opaque white.
-std::string MaskTga(const std::vector<std::pair<int, int>>& holes)
-{
-    std::string tga(18, '\0');
-    tga[2] = 2;                      // uncompressed true colour
-    tga[12] = 4;
-    tga[14] = 4;
-    tga[16] = 32;
-    tga[17] = 0x28;                  // 8 alpha bits, top row first
-    std::string pixels(64, '\xFF');
-    for (const auto& hole : holes) {
-        pixels.replace(static_cast<size_t>((hole.second * 4 + hole.first) * 4), 4, 4, '\0');
-    }
-    return tga + pixels;
 }
 
-// A unit quad in the mesh's x-z plane (local x and y in 0..1), texture
-// coordinates shifted by `uvShift`, textured with `texture`.
-std::string MaskX(const std::string& texture, float uvShift)
-{
-    const auto uv = [uvShift](float x, float y) { return FormatString("%g;%g;", x + uvShift, 1.0f - y + uvShift); };
-    return "xof 0303txt 0032\nFrame F {\nFrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
-           "Mesh M {\n4;\n0;0;0;,\n1;0;0;,\n1;0;-1;,\n0;0;-1;;\n2;\n3;0,1,2;,\n3;0,2,3;;\n"
-           "MeshNormals { 1; 0;1;0;; 2; 3;0,0,0;, 3;0,0,0;; }\n"
-           "MeshTextureCoords { 4; " + uv(0, 0) + "," + uv(1, 0) + "," + uv(1, 1) + "," + uv(0, 1) + "; }\n"
-           "MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + texture +
-           "\"; } } }\n}\n}\n";
-}
-}
-
-// A program folder and a device of their own, for hit masks read from files.
-class HitMaskFiles
-{
-public:
-    HitMaskFiles()
-    {
-        CPlatformFolders::SetTestProgramFolder(m_folder.Path());
-        CRenderServices::SetDevice(&m_device);
-    }
-    ~HitMaskFiles()
-    {
-        CXModelManager::DestroyInstance();
-        CTextureCache::Instance().ReleaseAll();
-        CRenderServices::SetDevice(nullptr);
-        CPlatformFolders::ResetTestFolders();
-    }
-    std::unique_ptr<CModel> MakeMask(const std::vector<std::pair<int, int>>& holes, float uvShift = 0.0f)
-    {
-        const std::string name = "mask" + std::to_string(++m_iMasks);
-        m_folder.WriteFile(name + ".tga", MaskTga(holes));
-        m_folder.WriteFile(name + ".x", MaskX(name + ".tga", uvShift));
-        CPlatformDisk::ForgetListings();
-        auto model = std::make_unique<CModel>();
-        model->sName = "mask";
-        EXPECT_TRUE(model->CreateFromXFile(name + ".x"));
-        return model;
-    }
-
-private:
-    CTempFolder       m_folder;
-    CNullRenderDevice m_device{tPresentParams{}};
-    int               m_iMasks = 0;
-};
-namespace
-{
-}
 
 class HitManager : public EntityWorld
 {
 protected:
     std::unique_ptr<CModel> MakeMask(const std::vector<std::pair<int, int>>& holes, float uvShift = 0.0f)
     {
-        return m_files.MakeMask(holes, uvShift);
+        std::unique_ptr<CModel> mask = m_files.MakeMask(holes, uvShift);
+        EXPECT_TRUE(mask != nullptr);
+        return mask;
     }
     HitMaskFiles m_files;
     // A 10 x 10 pickable square at (x, y) with world z.

@@ -620,7 +620,7 @@ void CEntity::MergeLocalBounds(const CModel& model)
     if (!(rM >= FLT_MIN)) {
         return;
     }
-    const CVector3& cM = model.localSphere.p3Center;
+    const CVector3& cM = model.localSphere.p3Centre;
     const float rE = m_localSphere.fRadius;
     if (!(rE >= FLT_MIN)) {
         m_localSphere = {cM, rM, rM * rM};

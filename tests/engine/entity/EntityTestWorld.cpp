@@ -4,12 +4,17 @@
 
 #include "engine/broker/CBroker.h"
 #include "engine/files/CGroupFile.h"
+#include "engine/model/CXModelManager.h"
+#include "engine/model/enModelManager.h"
 #include "engine/files/Paths.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/options/enGlobalOptions.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/model/CCustomD3DMesh.h"
+#include "engine/model/CModel.h"
+#include "engine/texture/CTexture.h"
 
 CEntity* CTestEntityManager::CreateEntityByName(const hashstring_entityname& name)
 {
@@ -113,6 +118,18 @@ void EntityWorld::RemoveMouse()
     RemoveBrokerMouse();
 }
 
+std::shared_ptr<CTexture> GiveTexturedTriangle(CModel& model)
+{
+    auto mesh = std::make_unique<CCustomD3DMesh>();
+    mesh->vertices.resize(3);
+    mesh->indices = {0, 1, 2};
+    std::shared_ptr<CTexture> texture =
+        CTexture::CreateTexture(1, 1, 1, 0, PIXELFORMAT_A8R8G8B8, POOL_MANAGED, false);
+    mesh->SetTexture(texture);
+    model.SetCustomMesh(std::move(mesh));
+    return texture;
+}
+
 void EntityFilesWorld::SetUp()
 {
     CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_PROGRAM);
@@ -122,6 +139,9 @@ void EntityFilesWorld::SetUp()
 void EntityFilesWorld::TearDown()
 {
     EntityWorld::TearDown();
+    // The model caches belong to the program folder they were made in.
+    enModelManager::DestroyInstance();
+    CXModelManager::DestroyInstance();
     CGroupFile::Instance().Close();
     CPlatformFolders::ResetTestFolders();
 }
@@ -135,6 +155,8 @@ void EntityFilesWorld::UseGroupFile()
 {
     CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_GRP_PROGRAM);
     ASSERT_TRUE(CGroupFile::Instance().Open(GetModuleDirectory() + "Data.grp"));
+    enModelManager::DestroyInstance();
+    CXModelManager::DestroyInstance();
     SetUpEntityWorld();
     m_log.Clear();
 }

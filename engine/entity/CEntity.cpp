@@ -68,28 +68,6 @@ CEntity::~CEntity()
     // The tree base unlinks this node and deletes the children.
 }
 
-bool CEntity::CreateFromXML(const enXml& /*element*/)
-{
-    // Entity descriptions are read by the entity-file layer, which overrides
-    // this; a bare node has nothing to read.
-    return false;
-}
-
-bool CEntity::SaveState(enXml& /*element*/, bool /*withSubEntities*/) const
-{
-    return false;
-}
-
-bool CEntity::LoadState(const enXml& /*element*/, bool /*withSubEntities*/)
-{
-    return false;
-}
-
-CModel* CEntity::CreateModel(const enXml& /*modelElement*/)
-{
-    return nullptr;
-}
-
 void CEntity::WarnOnce(uint32_t bit, const char* what)
 {
     if (m_dwWarned & bit) {
@@ -208,7 +186,12 @@ void CEntity::ResetAIs(bool wholeSubtree)
 
 void CEntity::Update()
 {
-    if (m_pModel) {
+    UpdateSteps(true);
+}
+
+void CEntity::UpdateSteps(bool modelAndBillboard)
+{
+    if (modelAndBillboard && m_pModel) {
         m_pModel->NextFrame();
     }
     if (m_pPhysicsAI) {
@@ -225,7 +208,7 @@ void CEntity::Update()
     if (m_pPhysicsAI) {
         m_pPhysicsAI->Tick();
     }
-    if (m_bViewOriented && m_pBillboardAI) {
+    if (modelAndBillboard && m_bViewOriented && m_pBillboardAI) {
         m_pBillboardAI->Tick();
     }
     UpdateGlobalMatrix(false);

@@ -28,14 +28,26 @@ public:
     ~CEntity() override;
 
     // ---- virtual operations of the entity classes ----
-    // Fills the entity from its "Entity" description (entity files).
+    // Fills the entity from its "Entity" description (entity files). False
+    // for another tag, a "Model" without "FileName", a model that cannot be
+    // made, or no "AIList"; the caller then deletes the entity.
     virtual bool CreateFromXML(const enXml& element);
     // One game tick of this entity and its subtree.
     virtual void Update();
+    // Writes a snapshot into `element` (its tag becomes "Entity"). Everything
+    // is written; false when a component or a sub-entity failed to save.
     virtual bool SaveState(enXml& element, bool withSubEntities) const;
+    // Fills a fresh entity from a saved element; the model is rebuilt from
+    // the entity file named by "FileName". False when that file cannot be
+    // read, names no safe path, or its model cannot be made.
     virtual bool LoadState(const enXml& element, bool withSubEntities);
-    // A new model from a "Model" element, or null.
+    // A new model from a "Model" element ("FileName" below "Models",
+    // "Template"), or null when it has no "FileName" or cannot be made.
     virtual CModel* CreateModel(const enXml& modelElement);
+
+    // The bare run-time class name ("CEntity", "COstEntity", ...), as saved
+    // states write "sClassID".
+    std::string GetClassName() const;
 
     // Hints the cache about what Update reads next (its component lists).
     void PrefetchForUpdate() const
@@ -221,6 +233,25 @@ public:
     void WarnOnce(uint32_t bit, const char* what);
 
 protected:
+    // Merges a model's local box and sphere into the entity's (2D hit masks).
+    void MergeLocalBounds(const CModel& model);
+    // The game classes' 2D models from a description: "s2DHitMaskModel"
+    // (its bounds merged into the entity's) and "s2DCollisionModel"; a
+    // missing or unmakeable model leaves its slot empty.
+    void Load2DModels(const enXml& element, std::unique_ptr<CModel>& hitMask, std::unique_ptr<CModel>& collision);
+    // The same from the entity file a saved element names ("FileName" made
+    // absolute and checked, else the current source file). False, logged,
+    // when that file cannot be read or names no safe path.
+    bool Load2DModelsFromSavedSource(const enXml& element, std::unique_ptr<CModel>& hitMask,
+                                     std::unique_ptr<CModel>& collision);
+    // The tick of Update; the game classes leave out the model's tick and
+    // the billboard.
+    void UpdateSteps(bool modelAndBillboard);
+    // The saved "FileName" made absolute, when it stays inside the program
+    // folder (loose files and group-file members both live there); false,
+    // logged, for any other path.
+    static bool ResolveSavedFileName(const std::string& saved, const std::string& entityName,
+                                     hashstring_filename& out);
 
     // The fields the tick and the world bounds read come first, together, so
     // an update touches few cache lines.

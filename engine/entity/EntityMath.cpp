@@ -76,3 +76,22 @@ bool DiffersFromIdentity(const CMatrix& m)
     }
     return false;
 }
+
+CMatrix MakeEntityTransform(const CVector3& p, const CVector3& rDegrees, const CVector3& s)
+{
+    // Degrees to radians as the data were authored: a single-precision
+    // 1/180, then pi in double precision.
+    const float toHalfTurns = 1.0f / 180.0f;
+    const double rx = static_cast<double>(rDegrees.x * toHalfTurns) * M_PI;
+    const double ry = static_cast<double>(rDegrees.y * toHalfTurns) * M_PI;
+    const double rz = static_cast<double>(rDegrees.z * toHalfTurns) * M_PI;
+    const float cx = static_cast<float>(std::cos(rx)), sx = static_cast<float>(std::sin(rx));
+    const float cy = static_cast<float>(std::cos(ry)), sy = static_cast<float>(std::sin(ry));
+    const float cz = static_cast<float>(std::cos(rz)), sz = static_cast<float>(std::sin(rz));
+    CMatrix m = IdentityMatrix;
+    m.m[0][0] = cy * cz * s.x;                  m.m[0][1] = cy * sz * s.x;                  m.m[0][2] = -sy * s.x;
+    m.m[1][0] = (sx * sy * cz - cx * sz) * s.y; m.m[1][1] = (sx * sy * sz + cx * cz) * s.y; m.m[1][2] = sx * cy * s.y;
+    m.m[2][0] = (cx * sy * cz + sx * sz) * s.z; m.m[2][1] = (cx * sy * sz - sx * cz) * s.z; m.m[2][2] = cx * cy * s.z;
+    m.m[3][0] = p.x; m.m[3][1] = p.y; m.m[3][2] = p.z;
+    return m;
+}

@@ -43,3 +43,8 @@ CBox UnionBoxes(const CBox& a, const CBox& b);
 
 // True when some element differs from the identity's by more than FLT_EPSILON.
 bool DiffersFromIdentity(const CMatrix& m);
+
+// The placement transform of descriptions: scale s, then rotations about x,
+// y and z by r (degrees), then translation p (a point maps to
+// v * S * Rx * Ry * Rz + p).
+CMatrix MakeEntityTransform(const CVector3& p, const CVector3& rDegrees, const CVector3& s);

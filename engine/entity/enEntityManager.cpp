@@ -36,6 +36,7 @@ bool Contains(const std::vector<CEntity*>& list, const CEntity* entity)
 enEntityManager::enEntityManager()
 {
     s_pLive = this;
+    LoadAllEntities();
 }
 
 enEntityManager::~enEntityManager()
@@ -405,43 +406,4 @@ void enEntityManager::DumpActiveEntities(const CEntity* parent, int depth) const
             DumpActiveEntities(e, depth + 1);
         }
     }
-}
-
-// ---- creation ----
-
-CEntity* enEntityManager::CreateEntityFromFile(const std::string& /*path*/)
-{
-    return nullptr;
-}
-
-CEntity* enEntityManager::CreateEntityByName(const hashstring_entityname& name)
-{
-    CDebugLog::Instance().LogLevel(1, "Entity Manager Warning: Can't create entity by name: %s", name.c_str());
-    return nullptr;
-}
-
-CEntity* enEntityManager::CreateEntityByName(const hashstring_entityname& name, CMatrix m, bool flat)
-{
-    CEntity* entity = CreateEntityByName(name);
-    if (!entity) {
-        return nullptr;
-    }
-    if (flat) {
-        const float m21 = m.m[1][0], m22 = m.m[1][1];
-        m.m[0][0] = m22;  m.m[0][1] = -m21; m.m[0][2] = 0.0f;
-        m.m[1][0] = m21;  m.m[1][1] = m22;  m.m[1][2] = 0.0f;
-        m.m[2][0] = 0.0f; m.m[2][1] = 0.0f; m.m[2][2] = 1.0f;
-    }
-    entity->ApplyPlacement(m);
-    return entity;
-}
-
-CEntity* enEntityManager::CreateEntityByClassID(const std::string& classID)
-{
-    if (classID == "CEntity") {
-        return new CEntity();
-    }
-    CDebugLog::Instance().LogLevel(0, "Failed to create entity by ClassID: \"%s\" -- unregistered ClassID.",
-                                   classID.c_str());
-    return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 class CEntity;
 class CRenderDevice;
+class enXml;
 
 // The registry of every live entity and their place in the tick and the
 // frame. Lists hold references; the manager deletes the entities of its lists
@@ -73,13 +75,47 @@ public:
     tStatus      DeleteDeviceObjects();
     void         DumpActiveEntities(const CEntity* parent, int depth) const;
 
-    // ---- creation (the entity files and the index fill these) ----
+    // ---- the entity index ("AllEntities.xml" in the program folder) ----
+    struct tEntityIndexEntry
+    {
+        hashstring_entityname sName;
+        std::string           sFileName;   // absolute: program folder + "Entities\" + FileName
+    };
+    // The record's path, or "" with a level-2 warning.
+    std::string GetFileNameByEntityName(const hashstring_entityname& name);
+    size_t      GetIndexSize() const { return m_index.size(); }
+
+    // ---- creation: the new entity (pending), or null ----
+    // An entity file; its class comes from the root's "sClassID" ("COstEntity"
+    // when absent). Nesting (sub-entities, index names) deeper than
+    // kMaxCreationDepth is refused with a log line, so a file that names
+    // itself, or a cycle through the index, ends.
     virtual CEntity* CreateEntityFromFile(const std::string& path);
     virtual CEntity* CreateEntityByName(const hashstring_entityname& name);
     virtual CEntity* CreateEntityByName(const hashstring_entityname& name, CMatrix matrix, bool flat);
+    // A constructed entity of the class named, not yet described.
     virtual CEntity* CreateEntityByClassID(const std::string& classID);
+    static constexpr int kMaxCreationDepth = 32;
+
+    // ---- saved games ----
+    // Recreates one saved entity (with its sub-entities) and maps its saved
+    // "iID" to the new entity's identifier.
+    CEntity* LoadEntity(const enXml& element);
+    CEntity* GetEntityBySavedID(int32_t savedID) const;
+    void     ClearLoadedIDMap() { m_savedIDs.clear(); }
+
+    // ---- diagnostics ----
+    // Checks the index against the entity files on disk and creates (and
+    // deletes) every entity file once.
+    void RunProjectIntegrityChecker();
+
+protected:
+    // Step 5 of CreateEntityFromFile: describe the entity or delete it.
+    CEntity* DescribeOrDelete(CEntity* entity, const enXml& root);
 
 private:
+    void LoadAllEntities();
+    const tEntityIndexEntry* FindIndexEntry(const hashstring_entityname& name);
     void DeleteKilled(std::vector<CEntity*>& list);
     void DeleteFirstUntilEmpty(std::vector<CEntity*>& list);
 
@@ -90,6 +126,9 @@ private:
     std::vector<CEntity*> m_hitable;   // non-zero hit-group mask, join order
     bool                  m_bKilled = false;
     int32_t               m_iJoinCount = 0;
-    std::map<int32_t, int32_t> m_savedIDs;
+    std::map<int32_t, int32_t> m_savedIDs;   // saved iID -> live iID
+    std::vector<tEntityIndexEntry>     m_index;       // reserved once, never moved
+    std::list<const tEntityIndexEntry*> m_indexList;  // lookup order, most recent first
+    int                   m_iCreationDepth = 0;
     CDrawOrder            m_drawOrder;
 };

@@ -1,42 +1,51 @@
 #include "engine/entity/enSceneLoader.h"
 
+#include <strings.h>
+
 #include "engine/broker/CMessagesBroker.h"
-#include "engine/base/StringUtil.h"
-#include "engine/entity/enEntityManager.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
 enSceneLoader& enSceneLoader::Instance()
 {
-    static enSceneLoader s_loader;
-    return s_loader;
+    static enSceneLoader loader;
+    return loader;
 }
 
-bool enSceneLoader::LoadScene(const std::string& name, std::vector<int32_t>* /*ids*/)
+bool enSceneLoader::LoadScene(const std::string& name, std::vector<int32_t>* ids)
 {
+    static const hashstring allEntitiesTag("AllEntities"), fileNameKey("FileName"), nameKey("Name");
     CDebugLog& log = CDebugLog::Instance();
     log.LogLevel(2, "Load scene: %s.", name.c_str());
+    const std::string folder = GetModuleDirectory();
     enXml scene;
-    if (!scene.Load(GetModuleDirectory() + "\\Scenes\\" + name)) {
+    if (!scene.Load(folder + "\\Scenes\\" + name)) {
         return false;
     }
-    const enXml* entities = scene.FindChild(hashstring("AllEntities"));
-    if (!entities) {
+    const enXml* list = scene.FindChild(allEntitiesTag);
+    if (!list) {
         log.LogLevel(3, "Warning: Scene %s does not contain entities -- tag AllEntities not found.", name.c_str());
         return true;
     }
-    static const hashstring kFileName("FileName");
-    static const hashstring kName("Name");
-    for (const enXml* entry = entities->GetFirstChild(); entry; entry = entry->GetNext()) {
-        if (!EqualsNoCaseAscii(entry->GetTag().str(), "Entity")) {
+    gaEntityManager& manager = gaEntityManager::Instance();
+    for (const enXml* item = list->GetFirstChild(); item; item = item->GetNext()) {
+        if (strcasecmp(item->GetTag().c_str(), "Entity") != 0) {
             continue;
         }
-        if (const enXmlAttribute* file = entry->FindAttribute(kFileName)) {
-            const std::string path = GetModuleDirectory() + "\\Entities\\" + file->sValue;
+        CEntity* entity = nullptr;
+        if (const enXmlAttribute* fileName = item->FindAttribute(fileNameKey)) {
+            const std::string path = folder + "\\Entities\\" + fileName->sValue;
             log.LogLevel(3, "Load scene: Creating %s.", path.c_str());
-        } else if (const enXmlAttribute* entityName = entry->FindAttribute(kName)) {
+            entity = manager.CreateEntityFromFile(path);
+        } else if (const enXmlAttribute* entityName = item->FindAttribute(nameKey)) {
             log.LogLevel(3, "Load scene: Creating \"%s\".", entityName->sValue.c_str());
+            entity = manager.CreateEntityByName(hashstring_entityname(entityName->sValue));
+        }
+        if (ids && entity) {
+            ids->push_back(entity->GetID());
         }
     }
     log.LogLevel(3, "Load scene finished: %s. ", name.c_str());
@@ -46,13 +55,14 @@ bool enSceneLoader::LoadScene(const std::string& name, std::vector<int32_t>* /*i
 bool enSceneLoader::ResetScene(const std::string& /*argument*/)
 {
     CDebugLog::Instance().LogLevel(2, "Reset scene.");
-    enEntityManager::Instance().DeleteAllEntities();
+    gaEntityManager::Instance().DeleteAllEntities();
     return true;
 }
 
 void enSceneLoader::ProcessMessages()
 {
-    // Copies: a handler may post, and the list must not change under the walk.
+    // Copied: loading may post messages (components made from data), and
+    // the current list must not change under the walk.
     const std::list<tMessage> messages = CMessagesBroker::Instance().GetCurrentMessages();
     for (const tMessage& message : messages) {
         if (message.iID == MSG_RESET_SCENE) {

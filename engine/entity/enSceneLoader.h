@@ -3,21 +3,24 @@
 #include <string>
 #include <vector>
 
-// Stand-in for the scene loader until the entity files are read: it reads a
-// scene file ("Scenes\<name>" in the program folder) and logs the entities
-// the scene lists, but creates none. The scene-loading work replaces this
-// file; the application's calls stay as they are.
+// Creates the entities of a scene file ("Scenes\<name>" in the program
+// folder) through the entity manager, and acts on the board's "ResetScene"
+// and "LoadScene(<name>)" messages once per tick. Holds no state.
 class enSceneLoader
 {
 public:
     static enSceneLoader& Instance();
 
-    // False when the scene file cannot be read; true otherwise, also for a
-    // scene without entities. `ids` receives nothing while no entity is made.
+    // Adds the scene's entities to those present (no reset); with `ids`, the
+    // identifier of each entity made is appended in creation order. False
+    // only when the scene file cannot be read.
     bool LoadScene(const std::string& name, std::vector<int32_t>* ids = nullptr);
-    // Deletes every entity. Always true.
+    // Deletes every entity of the entity manager. Always true.
     bool ResetScene(const std::string& argument);
-    // Once per game tick, right after the entity update: "ResetScene" and
-    // "LoadScene(name)" of the message board's current list.
+    // Handles the current messages of the board, in order; called by the
+    // application right after the entity manager's update.
     void ProcessMessages();
+
+private:
+    enSceneLoader() = default;
 };

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/entity/CEntity.h"
+#include "engine/entity/COstEntity.h"
 
 gaEntityManager& gaEntityManager::Instance()
 {
@@ -23,4 +24,15 @@ void gaEntityManager::Update()
         }
     }
     m_removalQueue.clear();
+}
+
+CEntity* gaEntityManager::CreateEntityByClassID(const std::string& classID)
+{
+    if (classID.empty() || classID == "COstEntity") {
+        return new COstEntity();
+    }
+    if (classID == "CAnimalEntity") {
+        return new CAnimalEntity();
+    }
+    return enEntityManager::CreateEntityByClassID(classID);
 }

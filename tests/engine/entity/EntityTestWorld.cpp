@@ -1,6 +1,13 @@
 #include "tests/engine/entity/EntityTestWorld.h"
 
+#include <algorithm>
+
 #include "engine/broker/CBroker.h"
+#include "engine/files/CGroupFile.h"
+#include "engine/model/CXModelManager.h"
+#include "engine/model/enModelManager.h"
+#include "engine/files/Paths.h"
+#include "engine/platform/core/CPlatformFolders.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/options/enGlobalOptions.h"
 #include "engine/game/enGameManager.h"
@@ -25,6 +32,7 @@ void SetUpEntityWorld()
     gaEntityManager::Instance();
     enEntityManager::DestroyInstance();
     tmSingletonGD<CTestEntityManager, enEntityManager>::Register();
+    TestManager();   // reads the entity index now, not inside a test
     gaHitManager::Instance();
     RemoveBrokerMouse();
     enGlobalOptions::Instance().bRenderBoundingBoxes = false;
@@ -67,6 +75,8 @@ void EntityWorld::SetUp()
 {
     SetUpEntityWorld();
     CDebugLog::Instance().SetDebugInfoLevel(5);
+    // The manager's construction reports the missing entity index.
+    m_log.Clear();
 }
 
 void EntityWorld::TearDown()
@@ -118,4 +128,50 @@ std::shared_ptr<CTexture> GiveTexturedTriangle(CModel& model)
     mesh->SetTexture(texture);
     model.SetCustomMesh(std::move(mesh));
     return texture;
+}
+
+void EntityFilesWorld::SetUp()
+{
+    CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_PROGRAM);
+    EntityWorld::SetUp();
+}
+
+void EntityFilesWorld::TearDown()
+{
+    EntityWorld::TearDown();
+    // The model caches belong to the program folder they were made in.
+    enModelManager::DestroyInstance();
+    CXModelManager::DestroyInstance();
+    CGroupFile::Instance().Close();
+    CPlatformFolders::ResetTestFolders();
+}
+
+std::string EntityFilesWorld::EntityPath(const std::string& name)
+{
+    return GetModuleDirectory() + "Entities\\" + name;
+}
+
+void EntityFilesWorld::UseGroupFile()
+{
+    CPlatformFolders::SetTestProgramFolder(OSTREL_ENTITY_GRP_PROGRAM);
+    ASSERT_TRUE(CGroupFile::Instance().Open(GetModuleDirectory() + "Data.grp"));
+    enModelManager::DestroyInstance();
+    CXModelManager::DestroyInstance();
+    SetUpEntityWorld();
+    m_log.Clear();
+}
+
+std::string DumpXml(const enXml& element, const std::vector<std::string>& skip)
+{
+    std::string text = "<" + element.GetTag().str();
+    for (const enXmlAttribute& attribute : element.GetAttributes()) {
+        if (std::find(skip.begin(), skip.end(), attribute.key.str()) == skip.end()) {
+            text += " " + attribute.key.str() + "=\"" + attribute.sValue + "\"";
+        }
+    }
+    text += ">";
+    for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        text += DumpXml(*child, skip);
+    }
+    return text + "</" + element.GetTag().str() + ">";
 }

@@ -83,3 +83,22 @@ protected:
 
     CLogCapture m_log;
 };
+
+// An entity world whose program folder is the compiled fixture folder (or
+// the one holding only the packed group file), so the entity index, entity
+// files and scenes are the fixtures'.
+class EntityFilesWorld : public EntityWorld
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Program folder + "Entities\" + name.
+    static std::string EntityPath(const std::string& name);
+    // Switches to the folder of the group file, opens it and rebuilds the
+    // manager (its index comes from the group file).
+    void UseGroupFile();
+};
+
+// The element as text (tag, attributes, children), leaving out the
+// attributes named in `skip`: equal trees give equal texts.
+std::string DumpXml(const enXml& element, const std::vector<std::string>& skip = {});

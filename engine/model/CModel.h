@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/xml/enXml.h"   // CBox
 
 class CRenderDevice;
+class CTexture;
 
 // Stand-in for the model of the rendering layer, reduced to what the entity
 // core calls: the description flags, colour, bounds, clip planes, a tick, a
@@ -83,6 +85,9 @@ public:
     void SetMesh(std::vector<tMeshVertex> vertices, std::vector<uint16_t> indices);
     void SetTexture(tTexelImage image);
     void SetHasMeshFile(bool has) { m_bHasMeshFile = has; }
+    // The texture shown on the mesh (a video frame, for instance).
+    void SetTexture(const std::weak_ptr<CTexture>& texture) { m_meshTexture = texture; }
+    const std::weak_ptr<CTexture>& GetMeshTexture() const { return m_meshTexture; }
     void SetInitResult(tStatus result) { m_initResult = result; }
 
     // Observation for tests.
@@ -104,4 +109,5 @@ private:
     int                      m_iInvalidates = 0;
     int                      m_iDeletes = 0;
     CMatrix                  m_lastWorld;
+    std::weak_ptr<CTexture>  m_meshTexture;
 };

@@ -7,6 +7,8 @@
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/SoundSources/CSoundSourcesManager.h"
 #include "engine/components/CAIFootStepsSurface.h"
+#include "engine/entity/CAIBoot.h"
+#include "engine/model/CModel.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/sound/SoundTestWorld.h"
@@ -295,4 +297,94 @@ TEST_F(FootSteps, SavedEventNamesComeBack)
     ASSERT_TRUE(restored.LoadState(saved));
     EXPECT_EQ(restored.GetWalkEvent().str(), "a");
     EXPECT_EQ(restored.GetRunEvent().str(), "b");
+}
+
+TEST_F(InteractiveMusic, MarkedSoundSourcesStartInStepWithTheMainTheme)
+{
+    WriteTone("Sound/drums.wav", 1.5);
+    MakeMusic(enXml("CAIInteractiveMusic"));
+    SettleLocation();
+    const CSoundChannel main = m_music->GetMainLayer().slots[0].channel;
+    ASSERT_TRUE(main.IsPlaying());
+    TickMusic(30);   // the theme is a second in
+
+    enXml sounds("Sounds");
+    enXml* source = sounds.AddChild("Source");
+    source->SetStringAttribute("sName", "drums");
+    source->AddChild("Nodes")->AddChild("Node")->SetVector3Attribute("p3Position", CVector3(50.0f, 50.0f, 0.0f));
+    enXml* options = source->AddChild("Options");
+    options->SetStringSubParameter("sFileName", "drums.wav");
+    options->SetBoolSubParameter("bSyncWithLocationMainTheme", true);
+    CSoundSourcesManager::Instance().LoadFromXml(sounds, true);
+    gaGameLogic::TickOfPlay();
+    const CSoundChannel drums = CSoundSourcesManager::Instance().GetSources().front().GetChannel();
+    ASSERT_TRUE(drums.IsPlaying());
+    EXPECT_NEAR(drums.GetPositionSeconds(), main.GetPositionSeconds(), 0.01);
+    CSoundSourcesManager::Instance().RemoveSources(true);
+}
+
+TEST_F(InteractiveMusic, TheFactoryMakesTheSoundComponentsByName)
+{
+    CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
+    CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
+    CAIBoot::Instance().Clear();
+    CEntity owner;
+    enXml element("AI");
+    element.SetStringAttribute("Name", "CAIFootStepsSurface");
+    std::unique_ptr<C_AI> surface(CAIBoot::CreateAI(&element, &owner));
+    EXPECT_NE(dynamic_cast<CAIFootStepsSurface*>(surface.get()), nullptr);
+    enXml music("AI");
+    music.SetStringAttribute("Name", "CAIInteractiveMusic");
+    std::unique_ptr<C_AI> made(CAIBoot::CreateAI(&music, &owner));
+    EXPECT_EQ(CAIInteractiveMusic::GetLiveInstance(), made.get());
+    made.reset();
+    EXPECT_EQ(CAIInteractiveMusic::GetLiveInstance(), nullptr);
+    CAIBoot::Instance().Clear();
+}
+
+namespace
+{
+// A surface entity class with a 2D hit mask, as the game's classes carry.
+class CMaskedSurfaceEntity : public CEntity
+{
+public:
+    const CModel* Get2DHitMaskModel() const override { return &m_mask; }
+    CModel        m_mask;
+};
+}
+
+TEST_F(FootSteps, AHoleInTheHitMaskFallsThroughToLaterSurfaces)
+{
+    // A unit quad over a 2x2 L8 mask whose top-left texel is a hole.
+    auto masked = std::make_unique<CMaskedSurfaceEntity>();
+    const auto vertex = [](float x, float y) {
+        CModel::tMeshVertex v;
+        v.x = x;
+        v.z = -y;
+        v.u = x;
+        v.v = 1.0f - y;
+        return v;
+    };
+    masked->m_mask.SetMesh({vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)}, {0, 1, 2, 0, 2, 3});
+    CModel::tTexelImage image;
+    image.eFormat = PIXELFORMAT_L8;
+    image.iWidth = image.iHeight = image.iPitch = 2;
+    image.bytes = {0x00, 0xFF, 0xFF, 0xFF};
+    masked->m_mask.SetTexture(image);
+    masked->SetLocalBB({CVector3(0.0f, 0.0f, 0.0f), CVector3(1.0f, 1.0f, 0.0f)});
+    CMatrix m = masked->GetMatrix();
+    m.m[3][0] = 10.0f;
+    m.m[3][1] = 10.0f;
+    masked->SetMatrix(m);
+    enXml element("CAIFootStepsSurface");
+    element.SetStringSubParameter("sWalkEvent", "Rug");
+    masked->AppendSuffixAI(new CAIFootStepsSurface(element));
+    MakeSurface(0, 0, 20, 20, 0, 0, "Floor", "");
+
+    std::string walk, run;
+    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.25f, 10.75f), walk, run));   // the hole
+    EXPECT_EQ(walk, "Floor");
+    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.75f, 10.75f), walk, run));
+    EXPECT_EQ(walk, "Rug");
+    masked.reset();
 }

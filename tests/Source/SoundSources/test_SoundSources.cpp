@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 
+#include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CSegment2D.h"
 #include "Source/SoundSources/CSoundSourcesManager.h"
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/sound/SoundTestWorld.h"
 
@@ -338,4 +341,33 @@ TEST_F(SoundSources, ALoadStopsAtTheFirstBadSource)
     EXPECT_TRUE(First().GetNodes().empty());
     PlaceHero(0.0f, 0.0f);
     EXPECT_EQ(First().GetDistanceToPlayer(), FLT_MAX);
+}
+
+TEST_F(SoundSources, DebugDrawingShowsTheHearingAreaAtGroundProportions)
+{
+    std::vector<std::unique_ptr<enXml>> list;
+    list.push_back(MakeSource("sea", {{0, 0}, {100, 0}}, {{0, 1}}, "sea.wav", 50.0f, 10.0f));
+    Load(std::move(list));
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    overlay.Clear();
+    const CMatrix  transform = overlay.m_transform;
+    const uint32_t color = overlay.m_color;
+    gaGlobalOptions::Instance().bRenderSoundSources = true;
+    Update();
+    gaGlobalOptions::Instance().bRenderSoundSources = false;
+    const COverlayRenderer::tGroup& drawn = overlay.Get2D();
+    // Two nodes with two filled circles each, two bands of two triangles.
+    ASSERT_FALSE(drawn.triangles.empty());
+    EXPECT_EQ(drawn.triangles.size() % 3, 0u);
+    // The band of the hearing distance reaches 50 units on the ground: 25 on
+    // the halved screen y, around the segment at y 0.
+    float top = 0.0f;
+    for (const auto& v : drawn.triangles) {
+        top = std::max(top, v.y);
+    }
+    EXPECT_NEAR(top, 25.0f, 1e-3f);
+    EXPECT_EQ(drawn.lines.back().color, 0x7FFF7777u);   // not playing at the time of drawing
+    EXPECT_EQ(overlay.m_transform, transform);          // given back
+    EXPECT_EQ(overlay.m_color, color);
+    overlay.Clear();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/components/CAIPlayOggVideo.h"
+#include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CNullRenderDevice.h"
@@ -188,4 +189,18 @@ TEST_F(VideoComponent, WithoutAModelTheVideoStillDecodesAndStopsWhenDestroyed)
     m_entity.reset();
     EXPECT_TRUE(m_log.Contains("CAIPlayOggVideo: Forcedly stopping video playback."));
     EXPECT_FALSE(sound.IsPlaying());
+}
+
+TEST_F(VideoComponent, TheFactoryMakesItByNameWithItsPathsBesideTheEntityFile)
+{
+    CAIBoot::AddRegistrar(&RegisterVideoComponentClass);
+    CAIBoot::Instance().Clear();
+    std::unique_ptr<enXml> element = Element("clip.ogv", nullptr, false, true);
+    element->SetStringAttribute("Name", "CAIPlayOggVideo");
+    std::unique_ptr<C_AI> made(CAIBoot::CreateAI(element.get(), m_entity.get()));
+    const auto* video = dynamic_cast<CAIPlayOggVideo*>(made.get());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetVideoFileName(), "Entities\\clip.ogv");
+    EXPECT_EQ(made->GetOwner(), m_entity.get());
+    CAIBoot::Instance().Clear();
 }

@@ -85,6 +85,9 @@ CAIInteractiveMusic::CAIInteractiveMusic(CEntity& owner) : C_AI(&owner)
 
 CAIInteractiveMusic::~CAIInteractiveMusic()
 {
+    // The themes loop: left alone they would play on for good, under the
+    // themes of the next component.
+    StopAllTracks(MUSICSTOP_INSTANT);
     if (s_pLive == this) {
         s_pLive = nullptr;
     }

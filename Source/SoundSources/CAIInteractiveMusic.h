@@ -34,7 +34,7 @@ public:
 
     explicit CAIInteractiveMusic(const enXml& element);
     explicit CAIInteractiveMusic(CEntity& owner);
-    ~CAIInteractiveMusic() override;
+    ~CAIInteractiveMusic() override;   // stops its themes
 
     void Tick() override;
     // Nothing is kept across saves.

@@ -388,3 +388,31 @@ TEST_F(FootSteps, AHoleInTheHitMaskFallsThroughToLaterSurfaces)
     EXPECT_EQ(walk, "Rug");
     masked.reset();
 }
+
+TEST_F(InteractiveMusic, ThroughSilenceWaitsForTheOldThemeToFadeOut)
+{
+    enXml element("CAIInteractiveMusic");
+    element.SetStringSubParameter("sSwitchType", "ThroughSilence");
+    element.SetFloatSubParameter("fFadeTime", 0.5f);   // 100 / 30 per tick
+    MakeMusic(element);
+    SettleLocation();
+    const CSoundChannel forest = m_music->GetMainLayer().slots[0].channel;
+    ASSERT_TRUE(forest.IsPlaying());
+    TickMusic(40);
+    EXPECT_NEAR(m_music->GetMainLayer().slots[0].fVolume, 80.0f, 1e-3f);   // faded in to its volume
+
+    m_hero.SetGroundPosition(CVector2(150.0f, 10.0f));
+    SettleLocation();
+    const CSoundChannel field = m_music->GetMainLayer().slots[1].channel;
+    ASSERT_TRUE(field.IsValid());
+    EXPECT_FALSE(field.IsPlaying());   // waits in silence
+    TickMusic(30);
+    EXPECT_FALSE(forest.IsValid());
+    EXPECT_EQ(m_music->GetMainLayer().slots[0].channel.GetHandle(), field.GetHandle());
+    EXPECT_TRUE(field.IsPlaying());
+    EXPECT_LT(field.GetPositionSeconds(), 0.5);   // started from its beginning
+
+    // The component's end stops its themes.
+    m_music.reset();
+    EXPECT_FALSE(field.IsValid());
+}

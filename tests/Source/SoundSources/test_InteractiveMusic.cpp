@@ -9,6 +9,7 @@
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/model/CModel.h"
+#include "tests/engine/entity/HitMaskFiles.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/sound/SoundTestWorld.h"
@@ -348,29 +349,18 @@ namespace
 class CMaskedSurfaceEntity : public CEntity
 {
 public:
-    const CModel* Get2DHitMaskModel() const override { return &m_mask; }
-    CModel        m_mask;
+    const CModel* Get2DHitMaskModel() const override { return m_mask.get(); }
+    std::unique_ptr<CModel> m_mask;
 };
 }
 
 TEST_F(FootSteps, AHoleInTheHitMaskFallsThroughToLaterSurfaces)
 {
-    // A unit quad over a 2x2 L8 mask whose top-left texel is a hole.
+    HitMaskFiles files;
+    // A unit quad over a 4x4 mask whose top-left texel is a hole.
     auto masked = std::make_unique<CMaskedSurfaceEntity>();
-    const auto vertex = [](float x, float y) {
-        CModel::tMeshVertex v;
-        v.x = x;
-        v.z = -y;
-        v.u = x;
-        v.v = 1.0f - y;
-        return v;
-    };
-    masked->m_mask.SetMesh({vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)}, {0, 1, 2, 0, 2, 3});
-    CModel::tTexelImage image;
-    image.eFormat = PIXELFORMAT_L8;
-    image.iWidth = image.iHeight = image.iPitch = 2;
-    image.bytes = {0x00, 0xFF, 0xFF, 0xFF};
-    masked->m_mask.SetTexture(image);
+    masked->m_mask = files.MakeMask({{0, 0}});
+    ASSERT_TRUE(masked->m_mask);
     masked->SetLocalBB({CVector3(0.0f, 0.0f, 0.0f), CVector3(1.0f, 1.0f, 0.0f)});
     CMatrix m = masked->GetMatrix();
     m.m[3][0] = 10.0f;
@@ -382,9 +372,9 @@ TEST_F(FootSteps, AHoleInTheHitMaskFallsThroughToLaterSurfaces)
     MakeSurface(0, 0, 20, 20, 0, 0, "Floor", "");
 
     std::string walk, run;
-    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.25f, 10.75f), walk, run));   // the hole
+    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.125f, 10.875f), walk, run));   // the hole
     EXPECT_EQ(walk, "Floor");
-    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.75f, 10.75f), walk, run));
+    ASSERT_TRUE(CAIFootStepsSurface::FindSurfaceAt(CVector2(10.875f, 10.875f), walk, run));
     EXPECT_EQ(walk, "Rug");
     masked.reset();
 }

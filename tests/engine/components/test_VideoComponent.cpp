@@ -5,6 +5,7 @@
 #include "engine/components/CAIPlayOggVideo.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
+#include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CNullRenderDevice.h"
 #include "engine/texture/CTexture.h"
@@ -28,7 +29,9 @@ protected:
         m_device = std::make_unique<CNullRenderDevice>(params);
         CRenderServices::SetDevice(m_device.get());
         m_entity = std::make_unique<CEntity>();
-        m_entity->SetModel(new CModel());
+        auto* model = new CModel();
+        model->SetCustomMesh(std::make_unique<CCustomD3DMesh>());
+        m_entity->SetModel(model);
         Manager();
     }
     void TearDown() override
@@ -107,7 +110,7 @@ TEST_F(VideoComponent, PlaysIntoTheModelsTextureInStepWithItsSoundTrack)
     ASSERT_TRUE(video->IsStarted());
     const std::shared_ptr<CTexture> texture = video->GetTargetTexture();
     ASSERT_TRUE(texture);
-    EXPECT_EQ(m_entity->GetModel()->GetMeshTexture().lock(), texture);
+    EXPECT_EQ(m_entity->GetModel()->GetCustomMesh()->texture.lock(), texture);
     const CSoundChannel sound = video->GetPlayer().GetSoundTrack();
     ASSERT_TRUE(sound.IsPlaying());
     EXPECT_TRUE(Shows(*texture, ExpectedPixel(FrameColour(0))));

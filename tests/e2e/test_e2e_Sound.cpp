@@ -14,6 +14,7 @@
 
 #include "Source/Main/CMyD3DApplication.h"
 #include "engine/platform/audio/CPlatformAudio.h"
+#include "engine/sound/CMusicManager.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -160,12 +161,19 @@ TEST_F(EndToEndSound, IntroPlaysItsChimeAndMusicThroughOpenAL)
 }
 
 // No output device: the program says so, runs silent, and plays on as if it
-// were heard (the music and the chime are still loaded and started).
+// were heard (the music and the chime are still loaded and started, and so is
+// the buttons' click, whose sample comes from Data.grp).
 TEST_F(EndToEndSound, WithoutAnOutputDeviceTheIntroRunsSilently)
 {
     SetTestAudioDevice([] { return std::unique_ptr<CPlatformAudio>(); });
     CGameHarness game;
     game.m_iTicks = 120;
+    bool clickStarted = false;
+    game.m_onTick = [&clickStarted](CMyD3DApplication&, int tick) {
+        if (tick == 60) {
+            clickStarted = CMusicManager::Instance().PlaySoundByName("click")->IsActive();
+        }
+    };
     ASSERT_EQ(game.Run({"/debuginfolevel", "3"}), 0);
     EXPECT_EQ(game.m_iTicksRun, 120);
 
@@ -177,6 +185,8 @@ TEST_F(EndToEndSound, WithoutAnOutputDeviceTheIntroRunsSilently)
     EXPECT_GT(FindLine(lines, {"InitAudio finished."}), silent);
     EXPECT_GE(FindLine(lines, {"Created Sound Sample from generic file: ", "Chime.wav"}), 0);
     EXPECT_GE(FindLine(lines, {"Created Music Stream from grouped file: ", "Intro.ogg"}), 0);
+    EXPECT_GE(FindLine(lines, {"Created Sound Sample from grouped file: ", "Click.wav"}), 0);
+    EXPECT_TRUE(clickStarted);
     EXPECT_EQ(FindLine(lines, {"Failed to load Sound"}), -1);
     EXPECT_EQ(FindLine(lines, {"Failed to create music stream"}), -1);
 }

@@ -217,7 +217,11 @@ tStatus CMyD3DApplication::InitDeviceObjects()
     GameSubsystems::InitDeviceObjects(*GetDevice());
     // Either result counts as success: a missing first scene leaves an empty
     // screen, not a program that cannot start.
-    return enSceneLoader::Instance().LoadScene(FirstSceneName) ? 0 : 1;
+    if (!enSceneLoader::Instance().LoadScene(FirstSceneName)) {
+        return 1;
+    }
+    GameSubsystems::FirstSceneStarted(FirstSceneName);
+    return 0;
 }
 
 tStatus CMyD3DApplication::RestoreDeviceObjects()

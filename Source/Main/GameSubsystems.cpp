@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/base/StringUtil.h"
+#include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
 #include "engine/files/CGroupFile.h"
@@ -14,6 +16,7 @@
 #include "engine/render/CCameraManager.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/model/CXModelManager.h"
+#include "engine/sound/CMusicManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
 
@@ -75,6 +78,18 @@ void DeleteDeviceObjects()
     CFontManager::Instance().DeleteDeviceObjects();
     CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();
+}
+
+void FirstSceneStarted(const std::string& sceneName)
+{
+    // The intro's dialog will post the message and play the event from its
+    // own data; the music goes through the message board as it will then, so
+    // the music manager switches it in the next tick.
+    if (!EqualsNoCaseAscii(sceneName, "Intro.xml")) {
+        return;
+    }
+    CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,CrossFade)", -1);   // to all
+    CMusicManager::Instance().PlaySoundEvents({"chime"});
 }
 
 void ApplyCameraView(CRenderDevice& /*device*/) {}

@@ -27,6 +27,10 @@ void CreateFrontendManager();
 // ---- device events, in the application's orders ----
 // Entity manager, static grid, pooled animals.
 void InitDeviceObjects(CRenderDevice& device);
+// The first scene has loaded. Stands in for what the scene's own components
+// do at its start until the frontend and behaviour components exist: the
+// intro asks for its music on the message board and rings its chime.
+void FirstSceneStarted(const std::string& sceneName);
 // Camera aspect from the back buffer, then its view transform.
 void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer);
 // Render targets, entity manager, static grid, pooled animals, X models, fonts.

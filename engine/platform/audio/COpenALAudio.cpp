@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -977,9 +978,30 @@ std::unique_ptr<CPlatformAudioLoopback> CreateOpenALLoopbackAudio(int sampleRate
     return std::unique_ptr<CPlatformAudioLoopback>(new COpenALAudio(device, context, true, sampleRate));
 }
 
+namespace {
+std::function<std::unique_ptr<CPlatformAudio>()>& TestAudioDevice()
+{
+    static std::function<std::unique_ptr<CPlatformAudio>()> open;
+    return open;
+}
+}  // namespace
+
+void SetTestAudioDevice(std::function<std::unique_ptr<CPlatformAudio>()> open)
+{
+    TestAudioDevice() = std::move(open);
+}
+
 std::unique_ptr<CPlatformAudio> CreatePlatformAudio()
 {
-    std::unique_ptr<CPlatformAudio> audio = CreateOpenALAudio();
+    std::unique_ptr<CPlatformAudio> audio;
+    if (TestAudioDevice()) {
+        audio = TestAudioDevice()();
+        if (!audio) {
+            CDebugLog::Instance().LogLevel(1, "Audio: no output device");
+        }
+    } else {
+        audio = CreateOpenALAudio();
+    }
     if (!audio) {
         CDebugLog::Instance().LogLevel(1, "Audio: running without sound output");
         audio = CreateNullAudio();

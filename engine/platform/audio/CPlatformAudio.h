@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -143,6 +144,12 @@ public:
 // keeps playing while the game thread blocks. Without an output device it
 // logs that and returns the silent implementation. Never null.
 std::unique_ptr<CPlatformAudio> CreatePlatformAudio();
+// Test-only: CreatePlatformAudio takes its output from `open` instead of the
+// default device, so a test can run the program on the loopback device it
+// renders, or on a machine without a device (`open` returns null; the usual
+// lines are logged and the output is silent). An empty function restores the
+// default device. The program itself never calls it.
+void SetTestAudioDevice(std::function<std::unique_ptr<CPlatformAudio>()> open);
 // OpenAL on the default device; null (and a log line) when there is none.
 std::unique_ptr<CPlatformAudio> CreateOpenALAudio();
 // OpenAL's loopback device; null when the extension is missing.

@@ -1,0 +1,264 @@
+// soundgen: writes the demo's generated sounds, so the demo ships no sound
+// made elsewhere.
+//
+//   soundgen <click|chime|music> <out.wav|out.ogg>
+//
+// The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
+// same kind always gives the same samples. "music" is a seamless loop: notes
+// that ring past its end are mixed back into its start.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int    kRate = 44100;
+constexpr double kPi   = 3.14159265358979323846;
+
+// Interleaved float frames that wrap: a write past the end lands at the
+// start, which is what a looping piece hears.
+struct tBuffer
+{
+    int                iChannels = 1;
+    int64_t            iFrames   = 0;
+    bool               bWrap     = false;
+    std::vector<float> samples;
+
+    tBuffer(int channels, double seconds, bool wrap)
+        : iChannels(channels), iFrames(static_cast<int64_t>(seconds * kRate)), bWrap(wrap),
+          samples(static_cast<size_t>(iFrames * channels), 0.0f)
+    {
+    }
+
+    void Add(int64_t frame, int channel, double value)
+    {
+        if (bWrap) {
+            frame %= iFrames;
+        } else if (frame >= iFrames) {
+            return;
+        }
+        samples[static_cast<size_t>(frame * iChannels + channel)] += static_cast<float>(value);
+    }
+
+    // Scales the whole buffer so its loudest sample is `peak`.
+    void Normalise(double peak)
+    {
+        float loudest = 0.0f;
+        for (const float s : samples) {
+            loudest = std::max(loudest, std::fabs(s));
+        }
+        if (loudest > 0.0f) {
+            const float gain = static_cast<float>(peak / loudest);
+            for (float& s : samples) {
+                s *= gain;
+            }
+        }
+    }
+};
+
+double NoteFrequency(int midiNote)
+{
+    return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0);
+}
+
+// A triangle wave: odd harmonics falling with their square, soft in the bass.
+double Triangle(double phase)
+{
+    const double t = phase / (2.0 * kPi) - std::floor(phase / (2.0 * kPi));
+    return t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+}
+
+// Linear attack, exponential decay while held, then a linear release; zero
+// at both ends, so no note starts or stops with a click.
+double Envelope(double t, double attack, double decay, double held, double release)
+{
+    if (t < 0.0) {
+        return 0.0;
+    }
+    if (t < attack) {
+        return t / attack;
+    }
+    const double sustained = std::exp(-(std::min(t, held) - attack) / decay);
+    if (t <= held) {
+        return sustained;
+    }
+    return t < held + release ? sustained * (1.0 - (t - held) / release) : 0.0;
+}
+
+// A short tick for buttons: a 2.4 kHz blip over a little decaying noise.
+tBuffer MakeClick()
+{
+    tBuffer  out(1, 0.06, false);
+    uint32_t noise = 22222;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t   = static_cast<double>(i) / kRate;
+        const double env = Envelope(t, 0.001, 0.008, 0.05, 0.009);
+        noise            = noise * 1664525u + 1013904223u;
+        const double n   = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        out.Add(i, 0, env * (0.7 * std::sin(2.0 * kPi * 2400.0 * t) + 0.2 * n));
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
+// Two bell strokes a fifth apart; each stroke has a few bell-like partials
+// that die away faster the higher they are.
+tBuffer MakeChime()
+{
+    tBuffer out(1, 1.6, false);
+    const struct { double start, frequency; } strokes[] = {{0.0, NoteFrequency(76)}, {0.14, NoteFrequency(83)}};
+    const struct { double ratio, level, decay; } partials[] = {
+        {1.0, 1.0, 0.45}, {2.0, 0.35, 0.25}, {2.76, 0.18, 0.16}, {5.4, 0.06, 0.08}};
+    for (const auto& stroke : strokes) {
+        const int64_t first = static_cast<int64_t>(stroke.start * kRate);
+        for (int64_t i = first; i < out.iFrames; ++i) {
+            const double t = static_cast<double>(i - first) / kRate;
+            double       v = 0.0;
+            for (const auto& p : partials) {
+                v += p.level * Envelope(t, 0.004, p.decay, 1.4, 0.05) *
+                     std::sin(2.0 * kPi * stroke.frequency * p.ratio * t);
+            }
+            out.Add(i, 0, v);
+        }
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
+struct tNote
+{
+    int    iNote;    // MIDI number; -1 rests
+    double fBeats;
+};
+
+// Adds one note to both channels, placed by `pan` (-1 left .. 1 right).
+template <typename Voice>
+void AddNote(tBuffer& out, double start, double held, double release, double level, double pan, Voice voice)
+{
+    const int64_t first = static_cast<int64_t>(start * kRate);
+    const int64_t count = static_cast<int64_t>((held + release) * kRate);
+    const double  left  = level * std::cos((pan + 1.0) * kPi / 4.0);
+    const double  right = level * std::sin((pan + 1.0) * kPi / 4.0);
+    for (int64_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double v = voice(t);
+        out.Add(first + i, 0, left * v);
+        out.Add(first + i, 1, right * v);
+    }
+}
+
+// Four bars at 96 beats a minute over C, A minor, F and G: a pad, a bass in
+// roots and fifths and a pentatonic tune, about ten seconds that loop.
+tBuffer MakeMusic()
+{
+    constexpr double beat = 60.0 / 96.0;
+    tBuffer          out(2, 16 * beat, true);
+
+    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    const int bass[4][2]   = {{48, 55}, {45, 52}, {41, 48}, {43, 50}};
+    for (int bar = 0; bar < 4; ++bar) {
+        const double start = bar * 4 * beat;
+        for (const int note : chords[bar]) {
+            const double f = NoteFrequency(note);
+            AddNote(out, start, 4 * beat, 0.8, 0.06, -0.3, [f, beat](double t) {
+                return Envelope(t, 0.5, 6.0, 4 * beat, 0.8) * std::sin(2.0 * kPi * f * t);
+            });
+            AddNote(out, start, 4 * beat, 0.8, 0.06, 0.3, [f, beat](double t) {
+                return Envelope(t, 0.5, 6.0, 4 * beat, 0.8) * std::sin(2.0 * kPi * (f + 0.6) * t);
+            });
+        }
+        for (int half = 0; half < 2; ++half) {
+            const double f = NoteFrequency(bass[bar][half]);
+            AddNote(out, start + half * 2 * beat, 2 * beat - 0.1, 0.1, 0.28, 0.0, [f, beat](double t) {
+                return Envelope(t, 0.01, 0.9, 2 * beat - 0.1, 0.1) * Triangle(2.0 * kPi * f * t);
+            });
+        }
+    }
+
+    const tNote tune[] = {{64, 1}, {67, 0.5}, {69, 0.5}, {67, 1}, {64, 0.5}, {62, 0.5},
+                          {60, 1}, {64, 1},   {57, 1.5}, {-1, 0.5},
+                          {60, 1}, {57, 0.5}, {60, 0.5}, {62, 1}, {65, 1},
+                          {67, 1}, {62, 0.5}, {64, 0.5}, {62, 1.5}, {-1, 0.5}};
+    double at = 0.0;
+    for (const tNote& note : tune) {
+        if (note.iNote >= 0) {
+            const double f    = NoteFrequency(note.iNote);
+            const double held = note.fBeats * beat;
+            AddNote(out, at, held, 0.25, 0.3, 0.2, [f, held](double t) {
+                const double phase = 2.0 * kPi * f * t;
+                return Envelope(t, 0.015, 0.7, held, 0.25) * (0.8 * std::sin(phase) + 0.2 * std::sin(2.0 * phase));
+            });
+        }
+        at += note.fBeats * beat;
+    }
+    out.Normalise(0.6);
+    return out;
+}
+
+bool EndsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Writes beside the target and renames, so a failed run leaves no half file.
+bool Write(const tBuffer& sound, const std::string& path)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels   = sound.iChannels;
+    if (EndsWith(path, ".wav")) {
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    } else if (EndsWith(path, ".ogg")) {
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    } else {
+        std::fprintf(stderr, "soundgen: %s: the name must end in .wav or .ogg\n", path.c_str());
+        return false;
+    }
+    const std::string temporary = path + ".part";
+    SNDFILE*          file      = sf_open(temporary.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "soundgen: %s: %s\n", temporary.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    if (info.format & SF_FORMAT_VORBIS) {
+        double quality = 0.5;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    }
+    const sf_count_t written = sf_writef_float(file, sound.samples.data(), sound.iFrames);
+    const int        closed  = sf_close(file);
+    if (written != sound.iFrames || closed != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "soundgen: cannot write %s\n", path.c_str());
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: soundgen <click|chime|music> <out.wav|out.ogg>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    if (kind == "click") {
+        return Write(MakeClick(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "chime") {
+        return Write(MakeChime(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "music") {
+        return Write(MakeMusic(), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime or music)\n", kind.c_str());
+    return 2;
+}

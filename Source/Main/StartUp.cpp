@@ -18,6 +18,9 @@
 #include "engine/log/CLogDeviceFile.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "Source/SoundSources/CAIInteractiveMusic.h"
+#include "engine/components/CAIFootStepsSurface.h"
+#include "engine/components/CAIPlayOggVideo.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/frontend/FrontendScriptApi.h"
@@ -63,6 +66,9 @@ void ConnectEngineServices()
     hooks.Music            = &RegisterSoundScriptApi;
     hooks.Frontend         = &RegisterFrontendScriptApi;
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
+    CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterVideoComponentClass);
+    CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -14,51 +11,13 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/xml/enXml.h"
 #include "tests/support/CTempFolder.h"
-
-extern char** environ;
+#include "tests/support/CToolRun.h"
 
 namespace {
 
-struct tRun
+tToolRun RunGrp(const CTempFolder& folder, const std::vector<std::string>& args)
 {
-    int         iExit = -1;
-    std::string sOut;
-    std::string sErr;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    ReadWholeFile(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs grp with the arguments, its output caught in files of `folder`.
-tRun RunGrp(const CTempFolder& folder, std::vector<std::string> args)
-{
-    args.insert(args.begin(), OSTREL_GRP);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const std::string out = folder.Path() + "/stdout.txt";
-    const std::string err = folder.Path() + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    tRun  run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, OSTREL_GRP, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.iExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.sOut = ReadText(out);
-    run.sErr = ReadText(err);
-    return run;
+    return RunTool(OSTREL_GRP, args, folder);
 }
 
 class GrpTool : public ::testing::Test
@@ -78,7 +37,7 @@ TEST_F(GrpTool, PacksListsAndExtracts)
     m_folder.WriteFile("in/Empty.txt", "");
     ASSERT_EQ(RunGrp(m_folder, {"pack", Path("in"), Path("Data.grp")}).iExit, 0);
 
-    const tRun list = RunGrp(m_folder, {"list", Path("Data.grp")});
+    const tToolRun list = RunGrp(m_folder, {"list", Path("Data.grp")});
     EXPECT_EQ(list.iExit, 0) << list.sErr;
     EXPECT_EQ(list.sOut, "empty.txt\t0\n"
                          "intro.lbm\t5\n"
@@ -91,7 +50,7 @@ TEST_F(GrpTool, PacksListsAndExtracts)
     ASSERT_EQ(RunGrp(m_folder, {"extract", Path("Data.grp"), "Empty.txt", Path("empty.out")}).iExit, 0);
     EXPECT_TRUE(std::filesystem::exists(Path("empty.out")));
 
-    const tRun missing = RunGrp(m_folder, {"extract", Path("Data.grp"), "data\\models", Path("x")});
+    const tToolRun missing = RunGrp(m_folder, {"extract", Path("Data.grp"), "data\\models", Path("x")});
     EXPECT_EQ(missing.iExit, 1);
     EXPECT_NE(missing.sErr.find("no member data\\models"), std::string::npos);
 }
@@ -119,7 +78,7 @@ TEST_F(GrpTool, DamagedFilesAndWrongUsage)
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"list", Path("Bad.grp")},
               std::vector<std::string>{"extract", Path("Bad.grp"), "a.x", Path("out.x")}}) {
-            const tRun run = RunGrp(m_folder, args);
+            const tToolRun run = RunGrp(m_folder, args);
             EXPECT_EQ(run.iExit, 1);
             EXPECT_NE(run.sErr.find(c.message), std::string::npos) << run.sErr;
             EXPECT_NE(run.sErr.find("not a usable group file"), std::string::npos);
@@ -128,7 +87,7 @@ TEST_F(GrpTool, DamagedFilesAndWrongUsage)
         EXPECT_FALSE(std::filesystem::exists(Path("out.x")));
     }
 
-    const tRun inside = RunGrp(m_folder, {"pack", Path("in"), Path("in/Data.grp")});
+    const tToolRun inside = RunGrp(m_folder, {"pack", Path("in"), Path("in/Data.grp")});
     EXPECT_EQ(inside.iExit, 1);
     EXPECT_NE(inside.sErr.find("lies inside the folder it would pack"), std::string::npos);
     EXPECT_EQ(RunGrp(m_folder, {"pack", Path("missing"), Path("x.grp")}).iExit, 1);
@@ -139,7 +98,7 @@ TEST_F(GrpTool, DamagedFilesAndWrongUsage)
 
 TEST_F(GrpTool, TheBuildPacksFolders)
 {
-    const tRun list = RunGrp(m_folder, {"list", OSTREL_GRP_FIXTURE});
+    const tToolRun list = RunGrp(m_folder, {"list", OSTREL_GRP_FIXTURE});
     EXPECT_EQ(list.iExit, 0) << list.sErr;
     EXPECT_EQ(list.sOut, "readme.txt\t21\n"
                          "models\\tree.x\t17\n"

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -12,51 +9,13 @@
 #include "engine/files/Paths.h"
 #include "engine/xml/enXml.h"
 #include "tests/support/CTempFolder.h"
-
-extern char** environ;
+#include "tests/support/CToolRun.h"
 
 namespace {
 
-struct tRun
+tToolRun RunLbm(const CTempFolder& folder, const std::vector<std::string>& args)
 {
-    int         iExit = -1;
-    std::string sOut;
-    std::string sErr;
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    ReadWholeFile(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs lbm with the arguments, its output caught in files of `folder`.
-tRun RunLbm(const CTempFolder& folder, std::vector<std::string> args)
-{
-    args.insert(args.begin(), OSTREL_LBM);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const std::string out = folder.Path() + "/stdout.txt";
-    const std::string err = folder.Path() + "/stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    tRun  run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, OSTREL_LBM, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.iExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.sOut = ReadText(out);
-    run.sErr = ReadText(err);
-    return run;
+    return RunTool(OSTREL_LBM, args, folder);
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
@@ -108,7 +67,7 @@ TEST(lbmCompile, SameBytesAsTheProgramsWriter)
         "  <fVolume Value=\"0.75\"/>\n"
         "  <Profile Name=\"Ann\"><iSlot Value=\"2\"/></Profile>\n"
         "</Options>\n");
-    const tRun run = RunLbm(folder, {"compile", in, folder.Path() + "/Doc.lbm"});
+    const tToolRun run = RunLbm(folder, {"compile", in, folder.Path() + "/Doc.lbm"});
     ASSERT_EQ(run.iExit, 0) << run.sErr;
 
     enXml root("Options");
@@ -127,7 +86,7 @@ TEST(lbmDump, IndentedTextThatCompilesBackToTheSameBytes)
 {
     CTempFolder folder;
     const std::string lbm = std::string(OSTREL_LBM_FIXTURES) + "/Sample.lbm";
-    const tRun dump = RunLbm(folder, {"dump", lbm});
+    const tToolRun dump = RunLbm(folder, {"dump", lbm});
     ASSERT_EQ(dump.iExit, 0) << dump.sErr;
     EXPECT_EQ(dump.sOut,
               "<?xml version=\"1.0\"?>\n"
@@ -178,7 +137,7 @@ TEST(lbmErrors, BadInputGivesAMessageAndNoFile)
         CTempFolder folder;
         const std::string text = c.text ? c.text : "<Options a=\"" + std::string(40000, 'x') + "\"/>";
         const std::string in   = folder.WriteFile("Doc.xml", text);
-        const tRun run = RunLbm(folder, {"compile", in, folder.Path() + "/Doc.lbm"});
+        const tToolRun run = RunLbm(folder, {"compile", in, folder.Path() + "/Doc.lbm"});
         EXPECT_EQ(run.iExit, 1);
         EXPECT_NE(run.sErr.find(c.message), std::string::npos) << run.sErr;
         std::vector<uint8_t> bytes;
@@ -193,7 +152,7 @@ TEST(lbmErrors, DamagedOrMissingFilesAndUsage)
     bytes[bytes.size() / 2] ^= 0x10;
     const std::string damaged = folder.WriteFile("Damaged.lbm", std::string(bytes.begin(), bytes.end()));
 
-    tRun run = RunLbm(folder, {"dump", damaged});
+    tToolRun run = RunLbm(folder, {"dump", damaged});
     EXPECT_EQ(run.iExit, 1);
     EXPECT_NE(run.sErr.find("is damaged: wrong checksum"), std::string::npos) << run.sErr;
     EXPECT_TRUE(run.sOut.empty());

@@ -1,11 +1,8 @@
-#include <cstdio>
+#include "Source/Main/CommandLine.h"
+#include "Source/Main/StartUp.h"
 
-#include "engine/log/CDebugLog.h"
-
-// The program entry. Until the application shell exists the program only
-// says so; the start-up order arrives with the game application.
-int main()
+// The program entry: each argument is one token of the command line.
+int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "ostrel2: the game application is not built yet.\n");
-    return 1;
+    return RunProgram(TokensFromArguments(argc, argv));
 }

@@ -2,14 +2,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/base/AffineMath.h"
 #include "engine/base/MathTypes.h"
 #include "engine/xml/enXml.h"   // CBox
 
 // The affine algebra of the entity tree: the fourth columns of the operands
 // are ignored and the result's is (0, 0, 0, 1).
 
-// A (x) B: 3x3 of A times 3x3 of B; translation tA * B3 + tB.
-CMatrix AffineMultiply(const CMatrix& a, const CMatrix& b);
 
 // The affine inverse through the 3x3 block's cofactors. False, and `out`
 // untouched, when that block's determinant is 0 or any result element is
@@ -19,13 +18,6 @@ float Determinant3x3(const CMatrix& m);
 
 inline CVector3 GetTranslation(const CMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 inline CVector3 GetRow(const CMatrix& m, int row) { return {m.m[row][0], m.m[row][1], m.m[row][2]}; }
-// Point transform without the divide by w.
-inline CVector3 TransformPointAffine(const CVector3& p, const CMatrix& m)
-{
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
 
 // An empty box: minimum above maximum on some axis. The default box of a new
 // entity is minimum (0, 0, 0), maximum (-2^-23, -2^-23, -2^-23).

@@ -45,13 +45,6 @@ void MergeSphere(tSphere& running, const tSphere& sphere)
     running.fRadiusSq    = running.fRadius * running.fRadius;
 }
 
-CVector3 TransformPointAffine(const CVector3& p, const CMatrix& m)
-{
-    return CVector3(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                    p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                    p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
 CBox TransformBox(const CBox& box, const CMatrix& matrix)
 {
     CBox out;
@@ -69,20 +62,3 @@ CBox TransformBox(const CBox& box, const CMatrix& matrix)
     return out;
 }
 
-CMatrix AffineMultiply(const CMatrix& a, const CMatrix& b)
-{
-    CMatrix out;
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k) {
-                sum += a.m[row][k] * b.m[k][col];
-            }
-            // The fourth column of a is (0, 0, 0, 1): only row 4 adds b's
-            // translation.
-            out.m[row][col] = sum + (row == 3 ? b.m[3][col] : 0.0f);
-        }
-        out.m[row][3] = row == 3 ? 1.0f : 0.0f;
-    }
-    return out;
-}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cfloat>
 
+#include "engine/base/AffineMath.h"
 #include "engine/base/MathTypes.h"
 #include "engine/xml/enXml.h"
 
@@ -39,9 +40,4 @@ void MergeSphere(tSphere& running, const tSphere& sphere);
 // then their minimum and maximum.
 CBox TransformBox(const CBox& box, const CMatrix& matrix);
 
-// A point under the matrix without the divide by w.
-CVector3 TransformPointAffine(const CVector3& point, const CMatrix& matrix);
 
-// a × b with the fourth columns of both taken as (0, 0, 0, 1) and the
-// result's fourth column (0, 0, 0, 1): frame matrices are affine.
-CMatrix AffineMultiply(const CMatrix& a, const CMatrix& b);

@@ -1,0 +1,203 @@
+#include "Source/Main/GameSubsystems.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/entity/gaEntityManager.h"
+#include "engine/entity/enSceneLoader.h"
+#include "engine/files/CGroupFile.h"
+#include "engine/files/Paths.h"
+#include "engine/font/CFontManager.h"
+#include "engine/log/CDebugLog.h"
+#include "engine/overlay/COverlayRenderer.h"
+#include "engine/platform/render/CRenderDevice.h"
+#include "engine/render/CCameraManager.h"
+#include "engine/model/CXModelManager.h"
+#include "engine/texture/CTextureCache.h"
+#include "engine/xml/enXml.h"
+
+// Calls of subsystems that exist go to them; the stand-ins do the least that
+// keeps the orders meaningful (scenes are read, the screen is defined). The
+// rest are empty until their subsystems exist.
+namespace GameSubsystems
+{
+
+bool OpenGroupFile(const std::string& path)
+{
+    return CGroupFile::Instance().Open(path);
+}
+
+void CreateTextureCache()
+{
+    // The running program asks for one level where a request leaves the
+    // count open; tools keep the full chains.
+    CTextureCache::Instance().SetFullMipChains(false);
+}
+
+void CreateGameManagerAndLoadProfiles() {}
+void SaveProfiles() {}
+void SetStartingTopic(int /*topic*/) {}
+void CreateFrontendManager() {}
+
+void InitDeviceObjects(CRenderDevice& device)
+{
+    gaEntityManager::Instance().InitDeviceObjects(&device);
+}
+
+void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
+
+void RestoreDeviceObjects(CRenderDevice& /*device*/)
+{
+    CXModelManager::Instance().RestoreDeviceObjects();
+    gaEntityManager::Instance().RestoreDeviceObjects();
+    CFontManager::Instance().RestoreDeviceObjects();
+}
+
+void InvalidateDeviceObjects()
+{
+    gaEntityManager::Instance().InvalidateDeviceObjects();
+    CFontManager::Instance().InvalidateDeviceObjects();
+    if (CXModelManager::HasInstance()) {
+        CXModelManager::Instance().InvalidateDeviceObjects();
+    }
+}
+
+void DeleteDeviceObjects()
+{
+    gaEntityManager& entities = gaEntityManager::Instance();
+    entities.DumpActiveEntities(nullptr, 0);
+    entities.DeleteDeviceObjects();
+    entities.DeleteAllEntities();
+    CFontManager::Instance().DeleteDeviceObjects();
+    CXModelManager::DestroyInstance();
+    CTextureCache::Instance().ReleaseAll();
+}
+
+void ApplyCameraView(CRenderDevice& /*device*/) {}
+
+void CameraTick() {}
+void GameManagerProcessCommands() {}
+void FrontendUpdate() {}
+void WindowRegistryTick() {}
+
+void EntityManagerUpdate()
+{
+    // Advances the message board first.
+    gaEntityManager::Instance().Update();
+}
+
+void SceneLoaderProcessMessages()
+{
+    enSceneLoader::Instance().ProcessMessages();
+}
+
+void LevelManagerTick() {}
+void DynamicLightsTick() {}
+
+void ApplyScreenCamera(CRenderDevice& device)
+{
+    CCameraManager::Instance().ApplyScreenCamera(&device, true);
+}
+
+void RenderLevel(CRenderDevice& device)
+{
+    // The level covers the whole screen once it is drawn; until then the
+    // frame is cleared here so what is shown is defined (the first-frame
+    // clear alone leaves the swapped buffers undefined).
+    device.Clear(CLEAR_TARGET, 0x00000000u, 1.0f, 0);
+}
+
+void RenderEntities(CRenderDevice& device)
+{
+    gaEntityManager::Instance().Render(&device);
+}
+void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/) {}
+void QueueOverlayRectangle(float left, float top, float right, float bottom, uint32_t color)
+{
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    const uint32_t    before  = overlay.m_color;
+    overlay.m_color           = color;
+    overlay.AddFilledRect(left, top, right, bottom);
+    overlay.m_color = before;
+}
+
+void RenderOverlay(CRenderDevice& device)
+{
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    overlay.Render(device);
+    overlay.Clear();
+}
+
+void UnloadAllTextures()
+{
+    CTextureCache::Instance().UnloadAll();
+}
+
+bool LoadLevel(const std::string& path, bool rebuildCache)
+{
+    CDebugLog::Instance().LogLevel(1, "------------- CLevelManager::LoadLevel started %s%s -----------------",
+                                   path.c_str(), rebuildCache ? " (rebuilding cache)" : "");
+    CDebugLog::Instance().LogLevel(0, "Error: levels cannot be loaded yet: '%s' skipped.", path.c_str());
+    return false;
+}
+
+bool RunProjectIntegrityChecker()
+{
+    CDebugLog& log = CDebugLog::Instance();
+    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - start =====");
+    bool  sound = true;
+    enXml index;
+    if (!index.Load(GetModuleDirectory() + "AllEntities.xml") || index.GetTag().str() != "AllEntities") {
+        return false;
+    }
+    static const hashstring kName("Name");
+    static const hashstring kFileName("FileName");
+    for (const enXml* entry = index.GetFirstChild(); entry; entry = entry->GetNext()) {
+        const enXmlAttribute* name = entry->FindAttribute(kName);
+        const enXmlAttribute* file = entry->FindAttribute(kFileName);
+        if (entry->GetTag().str() != "Entity" || !name || !file) {
+            continue;
+        }
+        const std::string path = GetModuleDirectory() + "Entities\\" + file->sValue;
+        // The index names the text file; the program keeps its binary twin.
+        std::string stored = path;
+        if (stored.size() >= 3) {
+            stored.replace(stored.size() - 3, 3, "lbm");
+        }
+        if (!FileExists(stored) && !CGroupFile::Instance().FileExists(stored)) {
+            log.LogLevel(1, "Error: AllEntities.xml\\AllEntities\\Entity(%s) refers to not-existent file \"%s\"",
+                         name->sValue.c_str(), path.c_str());
+            sound = false;
+        }
+    }
+    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - finished =====");
+    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - start =====");
+    // Loose entity files, then those only the group file holds.
+    std::vector<std::string> files;
+    ScanDirectory(files, GetModuleDirectory() + "Entities", "*.lbm", true, true);
+    std::vector<std::string> grouped;
+    CGroupFile::Instance().FindFiles(grouped, GetModuleDirectory() + "Entities", "*.lbm", true);
+    for (std::string& file : grouped) {
+        NormalizePath(file);
+        if (std::find(files.begin(), files.end(), file) == files.end()) {
+            files.push_back(file);
+        }
+    }
+    for (const std::string& file : files) {
+        // Entities are not created yet: reading each document is the check.
+        std::string name = file;
+        name.replace(name.size() - 3, 3, "xml");
+        enXml entity;
+        if (!entity.Load(name)) {
+            sound = false;
+        } else if (entity.GetTag().str() != "Entity") {
+            log.LogLevel(1, "Error: '%s' is no entity file: its root is \"%s\".", name.c_str(),
+                         entity.GetTag().c_str());
+            sound = false;
+        }
+    }
+    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - finished =====");
+    return sound;
+}
+
+}  // namespace GameSubsystems

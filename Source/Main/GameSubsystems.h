@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CRenderDevice;
+struct tSurfaceDesc;
+
+// The application's calls into subsystems that are built by later work, each
+// at its place in the start-up, tick and render orders. Until a subsystem
+// exists its call here is a small stand-in (GameSubsystems.cpp says what it
+// does meanwhile); the real subsystem replaces the body, never the order.
+namespace GameSubsystems
+{
+// ---- start-up and shutdown ----
+// The group file at `path`; false with a log line when it cannot be used.
+bool OpenGroupFile(const std::string& path);
+// The texture cache, asked for a single mip level where a request leaves the
+// count open.
+void CreateTextureCache();
+void CreateGameManagerAndLoadProfiles();
+void SaveProfiles();
+// "/topic": the game manager's starting topic.
+void SetStartingTopic(int topic);
+// The frontend manager, its dialog switch taking 10 ticks.
+void CreateFrontendManager();
+
+// ---- device events, in the application's orders ----
+// Entity manager, static grid, pooled animals.
+void InitDeviceObjects(CRenderDevice& device);
+// Camera aspect from the back buffer, then its view transform.
+void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer);
+// Render targets, entity manager, static grid, pooled animals, X models, fonts.
+void RestoreDeviceObjects(CRenderDevice& device);
+// The same, then the deferral renderer and the level renderer.
+void InvalidateDeviceObjects();
+// Logs the entity lists; deletes device objects, every entity, the level,
+// X-model and font managers, and empties the texture cache.
+void DeleteDeviceObjects();
+
+// ---- frame move ----
+void ApplyCameraView(CRenderDevice& device);
+
+// ---- game tick, in this order ----
+void CameraTick();
+void GameManagerProcessCommands();
+void FrontendUpdate();
+void WindowRegistryTick();
+// Advances the message board first, then updates the entities.
+void EntityManagerUpdate();
+void SceneLoaderProcessMessages();
+void LevelManagerTick();
+// (the music manager ticks here: it exists)
+void DynamicLightsTick();
+
+// ---- render, in this order ----
+void ApplyScreenCamera(CRenderDevice& device);
+void RenderLevel(CRenderDevice& device);
+void RenderEntities(CRenderDevice& device);
+void RenderStaticGridDebugBoxes(CRenderDevice& device);
+// The overlay renderer: filled rectangles in logical screen units (queued in
+// the given colour), then its lines and texts drawn.
+void QueueOverlayRectangle(float left, float top, float right, float bottom, uint32_t color);
+void RenderOverlay(CRenderDevice& device);
+
+// ---- commands and batch jobs ----
+void UnloadAllTextures();
+// Loads one level synchronously; with `rebuildCache` its caches are rebuilt.
+bool LoadLevel(const std::string& path, bool rebuildCache);
+// Tests the entity index against the entity files and loads every entity
+// file once. False when a reference is broken or a file cannot be loaded.
+bool RunProjectIntegrityChecker();
+}

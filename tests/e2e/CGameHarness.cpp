@@ -1,0 +1,179 @@
+#include "tests/e2e/CGameHarness.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Main/StartUp.h"
+#include "Source/Options/gaGlobalOptions.h"
+#include "engine/base/AppTimer.h"
+#include "engine/files/Paths.h"
+#include "engine/localisation/CLocalisation.h"
+#include "engine/log/CDebugLog.h"
+#include "engine/platform/core/CPlatformClock.h"
+#include "engine/platform/core/CPlatformFolders.h"
+#include "engine/platform/input/CReplayInput.h"
+#include "engine/platform/render/CPlatformWindow.h"
+#include "engine/platform/render/CRenderDevice.h"
+#include "engine/platform/shell/CPlatformMessageBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CGameHarness* s_pHarness = nullptr;
+
+// The game's application with the harness's window choice, input and end.
+class CHeadlessGame : public CMyD3DApplication
+{
+public:
+    void GameTick() override
+    {
+        CMyD3DApplication::GameTick();
+        CGameHarness& h = *s_pHarness;
+        ++h.m_iTicksRun;
+        h.m_inputStates.push_back(GetInputState());
+        if (h.m_onTick) {
+            h.m_onTick(*this, h.m_iTicksRun);
+        }
+    }
+
+protected:
+    std::unique_ptr<CPlatformWindow> CreateWindow() override
+    {
+        return s_pHarness->m_bWindow ? CMyD3DApplication::CreateWindow() : nullptr;
+    }
+
+    std::unique_ptr<CPlatformInput> CreateInputSource() override
+    {
+        auto        replay = std::make_unique<CReplayInput>();
+        std::string error;
+        if (!replay->LoadScript(s_pHarness->m_sReplayScript, error)) {
+            ADD_FAILURE() << "replay script: " << error;
+        }
+        return replay;
+    }
+
+    tStatus RenderFrame() override
+    {
+        const tStatus hr = CMyD3DApplication::RenderFrame();
+        CGameHarness& h  = *s_pHarness;
+        if (h.m_iTicksRun >= h.m_iTicks) {
+            GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
+            Close();
+        }
+        return hr;
+    }
+};
+
+std::unique_ptr<CMyD3DApplication> MakeHeadlessGame()
+{
+    return std::make_unique<CHeadlessGame>();
+}
+
+// The demo program folder without the programs and the logs of other runs.
+void CopyDemoData(const fs::path& from, const fs::path& to)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "DebugLogs") {
+            continue;
+        }
+        if (entry.is_directory()) {
+            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        } else if (entry.is_regular_file() &&
+                   (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
+            fs::copy_file(entry.path(), to / name);
+        }
+    }
+}
+
+}  // namespace
+
+// Virtual time: the platform clock reads it, every sleep advances it, and
+// each reading lets a microsecond pass, as running code does.
+struct CGameHarness::tClock
+{
+    int64_t iNanoseconds = 1000000000;
+
+    tClock()
+    {
+        CPlatformClock::SetTestSource([this] { return iNanoseconds += 1000; }, 1000000000);
+        CPlatformClock::SetTestSleep([this](uint32_t ms) { iNanoseconds += std::max<int64_t>(ms, 1) * 1000000; });
+        AppTimer(TIMER_RESET);
+    }
+    ~tClock() { CPlatformClock::Reset(); }
+};
+
+CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
+{
+    s_pHarness = this;
+    CopyDemoData(fs::path(OSTREL_BINARY_DIR) / "bin", m_program.Path());
+    CPlatformFolders::SetTestProgramFolder(m_program.Path());
+    CPlatformFolders::SetTestUserDataFolder(m_user.Path());
+    CPlatformMessageBox::SetNonInteractive(true);
+    CMyD3DApplication::SetFactory(&MakeHeadlessGame);
+
+    // The start-up state of a fresh process.
+    FirstSceneName    = "Intro.xml";
+    AutoRebuildCache  = false;
+    CurrentLanguageID = hashstring();
+    SetUserDataFolder("");
+    gaGlobalOptions::Instance().iCmdLineDebugInfoLevel = -1;
+    CDebugLog::Instance().SetDebugInfoLevel(1);
+
+    // A window of the settings' size rather than a full screen, unless a
+    // test writes other settings.
+    m_user.WriteFile("WindowSettings.ini", "FullScreen=0\n");
+}
+
+CGameHarness::~CGameHarness()
+{
+    CMyD3DApplication::SetFactory(nullptr);
+    CPlatformFolders::ResetTestFolders();
+    CPlatformMessageBox::SetNonInteractive(false);
+    SetUserDataFolder("");
+    s_pHarness = nullptr;
+}
+
+int CGameHarness::Run(const std::vector<std::string>& tokens)
+{
+    return RunProgram(tokens);
+}
+
+void CGameHarness::WriteProgramFile(const std::string& relative, const std::string& bytes) const
+{
+    m_program.WriteFile(relative, bytes);
+}
+
+void CGameHarness::RemoveProgramFile(const std::string& relative) const
+{
+    std::error_code ignored;
+    fs::remove(fs::path(m_program.Path()) / relative, ignored);
+}
+
+std::string CGameHarness::WriteScreenshot(const std::string& name) const
+{
+    if (m_lastFrame.empty() || m_lastFrame.size() != static_cast<size_t>(m_iFrameWidth) * m_iFrameHeight) {
+        return "";
+    }
+    std::vector<uint8_t> rgba(m_lastFrame.size() * 4);
+    for (size_t i = 0; i < m_lastFrame.size(); ++i) {
+        rgba[i * 4 + 0] = static_cast<uint8_t>(m_lastFrame[i] >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(m_lastFrame[i] >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(m_lastFrame[i]);
+        rgba[i * 4 + 3] = 0xFF;   // the back buffer's alpha means nothing on screen
+    }
+    const fs::path folder = fs::path(OSTREL_BINARY_DIR) / "e2e-artifacts";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::string path = (folder / name).string();
+    if (stbi_write_png(path.c_str(), static_cast<int>(m_iFrameWidth), static_cast<int>(m_iFrameHeight), 4,
+                       rgba.data(), static_cast<int>(m_iFrameWidth * 4)) == 0) {
+        return "";
+    }
+    return path;
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/tInputState.h"
+#include "tests/support/CLogCapture.h"
+#include "tests/support/CTempFolder.h"
+
+class CMyD3DApplication;
+
+// Runs the real program (RunProgram, the game's CMyD3DApplication) over a copy
+// of the demo data built into the test build's program folder, headless: the
+// platform clock is virtual and every sleep advances it, so ticks run as fast
+// as the machine allows; input comes from a replay script; boxes are only
+// logged. Optionally on the real platform window with its GL device (the
+// offscreen driver in test runs; declare such tests GL).
+//
+// One harness at a time per process: the program's start-up state is global.
+class CGameHarness
+{
+public:
+    CGameHarness();
+    ~CGameHarness();
+    CGameHarness(const CGameHarness&) = delete;
+    CGameHarness& operator=(const CGameHarness&) = delete;
+
+    // ---- before Run ----
+    int         m_iTicks = 300;      // the run closes the window after the frame of this tick
+    bool        m_bWindow = false;   // the platform window and GL; else the null device
+    std::string m_sReplayScript;     // CReplayInput script of the run
+    // Runs inside every game tick, after the game's own tick.
+    std::function<void(CMyD3DApplication& app, int tick)> m_onTick;
+
+    // The program's command line, one token per element. The exit code.
+    int Run(const std::vector<std::string>& tokens = {});
+
+    // ---- results ----
+    int                    m_iTicksRun = 0;
+    std::vector<uint32_t>  m_lastFrame;   // ARGB, top row first, of the last frame drawn
+    uint32_t               m_iFrameWidth = 0, m_iFrameHeight = 0;
+    std::vector<tInputState> m_inputStates;   // the record as each tick saw it
+
+    // Writes the last frame as a PNG below the test build's e2e-artifacts.
+    // The file's path, or "" when there is no frame or it cannot be written.
+    std::string WriteScreenshot(const std::string& name) const;
+
+    CLogCapture&       Log() { return m_log; }
+    // Disk paths of the run's program folder and per-user folder.
+    const std::string& ProgramFolder() const { return m_program.Path(); }
+    const std::string& UserFolder() const    { return m_user.Path(); }
+    std::string        UserFile(const std::string& name) const { return m_user.Path() + "/" + name; }
+    // Writes a file below the program folder (data a test adds or damages).
+    void WriteProgramFile(const std::string& relative, const std::string& bytes) const;
+    void RemoveProgramFile(const std::string& relative) const;
+
+private:
+    struct tClock;
+    CTempFolder             m_program;
+    CTempFolder             m_user;
+    CLogCapture             m_log;
+    std::unique_ptr<tClock> m_clock;
+};

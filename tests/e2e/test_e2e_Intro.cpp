@@ -1,0 +1,91 @@
+// The program as a player starts it, headless: the demo's first scene, 300
+// game ticks on the GL device with scripted input, and a screenshot of the
+// last frame in build-test/e2e-artifacts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "tests/e2e/CGameHarness.h"
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream     in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Index of the first line at or after `from` that contains `text`; -1 if none.
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from)
+{
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i) {
+        if (lines[i].find(text) != std::string::npos) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(EndToEnd, IntroSceneRunsThreeHundredTicksAndLeavesAScreenshot)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 300;
+    game.m_sReplayScript = "mouse to 512 384\nframe\n"
+                           "key tap Escape\nframe\n"
+                           "wait 3\n"
+                           "mouse click left\nframe\n"
+                           "text Ostrel\nframe\n";
+
+    ASSERT_EQ(game.Run({"/debuginfolevel", "3"}), 0);
+    EXPECT_EQ(game.m_iTicksRun, 300);
+
+    // The start-up order, the ticks and the end, as the log tells them.
+    const std::vector<std::string>& lines = game.Log().Lines();
+    int at = -1;
+    for (const char* step : {"Crash reporter: none on this platform.", "=========== Program Started ============",
+                             "Build version: 2.0.0.1", "Window creation finished.", "InitInput started.",
+                             "InitInput finished.", "InitAudio started.", "InitAudio finished.",
+                             "Load scene: Intro.xml.", "Load scene: Creating \"IntroLogo\".",
+                             "Load scene finished: Intro.xml. ", "3D Environment initialized.",
+                             "CommandLine: /debuginfolevel 3", "--- Game second mark ---",
+                             "=========== Program Finished ==========="}) {
+        SCOPED_TRACE(step);
+        const int found = FindLine(lines, step, at + 1);
+        EXPECT_GT(found, at);
+        at = found >= 0 ? found : at;
+    }
+    EXPECT_EQ(game.Log().Count("--- Game second mark ---"), 5);
+
+    // The scripted input reached the per-frame record through the controllers.
+    const auto sawPressed = [&](tActionState tInputState::*action) {
+        return std::any_of(game.m_inputStates.begin(), game.m_inputStates.end(),
+                           [&](const tInputState& state) { return (state.*action).pressed != 0; });
+    };
+    EXPECT_TRUE(sawPressed(&tInputState::EscapeKey));
+    EXPECT_TRUE(sawPressed(&tInputState::MouseButton0));
+
+    // The last frame: the cleared screen until the scene's entities are drawn.
+    ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    ASSERT_EQ(game.m_iFrameHeight, 768u);
+    EXPECT_TRUE(std::all_of(game.m_lastFrame.begin(), game.m_lastFrame.end(),
+                            [](uint32_t argb) { return (argb & 0x00FFFFFFu) == 0; }));
+    const std::string shot = game.WriteScreenshot("intro-300-ticks.png");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+
+    // What the run leaves behind: the window settings, the options, the log.
+    const std::string settings = ReadText(game.UserFile("WindowSettings.ini"));
+    EXPECT_NE(settings.find("FullScreen=0"), std::string::npos);
+    EXPECT_NE(settings.find("Width=1024"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(game.UserFile("Options.lbm")));
+    EXPECT_TRUE(std::filesystem::exists(game.ProgramFolder() + "/DebugLogs/Debug0000.log"));
+}

@@ -69,6 +69,10 @@ void CAIFSMState::InsertChild(CAIFSMState* state, CAIFSMState* sibling)
     if (!state) {
         return;
     }
+    if (state->IsRoot()) {
+        CDebugLog::Instance().LogLevel(1, "Error! CAIFSMState: the root of a machine cannot be added as a child.");
+        return;
+    }
     // A state cannot become its own descendant: the tree would turn into a
     // loop that every walk follows for ever.
     for (const CAIFSMState* ancestor = this; ancestor; ancestor = ancestor->m_parent) {

@@ -60,6 +60,9 @@ public:
     // The top of the tree this state is in (itself when it has no parent).
     CAIFSMState* GetTop();
 
+    // The root of a machine stays the top of its tree.
+    virtual bool IsRoot() const { return false; }
+
     // Called when the state is linked into a tree: a state made by a script
     // keeps its script object alive from then on.
     virtual void OnLinked() {}
@@ -90,6 +93,7 @@ public:
     ~CAIFSMState_Root() override;
     bool EnterCondition() override { return true; }
     bool ExitCondition() override { return false; }
+    bool IsRoot() const override { return true; }
 
     CAIFSMState* GetActiveState() const { return m_activeState; }
     void         SetActiveState(CAIFSMState* state) { m_activeState = state; }

@@ -159,6 +159,7 @@ TEST_F(StateMachine, ScriptsBuildAndReshapeTheTree)
 {
     Build(std::string(kStagesScript) + R"(
 function CreateFSM(root)
+  Root = root
   A = Stage('A') B = Stage('B') D = Stage('D') X = Stage('X')
   root:AddChild(A) root:AddChild(D)
   root:InsertChild(B, A)          -- after A
@@ -180,6 +181,9 @@ end)");
     EXPECT_EQ(Run("X:AddChild(B)"), SCRIPT_OK);
     EXPECT_EQ(Lua("xParent"), "B");
     EXPECT_TRUE(LogHas("a state cannot be added below itself"));
+    EXPECT_EQ(Run("stray = Stage('stray') stray:AddChild(Root) rootFree = Root:GetParent() == nil"), SCRIPT_OK);
+    EXPECT_EQ(Lua("rootFree"), "true");
+    EXPECT_TRUE(LogHas("the root of a machine cannot be added as a child"));
 }
 
 TEST_F(StateMachine, ClearingUnlinksAndARemovalOnTheActivePathFallsBackToTheAncestor)

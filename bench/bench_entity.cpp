@@ -17,6 +17,7 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
 #include "engine/model/CModel.h"
+#include "tests/engine/entity/HitMaskFiles.h"
 
 // Every heap allocation of the process is counted, so a steady-state tick
 // can be shown to allocate nothing.
@@ -204,6 +205,12 @@ void BM_LinearComparisonPass(benchmark::State& state)
 }
 BENCHMARK(BM_LinearComparisonPass)->Unit(benchmark::kMicrosecond);
 
+HitMaskFiles& MaskFiles()
+{
+    static HitMaskFiles s_files;
+    return s_files;
+}
+
 class CMaskedEntity : public CEntity
 {
 public:
@@ -223,28 +230,17 @@ void BM_PickAmongMaskedCandidates(benchmark::State& state)
             e->SetHitGroupMask(enHitManager::kMouseGroup);
             e->SetLocalBB({CVector3(0, 0, 0), CVector3(1, 1, 0)});
             e->SetMatrix(AffineMultiply(MatrixScaling(64, 64, 1), MatrixTranslation(100, 100, static_cast<float>(i))));
-            auto model = std::make_unique<CModel>();
-            const auto vertex = [](float x, float y) {
-                CModel::tMeshVertex v;
-                v.x = x;
-                v.z = -y;
-                v.u = x;
-                v.v = 1.0f - y;
-                return v;
-            };
-            model->SetMesh({vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)}, {0, 1, 2, 0, 2, 3});
-            CModel::tTexelImage image;
-            image.eFormat = PIXELFORMAT_A8R8G8B8;
-            image.iWidth = image.iHeight = 64;
-            image.iPitch = 256;
-            image.bytes.assign(64 * 256, 0);
-            // Only the lower half is solid: the cursor below sits in a hole
-            // of every mask but one in two, so both outcomes are measured.
-            for (size_t b = (i % 2 == 0 ? 32 : 64) * 256; b < image.bytes.size(); ++b) {
-                image.bytes[b] = 0xFF;
+            // Every other mask is clear throughout, so the cursor falls
+            // through it: both outcomes of the texel test are measured.
+            std::vector<std::pair<int, int>> holes;
+            for (int texel = 0; i % 2 == 0 && texel < 16; ++texel) {
+                holes.emplace_back(texel % 4, texel / 4);
             }
-            model->SetTexture(std::move(image));
-            e->m_mask = std::move(model);
+            e->m_mask = MaskFiles().MakeMask(holes);
+            if (!e->m_mask) {
+                state.SkipWithError("the hit mask did not load");
+                return;
+            }
         }
         gaEntityManager::Instance().Update();
     }

@@ -20,6 +20,7 @@
 #include "engine/platform/input/CPlatformInput.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/platform/shell/CPlatformShell.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/sound/CMusicManager.h"
 
 std::string FirstSceneName   = "Intro.xml";
@@ -378,6 +379,8 @@ tStatus CMyD3DApplication::Shutdown()
         SaveWindowSettings();
     }
     CMusicManager::DestroyInstance();
+    // The entities, dialogs among them, went with the device objects.
+    CFrontendManager::DestroyInstance();
     // The fonts dropped their device objects with the device.
     CFontManager::Shutdown();
     return STATUS_OK;

@@ -12,6 +12,7 @@
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
@@ -37,7 +38,10 @@ void CreateTextureCache()
 void CreateGameManagerAndLoadProfiles() {}
 void SaveProfiles() {}
 void SetStartingTopic(int /*topic*/) {}
-void CreateFrontendManager() {}
+void CreateFrontendManager()
+{
+    CFrontendManager::Instance().SetSwitchLength(10);
+}
 
 void InitDeviceObjects(CRenderDevice& device)
 {
@@ -77,7 +81,10 @@ void ApplyCameraView(CRenderDevice& /*device*/) {}
 
 void CameraTick() {}
 void GameManagerProcessCommands() {}
-void FrontendUpdate() {}
+void FrontendUpdate()
+{
+    CFrontendManager::Instance().Update();
+}
 void WindowRegistryTick() {}
 
 void EntityManagerUpdate()

@@ -18,6 +18,9 @@
 #include "engine/log/CLogDeviceFile.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "engine/entity/CAIBoot.h"
+#include "engine/frontend/FrontendClasses.h"
+#include "engine/frontend/FrontendScriptApi.h"
 #include "engine/script/ScriptApiHooks.h"
 #include "engine/script/ScriptErrors.h"
 #include "engine/sound/CMusicManager.h"
@@ -58,6 +61,8 @@ void ConnectEngineServices()
     hooks.Broker           = &CBroker::RegisterScriptFunctions;
     hooks.Localisation     = &RegisterLocalisationScriptFunctions;
     hooks.Music            = &RegisterSoundScriptApi;
+    hooks.Frontend         = &RegisterFrontendScriptApi;
+    CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

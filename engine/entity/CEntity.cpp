@@ -209,7 +209,7 @@ void CEntity::ResetAIs(bool wholeSubtree)
 void CEntity::Update()
 {
     if (m_pModel) {
-        m_pModel->Update();
+        m_pModel->NextFrame();
     }
     if (m_pPhysicsAI) {
         m_m4x4TrajectoryMatrix = IdentityMatrix;
@@ -416,7 +416,7 @@ void CEntity::UpdateBoundsFromModel()
     }
     m_pModel->UpdateBounds();
     m_b3LocalBB = m_pModel->b3LocalBB;
-    m_localSphere.p3Origin = m_pModel->localSphere.p3Center;
+    m_localSphere.p3Origin = m_pModel->localSphere.p3Centre;
     m_localSphere.fRadius = m_pModel->localSphere.fRadius;
     m_localSphere.fRadiusSq = m_pModel->localSphere.fRadiusSq;
 }

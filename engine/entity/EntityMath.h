@@ -4,6 +4,7 @@
 
 #include "engine/base/AffineMath.h"
 #include "engine/base/MathTypes.h"
+#include "engine/model/Bounds.h"   // AffineMultiply, TransformPointAffine
 #include "engine/xml/enXml.h"   // CBox
 
 // The affine algebra of the entity tree: the fourth columns of the operands

@@ -10,7 +10,10 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/model/CD3DFile.h"
 #include "engine/model/CModel.h"
+#include "engine/platform/render/CRenderDevice.h"
+#include "engine/texture/CTexture.h"
 
 namespace
 {
@@ -67,12 +70,16 @@ float Fraction(float value)
     return f < 0.0f ? f + 1.0f : f;
 }
 
-// True when the texel at (u, v) has a non-zero byte; formats the mask
-// cannot be read in count as a hit.
-bool TexelIsSet(const CModel::tTexelImage& image, float u, float v)
+// True when the texel at (u, v) of level 0 has a non-zero byte; a level
+// that cannot be described or locked, or of another format, counts as a hit.
+bool TexelIsSet(CRenderTexture& texture, float u, float v)
 {
+    tSurfaceDesc desc;
+    if (texture.GetLevelDesc(0, desc) != STATUS_OK) {
+        return true;
+    }
     uint32_t size = 0;
-    switch (image.eFormat) {
+    switch (desc.format) {
     case PIXELFORMAT_A8R8G8B8:
     case PIXELFORMAT_X8R8G8B8: size = 4; break;
     case PIXELFORMAT_R5G6B5:
@@ -81,21 +88,23 @@ bool TexelIsSet(const CModel::tTexelImage& image, float u, float v)
     case PIXELFORMAT_L8: size = 1; break;
     default: return true;
     }
-    if (image.iWidth == 0 || image.iHeight == 0) {
+    if (desc.width == 0 || desc.height == 0) {
         return true;
     }
-    const uint32_t column = std::min(image.iWidth - 1, static_cast<uint32_t>(static_cast<float>(image.iWidth) * u));
-    const uint32_t row = std::min(image.iHeight - 1, static_cast<uint32_t>(static_cast<float>(image.iHeight) * v));
-    const size_t   offset = static_cast<size_t>(row) * image.iPitch + static_cast<size_t>(column) * size;
-    if (offset + size > image.bytes.size()) {
+    tLockedRect locked;
+    if (texture.LockRect(0, locked, LOCK_READONLY) != STATUS_OK) {
         return true;
     }
+    const uint32_t column = std::min(desc.width - 1, static_cast<uint32_t>(static_cast<float>(desc.width) * u));
+    const uint32_t row = std::min(desc.height - 1, static_cast<uint32_t>(static_cast<float>(desc.height) * v));
+    const uint8_t* const texel = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(row) * locked.pitch +
+                                 static_cast<size_t>(column) * size;
+    bool set = false;
     for (uint32_t i = 0; i < size; ++i) {
-        if (image.bytes[offset + i] != 0) {
-            return true;
-        }
+        set = set || texel[i] != 0;
     }
-    return false;
+    texture.UnlockRect(0);
+    return set;
 }
 }
 
@@ -214,12 +223,15 @@ void gaHitManager::PickWithMouse()
 
 bool gaHitManager::HitTest2DPointAgainstHitMask(const CVector3& point, const CModel& model)
 {
-    if (!model.HasMeshFile()) {
+    CD3DFile* const file = model.GetXFile();
+    if (!file) {
         return true;
     }
-    const std::vector<CModel::tMeshVertex>* vertices = nullptr;
-    const std::vector<uint16_t>*            indices = nullptr;
-    if (!model.GetMeshArrays(vertices, indices)) {
+    tMaterial                           material;
+    std::weak_ptr<CTexture>             texture;
+    const std::vector<tDeferralVertex>* vertices = nullptr;
+    const std::vector<uint16_t>*        indices = nullptr;
+    if (!file->GetDeferralInfo(material, texture) || !file->GetMeshArrays(vertices, indices)) {
         CDebugLog::Instance().LogLevel(2,
             "Warning! gaHitManager::HitTest2DPointAgainstHitMask: Failed to obtain deferral info for the model "
             "\"%s\". Using default hit test.", model.sName.c_str());
@@ -239,16 +251,16 @@ bool gaHitManager::HitTest2DPointAgainstHitMask(const CVector3& point, const CMo
         if (i0 >= vertices->size() || i1 >= vertices->size() || i2 >= vertices->size()) {
             continue;   // an index past the vertices names no triangle
         }
-        const CModel::tMeshVertex& v0 = (*vertices)[i0];
-        const CModel::tMeshVertex& v1 = (*vertices)[i1];
-        const CModel::tMeshVertex& v2 = (*vertices)[i2];
+        const tDeferralVertex& v0 = (*vertices)[i0];
+        const tDeferralVertex& v1 = (*vertices)[i1];
+        const tDeferralVertex& v2 = (*vertices)[i2];
         float weights[3];
         if (!IsPointInTriangle2D(q, weights, CVector3(v0.x, 0.0f, v0.z), CVector3(v1.x, 0.0f, v1.z),
                                  CVector3(v2.x, 0.0f, v2.z)) ||
             weights[0] < 0.0f || weights[1] < 0.0f || weights[2] < 0.0f) {
             continue;
         }
-        const CModel::tTexelImage* level0 = model.GetHitMaskLevel0();
+        CRenderTexture* const level0 = LockD3DTexture(texture);
         if (!level0) {
             return true;
         }

@@ -1,107 +1,181 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/MathTypes.h"
-#include "engine/base/PixelFormat.h"
 #include "engine/base/Status.h"
-#include "engine/xml/enXml.h"   // CBox
+#include "engine/model/Bounds.h"
+#include "engine/platform/render/RenderTypes.h"
+#include "engine/shader/CRenderStateRecord.h"
+#include "engine/xml/hashstring.h"
 
+class CCustomD3DMesh;
+class CD3DFile;
 class CRenderDevice;
+class CTexture;
+class enShader;
+class enXml;
 
-// Stand-in for the model of the rendering layer, reduced to what the entity
-// core calls: the description flags, colour, bounds, clip planes, a tick, a
-// draw, the device events and the data of a 2D hit mask (its mesh arrays and
-// a CPU copy of its texture's level 0). The models work replaces this file.
+// How a blended model's colour meets what is behind it.
+enum eAlphaFunction : int32_t
+{
+    ALPHA_NORMAL = 0, ALPHA_ADD = 1, ALPHA_SATURATE = 2, ALPHA_TFACTOR = 3, ALPHA_TEST = 4
+};
+
+// Colours and power that replace those of every material of the model's X
+// file. A negative red (or power) means "not given".
+struct tMaterialOverride
+{
+    bool     bEnabled = false;
+    CVector3 p3Diffuse;
+    CVector3 p3Ambient;
+    CVector3 p3Specular;
+    float    fSpecularPower = 0.0f;
+};
+
+// The renderable of an entity: an X file from the X-model cache or a custom
+// mesh built by code, with the settings that say how it draws. Filled from a
+// "Model" description (Create) or cloned from a template and given an X file
+// (CreateFromXFile); made through the model manager. The settings are public
+// data: the entity, components and scripts write them, and whoever changes
+// one that the state block holds calls DeleteStateBlocks. Main thread only.
 class CModel
 {
 public:
-    // 32-byte vertex of a mesh file: position in bytes 0..11, texture
-    // coordinates in bytes 24..31.
-    struct tMeshVertex
-    {
-        float x = 0.0f, y = 0.0f, z = 0.0f;
-        float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-        float u = 0.0f, v = 0.0f;
-    };
-    // Level 0 of the hit-mask texture as loaded, kept on the CPU so a click
-    // reads one texel without a device read-back. Rows are `iPitch` bytes.
-    struct tTexelImage
-    {
-        ePixelFormat         eFormat = PIXELFORMAT_UNKNOWN;
-        uint32_t             iWidth = 0, iHeight = 0, iPitch = 0;
-        std::vector<uint8_t> bytes;
-    };
-    struct tSphere
-    {
-        CVector3 p3Center;
-        float    fRadius = 0.0f;
-        float    fRadiusSq = 0.0f;
-    };
-
-    CModel() = default;
-    virtual ~CModel() = default;
+    CModel();
+    virtual ~CModel();
     CModel(const CModel&) = delete;
     CModel& operator=(const CModel&) = delete;
 
-    // One game tick: the animation frame advances and wraps at the frame count.
-    virtual void Update();
-    // Recomputes the bounds (the stand-in keeps what was set).
-    virtual void UpdateBounds() {}
-    // Draws with this world matrix; with a device, one quad over the local box.
-    virtual void Render(CRenderDevice* device, const CMatrix& world);
+    // Fills the model from a "Model" description. With `skipMesh` (templates)
+    // no mesh is made and nothing is applied to one. False with a log line
+    // for a missing or wrong document, a description without "FileName" and
+    // without "bUseCustomMesh", and an X file that cannot be loaded; the
+    // caller then deletes the model.
+    bool Create(const std::string& descriptionFile, bool skipMesh);
+    // The same from a "Model" element of any document (an entity's own, say);
+    // relative names resolve against that document's file.
+    bool Create(const enXml& description, bool skipMesh);
+    // Gives the model the X file (the name taken as it is), its bounds, the
+    // material override and the custom texture. False when it cannot load.
+    bool CreateFromXFile(const std::string& xFileName);
+    // A copy of every setting, with a shader of its own made again from the
+    // description; no state block. Only templates (no mesh) are cloned: a
+    // mesh the original owns is not carried over.
+    std::unique_ptr<CModel> Clone() const;
 
-    virtual tStatus InitDeviceObjects(CRenderDevice*) { return m_initResult; }
-    virtual tStatus RestoreDeviceObjects() { return STATUS_OK; }
-    virtual tStatus InvalidateDeviceObjects() { ++m_iInvalidates; return STATUS_OK; }
-    virtual tStatus DeleteDeviceObjects() { ++m_iDeletes; return STATUS_OK; }
+    // Applies the material override and the custom texture to the mesh.
+    bool ApplyMaterialAndTexture();
+    // Puts the texture on every mesh of the X file or on the custom mesh.
+    // False with a level-2 line when the model has neither.
+    bool SetTexture(const std::weak_ptr<CTexture>& texture);
 
-    // False as soon as the local point lies on or behind a plane; true
-    // without planes.
+    void    SetAlpha(uint8_t alpha) { dwTextureFactor = (dwTextureFactor & 0x00FFFFFFu) | (uint32_t(alpha) << 24); }
+    uint8_t GetAlpha() const        { return static_cast<uint8_t>(dwTextureFactor >> 24); }
+
+    // Once per game tick: the frame index steps through the X file's frames.
+    void NextFrame();
+
+    int  AddClipPlane(const CPlane& plane);
+    void SetClipPlane(int index, const CPlane& plane);
+    void ClearClipPlanes() { clipPlanes.clear(); }
+
+    // Recomputes box, sphere and radius from the X file; without one, the
+    // radius from the current box.
+    void UpdateBounds();
+
+    // ---- render states ----
+    // Records the model's state block (and its shader's set-up states).
+    void RecordStateBlock(CRenderDevice& device);
+    // Deletes the recorded block so that the next draw records a new one.
+    void     DeleteStateBlocks();
+    uint32_t GetStateBlock() const { return m_stateBlock; }
+    // The texture factor as it reaches the device: premultiplied by its alpha
+    // for blended Add and Saturate models.
+    uint32_t GetDrawTextureFactor() const;
+    // The per-draw states: texture factor, the block (recorded when
+    // missing), the shader's per-draw states, lighting, texture transforms.
+    void ApplyRenderStates(CRenderDevice& device);
+    // Draws now with this world matrix (no batching): render states, clip
+    // planes, then the mesh. Nothing without a device.
+    void Render(CRenderDevice* device, const CMatrix& world);
+
+    // True when the point (owning entity's space) lies strictly on the
+    // positive side of every clip plane; true without planes.
     bool IsPointInsideClipPlanes(float x, float y, float z) const;
+    CBox GetWorldBoundingBox(const CMatrix& world) const;
 
-    // Mesh file presence and its arrays; false when the model has no mesh data.
-    bool HasMeshFile() const { return m_bHasMeshFile; }
-    bool GetMeshArrays(const std::vector<tMeshVertex>*& vertices, const std::vector<uint16_t>*& indices) const;
-    // The hit-mask texture's level 0, or null when the texture cannot be had.
-    const tTexelImage* GetHitMaskLevel0() const { return m_bHasTexture ? &m_texture : nullptr; }
+    // Device-object hooks; each first deletes the state block.
+    tStatus InitDeviceObjects(CRenderDevice* device);
+    tStatus RestoreDeviceObjects();
+    tStatus InvalidateDeviceObjects();
+    tStatus DeleteDeviceObjects();
 
-    // Description flags and values (public: the description reader fills them).
-    std::string         sName;
-    bool                b2D = false;
-    bool                bUseAlpha = false;
-    bool                bReceiveShadow = true;
-    uint32_t            dwTextureFactor = 0xFFFFFFFF;
-    CBox                b3LocalBB;
-    tSphere             localSphere;
-    std::vector<CPlane> clipPlanes;
-    int                 iFrameCount = 0;
-    int                 iFrame = 0;
+    CD3DFile*       GetXFile() const { return m_pXFile; }
+    CCustomD3DMesh* GetCustomMesh() const { return m_pCustomMesh.get(); }
+    enShader*       GetCustomShader() const { return m_pCustomShader.get(); }
+    const std::weak_ptr<CTexture>& GetCustomTexture() const { return m_customTexture; }
+    const hashstring_filename&     GetDescriptionFile() const { return m_sDescriptionFile; }
+    CRenderStateRecord&            GetRenderStateRecord() { return m_renderStateRecord; }
+    // The model manager gives a description's custom mesh; tests give their own.
+    void SetCustomMesh(std::unique_ptr<CCustomD3DMesh> mesh);
 
-    // Stand-in construction of the hit mask (tests, demo code).
-    void SetMesh(std::vector<tMeshVertex> vertices, std::vector<uint16_t> indices);
-    void SetTexture(tTexelImage image);
-    void SetHasMeshFile(bool has) { m_bHasMeshFile = has; }
-    void SetInitResult(tStatus result) { m_initResult = result; }
+    // ---- settings (the "Model" description's keys) ----
+    bool bUseCustomMesh = false;
+    bool bCachable = true;
+    bool bHasLocalTransform = false;
+    bool bUseAlpha = false;
+    bool bAlphaTest = false;
+    bool bZWriteEnable = true;
+    bool bZBufferEnable = true;
+    bool b2D = false;
+    bool bDeferrable = false;
+    bool bEnableLighting = false;
+    bool bEnableDynamicLighting = false;
+    bool bCastShadow = false;
+    bool bReceiveShadow = true;
+    bool bNormalizeNormals = false;
+    bool bEnableSpecular = false;
+    bool bTextureTransform[2] = {false, false};
 
-    // Observation for tests.
-    int            GetUpdateCount() const { return m_iUpdates; }
-    int            GetRenderCount() const { return m_iRenders; }
-    const CMatrix& GetLastWorld() const { return m_lastWorld; }
-    int            GetInvalidateCount() const { return m_iInvalidates; }
-    int            GetDeleteCount() const { return m_iDeletes; }
+    CMatrix        m4x4Local = IdentityMatrix;
+    eAlphaFunction eAlphaFunc = ALPHA_NORMAL;
+    std::string    sName;
+    int32_t        iFrameIndex = -1;           // -1: none chosen; frame 0 draws
+    CBox           b3LocalBB = EmptyBox();
+    float          fBoundingRadius = 0.0f;
+    tSphere        localSphere;
+    uint32_t       dwTextureFactor = 0xFFFFFFFFu;   // colour and alpha
+    eCull          eCullMode = CULL_CW;
+    eTextureAddress eTextureAddressMode = TADDRESS_WRAP;
+    eTextureFilter eMipFilter = TEXF_POINT;
+    eTextureFilter eMinMagFilter = TEXF_POINT;
+    CMatrix        m4x4Texture[2] = {IdentityMatrix, IdentityMatrix};
+    std::vector<CPlane> clipPlanes;            // in the mesh's own space
+    tMaterialOverride materialOverride;
 
 private:
-    bool                     m_bHasMeshFile = false;
-    bool                     m_bHasTexture = false;
-    std::vector<tMeshVertex> m_vertices;
-    std::vector<uint16_t>    m_indices;
-    tTexelImage              m_texture;
-    tStatus                  m_initResult = STATUS_OK;
-    int                      m_iUpdates = 0;
-    int                      m_iRenders = 0;
-    int                      m_iInvalidates = 0;
-    int                      m_iDeletes = 0;
-    CMatrix                  m_lastWorld;
+    void ComputeBoundsFromXFile();
+    void DrawMesh(CRenderDevice& device, const CMatrix& world);
+
+    CD3DFile*                       m_pXFile = nullptr;
+    bool                            m_bOwnsXFile = false;   // taken without caching
+    std::unique_ptr<CCustomD3DMesh> m_pCustomMesh;
+    std::unique_ptr<enShader>       m_pCustomShader;
+    CRenderStateRecord              m_renderStateRecord;
+    std::weak_ptr<CTexture>         m_customTexture;
+    uint32_t                        m_stateBlock = 0;
+    hashstring_filename             m_sDescriptionFile;
 };
+
+// "NONE", "POINT", "LINEAR", "ANISOTROPIC" in any letter case; anything else
+// logs and gives POINT.
+eTextureFilter ParseTextureFilterType(const std::string& name);
+
+// Where the model reaches the application: the stretched-screen flag (the
+// logical screen scaled onto the back buffer) makes every model sample with
+// linear filters. The application sets it.
+void SetModelStretchedScreen(bool stretched);
+bool IsModelStretchedScreen();

@@ -5,6 +5,9 @@
 #include "engine/options/enGlobalOptions.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/model/CCustomD3DMesh.h"
+#include "engine/model/CModel.h"
+#include "engine/texture/CTexture.h"
 
 CEntity* CTestEntityManager::CreateEntityByName(const hashstring_entityname& name)
 {
@@ -103,4 +106,16 @@ void EntityWorld::SetMouse(float x, float y, bool visible)
 void EntityWorld::RemoveMouse()
 {
     RemoveBrokerMouse();
+}
+
+std::shared_ptr<CTexture> GiveTexturedTriangle(CModel& model)
+{
+    auto mesh = std::make_unique<CCustomD3DMesh>();
+    mesh->vertices.resize(3);
+    mesh->indices = {0, 1, 2};
+    std::shared_ptr<CTexture> texture =
+        CTexture::CreateTexture(1, 1, 1, 0, PIXELFORMAT_A8R8G8B8, POOL_MANAGED, false);
+    mesh->SetTexture(texture);
+    model.SetCustomMesh(std::move(mesh));
+    return texture;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
 #include "tests/support/CLogCapture.h"
+
+class CModel;
+class CTexture;
+
+// Gives the model a custom mesh of one triangle textured with a 1x1 dynamic
+// texture of the renderer's device (CRenderServices), so it draws once a
+// frame. The caller keeps the texture while the model draws.
+std::shared_ptr<CTexture> GiveTexturedTriangle(CModel& model);
 
 // The entity manager of the tests: names create entities from a table the
 // test fills, in place of the entity index.

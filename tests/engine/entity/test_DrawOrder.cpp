@@ -2,6 +2,8 @@
 
 #include "engine/entity/DrawOrder.h"
 #include "engine/model/CModel.h"
+#include "engine/texture/CTexture.h"
+#include "engine/texture/RenderServices.h"
 #include "engine/platform/render/CNullRenderDevice.h"
 #include "engine/render/CCameraManager.h"
 #include "tests/engine/entity/EntityTestWorld.h"
@@ -160,17 +162,23 @@ TEST_F(DrawOrder, EqualKeysKeepJoinOrderWithEitherSort)
 TEST_F(DrawOrder, ModelsDrawWithTheirGlobalMatrixUnlessHidden)
 {
     CNullRenderDevice device{tPresentParams{}};
+    device.EnableCallLog(true);
+    CRenderServices::SetDevice(&device);
     CEntity* shown = At("shown", 3, false, false);
     CEntity* hidden = At("hidden", 3, false, false);
+    const auto texture = GiveTexturedTriangle(*shown->GetModel());
+    GiveTexturedTriangle(*hidden->GetModel());
     hidden->SetVisible(false);
     hidden->UpdateGlobalVisibility();
     Manager().Update();
     device.BeginScene();
     Manager().Render(&device);
     device.EndScene();
-    EXPECT_EQ(shown->GetModel()->GetRenderCount(), 1);
-    EXPECT_FLOAT_EQ(shown->GetModel()->GetLastWorld().m[3][2], 3.0f);
-    EXPECT_EQ(hidden->GetModel()->GetRenderCount(), 0);
+    // The shown model recorded its state block and drew with its global matrix.
+    EXPECT_NE(shown->GetModel()->GetStateBlock(), 0u);
+    EXPECT_EQ(hidden->GetModel()->GetStateBlock(), 0u);
+    EXPECT_FLOAT_EQ(device.GetTransform(TS_WORLD).m[3][2], 3.0f);
     EXPECT_EQ(device.GetDrawCount(), 1);
     EXPECT_EQ(device.GetViolationCount(), 0);
+    CRenderServices::SetDevice(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/model/CModel.h"
 #include "tests/engine/entity/EntityTestWorld.h"
+#include "tests/engine/entity/HitMaskFiles.h"
 
 namespace
 {
@@ -17,36 +18,19 @@ public:
     std::unique_ptr<CModel> m_mask;
 };
 
-// A unit quad in the mesh's x-z plane (local x and y in 0..1) over a 4x4 L8
-// mask, texture rows top first; `holes` lists the (column, row) texels at 0.
-std::unique_ptr<CModel> MakeMask(const std::vector<std::pair<int, int>>& holes, float uvShift = 0.0f)
-{
-    auto model = std::make_unique<CModel>();
-    model->sName = "mask";
-    const auto vertex = [&](float x, float y) {
-        CModel::tMeshVertex v;
-        v.x = x;
-        v.z = -y;
-        v.u = x + uvShift;
-        v.v = 1.0f - y + uvShift;
-        return v;
-    };
-    model->SetMesh({vertex(0, 0), vertex(1, 0), vertex(1, 1), vertex(0, 1)}, {0, 1, 2, 0, 2, 3});
-    CModel::tTexelImage image;
-    image.eFormat = PIXELFORMAT_L8;
-    image.iWidth = image.iHeight = image.iPitch = 4;
-    image.bytes.assign(16, 0xFF);
-    for (const auto& hole : holes) {
-        image.bytes[static_cast<size_t>(hole.second * 4 + hole.first)] = 0;
-    }
-    model->SetTexture(image);
-    return model;
 }
-}
+
 
 class HitManager : public EntityWorld
 {
 protected:
+    std::unique_ptr<CModel> MakeMask(const std::vector<std::pair<int, int>>& holes, float uvShift = 0.0f)
+    {
+        std::unique_ptr<CModel> mask = m_files.MakeMask(holes, uvShift);
+        EXPECT_TRUE(mask != nullptr);
+        return mask;
+    }
+    HitMaskFiles m_files;
     // A 10 x 10 pickable square at (x, y) with world z.
     CMaskedEntity* Square(const std::string& name, float x, float y, float z, uint32_t groups = kMouse)
     {
@@ -175,11 +159,6 @@ TEST_F(HitManager, HitMaskFailuresCountAsHits)
 {
     CModel noMesh;
     EXPECT_TRUE(gaHitManager::HitTest2DPointAgainstHitMask(CVector3(0.5f, 0.5f, 0), noMesh));
-    CModel empty;
-    empty.sName = "empty";
-    empty.SetMesh({}, {});
-    EXPECT_TRUE(gaHitManager::HitTest2DPointAgainstHitMask(CVector3(0.5f, 0.5f, 0), empty));
-    EXPECT_TRUE(m_log.Contains("Model \"empty\" does not have any triangle in the mesh. Using default hit test."));
     std::unique_ptr<CModel> outside = MakeMask({});
     EXPECT_FALSE(gaHitManager::HitTest2DPointAgainstHitMask(CVector3(2.0f, 0.5f, 0), *outside));
 }

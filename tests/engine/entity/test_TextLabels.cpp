@@ -3,6 +3,7 @@
 #include "engine/font/CFontManager.h"
 #include "engine/font/FontFlags.h"
 #include "engine/model/CModel.h"
+#include "engine/texture/CTexture.h"
 #include "engine/options/enGlobalOptions.h"
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/render/CDeferralRenderer.h"
@@ -149,6 +150,8 @@ TEST_F(TextLabels, ASceneBuiltInCodeTicksSortsDrawsAndPicks)
     CEntity* back = Sprite("back", 100, 100, 5);
     CEntity* front = Sprite("front", 110, 110, 1);
     front->AppendPrefixAI(new CClickToTake());
+    const auto backTexture = GiveTexturedTriangle(*back->GetModel());
+    const auto frontTexture = GiveTexturedTriangle(*front->GetModel());
     const int32_t frontID = front->GetID();
     gaEntityManager& manager = gaEntityManager::Instance();
 
@@ -164,7 +167,9 @@ TEST_F(TextLabels, ASceneBuiltInCodeTicksSortsDrawsAndPicks)
         order.push_back(e->GetName());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"back", "front", "title"}));
-    EXPECT_EQ(back->GetModel()->GetRenderCount(), 1);
+    // The sprite drew: its state block was recorded and its mesh drawn.
+    EXPECT_NE(back->GetModel()->GetStateBlock(), 0u);
+    EXPECT_GE(CountCalls(tRenderCall::DRAW_INDEXED_PRIMITIVE_UP), 2);
 
     SetBrokerMouse(120, 120, true);   // over both sprites
     frame();                           // picks: front is topmost

@@ -1,0 +1,67 @@
+#pragma once
+#include <string>
+
+#include "engine/frontend/CAIFrontendElement.h"
+
+// The base of every dialog: a panel on an entity that the frontend manager
+// shows, fades, activates and switches by identifier. Built from an entity
+// file it registers itself with the manager (an empty or duplicate
+// identifier stays unregistered) and unregisters in its destructor. The
+// manager keeps plain pointers; the entity owns the dialog.
+class CAIDialog : public CAIFrontendElement
+{
+public:
+    // Not registered: a dialog restored from a saved state (which then fails).
+    explicit CAIDialog(CEntity& owner);
+    // Reads "sID" and "sSwitchToByEscape", then registers.
+    explicit CAIDialog(const enXml& element);
+    ~CAIDialog() override;
+
+    // Watches Escape. Dialogs that override Tick call HandleEscape from theirs.
+    void Tick() override;
+    // Stores the flag and accepts.
+    bool SetActive(bool on) override;
+
+    // Asked before a switch to this dialog; false refuses it.
+    virtual bool CanActivate() { return true; }
+    // The tooltip of one of this dialog's controls that has none of its own;
+    // empty when the dialog supplies none.
+    virtual std::string GetToolTipText(const hashstring& controlID) const;
+    // While active, an Escape press of this frame switches to the escape
+    // target (when there is one). The press is not consumed.
+    virtual void HandleEscape();
+
+    bool IsActive() const { return m_bActive; }
+    // Stops the dialog reacting without telling the manager.
+    void ClearActiveFlag() { m_bActive = false; }
+    // Alpha 0-255 on the owner entity's whole subtree (the cross-fade).
+    void SetAlpha(uint32_t alpha);
+    const hashstring& GetSwitchToByEscape() const { return m_sSwitchToByEscape; }
+
+private:
+    hashstring m_sSwitchToByEscape;
+    bool       m_bActive = false;
+};
+
+// Dialog kinds that data may name and that only remove their entity: the
+// entity carrying one is killed on its first tick.
+class CAIProfilerDialog : public CAIDialog
+{
+public:
+    using CAIDialog::CAIDialog;
+    void Tick() override;
+};
+
+class CAIStatisticsDialog : public CAIDialog
+{
+public:
+    using CAIDialog::CAIDialog;
+    void Tick() override;
+};
+
+class CAIGameStatisticsDialog : public CAIDialog
+{
+public:
+    using CAIDialog::CAIDialog;
+    void Tick() override;
+};

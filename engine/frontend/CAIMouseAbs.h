@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+
+#include "engine/entity/C_AI.h"
+
+// The component of the entity that draws the mouse cursor. Each tick it
+// moves its entity to the pointer in the logical 1024 x 768 screen, publishes
+// "Mouse\bVisible", "Mouse\fXPosition" and "Mouse\fYPosition" in the broker,
+// and shows the child entity named by the request slot "Mouse\sCursor"
+// (names compared ignoring case; "Arrow" when nobody asked), hiding the
+// others; then it empties the slot, so the first request of the next tick
+// wins again.
+//
+// The most recently constructed instance is the live one (GetLiveInstance);
+// destroying another leaves it alone.
+class CAIMouseAbs : public C_AI
+{
+public:
+    CAIMouseAbs();
+    explicit CAIMouseAbs(CEntity& owner);
+    explicit CAIMouseAbs(const enXml& element);
+    ~CAIMouseAbs() override;
+
+    void Tick() override;
+
+    static CAIMouseAbs* GetLiveInstance() { return s_pLive; }
+
+    // The window's client area in pixels: false when there is no window.
+    // The default asks the application's window; tests set their own (an
+    // empty function restores the default).
+    using tClientSizeSource = std::function<bool(int& width, int& height)>;
+    static void SetClientSizeSource(tClientSizeSource source);
+
+private:
+    static CAIMouseAbs* s_pLive;
+};

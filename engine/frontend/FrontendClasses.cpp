@@ -1,0 +1,16 @@
+#include "engine/frontend/FrontendClasses.h"
+
+#include "engine/entity/CAIBoot.h"
+#include "engine/frontend/CAIDialog.h"
+#include "engine/frontend/CAIFrontendStarter.h"
+#include "engine/frontend/CAIMouseAbs.h"
+
+void RegisterFrontendAIClasses(CAIBoot& boot)
+{
+    boot.RegisterAIClass("CAIDialog", CAIBoot::MakeCreators<CAIDialog>());
+    boot.RegisterAIClass("CAIProfilerDialog", CAIBoot::MakeCreators<CAIProfilerDialog>());
+    boot.RegisterAIClass("CAIStatisticsDialog", CAIBoot::MakeCreators<CAIStatisticsDialog>());
+    boot.RegisterAIClass("CAIGameStatisticsDialog", CAIBoot::MakeCreators<CAIGameStatisticsDialog>());
+    boot.RegisterAIClass("CAIFrontendStarter", CAIBoot::MakeCreators<CAIFrontendStarter>());
+    boot.RegisterAIClass("CAIMouseAbs", CAIBoot::MakeCreators<CAIMouseAbs>());
+}

@@ -92,7 +92,11 @@ void InstallAlertHandler(lua_State* state)
 
 void OnLuaError(lua_State* state)
 {
-    const std::string message = TopAsText(state);
+    OnLuaError(state, TopAsText(state));
+}
+
+void OnLuaError(lua_State* /*state*/, const std::string& message)
+{
     CDebugLog::Instance().LogLevel(1, "Lua script has caused an error: %s", message.c_str());
     CDebugLog::Instance().LogLevel(1, "Terminating program abnormally.");
     ShowScriptErrorBox("Lua script has caused an error:\n" + message + "\nTerminating program abnormally.");

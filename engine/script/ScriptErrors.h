@@ -14,6 +14,8 @@ void ShowScriptErrorBox(const std::string& text);
 // A call from the program into Lua failed: logs the message on top of the
 // state's stack, shows the box and ends the process with exit code 1.
 [[noreturn]] void OnLuaError(lua_State* state);
+// The same with the message given (the state may be null).
+[[noreturn]] void OnLuaError(lua_State* state, const std::string& message);
 
 // A Lua value could not be converted to the type the program needs (value on
 // top of the stack; nil reads as "(null)"): logs, shows the box and ends the

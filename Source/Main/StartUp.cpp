@@ -24,6 +24,8 @@
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/frontend/FrontendScriptApi.h"
+#include "engine/script/CAIFSM.h"
+#include "engine/script/CEntityController.h"
 #include "engine/script/ScriptApiHooks.h"
 #include "engine/script/ScriptErrors.h"
 #include "engine/sound/CMusicManager.h"
@@ -65,6 +67,8 @@ void ConnectEngineServices()
     hooks.Localisation     = &RegisterLocalisationScriptFunctions;
     hooks.Music            = &RegisterSoundScriptApi;
     hooks.Frontend         = &RegisterFrontendScriptApi;
+    hooks.EntityController = &CEntityController::RegisterScriptAPI;
+    CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterVideoComponentClass);

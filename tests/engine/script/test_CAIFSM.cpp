@@ -316,6 +316,7 @@ TEST_F(StateMachine, AMissingOrBrokenScriptLeavesAnEmptyMachine)
 {
     // No script name: silently nothing.
     {
+        m_log.Clear();   // the world's set-up logs its missing entity index
         enXml element(hashstring("AI"));
         CAIFSM machine(element);
         EXPECT_TRUE(m_log.Lines().empty());

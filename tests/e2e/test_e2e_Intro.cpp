@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Source/Main/CMyD3DApplication.h"
+#include "engine/broker/CBroker.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -64,6 +65,10 @@ TEST(EndToEnd, IntroSceneRunsThreeHundredTicksAndLeavesAScreenshot)
         at = found >= 0 ? found : at;
     }
     EXPECT_EQ(game.Log().Count("--- Game second mark ---"), 5);
+
+    // The logo's script state machine faded it in and went on to its drift.
+    EXPECT_EQ(game.Log().Count("Failed to create FSM"), 0);
+    EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("View\\Intro\\iLogoStage", 0), 2);
 
     // The scripted input reached the per-frame record through the controllers.
     const auto sawPressed = [&](tActionState tInputState::*action) {

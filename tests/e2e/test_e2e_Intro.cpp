@@ -66,6 +66,12 @@ TEST(EndToEnd, IntroSceneRunsThreeHundredTicksAndLeavesAScreenshot)
     }
     EXPECT_EQ(game.Log().Count("--- Game second mark ---"), 5);
 
+    // The video component plays the generated clip from its member of
+    // Data.grp; the 3-second clip loops once within the 5 seconds.
+    EXPECT_EQ(game.Log().Count("enTheoraPlayer:Initialize: Created stream from grouped file."), 2);
+    EXPECT_EQ(game.Log().Count("Failed to initialize Theora Player"), 0);
+    EXPECT_EQ(game.Log().Count("Forcedly stopping video playback."), 1);   // still looping at the end
+
     // The logo's script state machine faded it in and went on to its drift.
     EXPECT_EQ(game.Log().Count("Failed to create FSM"), 0);
     EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("View\\Intro\\iLogoStage", 0), 2);

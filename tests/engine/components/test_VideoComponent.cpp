@@ -100,7 +100,7 @@ protected:
 
 TEST_F(VideoComponent, PlaysIntoTheModelsTextureInStepWithItsSoundTrack)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 50;   // two seconds
     WriteClip("Entities/clip.ogv", clip);
     WriteSoundTrack("Entities/clip.wav", 3.0);
@@ -145,7 +145,7 @@ TEST_F(VideoComponent, AMissingVideoKillsTheOwnerWhateverDieOnFinishSays)
 
 TEST_F(VideoComponent, AMissingTargetTextureFileKillsTheOwner)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     WriteClip("Entities/clip.ogv", clip);
     std::unique_ptr<enXml> element = Element("clip.ogv", nullptr, false, false);
     element->SetBoolSubParameter("bAutoCreateTargetTexture", false);
@@ -158,7 +158,7 @@ TEST_F(VideoComponent, AMissingTargetTextureFileKillsTheOwner)
 
 TEST_F(VideoComponent, ALoopedVideoStartsAgainUntilItsFileIsGone)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 3;
     WriteClip("Entities/clip.ogv", clip);
     CAIPlayOggVideo* video = Attach(*Element("clip.ogv", nullptr, true, true));
@@ -177,7 +177,7 @@ TEST_F(VideoComponent, ALoopedVideoStartsAgainUntilItsFileIsGone)
 
 TEST_F(VideoComponent, WithoutAModelTheVideoStillDecodesAndStopsWhenDestroyed)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 20;
     WriteClip("Entities/clip.ogv", clip);
     WriteSoundTrack("Entities/clip.wav", 2.0);

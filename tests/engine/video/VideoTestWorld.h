@@ -7,7 +7,7 @@
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/video/enTheoraPlayer.h"
 #include "tests/engine/sound/SoundTestWorld.h"
-#include "tests/engine/video/TheoraTestWriter.h"
+#include "tools/videogen/TheoraClipWriter.h"
 
 // A texture in plain memory whose rows may lie further apart than the
 // width, and whose lock can be made to fail. Bytes outside the pixels keep
@@ -45,7 +45,7 @@ protected:
 
     // Writes the clip to the program folder; its engine path.
     std::string WriteClip(const std::string& relative, const std::string& bytes);
-    std::string WriteClip(const std::string& relative, const tTestClip& clip)
+    std::string WriteClip(const std::string& relative, const tTheoraClip& clip)
     {
         return WriteClip(relative, WriteTheoraClip(clip).bytes);
     }

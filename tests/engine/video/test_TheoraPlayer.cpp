@@ -82,7 +82,7 @@ TEST_F(TheoraPlayer, DecodesClipsIntoTexturesWithTheExpectedPixels)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tTestClip clip;
+        tTheoraClip clip;
         clip.iWidth = clip.iHeight = c.size;
         const std::string video = WriteClip("Videos/clip.ogv", clip);
         CTestVideoTexture texture(c.textureSize, c.textureSize == 13 ? 9 : c.textureSize, c.pitch);
@@ -109,12 +109,12 @@ TEST_F(TheoraPlayer, PicturesKeepTheirOrientationAndOffset)
 {
     // Luma quadrants at the picture's corners; the encoder's padding row and
     // column around a picture placed at (2, 2) are mid grey.
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iWidth = clip.iHeight = 12;
     clip.iPictureX = clip.iPictureY = 2;
     clip.iFrames = 1;
     const uint8_t quadrant[4] = {235, 60, 3, 180};   // top left, top right, bottom left, bottom right
-    clip.paint = [&](int, tTestPlanes& planes) {
+    clip.paint = [&](int, tTheoraPlanes& planes) {
         planes.Fill(128, 128, 128);
         for (int y = 2; y < 14; ++y) {
             for (int x = 2; x < 14; ++x) {
@@ -144,7 +144,7 @@ TEST_F(TheoraPlayer, DrawsIntoATextureOfTheNullDevice)
     CNullRenderDevice device{tPresentParams{}};
     std::unique_ptr<CRenderTexture> texture;
     ASSERT_EQ(device.CreateTexture(15, 15, 1, 0, PIXELFORMAT_A8R8G8B8, POOL_MANAGED, texture), STATUS_OK);
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iWidth = clip.iHeight = 15;
     enTheoraPlayer player;
     ASSERT_TRUE(Start(player, WriteClip("Videos/clip.ogv", clip), *texture));
@@ -162,7 +162,7 @@ TEST_F(TheoraPlayer, DrawsIntoATextureOfTheNullDevice)
 
 TEST_F(TheoraPlayer, TargetTextureFormatAndAbsence)
 {
-    const std::string video = WriteClip("Videos/clip.ogv", tTestClip());
+    const std::string video = WriteClip("Videos/clip.ogv", tTheoraClip());
     CTestVideoTexture good(16, 16, 64);
     CTestVideoTexture wrong(16, 16, 64, PIXELFORMAT_X8R8G8B8);
     enTheoraPlayer player;
@@ -181,7 +181,7 @@ TEST_F(TheoraPlayer, TargetTextureFormatAndAbsence)
 
 TEST_F(TheoraPlayer, WithoutSoundOneFramePerDueInterval)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 10;
     CTestVideoTexture texture(16, 16, 64);
     enTheoraPlayer player;
@@ -206,7 +206,7 @@ TEST_F(TheoraPlayer, WithoutSoundOneFramePerDueInterval)
 
 TEST_F(TheoraPlayer, TheSoundTrackIsTheClockAndThePictureCatchesUp)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 26;
     CTestVideoTexture texture(16, 16, 64);
     enTheoraPlayer player;
@@ -240,7 +240,7 @@ TEST_F(TheoraPlayer, TheSoundTrackIsTheClockAndThePictureCatchesUp)
 
 TEST_F(TheoraPlayer, ASoundTrackThatEndsHandsTheClockBackToTheCaller)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 20;
     CTestVideoTexture texture(16, 16, 64);
     enTheoraPlayer player;
@@ -255,7 +255,7 @@ TEST_F(TheoraPlayer, ASoundTrackThatEndsHandsTheClockBackToTheCaller)
 
 TEST_F(TheoraPlayer, StopAndReinitialiseReleaseTheSoundTrack)
 {
-    const std::string video = WriteClip("Videos/clip.ogv", tTestClip());
+    const std::string video = WriteClip("Videos/clip.ogv", tTheoraClip());
     const std::string wav = WriteSoundTrack("Sound/clip.wav", 2.0);
     CTestVideoTexture texture(16, 16, 64);
     {
@@ -295,7 +295,7 @@ TEST_F(TheoraPlayer, AFailedLockSkipsOnlyThatPicture)
     CTestVideoTexture texture(16, 16, 64);
     texture.bFailLocks = true;
     enTheoraPlayer player;
-    ASSERT_TRUE(Start(player, WriteClip("Videos/clip.ogv", tTestClip()), texture));
+    ASSERT_TRUE(Start(player, WriteClip("Videos/clip.ogv", tTheoraClip()), texture));
     EXPECT_TRUE(player.Update(0.0f));
     EXPECT_TRUE(player.Update(kInterval));
     EXPECT_TRUE(player.IsPlaying());
@@ -307,7 +307,7 @@ TEST_F(TheoraPlayer, AFailedLockSkipsOnlyThatPicture)
 
 TEST_F(TheoraPlayer, OpeningLinesAndEncoderInformationUnlessQuiet)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.comments = {"TITLE=Island\nForged line"};
     const std::string video = WriteClip("Videos/clip.ogv", clip);
     enTheoraPlayer player;
@@ -326,7 +326,7 @@ TEST_F(TheoraPlayer, OpeningLinesAndEncoderInformationUnlessQuiet)
 
 TEST_F(TheoraPlayer, FindsTheTheoraStreamAmongOthers)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     clip.bForeignStream = true;
     CTestVideoTexture texture(16, 16, 64);
     enTheoraPlayer player;
@@ -343,7 +343,7 @@ TEST_F(TheoraPlayer, AGroupedVideoEndsAtItsMembersEnd)
     // The member holds the headers and three frames; the next member holds
     // the same stream's later pages, which a reader that ignored the
     // member's end would play as well.
-    tTestClip clip;
+    tTheoraClip clip;
     clip.iFrames = 8;
     const tWrittenClip written = WriteTheoraClip(clip);
     const size_t       cut = written.frameEnds[2];
@@ -389,7 +389,7 @@ TEST_F(TheoraPlayer, AGroupedVideoEndsAtItsMembersEnd)
 
 TEST_F(TheoraPlayer, TruncatedAndCorruptFilesAreRefused)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     const tWrittenClip written = WriteTheoraClip(clip);
     const std::vector<tPageSpan> pages = Pages(written.bytes);
     ASSERT_GE(pages.size(), 3u);
@@ -397,7 +397,7 @@ TEST_F(TheoraPlayer, TruncatedAndCorruptFilesAreRefused)
     DamagePageBody(badComment, pages[1], 0, 0x85);   // the comment header's packet type
     std::string noTheora = written.bytes;
     DamagePageBody(noTheora, pages[0], 1, 'X');      // "theora" no more
-    tTestClip huge;
+    tTheoraClip huge;
     huge.iWidth = 4100;
     huge.iFrames = 1;
 
@@ -428,7 +428,7 @@ TEST_F(TheoraPlayer, TruncatedAndCorruptFilesAreRefused)
 
 TEST_F(TheoraPlayer, DamageInThePicturesEndsThePlayback)
 {
-    tTestClip clip;
+    tTheoraClip clip;
     const tWrittenClip written = WriteTheoraClip(clip);
     std::vector<tPageSpan> pages = Pages(written.bytes);
     CTestVideoTexture texture(16, 16, 64);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/video/VideoConvert.h"
-#include "tests/engine/video/TheoraTestWriter.h"
+#include "tools/videogen/TheoraClipWriter.h"
 
 namespace {
 

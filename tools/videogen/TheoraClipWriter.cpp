@@ -1,4 +1,4 @@
-#include "tests/engine/video/TheoraTestWriter.h"
+#include "tools/videogen/TheoraClipWriter.h"
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
@@ -42,19 +42,19 @@ int Round(double x)
 
 }  // namespace
 
-void tTestPlanes::Fill(uint8_t luma, uint8_t blue, uint8_t red)
+void tTheoraPlanes::Fill(uint8_t luma, uint8_t blue, uint8_t red)
 {
     std::fill(y.begin(), y.end(), luma);
     std::fill(cb.begin(), cb.end(), blue);
     std::fill(cr.begin(), cr.end(), red);
 }
 
-tTestColour FrameColour(int index)
+tTheoraColour FrameColour(int index)
 {
     return {static_cast<uint8_t>(20 + 8 * index), 96, 176};
 }
 
-tWrittenClip WriteTheoraClip(const tTestClip& clip)
+tWrittenClip WriteTheoraClip(const tTheoraClip& clip)
 {
     th_info info;
     th_info_init(&info);
@@ -102,7 +102,7 @@ tWrittenClip WriteTheoraClip(const tTestClip& clip)
     FlushPages(written.bytes, stream);
     written.iHeaderEnd = written.bytes.size();
 
-    tTestPlanes planes;
+    tTheoraPlanes planes;
     planes.iFrameWidth  = static_cast<int>(info.frame_width);
     planes.iFrameHeight = static_cast<int>(info.frame_height);
     planes.y.resize(info.frame_width * info.frame_height);
@@ -112,7 +112,7 @@ tWrittenClip WriteTheoraClip(const tTestClip& clip)
         if (clip.paint) {
             clip.paint(index, planes);
         } else {
-            const tTestColour colour = FrameColour(index);
+            const tTheoraColour colour = FrameColour(index);
             planes.Fill(colour.y, colour.cb, colour.cr);
         }
         th_ycbcr_buffer buffer;

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-// Ogg Theora clips for tests, made with libtheora's encoder.
+// Ogg Theora clips made with libtheora's encoder: the demo's videos and the
+// test clips.
 
 // One frame's coded planes: luma frameWidth x frameHeight, chroma half each
 // way (4:2:0), top row first, no padding between rows.
-struct tTestPlanes
+struct tTheoraPlanes
 {
     int                  iFrameWidth = 0, iFrameHeight = 0;
     std::vector<uint8_t> y, cb, cr;
@@ -17,12 +18,12 @@ struct tTestPlanes
 };
 
 // A flat colour.
-struct tTestColour
+struct tTheoraColour
 {
     uint8_t y = 16, cb = 128, cr = 128;
 };
 
-struct tTestClip
+struct tTheoraClip
 {
     uint32_t iWidth = 16, iHeight = 16;       // the picture
     uint32_t iPictureX = 0, iPictureY = 0;    // its place in the coded frame
@@ -34,12 +35,12 @@ struct tTestClip
     // stream's, with one data page among the frames.
     bool bForeignStream = false;
     // Paints frame `index`; unset: the whole frame in FrameColour(index).
-    std::function<void(int index, tTestPlanes& planes)> paint;
+    std::function<void(int index, tTheoraPlanes& planes)> paint;
 };
 
 // The colour of frame `index` of the default painting: luma 20 + 8 × index
 // (frames up to 26 stay apart), chroma fixed.
-tTestColour FrameColour(int index);
+tTheoraColour FrameColour(int index);
 
 struct tWrittenClip
 {
@@ -48,10 +49,10 @@ struct tWrittenClip
     std::vector<size_t> frameEnds;        // after each frame's page (one page per frame)
 };
 
-tWrittenClip WriteTheoraClip(const tTestClip& clip);
+tWrittenClip WriteTheoraClip(const tTheoraClip& clip);
 
 // The pixel (bytes blue, green, red, alpha) that Y'CbCr samples convert to:
 // studio range 16..235, the rounded factors × 64, sums shifted by 6 and
 // saturated.
 uint32_t ExpectedPixel(uint8_t y, uint8_t cb, uint8_t cr);
-inline uint32_t ExpectedPixel(const tTestColour& c) { return ExpectedPixel(c.y, c.cb, c.cr); }
+inline uint32_t ExpectedPixel(const tTheoraColour& c) { return ExpectedPixel(c.y, c.cb, c.cr); }

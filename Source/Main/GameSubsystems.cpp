@@ -12,6 +12,8 @@
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
+#include "engine/render/CDeferralRenderer.h"
+#include "engine/render/CDynamicLightsManager.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
@@ -44,7 +46,20 @@ void InitDeviceObjects(CRenderDevice& device)
     gaEntityManager::Instance().InitDeviceObjects(&device);
 }
 
-void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
+void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
+                   uint32_t displayHeight, bool windowed, bool aspectCorrection)
+{
+    tCameraScreen screen;
+    screen.backBufferWidth   = backBuffer.width;
+    screen.backBufferHeight  = backBuffer.height;
+    screen.displayWidth      = displayWidth;
+    screen.displayHeight     = displayHeight;
+    screen.bWindowed         = windowed;
+    screen.bAspectCorrection = aspectCorrection;
+    CCameraManager::SetScreen(screen);
+    CCameraManager::Instance().RestoreDeviceObjects();
+    CCameraManager::Instance().SetViewTransform(device, false);
+}
 
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
@@ -60,6 +75,7 @@ void InvalidateDeviceObjects()
     if (CXModelManager::HasInstance()) {
         CXModelManager::Instance().InvalidateDeviceObjects();
     }
+    CDeferralRenderer::Instance().InvalidateDeviceObjects();
 }
 
 void DeleteDeviceObjects()
@@ -73,9 +89,15 @@ void DeleteDeviceObjects()
     CTextureCache::Instance().ReleaseAll();
 }
 
-void ApplyCameraView(CRenderDevice& /*device*/) {}
+void ApplyCameraView(CRenderDevice& device)
+{
+    CCameraManager::Instance().SetViewTransform(device, false);
+}
 
-void CameraTick() {}
+void CameraTick()
+{
+    CCameraManager::Instance().Tick();
+}
 void GameManagerProcessCommands() {}
 void FrontendUpdate() {}
 void WindowRegistryTick() {}
@@ -92,11 +114,14 @@ void SceneLoaderProcessMessages()
 }
 
 void LevelManagerTick() {}
-void DynamicLightsTick() {}
+void DynamicLightsTick()
+{
+    CDynamicLightsManager::Instance().Tick();
+}
 
 void ApplyScreenCamera(CRenderDevice& device)
 {
-    CCameraManager::Instance().ApplyScreenCamera(&device, true);
+    CCameraManager::Instance().ApplyScreenCamera(device, true);
 }
 
 void RenderLevel(CRenderDevice& device)

@@ -14,6 +14,7 @@
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CDeferralRenderer.h"
 #include "engine/render/CDynamicLightsManager.h"
+#include "engine/render/CRenderTargetsManager.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/xml/enXml.h"
@@ -43,6 +44,7 @@ void CreateFrontendManager() {}
 
 void InitDeviceObjects(CRenderDevice& device)
 {
+    CRenderTargetsManager::Instance().InitDeviceObjects(&device);
     gaEntityManager::Instance().InitDeviceObjects(&device);
 }
 
@@ -63,6 +65,7 @@ void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32
 
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
+    CRenderTargetsManager::Instance().RestoreDeviceObjects();
     CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
@@ -70,6 +73,7 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
 
 void InvalidateDeviceObjects()
 {
+    CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
     if (CXModelManager::HasInstance()) {
@@ -80,6 +84,7 @@ void InvalidateDeviceObjects()
 
 void DeleteDeviceObjects()
 {
+    CRenderTargetsManager::Instance().DeleteDeviceObjects();
     gaEntityManager& entities = gaEntityManager::Instance();
     entities.DumpActiveEntities(nullptr, 0);
     entities.DeleteDeviceObjects();

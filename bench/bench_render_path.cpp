@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "bench/support/CRatioReporter.h"
+#include "engine/files/Paths.h"
 #include "engine/model/CD3DFile.h"
 #include "engine/model/CD3DMesh.h"
 #include "engine/model/CModel.h"
@@ -51,7 +54,7 @@ tScene& Scene()
     for (int i = 0; i < kModels; ++i) {
         auto model = std::make_unique<CModel>();
         model->bDeferrable = true;
-        if (!model->CreateFromXFile(scene.folder.Path() + "/Crates.x")) {
+        if (!model->CreateFromXFile(GetModuleDirectory() + "Crates.x")) {
             std::fprintf(stderr, "no model\n");
             std::exit(1);
         }
@@ -60,10 +63,12 @@ tScene& Scene()
         scene.matrices.push_back(MatrixRotationZ(0.01f * static_cast<float>(i)) *
                                  MatrixTranslation(static_cast<float>(i % 40), static_cast<float>(i / 40), 0.0f));
     }
-    const std::vector<uint16_t>* indices = nullptr;
     scene.models[0]->GetRenderStateRecord().Build(*scene.models[0]);
     scene.vertices = scene.models[0]->GetRenderStateRecord().GetVertices();
-    (void)indices;
+    if (!scene.vertices || scene.vertices->size() != 100) {
+        std::fprintf(stderr, "the model is not deferrable\n");
+        std::exit(1);
+    }
     return scene;
 }
 

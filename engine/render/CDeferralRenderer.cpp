@@ -1,6 +1,11 @@
 #include "engine/render/CDeferralRenderer.h"
 
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CD3DMesh.h"
@@ -124,34 +129,82 @@ bool CDeferralRenderer::Merge(tBuffer& buffer, const CRenderStateRecord& record,
         return false;
     }
 
-    const bool     lit = record.GetKey().bLit;
-    const uint32_t colour = VertexColour(model);
-    const bool     shift = model.bTextureTransform[0];
-    const CMatrix& t = model.m4x4Texture[0];
+    // Matrix elements in locals: the output could alias them as far as the
+    // compiler knows, and reloading them per vertex costs more than the maths.
     const CMatrix& w = world;
-    tBatchVertex*  out = reinterpret_cast<tBatchVertex*>(buffer.vertexWrite) + buffer.vertexCount;
-    for (const tDeferralVertex& in : source) {
-        out->x = in.x * w.m[0][0] + in.y * w.m[1][0] + in.z * w.m[2][0] + w.m[3][0];
-        out->y = in.x * w.m[0][1] + in.y * w.m[1][1] + in.z * w.m[2][1] + w.m[3][1];
-        out->z = in.x * w.m[0][2] + in.y * w.m[1][2] + in.z * w.m[2][2] + w.m[3][2];
-        if (lit) {
-            out->nx = in.nx * w.m[0][0] + in.ny * w.m[1][0] + in.nz * w.m[2][0];
-            out->ny = in.nx * w.m[0][1] + in.ny * w.m[1][1] + in.nz * w.m[2][1];
-            out->nz = in.nx * w.m[0][2] + in.ny * w.m[1][2] + in.nz * w.m[2][2];
-        } else {
-            out->nx = in.nx;
-            out->ny = in.ny;
-            out->nz = in.nz;
+    const float    w11 = w.m[0][0], w12 = w.m[0][1], w13 = w.m[0][2];
+    const float    w21 = w.m[1][0], w22 = w.m[1][1], w23 = w.m[1][2];
+    const float    w31 = w.m[2][0], w32 = w.m[2][1], w33 = w.m[2][2];
+    const float    w41 = w.m[3][0], w42 = w.m[3][1], w43 = w.m[3][2];
+    const CMatrix& t = model.m4x4Texture[0];
+    const float    t11 = t.m[0][0], t12 = t.m[0][1], t21 = t.m[1][0], t22 = t.m[1][1], t31 = t.m[2][0],
+                t32 = t.m[2][1];
+    const uint32_t       colour = VertexColour(model);
+    tBatchVertex* const  out = reinterpret_cast<tBatchVertex*>(buffer.vertexWrite) + buffer.vertexCount;
+    const tDeferralVertex* const in = source.data();
+    const auto append = [&](auto lit, auto shift) {
+        for (uint32_t n = 0; n < v; ++n) {
+            const tDeferralVertex& s = in[n];
+            tBatchVertex           d;
+            d.x = s.x * w11 + s.y * w21 + s.z * w31 + w41;
+            d.y = s.x * w12 + s.y * w22 + s.z * w32 + w42;
+            d.z = s.x * w13 + s.y * w23 + s.z * w33 + w43;
+            if (decltype(lit)::value) {
+                d.nx = s.nx * w11 + s.ny * w21 + s.nz * w31;
+                d.ny = s.nx * w12 + s.ny * w22 + s.nz * w32;
+                d.nz = s.nx * w13 + s.ny * w23 + s.nz * w33;
+            } else {
+                d.nx = s.nx;
+                d.ny = s.ny;
+                d.nz = s.nz;
+            }
+            d.diffuse = colour;
+            if (decltype(shift)::value) {
+                d.u = s.u * t11 + s.v * t21 + t31;
+                d.v = s.u * t12 + s.v * t22 + t32;
+            } else {
+                d.u = s.u;
+                d.v = s.v;
+            }
+            out[n] = d;
         }
-        out->diffuse = colour;
-        if (shift) {
-            out->u = in.u * t.m[0][0] + in.v * t.m[1][0] + t.m[2][0];
-            out->v = in.u * t.m[0][1] + in.v * t.m[1][1] + t.m[2][1];
-        } else {
-            out->u = in.u;
-            out->v = in.v;
+    };
+    const bool lit = record.GetKey().bLit;
+    const bool shift = model.bTextureTransform[0];
+#if defined(__SSE2__)
+    if (!lit && !shift) {
+        // The common case (unlit, no shift) four lanes at a time: a row-vector
+        // position transform, the normal and colour as one 16-byte store.
+        const __m128  r0 = _mm_loadu_ps(w.m[0]);
+        const __m128  r1 = _mm_loadu_ps(w.m[1]);
+        const __m128  r2 = _mm_loadu_ps(w.m[2]);
+        const __m128  r3 = _mm_loadu_ps(w.m[3]);
+        const __m128i colourLane = _mm_set_epi32(static_cast<int>(colour), 0, 0, 0);
+        const __m128i keepNormal = _mm_set_epi32(0, -1, -1, -1);
+        uint8_t*      dst = reinterpret_cast<uint8_t*>(out);
+        for (uint32_t n = 0; n < v; ++n, dst += sizeof(tBatchVertex)) {
+            const float* s = &in[n].x;
+            __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s[0]), r0), r3);
+            p = _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(s[1]), r1));
+            p = _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(s[2]), r2));
+            // Normal and u: (nx, ny, nz, u) with u replaced by the colour.
+            const __m128i normal = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3));
+            const __m128i tail = _mm_or_si128(_mm_and_si128(normal, keepNormal), colourLane);
+            _mm_storeu_ps(reinterpret_cast<float*>(dst), p);             // x, y, z (w is overwritten next)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 12), tail);  // nx, ny, nz, colour
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 28),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 6)));   // u, v
         }
-        ++out;
+    } else
+#endif
+    if (lit && shift) {
+        append(std::true_type{}, std::true_type{});
+    } else if (lit) {
+        append(std::true_type{}, std::false_type{});
+    } else if (shift) {
+        append(std::false_type{}, std::true_type{});
+    } else {
+        append(std::false_type{}, std::false_type{});
     }
     uint16_t*      indexOut = buffer.indexWrite + buffer.indexCount;
     const uint16_t offset = static_cast<uint16_t>(buffer.vertexCount);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/broker/CBroker.h"
+#include "engine/files/Paths.h"
 #include "engine/model/CModel.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/platform/core/CPlatformDisk.h"
@@ -11,6 +13,7 @@
 #include "engine/texture/CTexture.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/texture/RenderServices.h"
+#include "engine/xml/enXml.h"
 #include "tests/engine/model/XText.h"
 #include "tests/engine/platform/render/GoldenImage.h"
 #include "tests/engine/platform/render/RenderTestDevice.h"
@@ -70,6 +73,23 @@ protected:
     static CMatrix At(float x, float y, float size)
     {
         return MatrixScaling(size, size, 1.0f) * MatrixTranslation(x + size, y, 0.0f);
+    }
+    // A model from a "Model" description with these keys.
+    CModel* Described(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
+    {
+        enXml root{hashstring("Model")};
+        for (const auto& key : keys) {
+            root.SetStringSubParameter(hashstring(key.first), key.second);
+        }
+        const std::string file = GetModuleDirectory() + "Models\\" + name + ".xml";
+        EXPECT_TRUE(root.Save(file));
+        CPlatformDisk::ForgetListings();
+        auto model = std::make_unique<CModel>();
+        if (!model->Create(file, false)) {
+            return nullptr;
+        }
+        m_models.push_back(std::move(model));
+        return m_models.back().get();
     }
     std::vector<uint32_t> Read(uint32_t& width, uint32_t& height)
     {
@@ -155,6 +175,78 @@ TEST_F(RenderPathGl, PillarboxedScreenAndAScreenCopy)
     EXPECT_EQ(pixels[50 * width + 80] & 0xFFFFFF, 0x3060A0u);
     EXPECT_EQ(pixels[70 * width + 101] & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(CompareWithGolden("render_path_pillarbox_copy", pixels, width, height), "");
+    EXPECT_TRUE(CRenderTargetsManager::Instance().ReleaseRenderTarget("Shot"));
+}
+
+// The game's shaders as they look: a shadow fading with its model, a
+// self-illumination driven by the broker, the sea merged from two meshes
+// (seen by the world camera), and the screen-shot shader's copy.
+TEST_F(RenderPathGl, GameShaders)
+{
+    Open(128, 96, tCameraScreen{128, 96, 128, 96, true, false});
+    m_folder.WriteFile("Models/grey.tga", MakeTga(4, 4, 0xFF808080u));
+    m_folder.WriteFile("Models/sea.tga", MakeTga(4, 4, 0xFF2050C0u));
+    m_folder.WriteFile("Models/foam.tga", MakeTga(4, 4, 0x80FFFFFFu));
+    m_folder.WriteFile("Models/Sea.x", XFile(XFrame("F", XMesh("Sea", 2, -1, -0.5f, {"sea.tga"}))));
+    m_folder.WriteFile("Models/Foam.x", XFile(XFrame("F", XMesh("Foam", 2, 0, 0, {"foam.tga"}))));
+    CPlatformDisk::ForgetListings();
+    ASSERT_TRUE(CBroker::Instance().SetDwordSubParameter("Demo\\Glow", 0x00FF0000u));
+
+    CModel* back = Square(0xFFFFFFFFu, true);
+    CModel* shadow = Described("Shadow", {{"FileName", "Quad.x"}, {"bUseAlpha", "true"},
+                                         {"sCustomShader", "gaShadowShader(80000000)"}});
+    // A file of its own: a custom texture reaches every sharer of a cached file.
+    m_folder.WriteFile("Models/Glow.x", XFile(XFrame("F", XMesh("Glow", 1, 0, 0, {"white.tga"}))));
+    CPlatformDisk::ForgetListings();
+    CModel* glow = Described("Glow", {{"FileName", "Glow.x"}, {"sCustomTexture", "grey.tga"},
+                                     {"dwTextureFactor", "FF000000"},
+                                     {"sCustomShader", "gaSelfIllumShader(00000000,Demo\\Glow,00FF0000)"}});
+    CModel* sea = Described("Sea", {{"bUseCustomMesh", "true"}, {"sCustomMeshClass", "CCustomD3DMesh2UVs"},
+                                   {"bUseAlpha", "true"}, {"bZBufferEnable", "false"},
+                                   {"sCustomShader", "gaFrontendSeaShader(Sea.x,Foam.x)"}});
+    CModel* shot = Described("Shot", {{"FileName", "Quad.x"}, {"sCustomShader", "gaScreenShotShader(Shot)"}});
+    CModel* copy = Square(0xFFFFFFFFu, false);
+    ASSERT_TRUE(shadow && glow && sea && shot);
+    for (CModel* m : {shadow, glow, shot}) {
+        m->b2D = true;
+        m->bZBufferEnable = false;
+        m->eCullMode = CULL_NONE;
+        m->DeleteStateBlocks();
+    }
+    sea->eCullMode = CULL_NONE;
+    sea->DeleteStateBlocks();
+    shadow->SetAlpha(128);
+    CRenderTarget* target = CRenderTargetsManager::Instance().CreateRenderTarget("Shot", true, 0, 0, 0);
+    ASSERT_NE(target, nullptr);
+
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(m_device->BeginScene(), STATUS_OK);
+    CCameraManager::Instance().ApplyScreenCamera(*m_device, true);
+    back->Render(m_device.get(), At(0, 0, 512));
+    shadow->Render(m_device.get(), At(128, 128, 256));
+    glow->Render(m_device.get(), At(640, 64, 256));
+    sea->Render(m_device.get(), MatrixScaling(4, 4, 4) * MatrixTranslation(0, 0, 2));
+    shot->Render(m_device.get(), At(1000, 1000, 1));   // off screen: only its copy matters
+    ASSERT_TRUE(copy->SetTexture(target->GetTexture()));
+    copy->Render(m_device.get(), At(640, 448, 320));
+    CDeferralRenderer::Instance().Flush();
+    m_device->EndScene();
+
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels = Read(width, height);
+    ASSERT_EQ(width, 128u);
+    // The shadow: black at a quarter of full strength over white.
+    EXPECT_NEAR(static_cast<int>(pixels[24 * width + 24] & 0xFF), 0xBF, 3);
+    // Self-illumination: grey + grey x red from the broker.
+    EXPECT_EQ(pixels[12 * width + 96] & 0xFFFFFF, 0xFF8080u);
+    // Somewhere along the sea's band the sea texture shows through the foam's alpha.
+    bool seaSeen = false;
+    for (uint32_t y = 60; y < height; ++y) {
+        const uint32_t p = pixels[y * width + 60];
+        seaSeen = seaSeen || ((p & 0xFF) > 0x40 && ((p >> 16) & 0xFF) < 0x30);
+    }
+    EXPECT_TRUE(seaSeen);
+    EXPECT_EQ(CompareWithGolden("game_shaders", pixels, width, height), "");
     EXPECT_TRUE(CRenderTargetsManager::Instance().ReleaseRenderTarget("Shot"));
 }
 

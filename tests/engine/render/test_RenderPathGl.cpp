@@ -9,6 +9,7 @@
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CDeferralRenderer.h"
+#include "engine/render/CDynamicLightsManager.h"
 #include "engine/render/CRenderTargetsManager.h"
 #include "engine/texture/CTexture.h"
 #include "engine/texture/CTextureCache.h"
@@ -176,6 +177,66 @@ TEST_F(RenderPathGl, PillarboxedScreenAndAScreenCopy)
     EXPECT_EQ(pixels[70 * width + 101] & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(CompareWithGolden("render_path_pillarbox_copy", pixels, width, height), "");
     EXPECT_TRUE(CRenderTargetsManager::Instance().ReleaseRenderTarget("Shot"));
+}
+
+// The world camera looking down on a strip of ground lit by two timed
+// lights, one fading in; the strip is batched. Lighting is per vertex, so
+// the strip has a vertex pair every unit.
+TEST_F(RenderPathGl, DynamicLightsOnTheWorldCamerasGround)
+{
+    Open(128, 96, tCameraScreen{128, 96, 128, 96, true, false});
+    // Lit only by the dynamic lights, whose light adds to a dark texture.
+    m_folder.WriteFile("Models/dark.tga", MakeTga(4, 4, 0xFF202020u));
+    m_folder.WriteFile("Models/Ground.x", XFile(XFrame("F", XMesh("Ground", 30, -15, -0.5f, {"dark.tga"}))));
+    CPlatformDisk::ForgetListings();
+    auto ground = std::make_unique<CModel>();
+    ground->bDeferrable = true;
+    ground->bEnableDynamicLighting = true;
+    ground->eCullMode = CULL_NONE;
+    ASSERT_TRUE(ground->CreateFromXFile("Models\\Ground.x"));
+    CDynamicLightsManager& lights = CDynamicLightsManager::Instance();
+    lights.Clear();
+    lights.AddLight(CVector3(-6, 0, 1), tColorValue{1, 0, 0, 1}, 6, 0, 10, 0);
+    lights.AddLight(CVector3(6, 0, 1), tColorValue{0, 0, 1, 1}, 6, 10, 10, 0);
+    for (int tick = 0; tick < 5; ++tick) {
+        lights.Tick();   // the blue light is half way in
+    }
+    m_device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(m_device->BeginScene(), STATUS_OK);
+    CCameraManager::Instance().SetViewTransform(*m_device, true);
+    // Turned over so that its normals point up, at the lights and the camera.
+    ground->Render(m_device.get(), MatrixScaling(1, 4, 1) * MatrixRotationX(kPi));
+    CDeferralRenderer::Instance().Flush();
+    m_device->EndScene();
+    lights.Clear();
+    EXPECT_TRUE(ground->bDeferrable);
+
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels = Read(width, height);
+    ASSERT_EQ(width, 128u);
+    uint32_t reddest = 0, bluest = 0;
+    int      redX = 0, blueX = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[y * width + x];
+            if (((p >> 16) & 0xFF) > reddest) {
+                reddest = (p >> 16) & 0xFF;
+                redX = static_cast<int>(x);
+            }
+            if ((p & 0xFF) > bluest) {
+                bluest = p & 0xFF;
+                blueX = static_cast<int>(x);
+            }
+        }
+    }
+    // Light and ground are mirrored alike, so each light sits over the
+    // ground at its own world x (world -x is the picture's right); the
+    // fading blue light adds half of what the red one adds to the texture.
+    EXPECT_GT(redX, 64);
+    EXPECT_LT(blueX, 64);
+    EXPECT_GT(reddest, 0x70u);
+    EXPECT_NEAR(static_cast<int>(bluest) - 0x20, (static_cast<int>(reddest) - 0x20) / 2, 8);
+    EXPECT_EQ(CompareWithGolden("dynamic_lights_world", pixels, width, height), "");
 }
 
 // The game's shaders as they look: a shadow fading with its model, a

@@ -253,7 +253,8 @@ tStatus CMyD3DApplication::RestoreDeviceObjects()
     device.SetRenderState(RS_AMBIENT, 0x00ffffffu);
     device.SetTransform(TS_WORLD, IdentityMatrix);
 
-    GameSubsystems::RestoreCamera(device, buffer);
+    GameSubsystems::RestoreCamera(device, buffer, m_dwDesktopWidth, m_dwDesktopHeight, IsWindowed(),
+                                  m_bMatchDesktopAspect);
     SetTextScreen(tTextScreen{m_fScreenScaleX, m_fScreenScaleY, m_bLowResolution});
 
     device.LightEnable(0, false);

@@ -15,6 +15,9 @@
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/render/CDeferralRenderer.h"
+#include "engine/render/CDynamicLightsManager.h"
+#include "engine/render/CRenderTargetsManager.h"
 #include "engine/model/CXModelManager.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/texture/CTextureCache.h"
@@ -48,13 +51,28 @@ void CreateFrontendManager()
 
 void InitDeviceObjects(CRenderDevice& device)
 {
+    CRenderTargetsManager::Instance().InitDeviceObjects(&device);
     gaEntityManager::Instance().InitDeviceObjects(&device);
 }
 
-void RestoreCamera(CRenderDevice& /*device*/, const tSurfaceDesc& /*backBuffer*/) {}
+void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
+                   uint32_t displayHeight, bool windowed, bool aspectCorrection)
+{
+    tCameraScreen screen;
+    screen.backBufferWidth   = backBuffer.width;
+    screen.backBufferHeight  = backBuffer.height;
+    screen.displayWidth      = displayWidth;
+    screen.displayHeight     = displayHeight;
+    screen.bWindowed         = windowed;
+    screen.bAspectCorrection = aspectCorrection;
+    CCameraManager::SetScreen(screen);
+    CCameraManager::Instance().RestoreDeviceObjects();
+    CCameraManager::Instance().SetViewTransform(device, false);
+}
 
 void RestoreDeviceObjects(CRenderDevice& /*device*/)
 {
+    CRenderTargetsManager::Instance().RestoreDeviceObjects();
     CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
@@ -62,15 +80,18 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
 
 void InvalidateDeviceObjects()
 {
+    CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
     if (CXModelManager::HasInstance()) {
         CXModelManager::Instance().InvalidateDeviceObjects();
     }
+    CDeferralRenderer::Instance().InvalidateDeviceObjects();
 }
 
 void DeleteDeviceObjects()
 {
+    CRenderTargetsManager::Instance().DeleteDeviceObjects();
     gaEntityManager& entities = gaEntityManager::Instance();
     entities.DumpActiveEntities(nullptr, 0);
     entities.DeleteDeviceObjects();
@@ -92,9 +113,15 @@ void FirstSceneStarted(const std::string& sceneName)
     CMusicManager::Instance().PlaySoundEvents({"chime"});
 }
 
-void ApplyCameraView(CRenderDevice& /*device*/) {}
+void ApplyCameraView(CRenderDevice& device)
+{
+    CCameraManager::Instance().SetViewTransform(device, false);
+}
 
-void CameraTick() {}
+void CameraTick()
+{
+    CCameraManager::Instance().Tick();
+}
 void GameManagerProcessCommands() {}
 void FrontendUpdate()
 {
@@ -114,11 +141,14 @@ void SceneLoaderProcessMessages()
 }
 
 void LevelManagerTick() {}
-void DynamicLightsTick() {}
+void DynamicLightsTick()
+{
+    CDynamicLightsManager::Instance().Tick();
+}
 
 void ApplyScreenCamera(CRenderDevice& device)
 {
-    CCameraManager::Instance().ApplyScreenCamera(&device, true);
+    CCameraManager::Instance().ApplyScreenCamera(device, true);
 }
 
 void RenderLevel(CRenderDevice& device)

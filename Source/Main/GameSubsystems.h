@@ -31,8 +31,10 @@ void InitDeviceObjects(CRenderDevice& device);
 // do at its start until the frontend and behaviour components exist: the
 // intro asks for its music on the message board and rings its chime.
 void FirstSceneStarted(const std::string& sceneName);
-// Camera aspect from the back buffer, then its view transform.
-void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer);
+// The screen the cameras map onto (back buffer, display, windowed, aspect
+// correction), the world camera's aspect, then its view transform.
+void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
+                   uint32_t displayHeight, bool windowed, bool aspectCorrection);
 // Render targets, entity manager, static grid, pooled animals, X models, fonts.
 void RestoreDeviceObjects(CRenderDevice& device);
 // The same, then the deferral renderer and the level renderer.

@@ -62,7 +62,7 @@ void CEntity::Render(CRenderDevice* device)
             return;
         }
         // Batched models first, so the label covers what comes before it.
-        CDeferralRenderer::Instance().Flush(false);
+        CDeferralRenderer::Instance().Flush();
         const CVector3 position = GetTranslation(g);
         const float    scaleX = Vec3Length(GetRow(g, 0));
         const float    scaleY = Vec3Length(GetRow(g, 1));
@@ -83,7 +83,9 @@ void CEntity::Render(CRenderDevice* device)
                 device->SetClipPlane(static_cast<uint32_t>(i), moved);
             }
         }
-        CCameraManager::Instance().ApplyScreenCamera(device, false);
+        if (device) {
+            CCameraManager::Instance().ApplyScreenCamera(*device, false);
+        }
         m_pFont->DrawTextScaled(position.x, position.y, position.z, scaleX, scaleY, m_sDefaultText.c_str(),
                                 m_dwTextColor, m_dwTextFlags);
         if (device) {

@@ -270,7 +270,7 @@ void enEntityManager::DeleteKilled(std::vector<CEntity*>& list)
 void enEntityManager::SortEntities()
 {
     CDebugLog::Instance().LogLevel(4, "Sort All Entities");
-    const CVector3 view = CCameraManager::Instance().GetFirstWorldCameraDirection();
+    const CVector3 view = CCameraManager::Instance().GetWorldCamera().GetDirection();
     m_drawOrder.Collect(m_active.size());
     for (size_t i = 0; i < m_active.size(); ++i) {
         CEntity* e = m_active[i];
@@ -290,7 +290,7 @@ void enEntityManager::Render(CRenderDevice* device)
     for (CEntity* e : m_active) {
         e->Render(device);
     }
-    CDeferralRenderer::Instance().Flush(false);
+    CDeferralRenderer::Instance().Flush();
 }
 
 tStatus enEntityManager::InitDeviceObjects(CRenderDevice* device)

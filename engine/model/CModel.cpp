@@ -12,6 +12,7 @@
 #include "engine/model/CXModelManager.h"
 #include "engine/model/enModelManager.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/render/CDeferralRenderer.h"
 #include "engine/shader/enShader.h"
 #include "engine/shader/enShaderManager.h"
 #include "engine/texture/CTexture.h"
@@ -130,6 +131,7 @@ CModel::CModel() = default;
 
 CModel::~CModel()
 {
+    CDeferralRenderer::Instance().ForgetModel(*this);
     DeleteDeviceObjects();
 }
 
@@ -490,6 +492,18 @@ void CModel::Render(CRenderDevice* device, const CMatrix& world)
         return;
     }
     const CMatrix placed = bHasLocalTransform ? m4x4Local * world : world;
+    CDeferralRenderer& deferral = CDeferralRenderer::Instance();
+    if (bDeferrable) {
+        // Batched geometry cannot be clipped per model; a model the renderer
+        // refuses once is never offered again.
+        if (!clipPlanes.empty() || !deferral.Add(*device, m_renderStateRecord, *this, placed)) {
+            bDeferrable = false;
+        } else {
+            return;
+        }
+    }
+    // Whatever was batched before this model is drawn before it.
+    deferral.Flush();
     ApplyRenderStates(*device);
     DrawMesh(*device, placed);
 }
@@ -497,6 +511,14 @@ void CModel::Render(CRenderDevice* device, const CMatrix& world)
 void CModel::DrawMesh(CRenderDevice& device, const CMatrix& world)
 {
     const size_t planes = std::min<size_t>(clipPlanes.size(), device.GetCaps().maxUserClipPlanes);
+    if (planes < clipPlanes.size()) {
+        static bool s_bLogged = false;
+        if (!s_bLogged) {
+            s_bLogged = true;
+            CDebugLog::Instance().LogLevel(1, "Warning: a model has %i clip planes, the device takes %i; the rest are ignored.",
+                                           static_cast<int>(clipPlanes.size()), static_cast<int>(planes));
+        }
+    }
     if (planes > 0) {
         device.SetRenderState(RS_CLIPPLANEENABLE, (1u << planes) - 1);
         // Planes are stated in the mesh's own vertex space; the device wants

@@ -98,8 +98,10 @@ public:
     // The per-draw states: texture factor, the block (recorded when
     // missing), the shader's per-draw states, lighting, texture transforms.
     void ApplyRenderStates(CRenderDevice& device);
-    // Draws now with this world matrix (no batching): render states, clip
-    // planes, then the mesh. Nothing without a device.
+    // Draws with this world matrix: a deferrable model joins a batch of the
+    // deferral renderer; any other first flushes the batches (so they keep
+    // their place in the drawing order), then sets its states, clip planes
+    // and draws its mesh. Nothing without a device.
     void Render(CRenderDevice* device, const CMatrix& world);
 
     // True when the point (owning entity's space) lies strictly on the

@@ -2,6 +2,8 @@
 // at every draw, and the states that follow current values.
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/render/CCameraManager.h"
+#include "engine/render/CDynamicLightsManager.h"
 #include "engine/shader/enShader.h"
 #include "engine/texture/RenderServices.h"
 
@@ -166,6 +168,11 @@ uint32_t CModel::GetDrawTextureFactor() const
 
 void CModel::ApplyRenderStates(CRenderDevice& device)
 {
+    if (b2D) {
+        CCameraManager::Instance().ApplyScreenCamera(device, false);
+    } else {
+        CCameraManager::Instance().SetViewTransform(device, false);
+    }
     device.SetRenderState(RS_TEXTUREFACTOR, GetDrawTextureFactor());
     if (m_stateBlock == 0) {
         RecordStateBlock(device);
@@ -174,7 +181,12 @@ void CModel::ApplyRenderStates(CRenderDevice& device)
     if (m_pCustomShader) {
         m_pCustomShader->ApplyStates(device, *this);
     }
-    device.SetRenderState(RS_LIGHTING, bEnableLighting || bEnableDynamicLighting);
+    if (!bEnableLighting && !bEnableDynamicLighting) {
+        device.SetRenderState(RS_LIGHTING, 0);
+    } else {
+        device.SetRenderState(RS_LIGHTING, 1);
+        CDynamicLightsManager::Instance().ApplyLights(device, bEnableLighting, bEnableDynamicLighting);
+    }
     for (uint32_t stage = 0; stage < 2; ++stage) {
         if (bTextureTransform[stage]) {
             device.SetTextureStageState(stage, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2);

@@ -5,6 +5,7 @@
 
 #include "engine/log/CDebugLog.h"
 #include "engine/shader/EngineShaders.h"
+#include "engine/shader/GameShaders.h"
 #include "engine/xml/hashstring.h"
 
 namespace {
@@ -100,5 +101,10 @@ gaShaderManager& gaShaderManager::Instance()
 void gaShaderManager::RegisterShaderClasses()
 {
     enShaderManager::RegisterShaderClasses();
-    // The game's shader classes are registered here, after the engine's.
+    // The game's shader classes, after the engine's.
+    RegisterShaderClass("gaCaveDarknessShader", &Create<gaCaveDarknessShader>);
+    RegisterShaderClass("gaShadowShader", &Create<gaShadowShader>);
+    RegisterShaderClass("gaFrontendSeaShader", &Create<gaFrontendSeaShader>);
+    RegisterShaderClass("gaSelfIllumShader", &Create<gaSelfIllumShader>);
+    RegisterShaderClass("gaScreenShotShader", &Create<gaScreenShotShader>);
 }

@@ -786,6 +786,18 @@ tStatus CRenderDeviceCommon::ValidateDraw(const char* what, ePrimitiveType type,
 tStatus CRenderDeviceCommon::CheckIndices(const char* what, const uint16_t* indices, uint32_t count, uint32_t minIndex,
                                           uint32_t numVertices, uint32_t available)
 {
+    // A branch-free pass finds the range (it vectorises); only a draw that
+    // breaks it pays for the search that names the first bad index.
+    uint32_t lowest = 0xFFFFu;
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        lowest = std::min<uint32_t>(lowest, indices[i]);
+        highest = std::max<uint32_t>(highest, indices[i]);
+    }
+    if (count == 0 || (lowest >= minIndex && highest < static_cast<uint64_t>(minIndex) + numVertices &&
+                       highest < available)) {
+        return STATUS_OK;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = indices[i];
         if (index < minIndex || index >= static_cast<uint64_t>(minIndex) + numVertices) {

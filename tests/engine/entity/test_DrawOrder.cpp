@@ -40,7 +40,8 @@ protected:
     {
         EntityWorld::SetUp();
         // Looking along +z: the distance of an entity is its z.
-        CCameraManager::Instance().SetFirstWorldCamera(CVector3(0, 0, 0), CVector3(0, 0, 1));
+        CCameraManager::Instance().GetWorldCamera().SetViewParams(CVector3(0, 0, 0), CVector3(0, 0, 1),
+                                                                  CVector3(0, 1, 0));
     }
 
     CEntity* At(const std::string& name, float z, bool flat, bool alpha, bool shadow = false, int priority = -1)

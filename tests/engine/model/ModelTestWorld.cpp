@@ -5,6 +5,7 @@
 #include "engine/model/CXModelManager.h"
 #include "engine/model/enModelManager.h"
 #include "engine/platform/core/CPlatformDisk.h"
+#include "engine/render/CDeferralRenderer.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/model/XText.h"
 
@@ -16,6 +17,8 @@ void ModelTestWorld::SetUp()
 
 void ModelTestWorld::TearDown()
 {
+    // Batches pending on this fixture's device die with it.
+    CDeferralRenderer::Instance().InvalidateDeviceObjects();
     enModelManager::DestroyInstance();
     CXModelManager::DestroyInstance();
     SetModelStretchedScreen(false);

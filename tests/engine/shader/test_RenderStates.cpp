@@ -5,6 +5,7 @@
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/render/CCameraManager.h"
 #include "engine/shader/CRenderStateRecord.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/model/CD3DMesh.h"
@@ -182,6 +183,8 @@ TEST_F(ModelStateBlock, TextureFactorPremultipliedForAdditiveBlends)
         keys.emplace_back("dwTextureFactor", "80FF8000");
         const std::unique_ptr<CModel> model = Create(keys);
         ASSERT_NE(model, nullptr);
+        // The world camera is on the device already: the factor comes first.
+        CCameraManager::Instance().SetViewTransform(*m_device, true);
         m_device->ClearCallLog();
         model->ApplyRenderStates(*m_device);
         ASSERT_FALSE(m_device->GetCallLog().empty());

@@ -72,8 +72,8 @@ TEST_F(Shaders, RequestGrammar)
             EXPECT_TRUE(m_log.Lines().empty());
         }
     }
-    // The first request filled the registry with the engine's classes.
-    EXPECT_EQ(enShaderManager::GetRegisteredCount(), 3u);
+    // The first request filled the registry with the engine's and the game's classes.
+    EXPECT_EQ(enShaderManager::GetRegisteredCount(), 8u);
     EXPECT_FALSE(enShaderManager::RegisterShaderClass("enAlphaShader", nullptr));
     EXPECT_NE(std::unique_ptr<enShader>(enShaderManager::CreateShader("enAlphaShader", "")), nullptr);
 }

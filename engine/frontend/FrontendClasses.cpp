@@ -4,6 +4,7 @@
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIFrontendStarter.h"
 #include "engine/frontend/CAIMouseAbs.h"
+#include "engine/frontend/CAISlider.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -13,4 +14,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIGameStatisticsDialog", CAIBoot::MakeCreators<CAIGameStatisticsDialog>());
     boot.RegisterAIClass("CAIFrontendStarter", CAIBoot::MakeCreators<CAIFrontendStarter>());
     boot.RegisterAIClass("CAIMouseAbs", CAIBoot::MakeCreators<CAIMouseAbs>());
+    boot.RegisterAIClass("CAISlider", CAIBoot::MakeCreators<CAISlider>());
 }

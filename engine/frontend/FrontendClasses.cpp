@@ -5,6 +5,9 @@
 #include "engine/frontend/CAIFrontendStarter.h"
 #include "engine/frontend/CAIMouseAbs.h"
 #include "engine/frontend/CAISlider.h"
+#include "engine/frontend/CAIProgress.h"
+#include "engine/frontend/CAISectorProgress.h"
+#include "engine/frontend/CAIAlphaProgress.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -15,4 +18,7 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIFrontendStarter", CAIBoot::MakeCreators<CAIFrontendStarter>());
     boot.RegisterAIClass("CAIMouseAbs", CAIBoot::MakeCreators<CAIMouseAbs>());
     boot.RegisterAIClass("CAISlider", CAIBoot::MakeCreators<CAISlider>());
+    boot.RegisterAIClass("CAIProgress", CAIBoot::MakeCreators<CAIProgress>());
+    boot.RegisterAIClass("CAISectorProgress", CAIBoot::MakeCreators<CAISectorProgress>());
+    boot.RegisterAIClass("CAIAlphaProgress", CAIBoot::MakeCreators<CAIAlphaProgress>());
 }

@@ -8,6 +8,8 @@
 #include "engine/frontend/CAIProgress.h"
 #include "engine/frontend/CAISectorProgress.h"
 #include "engine/frontend/CAIAlphaProgress.h"
+#include "engine/frontend/CAIListBox.h"
+#include "engine/frontend/CAIIntroDialog.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -21,4 +23,6 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIProgress", CAIBoot::MakeCreators<CAIProgress>());
     boot.RegisterAIClass("CAISectorProgress", CAIBoot::MakeCreators<CAISectorProgress>());
     boot.RegisterAIClass("CAIAlphaProgress", CAIBoot::MakeCreators<CAIAlphaProgress>());
+    boot.RegisterAIClass("CAIListBox", CAIBoot::MakeCreators<CAIListBox>());
+    boot.RegisterAIClass("CAIIntroDialog", CAIBoot::MakeCreators<CAIIntroDialog>());
 }

@@ -125,17 +125,22 @@ int32_t CAIIntroDialog::SkipTo(int32_t tick, int32_t blankDelay, int32_t fade, i
     return static_cast<int32_t>(std::min<int64_t>(to, std::numeric_limits<int32_t>::max()));
 }
 
+void CAIIntroDialog::PostSceneStart(const std::string& scene)
+{
+    CMessagesBroker& board = CMessagesBroker::Instance();
+    tMessage reset;
+    reset.iID = MSG_RESET_SCENE;
+    board.PostMessage(reset, -1);
+    tMessage load;
+    load.iID = MSG_LOAD_SCENE;
+    load.sArgument = scene;
+    board.PostMessage(load, -1);
+}
+
 void CAIIntroDialog::EndSequence()
 {
     if (!m_sSceneToStart.empty()) {
-        CMessagesBroker& board = CMessagesBroker::Instance();
-        tMessage reset;
-        reset.iID = MSG_RESET_SCENE;
-        board.PostMessage(reset, -1);
-        tMessage load;
-        load.iID = MSG_LOAD_SCENE;
-        load.sArgument = m_sSceneToStart;
-        board.PostMessage(load, -1);
+        PostSceneStart(m_sSceneToStart);
     }
     if (CEntity* owner = GetOwner()) {
         owner->Kill();

@@ -36,6 +36,8 @@ public:
     // The brightness 0-255 at tick t of a screen with blank time, fade and
     // delay; `ended` when the screen is over.
     static int32_t Level(int32_t tick, int32_t blankDelay, int32_t fade, int32_t screenDelay, bool& ended);
+    // ResetScene, then LoadScene of `scene`, to everybody.
+    static void PostSceneStart(const std::string& scene);
     // Where a skip at tick t moves the screen to.
     static int32_t SkipTo(int32_t tick, int32_t blankDelay, int32_t fade, int32_t screenDelay);
 

@@ -10,6 +10,7 @@
 #include "engine/frontend/CAIAlphaProgress.h"
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIIntroDialog.h"
+#include "engine/frontend/CAIExternalIntroDialog.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -25,4 +26,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIAlphaProgress", CAIBoot::MakeCreators<CAIAlphaProgress>());
     boot.RegisterAIClass("CAIListBox", CAIBoot::MakeCreators<CAIListBox>());
     boot.RegisterAIClass("CAIIntroDialog", CAIBoot::MakeCreators<CAIIntroDialog>());
+    boot.RegisterAIClass("CAIExternalIntroDialog", CAIBoot::MakeCreators<CAIExternalIntroDialog>());
 }

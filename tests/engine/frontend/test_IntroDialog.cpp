@@ -4,6 +4,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
+#include "engine/frontend/CAIExternalIntroDialog.h"
 #include "engine/frontend/CAIIntroDialog.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/input/KeyCodes.h"
@@ -175,4 +176,31 @@ TEST_F(IntroDialog, NoScreensAndNoSceneEndsSilently)
     dialog->Tick();
     EXPECT_TRUE(owner->IsKilled());
     EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(IntroDialog, ImageListStopsAtTheFirstMissingKey)
+{
+    m_folder.WriteFile("Intro/Intro.ini", "[Images]\r\nImage0=Logo.png\r\nImage2=Late.png\r\n");
+    const std::vector<std::string> images =
+        CAIExternalIntroDialog::ReadImageList(GetModuleDirectory() + "Intro\\Intro.ini");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0], GetModuleDirectory() + "Intro\\Logo.png");
+}
+
+TEST_F(IntroDialog, ExternalIntroWithoutImagesStartsTheSceneAtOnce)
+{
+    for (const char* ini : {"", "Missing.ini"}) {
+        SCOPED_TRACE(ini);
+        std::unique_ptr<enXml> element = MakeElement({{"iBlankDelay", "5"}, {"sIniPath", ini}});
+        element->SetFileName(hashstring_filename(GetModuleDirectory() + "Intro\\External.xml"));
+        CEntity* entity = MakeEntity("External intro");
+        CAIExternalIntroDialog* dialog = new CAIExternalIntroDialog(*element);
+        entity->AppendSuffixAI(dialog);
+        EXPECT_TRUE(dialog->GetImages().empty());
+        m_input.Devices().Poll();
+        dialog->Tick();
+        EXPECT_TRUE(entity->IsKilled());
+        EXPECT_EQ(Posted(), (std::vector<std::string>{"ResetScene()", "LoadScene(StartUp.xml)"}));
+        enEntityManager::Instance().Update();
+    }
 }

@@ -11,6 +11,8 @@
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIIntroDialog.h"
 #include "engine/frontend/CAIExternalIntroDialog.h"
+#include "engine/frontend/CAIToolTip.h"
+#include "engine/frontend/CAIToolTipManager.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -27,4 +29,6 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIListBox", CAIBoot::MakeCreators<CAIListBox>());
     boot.RegisterAIClass("CAIIntroDialog", CAIBoot::MakeCreators<CAIIntroDialog>());
     boot.RegisterAIClass("CAIExternalIntroDialog", CAIBoot::MakeCreators<CAIExternalIntroDialog>());
+    boot.RegisterAIClass("CAIToolTip", CAIBoot::MakeCreators<CAIToolTip>());
+    boot.RegisterAIClass("CAIToolTipManager", CAIBoot::MakeCreators<CAIToolTipManager>());
 }

@@ -13,6 +13,7 @@
 #include "engine/frontend/CAIExternalIntroDialog.h"
 #include "engine/frontend/CAIToolTip.h"
 #include "engine/frontend/CAIToolTipManager.h"
+#include "engine/frontend/CAIScrollingTextStatic.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -31,4 +32,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIExternalIntroDialog", CAIBoot::MakeCreators<CAIExternalIntroDialog>());
     boot.RegisterAIClass("CAIToolTip", CAIBoot::MakeCreators<CAIToolTip>());
     boot.RegisterAIClass("CAIToolTipManager", CAIBoot::MakeCreators<CAIToolTipManager>());
+    boot.RegisterAIClass("CAIScrollingTextStatic", CAIBoot::MakeCreators<CAIScrollingTextStatic>());
 }

@@ -204,3 +204,18 @@ TEST_F(IntroDialog, ExternalIntroWithoutImagesStartsTheSceneAtOnce)
         enEntityManager::Instance().Update();
     }
 }
+
+TEST_F(IntroDialog, AScreenDestroyedElsewhereMovesOnAndAZeroFadeShowsAtOnce)
+{
+    CAIIntroDialog* dialog = Make({{"iFadeTime", "0"}, {"iScreenDelay", "3"}}, {"Logo.xml", "Title.xml"});
+    Tick(dialog);
+    CEntity* logo = dialog->GetScreenEntity();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->GetAlpha(), 255u);   // no blank delay, no fade
+    logo->Kill();
+    Tick(dialog);   // deleted by the manager after this update
+    Tick(dialog);   // the dialog notices and moves on
+    Tick(dialog);
+    ASSERT_NE(dialog->GetScreenEntity(), nullptr);
+    EXPECT_EQ(dialog->GetScreenEntity()->GetName(), "Title");
+}

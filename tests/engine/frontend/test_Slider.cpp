@@ -241,3 +241,14 @@ TEST_F(Slider, MeasuresAgainWhenTheOwnerMoves)
     slider->SetValue(0.0f);
     EXPECT_FLOAT_EQ(ThumbX(), 300.0f);
 }
+
+TEST_F(Slider, VerticalRunsAlongY)
+{
+    CAISlider* slider = Make({{"bVertical", "true"}, {"fInitialValue", "100"}});
+    // A track 200 high under a thumb 10 high: the thumb travels y 50 .. 240.
+    track->SetLocalBB(MakeBox(0, 0, 10, 200));
+    slider->Tick();
+    slider->Tick();
+    EXPECT_FLOAT_EQ(GetTranslation(thumb->GetGlobalMatrix()).y, 240.0f);
+    EXPECT_FLOAT_EQ(ThumbX(), 100.0f);   // the other axis untouched
+}

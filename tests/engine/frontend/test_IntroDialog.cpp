@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
@@ -218,4 +219,23 @@ TEST_F(IntroDialog, AScreenDestroyedElsewhereMovesOnAndAZeroFadeShowsAtOnce)
     Tick(dialog);
     ASSERT_NE(dialog->GetScreenEntity(), nullptr);
     EXPECT_EQ(dialog->GetScreenEntity()->GetName(), "Title");
+}
+
+TEST_F(IntroDialog, SmartHideMouseAfterTheRestShowsAgainOnAMove)
+{
+    CEntity* cursor = MakeEntity("Mouse Cursor");
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", 10.0f);
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fYPosition", 20.0f);
+    CAIIntroDialog* dialog = Make({{"iScreenDelay", "1000"}, {"bSmartHideMouse", "true"}, {"fSmartHideMouseTime", "0.5"}},
+                                  {"Logo.xml"});
+    Tick(dialog);   // the screen appears; the first look at the mouse sees it move
+    for (int i = 0; i < 29; ++i) {
+        Tick(dialog);
+    }
+    EXPECT_TRUE(cursor->IsVisible());
+    Tick(dialog);   // 30 ticks of rest
+    EXPECT_FALSE(cursor->IsVisible());
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", 11.0f);
+    Tick(dialog);
+    EXPECT_TRUE(cursor->IsVisible());
 }

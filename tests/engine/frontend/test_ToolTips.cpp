@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "engine/broker/CBroker.h"
+#include "engine/entity/CAIBoot.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/enEntityManager.h"
+#include "engine/entity/gaEntityManager.h"
+#include "engine/entity/gaHitManager.h"
+#include "engine/files/Paths.h"
+#include "engine/font/FontFlags.h"
+#include "engine/frontend/CAIToolTip.h"
+#include "engine/frontend/CAIToolTipManager.h"
+#include "engine/frontend/FrontendClasses.h"
+#include "engine/platform/core/CPlatformFolders.h"
+#include "tests/engine/frontend/FrontendTestWorld.h"
+#include "tests/support/CTempFolder.h"
+
+namespace {
+
+struct HitAccess : enHitManager
+{
+    static std::vector<tHit>& Hits(enHitManager& manager)
+    {
+        constexpr std::vector<tHit> enHitManager::*hits = &HitAccess::m_mouseHits;
+        return manager.*hits;
+    }
+};
+
+}  // namespace
+
+// A tooltip box whose text has no font (measured 1 x 1) and margins that
+// make it 100 wide and 30 high.
+class ToolTipLayout : public FrontendWorld
+{
+protected:
+    CAIToolTip* Make(const std::vector<std::pair<const char*, std::string>>& extra = {})
+    {
+        std::vector<std::pair<const char*, std::string>> keys = {
+            {"fMarginLeft", "50"}, {"fMarginRight", "49"}, {"fMarginTop", "20"}, {"fMarginBottom", "9"},
+            {"p3TextCornerPosition", "0,0,0"}};
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        owner = MakeEntity("ToolTip");
+        owner->SetTextLabel(false);
+        text = MakeEntity("Text");
+        owner->AddChild(text);
+        decoration = new CEntity();
+        decoration->SetName("Arrow");
+        decoration->Matrix().m[3][0] = 10.0f;
+        decoration->Matrix().m[3][1] = -5.0f;
+        owner->AddChild(decoration);
+        CAIToolTip* toolTip = new CAIToolTip(*MakeElement(keys));
+        owner->AppendSuffixAI(toolTip);
+        return toolTip;
+    }
+    CEntity* owner = nullptr;
+    CEntity* text = nullptr;
+    CEntity* decoration = nullptr;
+};
+
+TEST_F(ToolTipLayout, TurnsAtTheScreenEdges)
+{
+    const struct { float x, y; bool left, down; } cases[] = {
+        {500, 300, false, false}, {1000, 300, true, false}, {924, 300, false, false},
+        {925, 300, true, false},  {500, 29, false, true},   {1000, 10, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        CAIToolTip* toolTip = Make();
+        tToolTipParams params;
+        params.sText = "";   // measured as 0 x 0: the box is the margins plus 1 x 1
+        params.iFlags = 0;
+        params.fSizeX = params.fSizeY = 1.0f;
+        toolTip->Show(c.x, c.y, &params);
+        EXPECT_FLOAT_EQ(toolTip->GetBoxWidth(), 100.0f);
+        EXPECT_FLOAT_EQ(toolTip->GetBoxHeight(), 30.0f);
+        EXPECT_EQ(toolTip->IsTurnedLeft(), c.left);
+        EXPECT_EQ(toolTip->IsTurnedDown(), c.down);
+        EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[3][0], c.x);
+        EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[0][0], c.left ? -1.0f : 1.0f);
+        EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[1][1], c.down ? -1.0f : 1.0f);
+        EXPECT_FLOAT_EQ(text->GetMatrix().m[3][0], c.left ? 149.0f : 50.0f);
+        EXPECT_FLOAT_EQ(text->GetMatrix().m[3][1], c.down ? -20.0f : -9.0f);
+        EXPECT_EQ(text->GetTextFlags() & D3DFONT_ALIGN_TOP, c.down ? uint32_t(D3DFONT_ALIGN_TOP) : 0u);
+    }
+}
+
+TEST_F(ToolTipLayout, ForcedTurnsAndDecorationsMirroredOnTheFirstTick)
+{
+    CAIToolTip* toolTip = Make({{"bTurnLeftForcedly", "1"}, {"bTurnDownForcedly", "1"}});
+    text->SetTextFlags(D3DFONT_CENTERED_Y);
+    owner->Matrix().m[3][0] = 300.0f;
+    owner->Matrix().m[3][1] = 400.0f;
+    toolTip->Tick();   // the first layout, where the entity stands
+    EXPECT_TRUE(toolTip->IsTurnedLeft());
+    EXPECT_TRUE(toolTip->IsTurnedDown());
+    EXPECT_EQ(text->GetTextFlags(), uint32_t(D3DFONT_ALIGN_TOP));
+    toolTip->Tick();   // the second layout mirrors the decorations once
+    EXPECT_FLOAT_EQ(decoration->GetMatrix().m[3][0], 100.0f - 10.0f);
+    EXPECT_FLOAT_EQ(decoration->GetMatrix().m[3][1], -30.0f + 5.0f);
+    EXPECT_FLOAT_EQ(decoration->GetMatrix().m[0][0], -1.0f);
+    toolTip->Tick();
+    EXPECT_FLOAT_EQ(decoration->GetMatrix().m[3][0], 90.0f);
+}
+
+// The manager over an entity index that names a "ToolTip" entity file, and
+// a control whose entity has a child under the mouse.
+class ToolTipManager : public FrontendWorld
+{
+protected:
+    ToolTipManager()
+    {
+        CPlatformFolders::SetTestProgramFolder(m_folder.Path());
+        m_folder.WriteFile("Entities/placeholder", "");
+        enXml index;
+        index.SetTag(hashstring("AllEntities"));
+        enXml* entry = index.AddChild(hashstring("Entity"));
+        entry->SetStringAttribute(hashstring("Name"), "ToolTip");
+        entry->SetStringAttribute(hashstring("FileName"), "ToolTip.xml");
+        EXPECT_TRUE(index.Save(GetModuleDirectory() + "AllEntities.xml"));
+        enXml tip;
+        tip.SetTag(hashstring("Entity"));
+        tip.SetStringAttribute(hashstring("Name"), "ToolTip");
+        tip.AddChild(hashstring("AIList"))
+            ->AddChild(hashstring("SuffixAIList"))
+            ->AddChild(hashstring("AI"))
+            ->SetStringAttribute(hashstring("Name"), "CAIToolTip");
+        EXPECT_TRUE(tip.Save(GetModuleDirectory() + "Entities\\ToolTip.xml"));
+        CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
+        CAIBoot::Instance().Clear();
+        enEntityManager::DestroyInstance();
+        gaEntityManager::Instance();
+
+        managerEntity = MakeEntity("ToolTips");
+        manager = new CAIToolTipManager(*MakeElement({}));
+        managerEntity->AppendSuffixAI(manager);
+        controlEntity = MakeEntity("Button");
+        part = MakeEntity("Face");
+        controlEntity->AddChild(part);
+        control = MakeControl({{"sID", "Play"}, {"sToolTipText", "Start the game"}}, controlEntity);
+        CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", 200.0f);
+        CBroker::Instance().SetFloatSubParameter("Mouse\\fYPosition", 300.0f);
+    }
+    ~ToolTipManager() override { CPlatformFolders::ResetTestFolders(); }
+
+    void Over(CEntity* entity)
+    {
+        std::vector<enHitManager::tHit>& hits = HitAccess::Hits(gaHitManager::Instance());
+        hits.clear();
+        if (entity) {
+            enHitManager::tHit hit;
+            hit.pFirst = entity;
+            hits.push_back(hit);
+        }
+    }
+    void Tick()
+    {
+        m_input.Devices().Poll();
+        manager->Tick();
+    }
+    bool Shown() const { return manager->GetToolTipEntity() && manager->GetToolTipEntity()->IsVisible(); }
+
+    // The first tick makes the tooltip entity; it starts hidden.
+    void Start()
+    {
+        Over(nullptr);
+        Tick();
+        ASSERT_NE(manager->GetToolTipEntity(), nullptr);
+        manager->GetToolTipEntity()->SetVisible(false);
+    }
+
+    CTempFolder        m_folder;
+    CEntity*           managerEntity = nullptr;
+    CAIToolTipManager* manager = nullptr;
+    CEntity*           controlEntity = nullptr;
+    CEntity*           part = nullptr;
+    CTestControl*      control = nullptr;
+};
+
+TEST_F(ToolTipManager, ShowsAfterTheRestAndHidesOnAClick)
+{
+    Start();
+    Over(part);   // the control is found by walking up from the hit
+    Tick();
+    for (int i = 1; i < 20; ++i) {
+        Tick();
+        ASSERT_FALSE(Shown()) << i;
+    }
+    Tick();
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Start the game");
+    EXPECT_FLOAT_EQ(manager->GetToolTipEntity()->GetGlobalMatrix().m[3][0], 200.0f);
+    m_input.Replay().MouseButton(0, true);
+    Tick();
+    EXPECT_FALSE(Shown());
+    m_input.Replay().MouseButton(0, false);
+    Tick();   // the control is current again from here
+    for (int i = 1; i < 20; ++i) {
+        Tick();
+    }
+    EXPECT_FALSE(Shown());
+    Tick();
+    EXPECT_TRUE(Shown());
+}
+
+TEST_F(ToolTipManager, TimeOutZeroAndDisabledControls)
+{
+    CTestControl* quick = MakeControl({{"sID", "Quick"}, {"sToolTipText", "Now"}, {"fToolTipTimeOut", "0"},
+                                       {"bToolTipShowOnControlDisabled", "false"}});
+    Start();
+    Over(quick->GetOwner());
+    Tick();
+    EXPECT_FALSE(Shown());
+    Tick();
+    EXPECT_TRUE(Shown());
+    // Straight onto another control while shown: replaced at once.
+    Over(part);
+    CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", 210.0f);
+    Tick();
+    EXPECT_TRUE(Shown());
+    EXPECT_FLOAT_EQ(manager->GetToolTipEntity()->GetGlobalMatrix().m[3][0], 210.0f);
+    // A disabled control that does not want its tooltip shown then.
+    quick->SetEnabled(false);
+    Over(quick->GetOwner());
+    Tick();
+    EXPECT_FALSE(Shown());
+    Tick();
+    EXPECT_FALSE(Shown());
+}
+
+TEST_F(ToolTipManager, NoTextNoToolTip)
+{
+    CTestControl* silent = MakeControl({{"sID", "Silent"}, {"fToolTipTimeOut", "0"}});
+    Start();
+    Over(silent->GetOwner());
+    Tick();
+    Tick();
+    Tick();
+    EXPECT_FALSE(Shown());
+}

@@ -4,6 +4,8 @@
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIFrontendStarter.h"
 #include "engine/frontend/CAIMouseAbs.h"
+#include "engine/frontend/CAIButton.h"
+#include "engine/frontend/CAIStatic.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -13,4 +15,6 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIGameStatisticsDialog", CAIBoot::MakeCreators<CAIGameStatisticsDialog>());
     boot.RegisterAIClass("CAIFrontendStarter", CAIBoot::MakeCreators<CAIFrontendStarter>());
     boot.RegisterAIClass("CAIMouseAbs", CAIBoot::MakeCreators<CAIMouseAbs>());
+    boot.RegisterAIClass("CAIButton", CAIBoot::MakeCreators<CAIButton>());
+    boot.RegisterAIClass("CAIStatic", CAIBoot::MakeCreators<CAIStatic>());
 }

@@ -6,6 +6,7 @@
 #include "engine/frontend/CAIMouseAbs.h"
 #include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAIStatic.h"
+#include "engine/frontend/CAICheckBox.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -17,4 +18,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIMouseAbs", CAIBoot::MakeCreators<CAIMouseAbs>());
     boot.RegisterAIClass("CAIButton", CAIBoot::MakeCreators<CAIButton>());
     boot.RegisterAIClass("CAIStatic", CAIBoot::MakeCreators<CAIStatic>());
+    boot.RegisterAIClass("CAICheckBox", CAIBoot::MakeCreators<CAICheckBox>());
 }

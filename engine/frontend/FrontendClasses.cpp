@@ -7,6 +7,7 @@
 #include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAIStatic.h"
 #include "engine/frontend/CAICheckBox.h"
+#include "engine/frontend/CAIEditBox.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -19,4 +20,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIButton", CAIBoot::MakeCreators<CAIButton>());
     boot.RegisterAIClass("CAIStatic", CAIBoot::MakeCreators<CAIStatic>());
     boot.RegisterAIClass("CAICheckBox", CAIBoot::MakeCreators<CAICheckBox>());
+    boot.RegisterAIClass("CAIEditBox", CAIBoot::MakeCreators<CAIEditBox>());
 }

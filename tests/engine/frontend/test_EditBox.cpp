@@ -112,7 +112,6 @@ TEST_F(EditBoxes, TypingTakesTheSpacePressSoAFocusedButtonIsNotPressed)
     // Without typed text nothing is consumed or written.
     m_input.Replay().KeyUp(KEY_SPACE);
     Step({box, button});
-    CBroker::Instance().SetStringSubParameter("Profile\\sNewName", "kept");
     m_input.Replay().KeyDown(KEY_SPACE);
     Step({box, button});
     EXPECT_EQ(Posted().size(), 1u);

@@ -8,6 +8,7 @@
 #include "engine/frontend/CAIStatic.h"
 #include "engine/frontend/CAICheckBox.h"
 #include "engine/frontend/CAIEditBox.h"
+#include "engine/frontend/CAITabControl.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -21,4 +22,5 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIStatic", CAIBoot::MakeCreators<CAIStatic>());
     boot.RegisterAIClass("CAICheckBox", CAIBoot::MakeCreators<CAICheckBox>());
     boot.RegisterAIClass("CAIEditBox", CAIBoot::MakeCreators<CAIEditBox>());
+    boot.RegisterAIClass("CAITabControl", CAIBoot::MakeCreators<CAITabControl>());
 }

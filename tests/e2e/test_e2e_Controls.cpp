@@ -1,50 +1,61 @@
-// The controls demo, headless on the GL device: a dialog with a button, two
-// tabs, a check box and an edit box starts, lays out its first tab and takes
-// scripted typing; a screenshot of the last frame is left behind.
+// The controls demo as a player uses it, headless on the GL device: a dialog
+// with a button, two tabs, a check box and an edit box under scripted mouse
+// and keyboard, and a screenshot of the last frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "Source/Main/CMyD3DApplication.h"
 #include "engine/broker/CBroker.h"
+#include "engine/broker/CMessagesBroker.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "tests/e2e/CGameHarness.h"
 
-TEST(EndToEnd, ControlsDemoStartsLaysOutItsTabsAndTakesTyping)
+TEST(EndToEnd, ControlsDemoAnswersTheMouseAndTheKeyboard)
 {
     CGameHarness game;
     game.m_bWindow       = true;
-    game.m_iTicks        = 80;
+    game.m_iTicks        = 120;
     game.m_sReplayScript = "wait 20\n"
+                           "mouse to 512 200\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
+                           "mouse to 624 300\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
+                           "mouse to 512 440\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
                            "text Ostrel!\nframe\nwait 3\n"
                            "key tap Backspace\nframe\nwait 3\n"
                            "text abcdefgh\nframe\nwait 3\n";
 
-    bool        sawActive = false;
+    bool        sawActive = false, sawPlay = false, initialTab = false;
     std::string name;
-    bool        pageA = false, pageB = true, tabA = true, tabB = false, music = true;
-    game.m_onTick = [&](CMyD3DApplication&, int) {
+    bool        pageA = true, pageB = false, music = false;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
         sawActive = sawActive || CFrontendManager::Instance().GetActiveDialogID() == hashstring("Demo");
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            sawPlay = sawPlay || (message.iID == MSG_TEXT_MESSAGE && message.sArgument == "Play pressed");
+        }
         CBroker::Instance().GetStringSubParameter("View\\Demo\\sName", name);
         pageA = CAIDialog::IsControlVisible(hashstring("PageA"), true);
         pageB = CAIDialog::IsControlVisible(hashstring("PageB"), true);
-        tabA = CAIDialog::IsControlVisible(hashstring("TabA"), true);
-        tabB = CAIDialog::IsControlVisible(hashstring("TabB"), true);
-        music = CAIDialog::IsCheckBoxChecked(hashstring("Music"), true);
+        if (tick == 15) {
+            // The first tab is active: its page shows and its own button hides.
+            initialTab = pageA && !pageB && !CAIDialog::IsControlVisible(hashstring("TabA"), true)
+                         && CAIDialog::IsControlVisible(hashstring("TabB"), true);
+        }
+        music = CAIDialog::IsCheckBoxChecked(hashstring("Music"), false);
     };
 
     ASSERT_EQ(game.Run({"/scene", "ControlsDemo.xml", "/debuginfolevel", "2"}), 0);
-    EXPECT_EQ(game.m_iTicksRun, 80);
+    EXPECT_EQ(game.m_iTicksRun, 120);
     EXPECT_TRUE(sawActive);
-    // The first tab is active: its page shows and its own button hides.
-    EXPECT_TRUE(pageA);
-    EXPECT_FALSE(pageB);
-    EXPECT_FALSE(tabA);
-    EXPECT_TRUE(tabB);
-    EXPECT_FALSE(music);
-    // Twelve code units at most; Backspace took the "!".
-    EXPECT_EQ(name, "Ostrelabcdef");
+    EXPECT_TRUE(initialTab);
+    EXPECT_TRUE(sawPlay);             // the button's own message, after a click on it
+    EXPECT_FALSE(pageA);              // the second tab's button switched the pages
+    EXPECT_TRUE(pageB);
+    EXPECT_TRUE(music);               // the check box flipped
+    EXPECT_EQ(name, "Ostrelabcdef");  // twelve code units at most; Backspace took the "!"
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     const std::string shot = game.WriteScreenshot("controls-demo.png");

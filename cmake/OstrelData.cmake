@@ -27,4 +27,7 @@ function(ostrel_compile_xml target)
         list(APPEND outputs ${output})
     endforeach()
     add_custom_target(${target} ALL DEPENDS ${outputs})
+    # The compiled files, for steps that consume them (packing a group file
+    # must run again when one of them changes or a new one appears).
+    set(${target}_OUTPUTS ${outputs} PARENT_SCOPE)
 endfunction()

@@ -38,6 +38,26 @@ public:
     void SetAlpha(uint32_t alpha);
     const hashstring& GetSwitchToByEscape() const { return m_sSwitchToByEscape; }
 
+    // ---- operations on a control found by its identifier ----
+    // (CAIDialogControls.cpp.) A missing control logs the manager's level-2
+    // warning and gives false (or nothing).
+    // The first that fits: static, button, edit box. False for other classes.
+    static bool SetControlText(const hashstring& id, const std::string& text);
+    // Static or edit box; `text` is untouched otherwise.
+    static bool GetControlText(const hashstring& id, std::string& text);
+    static bool SetControlAlpha(const hashstring& id, uint32_t alpha, bool wholeSubtree);
+    static bool SetControlColor(const hashstring& id, uint32_t color, bool wholeSubtree);
+    // The owner entity's own flag, then the inherited visibility below it.
+    static bool SetControlVisible(const hashstring& id, bool visible);
+    // The inherited visibility, or the entity's own flag.
+    static bool IsControlVisible(const hashstring& id, bool inherited);
+    static void EnableControl(const hashstring& id, bool enabled);
+    static bool IsControlEnabled(const hashstring& id);
+    // False when the control is no check box.
+    static bool SetCheckBoxChecked(const hashstring& id, bool checked);
+    // `defaultValue` for a control that is no check box; false when missing.
+    static bool IsCheckBoxChecked(const hashstring& id, bool defaultValue);
+
 private:
     hashstring m_sSwitchToByEscape;
     bool       m_bActive = false;

@@ -14,6 +14,11 @@
 #include "engine/frontend/CAIToolTip.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CAIScrollingTextStatic.h"
+#include "engine/frontend/CAIButton.h"
+#include "engine/frontend/CAIStatic.h"
+#include "engine/frontend/CAICheckBox.h"
+#include "engine/frontend/CAIEditBox.h"
+#include "engine/frontend/CAITabControl.h"
 
 void RegisterFrontendAIClasses(CAIBoot& boot)
 {
@@ -33,4 +38,9 @@ void RegisterFrontendAIClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIToolTip", CAIBoot::MakeCreators<CAIToolTip>());
     boot.RegisterAIClass("CAIToolTipManager", CAIBoot::MakeCreators<CAIToolTipManager>());
     boot.RegisterAIClass("CAIScrollingTextStatic", CAIBoot::MakeCreators<CAIScrollingTextStatic>());
+    boot.RegisterAIClass("CAIButton", CAIBoot::MakeCreators<CAIButton>());
+    boot.RegisterAIClass("CAIStatic", CAIBoot::MakeCreators<CAIStatic>());
+    boot.RegisterAIClass("CAICheckBox", CAIBoot::MakeCreators<CAICheckBox>());
+    boot.RegisterAIClass("CAIEditBox", CAIBoot::MakeCreators<CAIEditBox>());
+    boot.RegisterAIClass("CAITabControl", CAIBoot::MakeCreators<CAITabControl>());
 }

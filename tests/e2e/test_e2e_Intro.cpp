@@ -84,11 +84,35 @@ TEST(EndToEnd, IntroSceneRunsThreeHundredTicksAndLeavesAScreenshot)
     EXPECT_TRUE(sawPressed(&tInputState::EscapeKey));
     EXPECT_TRUE(sawPressed(&tInputState::MouseButton0));
 
-    // The last frame: the cleared screen until the scene's entities are drawn.
+    // The last frame: the video on its 512 x 256 quad in the middle of the
+    // logical screen, the white logo centred over it, black around.
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     ASSERT_EQ(game.m_iFrameHeight, 768u);
-    EXPECT_TRUE(std::all_of(game.m_lastFrame.begin(), game.m_lastFrame.end(),
-                            [](uint32_t argb) { return (argb & 0x00FFFFFFu) == 0; }));
+    ASSERT_EQ(game.m_lastFrame.size(), size_t{1024} * 768);
+    const auto pixel = [&](int x, int y) { return game.m_lastFrame[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFFu; };
+    const auto countIn = [&](int left, int top, int right, int bottom, auto&& test) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                count += test(pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const auto isBlack = [](uint32_t rgb) { return rgb == 0; };
+    const auto isWhite = [](uint32_t rgb) {
+        return (rgb >> 16 & 0xFF) >= 0xF0 && (rgb >> 8 & 0xFF) >= 0xF0 && (rgb & 0xFF) >= 0xF0;
+    };
+    // The logo (it drifts a few pixels up and down around y = 384).
+    EXPECT_GT(countIn(472, 370, 552, 410, isWhite), 40);
+    EXPECT_EQ(countIn(0, 370, 250, 410, isWhite), 0);
+    // The quad spans 256..768 x 256..512; nothing of it is black, all
+    // around it is.
+    EXPECT_EQ(countIn(260, 260, 764, 508, isBlack), 0);
+    EXPECT_EQ(countIn(0, 0, 1024, 250, [&](uint32_t rgb) { return !isBlack(rgb); }), 0);
+    EXPECT_EQ(countIn(0, 518, 1024, 768, [&](uint32_t rgb) { return !isBlack(rgb); }), 0);
+    EXPECT_EQ(countIn(0, 250, 250, 518, [&](uint32_t rgb) { return !isBlack(rgb); }), 0);
+    EXPECT_EQ(countIn(774, 250, 1024, 518, [&](uint32_t rgb) { return !isBlack(rgb); }), 0);
     const std::string shot = game.WriteScreenshot("intro-300-ticks.png");
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(std::filesystem::file_size(shot), 0u);

@@ -3,12 +3,10 @@
 #include <filesystem>
 
 #include "engine/files/Paths.h"
-#include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CD3DFile.h"
 #include "engine/model/CModel.h"
 #include "engine/model/enModelManager.h"
 #include "engine/platform/core/CPlatformDisk.h"
-#include "engine/shader/EngineShaders.h"
 #include "tests/engine/model/ModelTestWorld.h"
 
 // The demo world's models as the build puts them into the program folder,
@@ -72,11 +70,14 @@ TEST_F(DemoModels, Descriptions)
     ASSERT_NE(mesh, nullptr);
     EXPECT_FLOAT_EQ(mesh->Materials()[0].diffuse.g, 0.6f);
 
+    // The intro video's screen: a flat textured quad whose colour is the
+    // video's and whose alpha is the model's own (so it can be faded).
     const std::unique_ptr<CModel> cover = Make("Models\\Cover.xml", "");
     ASSERT_NE(cover, nullptr);
-    EXPECT_NE(dynamic_cast<CCustomD3DMesh2UVs*>(cover->GetCustomMesh()), nullptr);
-    const auto* shader = dynamic_cast<enAlphaShader*>(cover->GetCustomShader());
-    ASSERT_NE(shader, nullptr);
-    EXPECT_FALSE(shader->bUseVertColor);
-    EXPECT_EQ(cover->GetDrawTextureFactor(), 0x80000000u);
+    ASSERT_NE(cover->GetXFile(), nullptr);
+    EXPECT_EQ(cover->GetCustomMesh(), nullptr);
+    EXPECT_TRUE(cover->b2D && cover->bUseAlpha);
+    EXPECT_EQ(cover->eAlphaFunc, ALPHA_TFACTOR);
+    EXPECT_EQ(cover->eCullMode, CULL_NONE);
+    EXPECT_EQ(cover->GetDrawTextureFactor(), 0xFFFFFFFFu);
 }

@@ -58,6 +58,15 @@ TEST(EndToEnd, ControlsDemoAnswersTheMouseAndTheKeyboard)
     EXPECT_EQ(name, "Ostrelabcdef");  // twelve code units at most; Backspace took the "!"
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    // The title in the image font is drawn at the top, centred.
+    int bright = 0;
+    for (int y = 88; y < 116; ++y) {
+        for (int x = 460; x < 564; ++x) {
+            const uint32_t rgb = game.m_lastFrame[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFFu;
+            bright += (rgb & 0xFF) > 0xC0 && (rgb >> 8 & 0xFF) > 0xC0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 40);
     const std::string shot = game.WriteScreenshot("controls-demo.png");
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(std::filesystem::file_size(shot), 0u);

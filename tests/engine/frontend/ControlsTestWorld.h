@@ -114,3 +114,35 @@ protected:
         return child;
     }
 };
+
+// A control entity whose children are its looks, and which of them show.
+class ControlsWithLooks : public ControlsWorld
+{
+protected:
+    using Names = std::vector<std::string>;
+
+    // A fresh entity with one child per look, in order.
+    CEntity* MakeLookedEntity(const std::string& name, const Names& looks)
+    {
+        m_entity = MakeEntity(name);
+        m_looks.clear();
+        for (const std::string& look : looks) {
+            m_looks.push_back(AddChild(m_entity, look));
+        }
+        return m_entity;
+    }
+    // The names of the looks shown.
+    Names Shown() const
+    {
+        Names shown;
+        for (const CEntity* look : m_looks) {
+            if (look->IsVisible()) {
+                shown.push_back(look->GetName());
+            }
+        }
+        return shown;
+    }
+
+    CEntity*              m_entity = nullptr;
+    std::vector<CEntity*> m_looks;
+};

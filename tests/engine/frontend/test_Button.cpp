@@ -2,34 +2,16 @@
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/engine/frontend/ControlsTestWorld.h"
 
-class Buttons : public ControlsWorld
+class Buttons : public ControlsWithLooks
 {
 protected:
     CAIButton* MakeButton(std::vector<std::pair<const char*, std::string>> keys)
     {
-        m_entity = MakeEntity("Button");
-        for (const char* look : {"normal", "HighLighted", "PRESSED", "Disabled", "Caption"}) {
-            m_looks.push_back(AddChild(m_entity, look));
-        }
+        MakeLookedEntity("Button", {"normal", "HighLighted", "PRESSED", "Disabled", "Caption"});
         CAIButton* button = new CAIButton(*MakeElement(keys));
         m_entity->AppendSuffixAI(button);
         return button;
     }
-    // The names of the looks shown.
-    std::vector<std::string> Shown() const
-    {
-        std::vector<std::string> shown;
-        for (const CEntity* look : m_looks) {
-            if (look->IsVisible()) {
-                shown.push_back(look->GetName());
-            }
-        }
-        return shown;
-    }
-    using Names = std::vector<std::string>;
-
-    CEntity*              m_entity = nullptr;
-    std::vector<CEntity*> m_looks;
 };
 
 TEST_F(Buttons, MouseClickActsOnReleaseOverTheButtonWithLooksSoundsAndCursor)

@@ -2,35 +2,17 @@
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/engine/frontend/ControlsTestWorld.h"
 
-class CheckBoxes : public ControlsWorld
+class CheckBoxes : public ControlsWithLooks
 {
 protected:
-    CAICheckBox* MakeBox(const std::vector<std::string>& looks,
+    CAICheckBox* MakeBox(const Names& looks,
                          std::vector<std::pair<const char*, std::string>> keys = {{"sID", "Music"}})
     {
-        m_entity = MakeEntity("Box");
-        m_looks.clear();
-        for (const std::string& look : looks) {
-            m_looks.push_back(AddChild(m_entity, look));
-        }
+        MakeLookedEntity("Box", looks);
         CAICheckBox* box = new CAICheckBox(*MakeElement(keys));
         m_entity->AppendSuffixAI(box);
         return box;
     }
-    std::vector<std::string> Shown() const
-    {
-        std::vector<std::string> shown;
-        for (const CEntity* look : m_looks) {
-            if (look->IsVisible()) {
-                shown.push_back(look->GetName());
-            }
-        }
-        return shown;
-    }
-    using Names = std::vector<std::string>;
-
-    CEntity*              m_entity = nullptr;
-    std::vector<CEntity*> m_looks;
 };
 
 TEST_F(CheckBoxes, HoverHighlightsAndClickFlipsOnceWithSoundAndMessage)

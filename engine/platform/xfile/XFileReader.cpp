@@ -241,31 +241,11 @@ private:
         m.emissive = {emissive[0], emissive[1], emissive[2], 1.0f};
         m.power    = power;
         bool haveTexture = false;
-        for (;;) {
-            const eXToken t = m_lexer.Peek();
-            if (t == XTOK_CBRACE) {
-                m_lexer.Skip();
-                return true;
-            }
-            if (t == XTOK_OBRACE) {
-                std::string ignored;
-                if (!Reference(ignored)) {
-                    return false;
-                }
-                continue;
-            }
-            if (t != XTOK_NAME) {
-                return Fail("unexpected data in a material");
-            }
-            std::string templateName, objectName;
-            if (!ObjectHeader(templateName, objectName, depth)) {
-                return false;
-            }
+        return ParseBodyObjects(depth, "unexpected data in a material",
+                                [](const std::string&) { return true; },
+                                [&](const std::string& templateName, const std::string&) {
             if (templateName != "TextureFilename") {
-                if (!SkipBody(depth + 1)) {
-                    return false;
-                }
-                continue;
+                return SkipBody(depth + 1);
             }
             std::string filename;
             if (!m_lexer.ReadString(filename)) {
@@ -278,7 +258,8 @@ private:
                 out.sTextureFilename = filename;
                 haveTexture = true;
             }
-        }
+            return true;
+        });
     }
 
     bool ParseMesh(tXRawMesh& mesh, int depth)
@@ -296,43 +277,24 @@ private:
         if (!Faces(faceCount, mesh.faceStarts, mesh.faceIndices)) {
             return false;
         }
-        for (;;) {
-            const eXToken t = m_lexer.Peek();
-            if (t == XTOK_CBRACE) {
-                m_lexer.Skip();
-                return true;
-            }
-            if (t == XTOK_OBRACE) {
-                std::string ignored;
-                if (!Reference(ignored)) {
-                    return false;
-                }
-                continue;
-            }
-            if (t != XTOK_NAME) {
-                return Fail("unexpected data in a mesh");
-            }
-            std::string templateName, objectName;
-            if (!ObjectHeader(templateName, objectName, depth)) {
-                return false;
-            }
+        return ParseBodyObjects(depth, "unexpected data in a mesh",
+                                [](const std::string&) { return true; },
+                                [&](const std::string& templateName, const std::string&) {
             // A second object of a kind the mesh already has is skipped.
-            bool ok = true;
             if (templateName == "MeshNormals" && !mesh.bHasNormals) {
-                ok = ParseNormals(mesh);
-            } else if (templateName == "MeshTextureCoords" && !mesh.bHasTexCoords) {
-                ok = ParseTexCoords(mesh);
-            } else if (templateName == "MeshVertexColors" && !mesh.bHasColors) {
-                ok = ParseColors(mesh);
-            } else if (templateName == "MeshMaterialList" && !mesh.bHasMaterialList) {
-                ok = ParseMaterialList(mesh, depth + 1);
-            } else {
-                ok = SkipBody(depth + 1);
+                return ParseNormals(mesh);
             }
-            if (!ok) {
-                return false;
+            if (templateName == "MeshTextureCoords" && !mesh.bHasTexCoords) {
+                return ParseTexCoords(mesh);
             }
-        }
+            if (templateName == "MeshVertexColors" && !mesh.bHasColors) {
+                return ParseColors(mesh);
+            }
+            if (templateName == "MeshMaterialList" && !mesh.bHasMaterialList) {
+                return ParseMaterialList(mesh, depth + 1);
+            }
+            return SkipBody(depth + 1);
+        });
     }
 
     bool Faces(uint32_t& faceCount, std::vector<uint32_t>& starts, std::vector<uint32_t>& indices)
@@ -429,6 +391,33 @@ private:
             }
         }
         mesh.bHasMaterialList = true;
+        return ParseBodyObjects(depth, "unexpected data in a material list",
+                                [&](const std::string& reference) {
+            tXMaterialSlot slot;
+            slot.bReference = true;
+            slot.sReference = reference;
+            mesh.materials.push_back(std::move(slot));
+            return true;
+        },
+                                [&](const std::string& templateName, const std::string& objectName) {
+            if (templateName != "Material") {
+                return SkipBody(depth + 1);
+            }
+            tXMaterialSlot slot;
+            if (!ParseNamedMaterial(objectName, depth + 1, &slot.material)) {
+                return false;
+            }
+            mesh.materials.push_back(std::move(slot));
+            return true;
+        });
+    }
+
+    // Walks the objects of a body up to its closing brace: a reference goes
+    // to onReference, a named object (its header read) to onObject. False
+    // at the first failure; other data fails with `unexpected`.
+    template <typename OnReference, typename OnObject>
+    bool ParseBodyObjects(int depth, const char* unexpected, OnReference onReference, OnObject onObject)
+    {
         for (;;) {
             const eXToken t = m_lexer.Peek();
             if (t == XTOK_CBRACE) {
@@ -436,32 +425,19 @@ private:
                 return true;
             }
             if (t == XTOK_OBRACE) {
-                tXMaterialSlot slot;
-                slot.bReference = true;
-                if (!Reference(slot.sReference)) {
+                std::string reference;
+                if (!Reference(reference) || !onReference(reference)) {
                     return false;
                 }
-                mesh.materials.push_back(std::move(slot));
                 continue;
             }
             if (t != XTOK_NAME) {
-                return Fail("unexpected data in a material list");
+                return Fail(unexpected);
             }
             std::string templateName, objectName;
-            if (!ObjectHeader(templateName, objectName, depth)) {
+            if (!ObjectHeader(templateName, objectName, depth) || !onObject(templateName, objectName)) {
                 return false;
             }
-            if (templateName != "Material") {
-                if (!SkipBody(depth + 1)) {
-                    return false;
-                }
-                continue;
-            }
-            tXMaterialSlot slot;
-            if (!ParseNamedMaterial(objectName, depth + 1, &slot.material)) {
-                return false;
-            }
-            mesh.materials.push_back(std::move(slot));
         }
     }
 

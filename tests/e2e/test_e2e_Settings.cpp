@@ -62,10 +62,10 @@ TEST(EndToEnd, SettingsDemoShowsItsDialogAndSelectsAListRow)
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
 }
 
-// Disabled: the slider never measures its text-label track and thumb in the
-// running game (its thumb stays where the file put it and a drag writes
-// nothing), though the same control works in the unit tests.
-TEST(EndToEnd, DISABLED_SettingsDemoSliderFollowsTheBrokerAndTheDrag)
+// The thumb is a text label, so its size comes from the font, not from a box
+// in its file; the scene needs a second hitable entity (the caption) before
+// the hit manager picks anything with the mouse.
+TEST(EndToEnd, SettingsDemoSliderFollowsTheBrokerAndTheDrag)
 {
     CGameHarness game;
     game.m_bWindow       = true;

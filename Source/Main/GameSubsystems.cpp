@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
@@ -133,6 +134,9 @@ void EntityManagerUpdate()
 {
     // Advances the message board first.
     gaEntityManager::Instance().Update();
+    // Stands in for the options page, a component of this update: a slider
+    // moved in it reaches the options and the music in the same tick.
+    gaOptionsView::Tick();
 }
 
 void SceneLoaderProcessMessages()

@@ -51,7 +51,8 @@ void CameraTick();
 void GameManagerProcessCommands();
 void FrontendUpdate();
 void WindowRegistryTick();
-// Advances the message board first, then updates the entities.
+// Advances the message board first, then updates the entities; then the
+// options shown through the broker (gaOptionsView).
 void EntityManagerUpdate();
 void SceneLoaderProcessMessages();
 void LevelManagerTick();

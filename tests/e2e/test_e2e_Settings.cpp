@@ -7,7 +7,10 @@
 #include <filesystem>
 
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Options/gaGlobalOptions.h"
 #include "engine/broker/CBroker.h"
+#include "engine/files/FileIO.h"
+#include "engine/xml/BinaryXml.h"
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CFrontendManager.h"
@@ -78,12 +81,14 @@ TEST(EndToEnd, SettingsDemoSliderFollowsTheBrokerAndTheDrag)
                            "mouse up left\nframe\nwait 3\n";
 
     float thumbAtStart = -1.0f, volume = -1.0f;
+    int32_t option = -1;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         if (tick == 5) {
             // The volume the game publishes before the player touches it.
             CBroker::Instance().SetFloatSubParameter(kVolumePath, 70.0f);
         }
         CBroker::Instance().GetFloatSubParameter(kVolumePath, volume);
+        option = gaGlobalOptions::Instance().iMusicVolume;
         CAIFrontendControl* slider = CFrontendManager::Instance().FindControl(hashstring("MusicVolume"), true);
         CEntity* thumb = slider && slider->GetOwner() ? slider->GetOwner()->GetChildByName("Thumb") : nullptr;
         if (tick == 15 && thumb) {
@@ -98,4 +103,14 @@ TEST(EndToEnd, SettingsDemoSliderFollowsTheBrokerAndTheDrag)
     EXPECT_GT(volume, 0.0f);   // dragged left, not to the end
     EXPECT_LT(volume, 60.0f);
     EXPECT_FLOAT_EQ(volume, std::round(volume));   // whole steps
+    // The drag reached the music volume option in the same tick ...
+    EXPECT_EQ(option, static_cast<int32_t>(volume));
+    // ... and the options file the program wrote as it ended.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(game.UserFile("Options.lbm"), bytes));
+    const std::unique_ptr<enXml> saved = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    ASSERT_TRUE(saved);
+    int32_t stored = -1;
+    EXPECT_TRUE(saved->GetIntSubParameter(hashstring("iMusicVolume"), stored));
+    EXPECT_EQ(stored, static_cast<int32_t>(volume));
 }

@@ -1,5 +1,6 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
-// backgrounds, the slider's track and thumb and the tooltip's frame as
+// backgrounds, the slider's track and thumb, the tooltip's frame and the
+// mouse arrow as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -60,6 +61,44 @@ std::vector<uint32_t> Box(int w, int h, const tStyle& s)
             c.a *= std::clamp(0.5f - d, 0.0f, 1.0f);
             const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             pixels[static_cast<size_t>(y) * w + x] = byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        }
+    }
+    return pixels;
+}
+
+// The mouse arrow: white with a dark rim, its tip at the image's top-left
+// texel (the pointer's hot spot).
+bool InsideArrow(float x, float y)
+{
+    static const float shape[][2] = {{1, 1}, {1, 23}, {7, 18}, {11, 27}, {15, 25}, {11, 16}, {18, 16}};
+    const int count = static_cast<int>(sizeof(shape) / sizeof(shape[0]));
+    bool inside = false;
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const float xi = shape[i][0], yi = shape[i][1], xj = shape[j][0], yj = shape[j][1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+std::vector<uint32_t> Arrow(int w, int h)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0u);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            const bool core = InsideArrow(cx, cy) && InsideArrow(cx - 1.2f, cy) && InsideArrow(cx + 1.2f, cy) &&
+                              InsideArrow(cx, cy - 1.2f) && InsideArrow(cx, cy + 1.2f);
+            bool rim = false;
+            for (const float d : {-1.0f, 0.0f, 1.0f}) {
+                rim = rim || InsideArrow(cx + d, cy) || InsideArrow(cx, cy + d);
+            }
+            if (core) {
+                pixels[static_cast<size_t>(y) * w + x] = 0xFFFFFFFFu;
+            } else if (rim) {
+                pixels[static_cast<size_t>(y) * w + x] = 0xFF101018u;
+            }
         }
     }
     return pixels;
@@ -132,5 +171,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) ? 0 : 1;
 }

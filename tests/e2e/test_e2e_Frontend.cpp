@@ -59,8 +59,6 @@ std::string ShownToolTip()
 
 }  // namespace
 
-// First in this file: rows a list box makes at run time are not drawn in a
-// later run of the same process (see docs/frontend-controls2.md).
 TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
 {
     CGameHarness game;

@@ -19,6 +19,7 @@
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
 
@@ -77,7 +78,7 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
                            "mouse to 520 618\nframe\nwait 30\n";
 
     int32_t     rows = 0, selected = -1, option = -1;
-    float       volume = -1.0f, thumbRightAtStart = -1.0f, thumbAfterScript = -1.0f;
+    float       volume = -1.0f, thumbRightAtStart = -1.0f, thumbAfterScript = -1.0f, musicLevel = -1.0f;
     bool        settingsActive = false, mainAtEnd = false;
     std::string backTip;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -94,8 +95,14 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
             rows     = list->GetRowCount();
             selected = list->GetSelectedRow();
         }
+        if (tick == 2) {
+            // Music playing, as the intro leaves it.
+            CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,Instant)", -1);
+        }
         CBroker::Instance().GetFloatSubParameter(kVolumePath, volume);
         option = gaGlobalOptions::Instance().iMusicVolume;
+        const tMusicSlot& playing = CMusicManager::Instance().GetSlot(0);
+        musicLevel = playing.stream ? playing.fVolume : -1.0f;
         CAIFrontendControl* slider = CFrontendManager::Instance().FindControl(hashstring("MusicVolume"), true);
         CEntity* thumb = slider && slider->GetOwner() ? slider->GetOwner()->GetChildByName("Thumb") : nullptr;
         if (tick == 40 && thumb) {
@@ -120,7 +127,8 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     EXPECT_NEAR(thumbAfterScript, 370.0f + 0.7f * 284.0f, 1.0f);
     // Dragged to x 450: (450 - 370) / 284 of the range, in whole steps.
     EXPECT_FLOAT_EQ(volume, 28.0f);
-    EXPECT_EQ(option, 28);   // the option followed in the same tick
+    EXPECT_EQ(option, 28);   // the option followed in the same tick ...
+    EXPECT_FLOAT_EQ(musicLevel, 28.0f);   // ... and so did the music playing
     EXPECT_EQ(rows, 4);
     EXPECT_EQ(selected, 2);   // the click landed on the third row
     EXPECT_EQ(backTip, "Return to the main menu");

@@ -41,10 +41,10 @@ tLight MakeSun()
 {
     tLight sun;
     sun.type = LIGHT_DIRECTIONAL;
-    sun.diffuse = tColorValue{1.0f, 0.92f, 0.78f, 1.0f};
+    sun.diffuse = tColorValue{1.0f, 0.93f, 0.8f, 1.0f};
     sun.specular = tColorValue{0.0f, 0.0f, 0.0f, 1.0f};
     sun.ambient = tColorValue{0.0f, 0.0f, 0.0f, 1.0f};
-    sun.direction = Vec3Normalize(CVector3(0.65f, -0.45f, -0.6f));
+    sun.direction = Vec3Normalize(CVector3(0.7f, -0.35f, -0.6f));
     sun.range = 0.0f;
     sun.attenuation0 = 1.0f;
     return sun;
@@ -233,8 +233,12 @@ void CDemoWorld::QueueOverlay() const
 
     if (const CEntity* const picked = gaEntityManager::Instance().GetEntityByID(m_iPickedID)) {
         const CBox& box = picked->GetWorldBB();
+        // A little larger than the box, so that its floor does not sink
+        // into the ground it stands on.
+        constexpr float kMargin = 0.08f;
         overlay.m_color = 0xFFFFE040u;
-        overlay.AddBox3D(box.vMin.x, box.vMin.y, box.vMin.z, box.vMax.x, box.vMax.y, box.vMax.z);
+        overlay.AddBox3D(box.vMin.x - kMargin, box.vMin.y - kMargin, box.vMin.z + kMargin, box.vMax.x + kMargin,
+                         box.vMax.y + kMargin, box.vMax.z + kMargin);
         CVector3 label;
         if (ProjectToScreen(CVector3((box.vMin.x + box.vMax.x) * 0.5f, (box.vMin.y + box.vMax.y) * 0.5f, box.vMax.z),
                             label)) {

@@ -4,37 +4,210 @@
 // machine, mouse picking of world objects and the debug overlay.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/render/CDeferralRenderer.h"
 #include "engine/render/CDynamicLightsManager.h"
 #include "tests/e2e/CGameHarness.h"
 
-TEST(EndToEnd, WorldSceneDraws)
+namespace
+{
+
+struct tRGB
+{
+    int r = 0, g = 0, b = 0;
+    int Sum() const { return r + g + b; }
+};
+
+class WorldFrame
+{
+public:
+    explicit WorldFrame(const CGameHarness& game) : m_pixels(game.m_lastFrame) {}
+
+    tRGB At(int x, int y) const
+    {
+        const uint32_t argb = m_pixels[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)];
+        return {static_cast<int>(argb >> 16 & 0xFF), static_cast<int>(argb >> 8 & 0xFF), static_cast<int>(argb & 0xFF)};
+    }
+    // The mean colour of a rectangle (right and bottom excluded).
+    tRGB Mean(int left, int top, int right, int bottom) const
+    {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const tRGB c = At(x, y);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                ++n;
+            }
+        }
+        return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+    }
+    template <class Test>
+    int Count(int left, int top, int right, int bottom, Test&& test) const
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                n += test(At(x, y)) ? 1 : 0;
+            }
+        }
+        return n;
+    }
+
+private:
+    const std::vector<uint32_t>& m_pixels;
+};
+
+bool IsGrass(const tRGB& c)
+{
+    return c.g > c.r + 10 && c.g > c.b + 30;
+}
+
+bool IsThatch(const tRGB& c)
+{
+    return c.r > 120 && c.r >= c.g && c.g > c.b + 40;
+}
+
+bool IsOverlayYellow(const tRGB& c)
+{
+    return c.r > 230 && c.g > 200 && c.b < 110;
+}
+
+// The hut's roof on the screen (the world is drawn mirrored in x: the hut,
+// at negative x, is on the right).
+constexpr int kHutX = 700, kHutY = 205;
+
+}  // namespace
+
+// One run: the scene comes up, the wisp floats and pulses, a click on the
+// hut picks it; the last frame is checked where things are.
+TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
 {
     CGameHarness game;
     game.m_bWindow = true;
-    game.m_iTicks  = 60;
-    game.m_onTick = [](CMyD3DApplication&, int tick) {
-        CEntity* wisp = gaEntityManager::Instance().GetEntityByName("WorldWisp");
-        if (wisp && tick % 10 == 0) {
-            std::printf("tick %d wisp %g %g %g leg %d lights %zu\n", tick, wisp->GetGlobalMatrix().m[3][0],
-                        wisp->GetGlobalMatrix().m[3][1], wisp->GetGlobalMatrix().m[3][2],
-                        CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0),
-                        CDynamicLightsManager::Instance().GetLights().size());
-        }
+    game.m_iTicks  = 100;
+    // The click comes late enough for the wisp to have left, and early
+    // enough that the hut is back down when the last frame is taken.
+    game.m_sReplayScript = "wait 40\n"
+                           "mouse to 700 205\nframe\nwait 2\n"
+                           "mouse click left\nframe\n";
+
+    struct tSample
+    {
+        int      tick;
+        CVector3 wisp;
+        size_t   lights;
+        int      leg;
     };
-    ASSERT_EQ(game.Run({"/scene", "World.xml", "/debuginfolevel", "5"}), 0);
-    const std::string shot = game.WriteScreenshot("world-60-ticks.png");
-    std::printf("%s\n", shot.c_str());
-    for (const std::string& line : game.Log().Lines()) {
-        if (line.find("rror") != std::string::npos || line.find("arning") != std::string::npos ||
-            line.find("World") != std::string::npos) {
-            std::printf("%s\n", line.c_str());
+    std::vector<tSample> samples;
+    int flushesAtStart = -1, flushesAtEnd = -1;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        const CEntity* wisp = gaEntityManager::Instance().GetEntityByName("WorldWisp");
+        if (!wisp) {
+            return;
         }
-    }
+        const CMatrix& g = wisp->GetGlobalMatrix();
+        samples.push_back({tick, CVector3(g.m[3][0], g.m[3][1], g.m[3][2]),
+                           CDynamicLightsManager::Instance().GetLights().size(),
+                           CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0)});
+        (flushesAtStart < 0 ? flushesAtStart : flushesAtEnd) = CDeferralRenderer::Instance().GetFlushCount();
+    };
+
+    ASSERT_EQ(game.Run({"/scene", "World.xml", "/debuginfolevel", "3"}), 0);
+    EXPECT_EQ(game.m_iTicksRun, 100);
+    const std::string shot = game.WriteScreenshot("world-100-ticks.png");
+    ASSERT_FALSE(shot.empty());
+
+    // Loaded whole, with nothing refused on the way.
+    EXPECT_EQ(game.Log().Count("Load scene finished: World.xml."), 1);
+    EXPECT_EQ(game.Log().Count("World: the scene is up."), 1);
+    EXPECT_EQ(game.Log().Count("Failed to create FSM"), 0);
+    EXPECT_EQ(game.Log().Count("Error"), 0);
+    EXPECT_EQ(game.Log().Count("can't create"), 0);
+
+    // The state machine: the wisp reached the hut, turned, and is on its
+    // way to the rock; it moved between samples.
+    ASSERT_GE(samples.size(), 90u);
+    EXPECT_EQ(samples[5].leg, 1);
+    EXPECT_EQ(samples.back().leg, 2);
+    EXPECT_GE(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispArrivals", 0), 1);
+    EXPECT_GT(Vec3Length(samples[60].wisp - samples[10].wisp), 2.0f);
+
+    // Its pulses: timed point lights come and go.
+    const auto most = std::max_element(samples.begin(), samples.end(),
+                                       [](const tSample& a, const tSample& b) { return a.lights < b.lights; });
+    EXPECT_GE(most->lights, 1u);
+    EXPECT_LE(most->lights, 2u);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 0; }) ||
+                std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 2; }));
+
+    // Trees and rocks went through the deferral renderer's batches.
+    EXPECT_GT(flushesAtEnd, flushesAtStart);
+
+    // The click picked the hut: broker, log, and the hut hopped.
+    const std::string none;
+    EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "WorldHut");
+    EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iPicks", 0), 1);
+    EXPECT_EQ(game.Log().Count("World: picked \"WorldHut\"."), 1);
+
+    ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    ASSERT_EQ(game.m_iFrameHeight, 768u);
+    const WorldFrame frame(game);
+
+    // Ground where the ground is: the empty middle of the clearing.
+    EXPECT_TRUE(IsGrass(frame.Mean(400, 480, 700, 640)));
+    EXPECT_GT(frame.Count(400, 480, 700, 640, IsGrass), 300 * 160 * 9 / 10);
+
+    // The hut's thatch, lit by the sun on the side that faces it and
+    // shaded on the other (per-vertex lighting from the vertex normals).
+    EXPECT_GT(frame.Count(kHutX - 60, kHutY - 50, kHutX + 60, kHutY + 30, IsThatch), 2000);
+    const tRGB lit = frame.Mean(kHutX - 50, kHutY - 20, kHutX - 20, kHutY + 10);
+    const tRGB shaded = frame.Mean(kHutX + 40, kHutY - 10, kHutX + 70, kHutY + 20);
+    EXPECT_GT(lit.Sum(), shaded.Sum() + 60);
+
+    // The mirror: the frame copied through its render target, turned left
+    // for right. The hut is on the screen's right, so its thatch shows in
+    // the mirror's left half and not in its right half.
+    constexpr int kMirrorLeft = 804, kMirrorTop = 48, kMirrorRight = 996, kMirrorBottom = 192;
+    constexpr int kMirrorMiddle = (kMirrorLeft + kMirrorRight) / 2;
+    EXPECT_GT(frame.Count(kMirrorLeft, kMirrorTop, kMirrorRight, kMirrorBottom, IsGrass), 192 * 144 / 2);
+    const int thatchLeft = frame.Count(kMirrorLeft, kMirrorTop, kMirrorMiddle, kMirrorBottom, IsThatch);
+    EXPECT_GT(thatchLeft, 40);
+    EXPECT_LT(frame.Count(kMirrorMiddle, kMirrorTop, kMirrorRight, kMirrorBottom, IsThatch) * 10, thatchLeft);
+
+    // The overlay: the picked hut's box in yellow lines, and the statistics
+    // strip at the bottom left (dark, with light text).
+    EXPECT_GT(frame.Count(kHutX - 150, kHutY - 150, kHutX + 150, kHutY + 150, IsOverlayYellow), 100);
+    EXPECT_LT(frame.Mean(12, 742, 400, 760).Sum(), 150);
+    EXPECT_GT(frame.Count(12, 742, 400, 760, [](const tRGB& c) { return c.Sum() > 450; }), 50);
+
+    // The scene's name in DejaVu, light on the ground at the top.
+    EXPECT_GT(frame.Count(420, 10, 604, 50, [](const tRGB& c) { return c.Sum() > 600; }), 150);
+}
+
+// Escape leaves for the frontend, and the world's glue lets go of the sun
+// and the mirror's render target.
+TEST(EndToEnd, WorldSceneEscapeGoesBack)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 30;
+    game.m_sReplayScript = "wait 10\nkey tap Escape\nframe\n";
+    ASSERT_EQ(game.Run({"/scene", "World.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(game.Log().Count("World: back to the frontend."), 1);
+    EXPECT_EQ(game.Log().Count("World: the scene is gone."), 1);
+    EXPECT_GE(game.Log().Count("Frontend.xml"), 1);
+    EXPECT_EQ(gaEntityManager::Instance().GetEntityByName("WorldGround"), nullptr);
+    EXPECT_FALSE(CDemoWorld::Instance().IsActive());
+    EXPECT_FALSE(CDynamicLightsManager::Instance().HasSceneLight());
 }

@@ -418,11 +418,12 @@ tMesh Wisp()
     return mesh;
 }
 
-// The pick mask: a unit quad in the x-y plane, facing +z.
+// The pick mask: a unit quad in the x-z plane, as every flat (2D) model
+// of the game lies in its file; the model turns it to face the screen.
 tMesh PickMask()
 {
     tMesh       mesh;
-    const tVec3 quad[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const tVec3 quad[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
     const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
     mesh.FlatQuad(quad, uv);
     return mesh;

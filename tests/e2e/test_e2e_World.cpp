@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Demo/CDemoWorld.h"
@@ -14,7 +15,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
-#include "engine/render/CDeferralRenderer.h"
+#include "engine/model/CModel.h"
 #include "engine/render/CDynamicLightsManager.h"
 #include "tests/e2e/CGameHarness.h"
 
@@ -110,7 +111,7 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         int      leg;
     };
     std::vector<tSample> samples;
-    int flushesAtStart = -1, flushesAtEnd = -1;
+    std::vector<std::pair<std::string, bool>> deferrable;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         const CEntity* wisp = gaEntityManager::Instance().GetEntityByName("WorldWisp");
         if (!wisp) {
@@ -120,7 +121,14 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         samples.push_back({tick, CVector3(g.m[3][0], g.m[3][1], g.m[3][2]),
                            CDynamicLightsManager::Instance().GetLights().size(),
                            CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0)});
-        (flushesAtStart < 0 ? flushesAtStart : flushesAtEnd) = CDeferralRenderer::Instance().GetFlushCount();
+        if (tick == 99) {
+            // A model the deferral renderer refuses is drawn at once from
+            // then on and loses its flag: still set, it went into batches.
+            for (const char* name : {"WorldTree", "WorldRock", "WorldBoulder", "WorldCrate", "WorldHut"}) {
+                const CEntity* entity = gaEntityManager::Instance().GetEntityByName(name);
+                deferrable.emplace_back(name, entity && entity->GetModel() && entity->GetModel()->bDeferrable);
+            }
+        }
     };
 
     ASSERT_EQ(game.Run({"/scene", "World.xml", "/debuginfolevel", "3"}), 0);
@@ -151,8 +159,11 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 0; }) ||
                 std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 2; }));
 
-    // Trees and rocks went through the deferral renderer's batches.
-    EXPECT_GT(flushesAtEnd, flushesAtStart);
+    // Trees, rocks and crates went through the deferral renderer's
+    // batches; the hut is drawn at once.
+    EXPECT_EQ(deferrable, (std::vector<std::pair<std::string, bool>>{
+                              {"WorldTree", true}, {"WorldRock", true}, {"WorldBoulder", true}, {"WorldCrate", true},
+                              {"WorldHut", false}}));
 
     // The click picked the hut: broker, log, and the hut hopped.
     const std::string none;

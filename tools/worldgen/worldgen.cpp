@@ -132,6 +132,20 @@ tRGBA HutTexels(int x, int y)
     return Mix({0.60f, 0.48f, 0.20f}, {0.85f, 0.72f, 0.36f}, straw);
 }
 
+// Planks inside a frame of darker boards, with a cross brace.
+tRGBA CrateTexels(int x, int y)
+{
+    const float grain = Fractal(x * 3, y, 64, 51);
+    const tRGBA wood  = Mix({0.50f, 0.33f, 0.17f}, {0.70f, 0.50f, 0.28f}, grain);
+    const bool  frame = x < 6 || x >= 58 || y < 6 || y >= 58;
+    const bool  brace = std::abs(x - y) < 4;
+    const bool  seam  = y % 13 == 0;
+    if (frame || brace) {
+        return Mix(wood, {0.28f, 0.17f, 0.08f}, 0.55f);
+    }
+    return seam ? Mix(wood, {0.2f, 0.12f, 0.05f}, 0.6f) : wood;
+}
+
 tRGBA WispTexels(int x, int y)
 {
     const float dx = (static_cast<float>(x) - 31.5f) / 32, dy = (static_cast<float>(y) - 31.5f) / 32;
@@ -396,6 +410,22 @@ tMesh Hut()
     return mesh;
 }
 
+// A crate: a unit box standing on the ground (no bottom face).
+tMesh WoodCrate()
+{
+    tMesh       mesh;
+    const float h = 0.5f;
+    const tVec3 c[8] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0},
+                        {-h, -h, 2 * h}, {h, -h, 2 * h}, {h, h, 2 * h}, {-h, h, 2 * h}};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    const int   faces[5][4] = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}};
+    for (const auto& f : faces) {
+        const tVec3 quad[4] = {c[f[0]], c[f[1]], c[f[2]], c[f[3]]};
+        mesh.FlatQuad(quad, uv);
+    }
+    return mesh;
+}
+
 // An octahedron, stretched upwards: the wandering light.
 tMesh Wisp()
 {
@@ -444,6 +474,7 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/Rock.tga", 64, 64, RockTexels) && ok;
     ok = WriteTga(out + "/Textures/Hut.tga", 128, 128, HutTexels) && ok;
     ok = WriteTga(out + "/Textures/Wisp.tga", 64, 64, WispTexels) && ok;
+    ok = WriteTga(out + "/Textures/WoodCrate.tga", 64, 64, CrateTexels) && ok;
     ok = WriteTga(out + "/Textures/HitMask.tga", 64, 64, HitMaskTexels) && ok;
 
     const tMaterialDesc white{{1, 1, 1, 1}, {}, ""};
@@ -459,6 +490,7 @@ int main(int argc, char** argv)
     ok = WriteX(out + "/Models/Rock.x", "Rock", Rock(), textured("Rock.tga")) && ok;
     ok = WriteX(out + "/Models/Hut.x", "Hut", Hut(), textured("Hut.tga")) && ok;
     ok = WriteX(out + "/Models/Wisp.x", "Wisp", Wisp(), glow) && ok;
+    ok = WriteX(out + "/Models/WoodCrate.x", "WoodCrate", WoodCrate(), textured("WoodCrate.tga")) && ok;
     ok = WriteX(out + "/Models/PickMask.x", "PickMask", PickMask(), textured("HitMask.tga")) && ok;
     if (!ok) {
         std::fprintf(stderr, "worldgen: cannot write below %s\n", out.c_str());

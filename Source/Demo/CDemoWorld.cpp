@@ -195,8 +195,10 @@ void CDemoWorld::AnimatePicked()
     if (m_iPickTicks > kHopTicks) {
         return;
     }
+    // The last step lands exactly where the hop began.
     const float phase = static_cast<float>(m_iPickTicks) / static_cast<float>(kHopTicks);
-    picked->Matrix().m[3][2] = m_fPickedBaseZ + kHopHeight * std::sin(kPi * phase);
+    picked->Matrix().m[3][2] =
+        m_iPickTicks < kHopTicks ? m_fPickedBaseZ + kHopHeight * std::sin(kPi * phase) : m_fPickedBaseZ;
     picked->UpdateGlobalMatrix(true);
     picked->UpdateWorldBoundingBox(true);
     ++m_iPickTicks;

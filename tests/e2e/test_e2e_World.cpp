@@ -109,6 +109,7 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         CVector3 wisp;
         size_t   lights;
         int      leg;
+        float    hutZ;
     };
     std::vector<tSample> samples;
     std::vector<std::pair<std::string, bool>> deferrable;
@@ -118,9 +119,11 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
             return;
         }
         const CMatrix& g = wisp->GetGlobalMatrix();
+        const CEntity* hut = gaEntityManager::Instance().GetEntityByName("WorldHut");
         samples.push_back({tick, CVector3(g.m[3][0], g.m[3][1], g.m[3][2]),
                            CDynamicLightsManager::Instance().GetLights().size(),
-                           CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0)});
+                           CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0),
+                           hut ? hut->GetGlobalMatrix().m[3][2] : -1.0f});
         if (tick == 99) {
             // A model the deferral renderer refuses is drawn at once from
             // then on and loses its flag: still set, it went into batches.
@@ -151,13 +154,12 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
     EXPECT_GE(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispArrivals", 0), 1);
     EXPECT_GT(Vec3Length(samples[60].wisp - samples[10].wisp), 2.0f);
 
-    // Its pulses: timed point lights come and go.
-    const auto most = std::max_element(samples.begin(), samples.end(),
-                                       [](const tSample& a, const tSample& b) { return a.lights < b.lights; });
-    EXPECT_GE(most->lights, 1u);
-    EXPECT_LE(most->lights, 2u);
-    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 0; }) ||
-                std::any_of(samples.begin(), samples.end(), [](const tSample& s) { return s.lights == 2; }));
+    // Its pulses: timed point lights come and go, overlapping a little.
+    // (The first flash lights the world from the tick after it spawned.)
+    const auto [fewest, most] = std::minmax_element(
+        samples.begin() + 5, samples.end(), [](const tSample& a, const tSample& b) { return a.lights < b.lights; });
+    EXPECT_GE(fewest->lights, 1u);
+    EXPECT_EQ(most->lights, 2u);
 
     // Trees, rocks and crates went through the deferral renderer's
     // batches; the hut is drawn at once.
@@ -165,7 +167,14 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
                               {"WorldTree", true}, {"WorldRock", true}, {"WorldBoulder", true}, {"WorldCrate", true},
                               {"WorldHut", false}}));
 
-    // The click picked the hut: broker, log, and the hut hopped.
+    // The click picked the hut: broker, log, and the hut hopped and came
+    // down again.
+    const auto highest = std::max_element(samples.begin(), samples.end(),
+                                          [](const tSample& a, const tSample& b) { return a.hutZ < b.hutZ; });
+    EXPECT_GT(highest->hutZ, 1.0f);
+    EXPECT_GT(highest->tick, 40);
+    EXPECT_FLOAT_EQ(samples.front().hutZ, 0.0f);
+    EXPECT_FLOAT_EQ(samples.back().hutZ, 0.0f);
     const std::string none;
     EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "WorldHut");
     EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iPicks", 0), 1);

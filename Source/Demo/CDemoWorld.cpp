@@ -248,6 +248,18 @@ void CDemoWorld::QueueOverlay() const
         }
     }
 
+    // A frame around the mirror, so it reads as a glass and not a hole.
+    if (const CEntity* const mirror = FindByName(kMirrorName)) {
+        const CBox& box = mirror->GetWorldBB();
+        const float left = std::min(box.vMin.x, box.vMax.x), right = std::max(box.vMin.x, box.vMax.x);
+        const float top = std::min(box.vMin.y, box.vMax.y), bottom = std::max(box.vMin.y, box.vMax.y);
+        for (int ring = 0; ring < 4; ++ring) {
+            const float out = static_cast<float>(ring) + 0.5f;
+            overlay.m_color = ring == 1 ? 0xFFD8B070u : 0xFF5A3A1Eu;
+            overlay.AddRect(left - out, top - out, right + out, bottom + out);
+        }
+    }
+
     char stats[160];
     std::snprintf(stats, sizeof(stats), "tick %d   entities %zu   point lights %zu   picks %d", m_iTicks,
                   gaEntityManager::Instance().GetActiveEntities().size(),

@@ -218,8 +218,12 @@ void CDemoWorld::UpdateMirror()
                                                      PIXELFORMAT_X8R8G8B8) != nullptr;
     }
     const CRenderTarget* const target = targets.GetRenderTarget(MirrorTargetID());
+    if (!target) {
+        m_bMirrorTarget = false;   // asked again next tick
+        return;
+    }
     // A restored device makes the target's texture again: follow it.
-    const std::shared_ptr<CTexture>& texture = target ? target->GetTexture() : nullptr;
+    const std::shared_ptr<CTexture>& texture = target->GetTexture();
     if (texture && texture.get() != m_pMirrorTexture) {
         model->SetTexture(texture);
         m_pMirrorTexture = texture.get();

@@ -13,6 +13,7 @@
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -116,6 +117,10 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     CPlatformFolders::SetTestUserDataFolder(m_user.Path());
     CPlatformMessageBox::SetNonInteractive(true);
     CMyD3DApplication::SetFactory(&MakeHeadlessGame);
+    // The silent output on the virtual clock, unless a test picks another:
+    // a real device (even OpenAL's null one) plays by the wall clock, and
+    // the intro video's picture follows its sound track's position.
+    SetTestAudioDevice([] { return CreateNullAudio(); });
 
     // The start-up state of a fresh process.
     FirstSceneName    = "Intro.xml";
@@ -133,6 +138,7 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
 CGameHarness::~CGameHarness()
 {
     CMyD3DApplication::SetFactory(nullptr);
+    SetTestAudioDevice({});
     CPlatformFolders::ResetTestFolders();
     CPlatformMessageBox::SetNonInteractive(false);
     SetUserDataFolder("");

@@ -10,6 +10,7 @@
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/base/AppTimer.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
@@ -129,6 +130,9 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     SetUserDataFolder("");
     gaGlobalOptions::Instance().iCmdLineDebugInfoLevel = -1;
     CDebugLog::Instance().SetDebugInfoLevel(1);
+    // The entity index is read when the manager is made; a run over a
+    // damaged index must not leave the next run without one.
+    enEntityManager::DestroyInstance();
 
     // A window of the settings' size rather than a full screen, unless a
     // test writes other settings.

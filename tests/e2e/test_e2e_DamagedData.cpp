@@ -177,6 +177,13 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
          },
          {"broken.png' is not a readable image", "broken.png\", true ) -- failed."},
          {kLogoMade, kVideoPlays}},
+        {"a texture cut short",
+         [](const CGameHarness& g) {
+             NameATextureInTheQuad(g, "Cut.tga");
+             g.WriteProgramFile("Models/Cut.tga", FirstHalf(ProgramFile(g, "Fonts/Image.tga")));
+         },
+         {"cut.tga' is damaged (cut short).", "cut.tga\", true ) -- failed."},
+         {kLogoMade, kVideoPlays}},
         {"a missing model",
          [](const CGameHarness& g) { g.RemoveProgramFile("Models/Quad.x"); },
          {"Failed to create X-Model: ", "models\\quad.x"},
@@ -214,6 +221,14 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         {"a missing sound track: the video plays on the game's clock",
          [](const CGameHarness& g) { WriteIntroVideoEntity(g, ".\\Video\\Intro.ogv", ".\\Video\\Missing.wav"); },
          {"Failed to load Sound Stream from file: ", "Video\\Missing.wav"},
+         {kLogoMade, kVideoPlays, kMusicPlays}},
+        {"a window size past any screen in the player's settings",
+         [](const CGameHarness& g) {
+             std::ofstream(g.UserFile("WindowSettings.ini"), std::ios::binary)
+                 << "FullScreen=0\nWidth=100000\nHeight=100000\n";
+         },
+         {"Warning: window size 100000x100000 in '", "' is out of range; 1024x768 is used.",
+          "Selected windowed mode 1024x768"},
          {kLogoMade, kVideoPlays, kMusicPlays}},
         {"a script with a syntax error",
          [](const CGameHarness& g) {

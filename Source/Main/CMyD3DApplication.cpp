@@ -32,6 +32,8 @@ namespace {
 constexpr uint32_t kCommandClose          = 40006;
 constexpr uint32_t kCommandUnloadTextures = 40014;
 constexpr const char* kProgramFileName    = "ostrel2";
+// No screen is wider or taller; a larger size in the settings is damage.
+constexpr uint32_t kMaxWindowSide         = 16384;
 
 std::unique_ptr<CMyD3DApplication>& AppStorage()
 {
@@ -141,8 +143,14 @@ void CMyD3DApplication::LoadWindowSettings()
         uint32_t fullScreen = 0;
         store.ReadDword("FullScreen", fullScreen, 1);
         m_bStartFullscreen = fullScreen != 0;
-        // Sizes of 0 would leave no window to draw into.
-        if (m_dwCreationWidth == 0 || m_dwCreationHeight == 0) {
+        // Sizes of 0 would leave no window to draw into; sizes past any
+        // screen would ask for a back buffer of gigabytes.
+        if (m_dwCreationWidth > kMaxWindowSide || m_dwCreationHeight > kMaxWindowSide) {
+            CDebugLog::Instance().LogLevel(1, "Warning: window size %ux%u in '%s' is out of range; 1024x768 is used.",
+                                           m_dwCreationWidth, m_dwCreationHeight, path.c_str());
+        }
+        if (m_dwCreationWidth == 0 || m_dwCreationHeight == 0 || m_dwCreationWidth > kMaxWindowSide ||
+            m_dwCreationHeight > kMaxWindowSide) {
             m_dwCreationWidth  = 1024;
             m_dwCreationHeight = 768;
         }

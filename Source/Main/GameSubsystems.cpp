@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Source/Demo/CDemoWorld.h"
+#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
@@ -142,7 +144,13 @@ void SceneLoaderProcessMessages()
     enSceneLoader::Instance().ProcessMessages();
 }
 
-void LevelManagerTick() {}
+void LevelManagerTick()
+{
+    // Until levels exist, the demo's world scene stands in for one.
+    if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
+        CDemoWorld::Instance().Tick(app->GetInputState());
+    }
+}
 void DynamicLightsTick()
 {
     CDynamicLightsManager::Instance().Tick();
@@ -158,7 +166,7 @@ void RenderLevel(CRenderDevice& device)
     // The level covers the whole screen once it is drawn; until then the
     // frame is cleared here so what is shown is defined (the first-frame
     // clear alone leaves the swapped buffers undefined).
-    device.Clear(CLEAR_TARGET, 0x00000000u, 1.0f, 0);
+    device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
 }
 
 void RenderEntities(CRenderDevice& device)

@@ -21,6 +21,7 @@
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/components/CAIPlayOggVideo.h"
+#include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/frontend/FrontendScriptApi.h"
@@ -73,6 +74,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterVideoComponentClass);
     CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
+    CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -264,7 +264,9 @@ found:
     uint32_t width  = m_pWindow ? m_pWindow->GetClientWidth() : m_dwClientWidth;
     uint32_t height = m_pWindow ? m_pWindow->GetClientHeight() : m_dwClientHeight;
     if (m_dwCreationHeight != 0 && height != 0) {
-        const uint32_t expected = m_dwCreationWidth * height / m_dwCreationHeight;
+        // In 64 bits: the product of two sides overflows 32.
+        const uint32_t expected =
+            static_cast<uint32_t>(uint64_t(m_dwCreationWidth) * height / m_dwCreationHeight);
         if (expected != width) {
             if (m_pWindow) {
                 m_pWindow->SetWindowed(expected, height);

@@ -131,7 +131,13 @@ void CAIPlayOggVideo::Tick()
     if (m_player.Update(elapsed)) {
         return;
     }
-    if (m_bLooped) {
+    // A run that showed no frame (a file that ends after its headers, a
+    // first frame that does not decode) would restart every tick, reading
+    // the file and restarting its sound track 60 times a second.
+    if (m_bLooped && m_player.GetDecodedFrameCount() == 0) {
+        CDebugLog::Instance().LogLevel(1, "CAIPlayOggVideo: '%s' ends before its first frame; it is not restarted.",
+                                       m_sVideoFileName.c_str());
+    } else if (m_bLooped) {
         m_player.Stop();
         if (m_bAutoCreateTargetTexture && m_targetTexture) {
             m_targetTexture->Release();   // a new one is made for the next run

@@ -271,8 +271,9 @@ bool CModel::Create(const enXml& root, bool skipMesh)
         bHasLocalTransform = true;
     }
     if (b2D && !bUseCustomMesh) {
-        // A flat model lies in the x-y plane of its file; the screen camera
-        // looks down the z axis of the turned model.
+        // A flat model lies in the x-z plane of its file (as the hit-mask
+        // test reads it); a quarter turn about x lays it in the screen
+        // camera's x-y plane.
         m4x4Local = m4x4Local * MatrixRotationX(kPi / 2.0f);
         bHasLocalTransform = true;
     }

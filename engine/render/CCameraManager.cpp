@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
+#include "engine/texture/RenderServices.h"
 
 namespace
 {
@@ -100,6 +102,20 @@ CCameraManager::CCameraManager() : m_screenCamera(true, true)
     m_worldCameras.push_back(world);
     s_bWorldApplied = false;
     s_bScreenApplied = false;
+    // The overlay draws its 3D group with the world camera and its flat
+    // group with the screen camera; without these it would draw both with
+    // whichever camera the last model left on the device.
+    COverlayRenderer::Instance().SetCameraHooks(
+        [] {
+            if (CRenderDevice* device = CRenderServices::GetDevice()) {
+                CCameraManager::Instance().SetViewTransform(*device, false);
+            }
+        },
+        [] {
+            if (CRenderDevice* device = CRenderServices::GetDevice()) {
+                CCameraManager::Instance().ApplyScreenCamera(*device, false);
+            }
+        });
 }
 
 void CCameraManager::SetViewTransform(CRenderDevice& device, bool force)

@@ -88,7 +88,13 @@ void CDynamicLightsManager::Tick()
     }
 }
 
-void CDynamicLightsManager::ApplyLights(CRenderDevice& device, bool /*lighting*/, bool dynamicLighting) const
+void CDynamicLightsManager::SetSceneLight(const tLight& light)
+{
+    m_sceneLight = light;
+    m_bSceneLight = true;
+}
+
+void CDynamicLightsManager::ApplyLights(CRenderDevice& device, bool lighting, bool dynamicLighting) const
 {
     const uint32_t slots = device.GetCaps().maxActiveLights;
     uint32_t       next = 0;
@@ -101,6 +107,11 @@ void CDynamicLightsManager::ApplyLights(CRenderDevice& device, bool /*lighting*/
             device.LightEnable(next, true);
             ++next;
         }
+    }
+    if (m_bSceneLight && (lighting || dynamicLighting) && next < slots) {
+        device.SetLight(next, m_sceneLight);
+        device.LightEnable(next, true);
+        ++next;
     }
     for (; next < slots; ++next) {
         device.LightEnable(next, false);

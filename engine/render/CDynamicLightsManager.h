@@ -39,8 +39,19 @@ public:
     const std::vector<tDynamicLight>& GetLights() const { return m_lights; }
     void                              Clear() { m_lights.clear(); }
 
+    // The scene's steady light (a sun, say), set by whoever owns the scene
+    // (the level; the demo's world scene stands in for it). Every lit model
+    // gets it in the first slot after the timed lights, while a slot is
+    // left. The record goes to the device as it is: its direction or
+    // position is already mirrored in x, as the world is drawn.
+    void SetSceneLight(const tLight& light);
+    void ClearSceneLight() { m_bSceneLight = false; }
+    bool HasSceneLight() const { return m_bSceneLight; }
+
 private:
     std::vector<tDynamicLight> m_lights;
+    tLight                     m_sceneLight;
+    bool                       m_bSceneLight = false;
 };
 
 // Strength (0..1) of a light of these timings at this age.

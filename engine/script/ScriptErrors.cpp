@@ -1,5 +1,6 @@
 #include "engine/script/ScriptErrors.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <lua.hpp>
@@ -19,13 +20,6 @@ std::string TopAsText(lua_State* state)
 {
     const char* text = lua_tostring(state, -1);
     return text ? text : "(null)";
-}
-
-// Called after the log lines and the box: the C runtime's exit, so the log
-// devices flush on the way out.
-[[noreturn]] void Terminate()
-{
-    std::exit(1);
 }
 
 // tostring(value) as text; false when the value has no text form or
@@ -72,6 +66,12 @@ int LuaAlertHandler(lua_State* state)
 
 }  // namespace
 
+void TerminateAfterScriptError()
+{
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 void SetScriptBoxHandler(tScriptBoxHandler handler)
 {
     BoxHandler() = std::move(handler);
@@ -100,7 +100,7 @@ void OnLuaError(lua_State* /*state*/, const std::string& message)
     CDebugLog::Instance().LogLevel(1, "Lua script has caused an error: %s", message.c_str());
     CDebugLog::Instance().LogLevel(1, "Terminating program abnormally.");
     ShowScriptErrorBox("Lua script has caused an error:\n" + message + "\nTerminating program abnormally.");
-    Terminate();
+    TerminateAfterScriptError();
 }
 
 void OnLuaCastFailed(lua_State* state, const std::string& typeName)
@@ -114,5 +114,5 @@ void OnLuaCastFailed(lua_State* state, const std::string& typeName)
     CDebugLog::Instance().LogLevel(1, "Terminating program abnormally.");
     ShowScriptErrorBox("Lua script has caused an error: the lua function's return value could not be converted.\n"
                        "Value: " + value + "\nType Name: " + typeName + "\nTerminating program abnormally.");
-    Terminate();
+    TerminateAfterScriptError();
 }

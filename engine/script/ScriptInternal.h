@@ -14,6 +14,14 @@ void       CloseScriptState(lua_State* state);
 // Sets the global _ALERT to the program's reporter.
 void InstallAlertHandler(lua_State* state);
 
+// Ends the process with exit code 1 after a fatal script error has been
+// logged and shown. Runs no static destructors: it is called in the middle
+// of a frame, and the program's singletons would then save files and release
+// devices in whatever order they happen to die, some over others already
+// gone. The log's file device has closed its file after every line; the
+// standard streams are flushed.
+[[noreturn]] void TerminateAfterScriptError();
+
 // Loads source text (bytecode is refused with a log line) and runs it with no
 // arguments. A failure goes to the global _ALERT with the error message. The
 // stack is left as it was. Gives 0 or the SCRIPT_ERROR_* status.

@@ -62,7 +62,7 @@ int Panic(lua_State* state)
     const char* message = lua_tostring(state, -1);
     CDebugLog::Instance().LogLevel(0, "Lua panic: %s", message ? message : "(null)");
     ShowScriptErrorBox(std::string("Lua panic: ") + (message ? message : "(null)"));
-    std::exit(1);
+    TerminateAfterScriptError();
 }
 
 // math.random over the program's one generator, with the old interpreter's

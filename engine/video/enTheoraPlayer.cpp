@@ -370,12 +370,15 @@ bool enTheoraPlayer::Update(float elapsedSeconds)
     }
     m_fTimeToNextFrame += m_fFrameInterval;
     uint32_t frames = 1;
-    if (soundPlaying && m_fTimeToNextFrame < 0.0f) {
-        // The picture is behind the sound: skip frames to catch up.
+    if (soundPlaying && m_fTimeToNextFrame <= 0.0f) {
+        // The picture is behind the sound: skip frames to catch up. The
+        // frame after the due one is due too, and so is each further whole
+        // interval of the lag; counting only the whole intervals would leave
+        // the picture a frame behind after every hitch.
         // In double and bounded before the cast: a damaged frame rate must
         // not overflow the count.
         const double lag = std::min(std::fabs(double(m_fTimeToNextFrame) / m_fFrameInterval), 4.0e9);
-        frames = static_cast<uint32_t>(lag) + 1;
+        frames = static_cast<uint32_t>(lag) + 2;
         if (m_iCatchUpLimit != 0 && frames > m_iCatchUpLimit) {
             frames = m_iCatchUpLimit;
         }

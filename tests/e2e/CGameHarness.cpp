@@ -10,9 +10,11 @@
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/base/AppTimer.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -116,6 +118,10 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     CPlatformFolders::SetTestUserDataFolder(m_user.Path());
     CPlatformMessageBox::SetNonInteractive(true);
     CMyD3DApplication::SetFactory(&MakeHeadlessGame);
+    // The silent output on the virtual clock, unless a test picks another:
+    // a real device (even OpenAL's null one) plays by the wall clock, and
+    // the intro video's picture follows its sound track's position.
+    SetTestAudioDevice([] { return CreateNullAudio(); });
 
     // The start-up state of a fresh process.
     FirstSceneName    = "Intro.xml";
@@ -124,6 +130,9 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     SetUserDataFolder("");
     gaGlobalOptions::Instance().iCmdLineDebugInfoLevel = -1;
     CDebugLog::Instance().SetDebugInfoLevel(1);
+    // The entity index is read when the manager is made; a run over a
+    // damaged index must not leave the next run without one.
+    enEntityManager::DestroyInstance();
 
     // A window of the settings' size rather than a full screen, unless a
     // test writes other settings.
@@ -133,6 +142,7 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
 CGameHarness::~CGameHarness()
 {
     CMyD3DApplication::SetFactory(nullptr);
+    SetTestAudioDevice({});
     CPlatformFolders::ResetTestFolders();
     CPlatformMessageBox::SetNonInteractive(false);
     SetUserDataFolder("");

@@ -14,8 +14,9 @@ class CMyD3DApplication;
 // Runs the real program (RunProgram, the game's CMyD3DApplication) over a copy
 // of the demo data built into the test build's program folder, headless: the
 // platform clock is virtual and every sleep advances it, so ticks run as fast
-// as the machine allows; input comes from a replay script; boxes are only
-// logged. Optionally on the real platform window with its GL device (the
+// as the machine allows; sound plays silently on that clock unless the test
+// sets its own device (SetTestAudioDevice, after the harness is made); input
+// comes from a replay script; boxes are only logged. Optionally on the real platform window with its GL device (the
 // offscreen driver in test runs; declare such tests GL).
 //
 // One harness at a time per process: the program's start-up state is global.

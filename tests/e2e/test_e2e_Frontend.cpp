@@ -308,7 +308,7 @@ TEST(EndToEnd, FrontendPlayResetsTheSceneAndLoadsTheWorld)
         }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
-    EXPECT_EQ(game.m_iTicksRun, 60);   // the game goes on, whether the world is there or not
+    EXPECT_EQ(game.m_iTicksRun, 60);
     ASSERT_GE(resetTick, 0);
     EXPECT_GE(loadTick, resetTick);
     // The old scene goes before the world is asked for.
@@ -320,6 +320,9 @@ TEST(EndToEnd, FrontendPlayResetsTheSceneAndLoadsTheWorld)
     }
     ASSERT_GE(reset, 0);
     EXPECT_GT(load, reset);
+    EXPECT_TRUE(game.Log().Contains("World: the scene is up."));
     // The frontend went with the scene.
     EXPECT_EQ(CFrontendManager::Instance().FindControl(hashstring("Play"), true), nullptr);
+    const std::string shot = game.WriteScreenshot("frontend-play-world.png");
+    ASSERT_FALSE(shot.empty());
 }

@@ -1,11 +1,13 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music> <out.wav|out.ogg>
+//   soundgen <click|chime|music|track> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" is a seamless loop: notes
-// that ring past its end are mixed back into its start.
+// that ring past its end are mixed back into its start. "track" is the intro
+// video's sound track: a soft tick at each of the picture's flashes, as long
+// as the clip (write it as .wav: its ticks must start on the exact sample).
 #include <sndfile.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tools/videogen/IntroTimeline.h"
 
 namespace {
 
@@ -128,6 +132,27 @@ tBuffer MakeChime()
         }
     }
     out.Normalise(0.5);
+    return out;
+}
+
+// The intro video's sound track. Each flash of the picture gets a tick: a
+// short pluck on C6 and its octave, starting in a millisecond so its onset is
+// the flash's moment, gone in a tenth of a second. In the key of the intro
+// music and well below it, so it sits on the music rather than over it.
+tBuffer MakeVideoTrack()
+{
+    tBuffer out(1, IntroTimeline::kSeconds, false);
+    const double f = NoteFrequency(84);
+    for (const int frame : IntroTimeline::kFlashFrames) {
+        const int64_t first = static_cast<int64_t>(std::llround(IntroTimeline::FrameSeconds(frame) * kRate));
+        for (int64_t i = 0; i < static_cast<int64_t>(0.12 * kRate); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double v = Envelope(t, 0.001, 0.025, 0.1, 0.02) *
+                             (std::sin(2.0 * kPi * f * t) + 0.3 * std::sin(4.0 * kPi * f * t));
+            out.Add(first + i, 0, v);
+        }
+    }
+    out.Normalise(0.2);
     return out;
 }
 
@@ -246,7 +271,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|track> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -259,6 +284,9 @@ int main(int argc, char** argv)
     if (kind == "music") {
         return Write(MakeMusic(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime or music)\n", kind.c_str());
+    if (kind == "track") {
+        return Write(MakeVideoTrack(), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music or track)\n", kind.c_str());
     return 2;
 }

@@ -1,34 +1,58 @@
 // videogen KIND OUT.ogv: writes one of the demo's generated videos.
 //   intro   3 s at 25 frames per second, 128 x 64: soft colour bands that
-//           drift across the picture and a bright bar sweeping over it.
+//           drift across the picture and a bright bar sweeping over it; the
+//           picture flashes white on the frames of IntroTimeline, where its
+//           sound track (soundgen track) ticks.
 // The same command always writes the same file. The file is written under a
 // temporary name and renamed at the end, so a failed run leaves nothing half
 // written.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "tools/videogen/IntroTimeline.h"
 #include "tools/videogen/TheoraClipWriter.h"
 
 namespace {
 
+// How white frame `index` is: 1 on a flash frame, fading over the next two.
+double FlashLevel(int index)
+{
+    double level = 0.0;
+    for (const int flash : IntroTimeline::kFlashFrames) {
+        const int since = index - flash;
+        if (since >= 0 && since < 3) {
+            level = std::max(level, 1.0 - since / 3.0);
+        }
+    }
+    return level;
+}
+
+uint8_t Mix(double value, double target, double level)
+{
+    return static_cast<uint8_t>(std::lround(value + (target - value) * level));
+}
+
 void PaintIntro(int index, tTheoraPlanes& planes)
 {
-    const double t = index / 25.0;
+    const double t     = IntroTimeline::FrameSeconds(index);
+    const double flash = FlashLevel(index);
     for (int y = 0; y < planes.iFrameHeight; ++y) {
         for (int x = 0; x < planes.iFrameWidth; ++x) {
             const double band = 0.5 + 0.5 * std::sin((x + 40.0 * t) / 14.0 + y / 23.0);
             const bool   bar  = std::abs(x - std::fmod(t * 60.0, planes.iFrameWidth + 20.0) + 10.0) < 4.0;
             planes.y[static_cast<size_t>(y * planes.iFrameWidth + x)] =
-                static_cast<uint8_t>(bar ? 220 : 60 + 100 * band);
+                Mix(bar ? 220 : 60 + 100 * band, 235, flash);
         }
     }
     const int chromaWidth = planes.iFrameWidth / 2;
     for (int y = 0; y < planes.iFrameHeight / 2; ++y) {
         for (int x = 0; x < chromaWidth; ++x) {
             const double hue = 0.5 + 0.5 * std::sin(x / 9.0 - t * 1.7);
-            planes.cb[static_cast<size_t>(y * chromaWidth + x)] = static_cast<uint8_t>(100 + 60 * hue);
-            planes.cr[static_cast<size_t>(y * chromaWidth + x)] = static_cast<uint8_t>(150 - 40 * hue);
+            planes.cb[static_cast<size_t>(y * chromaWidth + x)] = Mix(100 + 60 * hue, 128, flash);
+            planes.cr[static_cast<size_t>(y * chromaWidth + x)] = Mix(150 - 40 * hue, 128, flash);
         }
     }
 }
@@ -60,7 +84,8 @@ int main(int argc, char** argv)
     tTheoraClip clip;
     clip.iWidth  = 128;
     clip.iHeight = 64;
-    clip.iFrames = 75;
+    clip.iFrames = IntroTimeline::kFrames;
+    clip.iFpsNumerator = IntroTimeline::kFramesPerSecond;
     clip.paint   = PaintIntro;
     const tWrittenClip written = WriteTheoraClip(clip);
     if (written.bytes.empty() || !WriteAll(argv[2], written.bytes)) {

@@ -1,6 +1,7 @@
 #include "engine/platform/image/ImageReader.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +17,88 @@ struct tStbFree
 {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
+
+uint32_t ReadU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t ReadU32(const uint8_t* p) { return ReadU16(p) | ReadU16(p + 2) << 16; }
+
+// Uncompressed BMP: the pixel rows end at the row stride times the height
+// past the pixel offset. Other kinds are left to the decoder.
+bool IsBmpCutShort(const uint8_t* data, size_t size)
+{
+    if (size < 30) {
+        return true;   // not even the header: the decoder would make one up
+    }
+    const uint64_t offset     = ReadU32(data + 10);
+    const uint32_t headerSize = ReadU32(data + 14);
+    uint64_t       width = 0, height = 0, bits = 0, compression = 0;
+    if (headerSize == 12) {
+        width  = ReadU16(data + 18);
+        height = ReadU16(data + 20);
+        bits   = ReadU16(data + 24);
+    } else if (size < 34) {
+        return true;
+    } else {
+        width       = ReadU32(data + 18);
+        height      = static_cast<uint64_t>(std::llabs(static_cast<int32_t>(ReadU32(data + 22))));
+        bits        = ReadU16(data + 28);
+        compression = ReadU32(data + 30);
+    }
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    if (!plain || bits == 0 || bits > 32 || width == 0 || width > kMaxImageDimension || offset < 14 + headerSize) {
+        return false;
+    }
+    const uint64_t stride = (width * bits + 31) / 32 * 4;
+    return size < offset + stride * height;
+}
+
+// TGA (the format the decoder falls back to when no other signature
+// matches): the colour map and the pixels, or the run-length packets that
+// make them, must all be there.
+bool IsTgaCutShort(const uint8_t* data, size_t size)
+{
+    if (size < 18) {
+        return true;   // not even the header: the decoder would make one up
+    }
+    const uint32_t type  = data[2];
+    const uint64_t map   = data[1] != 0 ? uint64_t(ReadU16(data + 5)) * ((data[7] + 7u) / 8u) : 0;
+    const uint64_t count = uint64_t(ReadU16(data + 12)) * ReadU16(data + 14);
+    const uint64_t pixel = (data[16] + 7u) / 8u;
+    uint64_t       at    = 18u + data[0] + map;
+    if (pixel == 0 || pixel > 4) {
+        return false;
+    }
+    if (type == 1 || type == 2 || type == 3) {
+        return size < at + count * pixel;
+    }
+    if (type != 9 && type != 10 && type != 11) {
+        return false;
+    }
+    for (uint64_t done = 0; done < count;) {
+        if (at >= size) {
+            return true;
+        }
+        const uint8_t  packet = data[at++];
+        const uint64_t run    = (packet & 0x7Fu) + 1u;
+        at += (packet & 0x80u) ? pixel : run * pixel;
+        done += run;
+    }
+    return at > size;
+}
+
+bool IsCutShort(const uint8_t* data, size_t size)
+{
+    static const char* const kOtherSignatures[] = {"\x89PNG", "\xFF\xD8", "GIF8", "8BPS", "#?", "\x53\x80\xF6\x34"};
+    for (const char* signature : kOtherSignatures) {
+        const size_t length = std::strlen(signature);
+        if (size >= length && std::memcmp(data, signature, length) == 0) {
+            return false;
+        }
+    }
+    if (size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) {
+        return false;
+    }
+    return data[0] == 'B' && data[1] == 'M' ? IsBmpCutShort(data, size) : IsTgaCutShort(data, size);
+}
 
 bool ReadStbImage(const uint8_t* data, size_t size, const std::string& name, tImage& image)
 {
@@ -36,6 +119,12 @@ bool ReadStbImage(const uint8_t* data, size_t size, const std::string& name, tIm
         static_cast<uint32_t>(height) > kMaxImageDimension) {
         CDebugLog::Instance().LogLevel(1, "ReadImage: '%s' has an unsupported size %ix%i.",
                                        name.c_str(), width, height);
+        return false;
+    }
+    // The decoder reads past the end of a BMP or TGA as zeros and calls the
+    // picture good: a cut file would show as a black patch with no word why.
+    if (IsCutShort(data, size)) {
+        CDebugLog::Instance().LogLevel(1, "ReadImage: '%s' is damaged (cut short).", name.c_str());
         return false;
     }
     const std::unique_ptr<stbi_uc, tStbFree> pixels(

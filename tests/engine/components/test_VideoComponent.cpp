@@ -175,6 +175,22 @@ TEST_F(VideoComponent, ALoopedVideoStartsAgainUntilItsFileIsGone)
     EXPECT_TRUE(m_entity->IsKilled());
 }
 
+// Restarting it would read the file and start its sound track every tick.
+TEST_F(VideoComponent, ALoopedVideoWithoutAFrameIsNotRestarted)
+{
+    tTheoraClip clip;
+    clip.iFrames = 0;   // the headers alone
+    WriteClip("Entities/clip.ogv", clip);
+    WriteSoundTrack("Entities/clip.wav", 2.0);
+    CAIPlayOggVideo* video = Attach(*Element("clip.ogv", "clip.wav", true, false));
+    TickVideo(*video, 10);
+    EXPECT_EQ(m_log.Count("CAIPlayOggVideo: 'Entities\\clip.ogv' ends before its first frame; it is not restarted."), 1);
+    EXPECT_EQ(m_log.Count("Created Sound Stream"), 1);
+    EXPECT_TRUE(video->IsFinished());
+    EXPECT_FALSE(video->GetPlayer().GetSoundTrack().IsPlaying());
+    EXPECT_FALSE(m_entity->IsKilled());   // bDieOnFinish is false
+}
+
 TEST_F(VideoComponent, WithoutAModelTheVideoStillDecodesAndStopsWhenDestroyed)
 {
     tTheoraClip clip;

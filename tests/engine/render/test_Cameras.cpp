@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/render/CNullRenderDevice.h"
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/render/CCameraManager.h"
+#include "engine/texture/RenderServices.h"
 
 namespace
 {
@@ -122,6 +124,35 @@ TEST_F(Cameras, TransformsAreSetOnlyWhenTheOtherCameraWasApplied)
     cameras.SetViewTransform(*m_device, false);
     EXPECT_EQ(CountTransforms(), 10);
     EXPECT_TRUE(cameras.UsesVirtualScreen());
+}
+
+// The overlay draws its 3D group through the world camera and its flat
+// group through the screen camera, whatever camera the scene left on.
+TEST_F(Cameras, TheOverlayDrawsEachGroupWithItsCamera)
+{
+    CCameraManager& cameras = CCameraManager::Instance();
+    CRenderServices::SetDevice(m_device.get());
+    COverlayRenderer& overlay = COverlayRenderer::Instance();
+    overlay.Clear();
+    overlay.AddBox3D(-1, -1, 0, 1, 1, 2);
+    overlay.AddRect(10, 10, 20, 20);
+
+    cameras.ApplyScreenCamera(*m_device, true);
+    m_device->EnableCallLog(true);
+    overlay.Render(*m_device);
+    CRenderServices::SetDevice(nullptr);
+    overlay.Clear();
+
+    // View, projection, then the lines; view, projection, then the rect.
+    std::vector<int> order;   // 0 world view, 1 screen view, 2 draw
+    for (const tRenderCall& call : m_device->GetCallLog()) {
+        if (call.kind == tRenderCall::DRAW_PRIMITIVE_UP) {
+            order.push_back(2);
+        } else if (call.kind == tRenderCall::SET_TRANSFORM && call.a == TS_VIEW) {
+            order.push_back(call.matrix == cameras.GetWorldCamera().GetView() ? 0 : 1);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 1, 2}));
 }
 
 }  // namespace

@@ -9,8 +9,16 @@ namespace
 class DynamicLights : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_lights.Clear(); }
-    void TearDown() override { m_lights.Clear(); }
+    void SetUp() override
+    {
+        m_lights.Clear();
+        m_lights.ClearSceneLight();
+    }
+    void TearDown() override
+    {
+        m_lights.Clear();
+        m_lights.ClearSceneLight();
+    }
 
     void Add(float x, float range, int fadeIn, int hold, int fadeOut, float red = 1.0f)
     {
@@ -113,6 +121,47 @@ TEST_F(DynamicLights, SlotsFollowTheDeviceAndTheModel)
     EXPECT_TRUE(wide.IsLightEnabled(0));
     EXPECT_FALSE(wide.IsLightEnabled(1));
     EXPECT_FALSE(wide.IsLightEnabled(5));
+}
+
+// The scene's steady light follows the timed ones in any lit model, and
+// only while a slot is left; unlit models get no light at all.
+TEST_F(DynamicLights, TheSceneLightTakesTheSlotAfterTheTimedLights)
+{
+    tDeviceCaps caps;
+    caps.maxActiveLights = 3;
+    CNullRenderDevice device(tPresentParams{}, caps);
+    tLight sun;
+    sun.type = LIGHT_DIRECTIONAL;
+    sun.direction = CVector3(-0.5f, 0.5f, -1.0f);
+    m_lights.SetSceneLight(sun);
+    Add(1, 10, 0, 5, 0);
+
+    struct tCase
+    {
+        bool lighting, dynamic;
+        int  sunSlot;   // -1: not lit by it
+    };
+    for (const tCase& c : {tCase{true, true, 1}, tCase{true, false, 0}, tCase{false, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.lighting << c.dynamic);
+        m_lights.ApplyLights(device, c.lighting, c.dynamic);
+        tLight light;
+        ASSERT_EQ(device.GetLight(static_cast<uint32_t>(c.sunSlot), light), STATUS_OK);
+        EXPECT_EQ(light.type, LIGHT_DIRECTIONAL);
+        EXPECT_TRUE(device.IsLightEnabled(static_cast<uint32_t>(c.sunSlot)));
+        EXPECT_FALSE(device.IsLightEnabled(2));
+    }
+
+    // With every slot taken by timed lights the sun is left out.
+    Add(2, 10, 0, 5, 0);
+    Add(3, 10, 0, 5, 0);
+    m_lights.ApplyLights(device, true, true);
+    tLight last;
+    ASSERT_EQ(device.GetLight(2, last), STATUS_OK);
+    EXPECT_EQ(last.type, LIGHT_POINT);
+
+    m_lights.ClearSceneLight();
+    m_lights.ApplyLights(device, true, false);
+    EXPECT_FALSE(device.IsLightEnabled(0));
 }
 
 }  // namespace

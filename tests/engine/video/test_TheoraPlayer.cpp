@@ -220,12 +220,18 @@ TEST_F(TheoraPlayer, TheSoundTrackIsTheClockAndThePictureCatchesUp)
     ASSERT_TRUE(player.Update(0.0f));
     EXPECT_EQ(player.GetDecodedFrameCount(), 1u);
 
-    Advance(980);   // the sound is a second in: at most 12 frames, the last one shown
+    Advance(90);   // 0.11 s: frames 1 (0.04 s) and 2 (0.08 s) are both due; 2 is shown
     ASSERT_TRUE(player.Update(0.0f));
-    EXPECT_EQ(player.GetDecodedFrameCount(), 13u);
-    EXPECT_TRUE(AllPixels(texture, 16, 16, ExpectedPixel(FrameColour(12))));
+    EXPECT_EQ(player.GetDecodedFrameCount(), 3u);
+    EXPECT_TRUE(AllPixels(texture, 16, 16, ExpectedPixel(FrameColour(2))));
     EXPECT_EQ(texture.iLocks, 2);
-    ASSERT_TRUE(player.Update(0.0f));   // still behind: the next 12
+
+    Advance(880);   // the sound is 0.99 s in: at most 12 frames, the last one shown
+    ASSERT_TRUE(player.Update(0.0f));
+    EXPECT_EQ(player.GetDecodedFrameCount(), 15u);
+    EXPECT_TRUE(AllPixels(texture, 16, 16, ExpectedPixel(FrameColour(14))));
+    EXPECT_EQ(texture.iLocks, 3);
+    ASSERT_TRUE(player.Update(0.0f));   // still behind: the rest up to frame 24 (0.96 s)
     EXPECT_EQ(player.GetDecodedFrameCount(), 25u);
     EXPECT_TRUE(AllPixels(texture, 16, 16, ExpectedPixel(FrameColour(24))));
 

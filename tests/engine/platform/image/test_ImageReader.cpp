@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -333,6 +334,36 @@ TEST(ImageDamaged, EveryTruncatedDdsIsRefused)
     }
     tImage whole;
     EXPECT_TRUE(Read(dds, whole));
+}
+
+// The decoder would read the missing rest of these as zeros.
+TEST(ImageDamaged, EveryTruncatedTgaAndBmpIsRefused)
+{
+    const std::vector<uint8_t> rgba = Picture(7, 5, 4);
+    std::vector<uint8_t> runs = Picture(7, 5, 3);
+    std::fill(runs.begin(), runs.begin() + 30, uint8_t(200));   // a run the RLE writer packs
+    std::string tgaRle, tgaPlain, bmp24, bmp32;
+    stbi_write_tga_to_func(AppendTo, &tgaRle, 7, 5, 3, runs.data());
+    stbi_write_tga_with_rle = 0;
+    stbi_write_tga_to_func(AppendTo, &tgaPlain, 7, 5, 4, rgba.data());
+    stbi_write_tga_with_rle = 1;
+    stbi_write_bmp_to_func(AppendTo, &bmp24, 7, 5, 3, runs.data());
+    stbi_write_bmp_to_func(AppendTo, &bmp32, 7, 5, 4, rgba.data());
+    ASSERT_EQ(tgaRle[2], 10);
+    ASSERT_EQ(tgaPlain[2], 2);
+    for (const std::string* file : {&tgaRle, &tgaPlain, &bmp24, &bmp32}) {
+        SCOPED_TRACE(file == &tgaRle ? "tga rle" : file == &tgaPlain ? "tga" : file == &bmp24 ? "bmp 24" : "bmp 32");
+        tImage whole;
+        ASSERT_TRUE(Read(*file, whole));
+        ASSERT_TRUE(Read(*file + "trailing bytes", whole));
+        for (size_t length = 1; length < file->size(); ++length) {
+            CLogCapture capture;
+            tImage image;
+            EXPECT_FALSE(Read(file->substr(0, length), image)) << length;
+            EXPECT_TRUE(image.levels.empty());
+            EXPECT_EQ(capture.Lines().size(), 1u) << length;
+        }
+    }
 }
 
 TEST(ImageDamaged, BadHeadersAndImagesAreRefused)

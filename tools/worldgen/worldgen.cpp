@@ -1,0 +1,500 @@
+// worldgen: the world scene's art, made from code so the demo carries no
+// image or model from elsewhere. Writes small 32-bit TGA textures into
+// OUT/Textures and text X files into OUT/Models. Deterministic: the same
+// build always writes the same bytes.
+//
+//   worldgen OUT
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+
+struct tRGBA
+{
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+// ---- value noise, seeded ----
+
+uint32_t Hash(int32_t x, int32_t y, uint32_t seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+float Lattice(int32_t x, int32_t y, uint32_t seed)
+{
+    return static_cast<float>(Hash(x, y, seed) & 0xFFFF) / 65535.0f;
+}
+
+// Smooth noise that tiles with the given period (in lattice cells).
+float Noise(float x, float y, int32_t period, uint32_t seed)
+{
+    const int32_t x0 = static_cast<int32_t>(std::floor(x)), y0 = static_cast<int32_t>(std::floor(y));
+    const float   fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const auto    wrap = [period](int32_t v) { return ((v % period) + period) % period; };
+    const float   sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float   a = Lattice(wrap(x0), wrap(y0), seed), b = Lattice(wrap(x0 + 1), wrap(y0), seed);
+    const float   c = Lattice(wrap(x0), wrap(y0 + 1), seed), d = Lattice(wrap(x0 + 1), wrap(y0 + 1), seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+// Three octaves in 0..1 over a texture of `size` texels that tiles.
+float Fractal(int x, int y, int size, uint32_t seed)
+{
+    float sum = 0, weight = 0, amplitude = 1;
+    for (int octave = 0, cells = 4; octave < 3; ++octave, cells *= 2, amplitude *= 0.5f) {
+        const float scale = static_cast<float>(cells) / static_cast<float>(size);
+        sum += amplitude * Noise(static_cast<float>(x) * scale, static_cast<float>(y) * scale, cells, seed + octave);
+        weight += amplitude;
+    }
+    return sum / weight;
+}
+
+tRGBA Mix(const tRGBA& a, const tRGBA& b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// ---- textures ----
+
+bool WriteTga(const std::string& path, int width, int height, const std::function<tRGBA(int, int)>& texel)
+{
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2]  = 2;   // uncompressed true colour
+    bytes[12] = static_cast<uint8_t>(width & 0xFF);
+    bytes[13] = static_cast<uint8_t>(width >> 8);
+    bytes[14] = static_cast<uint8_t>(height & 0xFF);
+    bytes[15] = static_cast<uint8_t>(height >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28;   // 8 alpha bits, top row first
+    const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const tRGBA c = texel(x, y);
+            bytes.push_back(byte(c.b));
+            bytes.push_back(byte(c.g));
+            bytes.push_back(byte(c.r));
+            bytes.push_back(byte(c.a));
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+tRGBA GrassTexels(int x, int y)
+{
+    const float n = Fractal(x, y, 128, 11);
+    const float blade = Lattice(x, y, 12) > 0.86f ? 0.12f : 0.0f;
+    return Mix({0.22f, 0.42f, 0.12f}, {0.38f, 0.60f, 0.20f}, n + blade);
+}
+
+// Left half bark, right half leaves.
+tRGBA TreeTexels(int x, int y)
+{
+    if (x < 64) {
+        const float stripes = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 0.9f + 3 * Fractal(x, y, 128, 21));
+        return Mix({0.30f, 0.19f, 0.10f}, {0.48f, 0.33f, 0.18f}, 0.6f * stripes + 0.4f * Fractal(x, y, 128, 22));
+    }
+    const float n = Fractal(x, y, 128, 23);
+    return Mix({0.08f, 0.30f, 0.10f}, {0.24f, 0.55f, 0.18f}, n * n * 1.4f);
+}
+
+tRGBA RockTexels(int x, int y)
+{
+    const float n    = Fractal(x, y, 64, 31);
+    const float fleck = Lattice(x, y, 32) > 0.9f ? 0.1f : 0.0f;
+    return Mix({0.36f, 0.36f, 0.38f}, {0.66f, 0.64f, 0.60f}, n + fleck);
+}
+
+// Left half wall planks, right half thatch.
+tRGBA HutTexels(int x, int y)
+{
+    if (x < 64) {
+        const bool  seam  = y % 16 == 0;
+        const float grain = Fractal(x * 4, y, 128, 41);
+        const tRGBA wood  = Mix({0.55f, 0.38f, 0.22f}, {0.75f, 0.56f, 0.34f}, grain);
+        const bool  door  = x >= 24 && x < 40 && y >= 64;
+        return seam ? tRGBA{0.25f, 0.16f, 0.08f} : door ? Mix(wood, {0.15f, 0.09f, 0.04f}, 0.7f) : wood;
+    }
+    const float straw = 0.5f + 0.5f * std::sin(static_cast<float>(x) * 2.1f + 6 * Fractal(x, y, 128, 42));
+    return Mix({0.60f, 0.48f, 0.20f}, {0.85f, 0.72f, 0.36f}, straw);
+}
+
+// Planks inside a frame of darker boards, with a cross brace.
+tRGBA CrateTexels(int x, int y)
+{
+    const float grain = Fractal(x * 3, y, 64, 51);
+    const tRGBA wood  = Mix({0.50f, 0.33f, 0.17f}, {0.70f, 0.50f, 0.28f}, grain);
+    const bool  frame = x < 6 || x >= 58 || y < 6 || y >= 58;
+    const bool  brace = std::abs(x - y) < 4;
+    const bool  seam  = y % 13 == 0;
+    if (frame || brace) {
+        return Mix(wood, {0.28f, 0.17f, 0.08f}, 0.55f);
+    }
+    return seam ? Mix(wood, {0.2f, 0.12f, 0.05f}, 0.6f) : wood;
+}
+
+tRGBA WispTexels(int x, int y)
+{
+    const float dx = (static_cast<float>(x) - 31.5f) / 32, dy = (static_cast<float>(y) - 31.5f) / 32;
+    const float t  = std::fmin(1.0f, std::sqrt(dx * dx + dy * dy));
+    return Mix({1.0f, 0.95f, 0.70f}, {1.0f, 0.60f, 0.15f}, t);
+}
+
+// White, opaque inside the disc: the mouse picks only where alpha is set.
+tRGBA HitMaskTexels(int x, int y)
+{
+    const float dx = (static_cast<float>(x) - 31.5f) / 32, dy = (static_cast<float>(y) - 31.5f) / 32;
+    return {1, 1, 1, dx * dx + dy * dy <= 1.0f ? 1.0f : 0.0f};
+}
+
+// ---- meshes ----
+
+struct tVec3
+{
+    float x = 0, y = 0, z = 0;
+};
+
+tVec3 Normalised(const tVec3& v)
+{
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0 ? tVec3{v.x / l, v.y / l, v.z / l} : tVec3{0, 0, 1};
+}
+
+tVec3 Cross(const tVec3& a, const tVec3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+tVec3 Sub(const tVec3& a, const tVec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// One mesh with one material, per-vertex normals and texture coordinates.
+// Triangles are counter-clockwise seen from outside, z up.
+struct tMesh
+{
+    std::vector<tVec3>    positions;
+    std::vector<tVec3>    normals;
+    std::vector<float>    uvs;   // u, v pairs
+    std::vector<uint32_t> indices;
+
+    uint32_t Add(const tVec3& p, const tVec3& n, float u, float v)
+    {
+        positions.push_back(p);
+        normals.push_back(Normalised(n));
+        uvs.push_back(u);
+        uvs.push_back(v);
+        return static_cast<uint32_t>(positions.size() - 1);
+    }
+    void Triangle(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        Triangle(a, b, c);
+        Triangle(a, c, d);
+    }
+    // A flat quad of its own vertices; corners counter-clockwise from outside.
+    void FlatQuad(const tVec3 p[4], const float uv[8])
+    {
+        const tVec3    n    = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+        const uint32_t base = Add(p[0], n, uv[0], uv[1]);
+        for (int i = 1; i < 4; ++i) {
+            Add(p[i], n, uv[2 * i], uv[2 * i + 1]);
+        }
+        Quad(base, base + 1, base + 2, base + 3);
+    }
+};
+
+struct tMaterialDesc
+{
+    tRGBA       diffuse{1, 1, 1, 1};
+    tVec3       emissive;
+    std::string texture;   // program-folder relative
+};
+
+bool WriteX(const std::string& path, const std::string& name, const tMesh& mesh, const tMaterialDesc& material)
+{
+    std::ostringstream x;
+    x << "xof 0303txt 0032\n\n";
+    x << "// Generated by worldgen.\n";
+    x << "Frame " << name << " {\n  FrameTransformMatrix {\n"
+      << "    1.0,0.0,0.0,0.0,\n    0.0,1.0,0.0,0.0,\n    0.0,0.0,1.0,0.0,\n    0.0,0.0,0.0,1.0;;\n  }\n";
+    x << "  Mesh " << name << "Mesh {\n    " << mesh.positions.size() << ";\n";
+    char line[160];
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        const tVec3& p = mesh.positions[i];
+        std::snprintf(line, sizeof(line), "    %.4f;%.4f;%.4f;%s\n", p.x, p.y, p.z,
+                      i + 1 == mesh.positions.size() ? ";" : ",");
+        x << line;
+    }
+    const size_t faces = mesh.indices.size() / 3;
+    x << "    " << faces << ";\n";
+    for (size_t f = 0; f < faces; ++f) {
+        x << "    3;" << mesh.indices[3 * f] << "," << mesh.indices[3 * f + 1] << "," << mesh.indices[3 * f + 2] << ";"
+          << (f + 1 == faces ? ";" : ",") << "\n";
+    }
+    x << "    MeshNormals {\n      " << mesh.normals.size() << ";\n";
+    for (size_t i = 0; i < mesh.normals.size(); ++i) {
+        const tVec3& n = mesh.normals[i];
+        std::snprintf(line, sizeof(line), "      %.4f;%.4f;%.4f;%s\n", n.x, n.y, n.z,
+                      i + 1 == mesh.normals.size() ? ";" : ",");
+        x << line;
+    }
+    x << "      " << faces << ";\n";
+    for (size_t f = 0; f < faces; ++f) {
+        x << "      3;" << mesh.indices[3 * f] << "," << mesh.indices[3 * f + 1] << "," << mesh.indices[3 * f + 2]
+          << ";" << (f + 1 == faces ? ";" : ",") << "\n";
+    }
+    x << "    }\n";
+    x << "    MeshTextureCoords {\n      " << mesh.positions.size() << ";\n";
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        std::snprintf(line, sizeof(line), "      %.4f;%.4f;%s\n", mesh.uvs[2 * i], mesh.uvs[2 * i + 1],
+                      i + 1 == mesh.positions.size() ? ";" : ",");
+        x << line;
+    }
+    x << "    }\n";
+    x << "    MeshMaterialList {\n      1;\n      " << faces << ";\n";
+    for (size_t f = 0; f < faces; ++f) {
+        x << "      0" << (f + 1 == faces ? ";;" : ",") << "\n";
+    }
+    std::snprintf(line, sizeof(line), "      Material {\n        %.3f;%.3f;%.3f;%.3f;;\n        0.0;\n"
+                                      "        0.0;0.0;0.0;;\n        %.3f;%.3f;%.3f;;\n",
+                  material.diffuse.r, material.diffuse.g, material.diffuse.b, material.diffuse.a, material.emissive.x,
+                  material.emissive.y, material.emissive.z);
+    x << line;
+    if (!material.texture.empty()) {
+        x << "        TextureFilename {\n          \"" << material.texture << "\";\n        }\n";
+    }
+    x << "      }\n    }\n  }\n}\n";
+    std::ofstream out(path, std::ios::binary);
+    out << x.str();
+    return static_cast<bool>(out);
+}
+
+// The ground: a grid, so that point lights (lit per vertex) show on it.
+tMesh Ground()
+{
+    tMesh         mesh;
+    constexpr int kCellsX = 32, kCellsY = 24;
+    const float   x0 = -32, y0 = -42, cell = 2;
+    for (int j = 0; j <= kCellsY; ++j) {
+        for (int i = 0; i <= kCellsX; ++i) {
+            mesh.Add({x0 + i * cell, y0 + j * cell, 0}, {0, 0, 1}, i * 0.25f, j * 0.25f);
+        }
+    }
+    for (int j = 0; j < kCellsY; ++j) {
+        for (int i = 0; i < kCellsX; ++i) {
+            const uint32_t a = static_cast<uint32_t>(j * (kCellsX + 1) + i);
+            mesh.Quad(a, a + 1, a + kCellsX + 2, a + kCellsX + 1);
+        }
+    }
+    return mesh;
+}
+
+// A ring of smooth side faces from (r0, z0) to (r1, z1); u spans [u0, u1].
+void Frustum(tMesh& mesh, int sides, float r0, float z0, float r1, float z1, float u0, float u1)
+{
+    const float    slope = (r0 - r1) / (z1 - z0);
+    const uint32_t base  = static_cast<uint32_t>(mesh.positions.size());
+    for (int i = 0; i <= sides; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+        const float c = std::cos(a), s = std::sin(a);
+        const float u = u0 + (u1 - u0) * static_cast<float>(i) / static_cast<float>(sides);
+        mesh.Add({r0 * c, r0 * s, z0}, {c, s, slope}, u, 1.0f);
+        mesh.Add({r1 * c, r1 * s, z1}, {c, s, slope}, u, 0.0f);
+    }
+    for (int i = 0; i < sides; ++i) {
+        const uint32_t a = base + 2 * static_cast<uint32_t>(i);
+        mesh.Quad(a, a + 2, a + 3, a + 1);
+    }
+}
+
+// A disc facing down at height z (the underside of the crown).
+void Disc(tMesh& mesh, int sides, float r, float z, float u)
+{
+    const uint32_t centre = mesh.Add({0, 0, z}, {0, 0, -1}, u, 0.5f);
+    for (int i = 0; i <= sides; ++i) {
+        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(sides);
+        mesh.Add({r * std::cos(a), r * std::sin(a), z}, {0, 0, -1}, u, 0.9f);
+    }
+    for (int i = 0; i < sides; ++i) {
+        mesh.Triangle(centre, centre + 2 + static_cast<uint32_t>(i), centre + 1 + static_cast<uint32_t>(i));
+    }
+}
+
+tMesh Tree()
+{
+    tMesh mesh;
+    Frustum(mesh, 8, 0.35f, 0.0f, 0.25f, 1.8f, 0.0f, 0.48f);
+    Frustum(mesh, 12, 1.7f, 1.4f, 0.9f, 3.4f, 0.52f, 1.0f);
+    Frustum(mesh, 12, 0.9f, 3.4f, 0.0f, 5.2f, 0.52f, 1.0f);
+    Disc(mesh, 12, 1.7f, 1.4f, 0.75f);
+    return mesh;
+}
+
+// A lumpy, flattened sphere with smooth normals.
+tMesh Rock()
+{
+    tMesh         mesh;
+    constexpr int kSlices = 12, kStacks = 8;
+    std::vector<float> radius((kSlices + 1) * (kStacks + 1));
+    for (int j = 0; j <= kStacks; ++j) {
+        for (int i = 0; i <= kSlices; ++i) {
+            const int wrapped = i % kSlices;
+            radius[j * (kSlices + 1) + i] = 0.85f + 0.3f * Lattice(j == 0 || j == kStacks ? 0 : wrapped, j, 33);
+        }
+    }
+    for (int j = 0; j <= kStacks; ++j) {
+        const float theta = kPi * static_cast<float>(j) / kStacks;   // 0 at the top
+        for (int i = 0; i <= kSlices; ++i) {
+            const float phi = 2 * kPi * static_cast<float>(i) / kSlices;
+            const float r   = radius[j * (kSlices + 1) + i];
+            const tVec3 d{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+            const float squash = 0.65f;
+            mesh.Add({r * d.x, r * d.y, r * d.z * squash + 0.3f}, {d.x * squash, d.y * squash, d.z},
+                     static_cast<float>(i) / kSlices, static_cast<float>(j) / kStacks);
+        }
+    }
+    for (int j = 0; j < kStacks; ++j) {
+        for (int i = 0; i < kSlices; ++i) {
+            const uint32_t a = static_cast<uint32_t>(j * (kSlices + 1) + i);
+            const uint32_t b = a + kSlices + 1;
+            mesh.Quad(a, b, b + 1, a + 1);
+        }
+    }
+    return mesh;
+}
+
+tMesh Hut()
+{
+    tMesh       mesh;
+    const float w = 1.6f, h = 2.0f, eave = 2.1f, top = 3.9f;
+    // Walls: u 0..0.5 of the atlas; the door is on the front (-y) wall.
+    const tVec3 corners[4] = {{-w, -w, 0}, {w, -w, 0}, {w, w, 0}, {-w, w, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const tVec3& a = corners[i];
+        const tVec3& b = corners[(i + 1) % 4];
+        const tVec3  quad[4] = {a, b, {b.x, b.y, h}, {a.x, a.y, h}};
+        const float  uv[8] = {0.0f, 1.0f, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+        mesh.FlatQuad(quad, uv);
+    }
+    // Roof: four sloping triangles, u 0.5..1.
+    const tVec3 eaves[4] = {{-eave, -eave, h - 0.2f}, {eave, -eave, h - 0.2f}, {eave, eave, h - 0.2f}, {-eave, eave, h - 0.2f}};
+    const tVec3 apex{0, 0, top};
+    for (int i = 0; i < 4; ++i) {
+        const tVec3&   a    = eaves[i];
+        const tVec3&   b    = eaves[(i + 1) % 4];
+        const tVec3    n    = Cross(Sub(b, a), Sub(apex, a));
+        const uint32_t base = mesh.Add(a, n, 0.5f, 1.0f);
+        mesh.Add(b, n, 1.0f, 1.0f);
+        mesh.Add(apex, n, 0.75f, 0.0f);
+        mesh.Triangle(base, base + 1, base + 2);
+    }
+    // The roof's underside, so the overhang is not see-through from below.
+    const tVec3 under[4] = {eaves[3], eaves[2], eaves[1], eaves[0]};
+    const float uv[8] = {0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.8f, 0.5f, 0.8f};
+    mesh.FlatQuad(under, uv);
+    return mesh;
+}
+
+// A crate: a unit box standing on the ground (no bottom face).
+tMesh WoodCrate()
+{
+    tMesh       mesh;
+    const float h = 0.5f;
+    const tVec3 c[8] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0},
+                        {-h, -h, 2 * h}, {h, -h, 2 * h}, {h, h, 2 * h}, {-h, h, 2 * h}};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    const int   faces[5][4] = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}};
+    for (const auto& f : faces) {
+        const tVec3 quad[4] = {c[f[0]], c[f[1]], c[f[2]], c[f[3]]};
+        mesh.FlatQuad(quad, uv);
+    }
+    return mesh;
+}
+
+// An octahedron, stretched upwards: the wandering light.
+tMesh Wisp()
+{
+    tMesh       mesh;
+    const tVec3 ring[4] = {{0.5f, 0, 0}, {0, 0.5f, 0}, {-0.5f, 0, 0}, {0, -0.5f, 0}};
+    const tVec3 top{0, 0, 0.8f}, bottom{0, 0, -0.8f};
+    for (int i = 0; i < 4; ++i) {
+        const tVec3& a = ring[i];
+        const tVec3& b = ring[(i + 1) % 4];
+        for (const bool upper : {true, false}) {
+            const tVec3    tip = upper ? top : bottom;
+            const tVec3    p0 = upper ? a : b, p1 = upper ? b : a;
+            const tVec3    n    = Cross(Sub(p1, p0), Sub(tip, p0));
+            const uint32_t base = mesh.Add(p0, n, 0.0f, 1.0f);
+            mesh.Add(p1, n, 1.0f, 1.0f);
+            mesh.Add(tip, n, 0.5f, 0.5f);
+            mesh.Triangle(base, base + 1, base + 2);
+        }
+    }
+    return mesh;
+}
+
+// The pick mask: a unit quad in the x-z plane, as every flat (2D) model
+// of the game lies in its file; the model turns it to face the screen.
+tMesh PickMask()
+{
+    tMesh       mesh;
+    const tVec3 quad[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    mesh.FlatQuad(quad, uv);
+    return mesh;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: worldgen OUT\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    bool ok = true;
+    ok = WriteTga(out + "/Textures/Grass.tga", 128, 128, GrassTexels) && ok;
+    ok = WriteTga(out + "/Textures/Tree.tga", 128, 128, TreeTexels) && ok;
+    ok = WriteTga(out + "/Textures/Rock.tga", 64, 64, RockTexels) && ok;
+    ok = WriteTga(out + "/Textures/Hut.tga", 128, 128, HutTexels) && ok;
+    ok = WriteTga(out + "/Textures/Wisp.tga", 64, 64, WispTexels) && ok;
+    ok = WriteTga(out + "/Textures/WoodCrate.tga", 64, 64, CrateTexels) && ok;
+    ok = WriteTga(out + "/Textures/HitMask.tga", 64, 64, HitMaskTexels) && ok;
+
+    const tMaterialDesc white{{1, 1, 1, 1}, {}, ""};
+    const auto textured = [&](const char* file) {
+        tMaterialDesc m = white;
+        m.texture = std::string("./Textures/") + file;
+        return m;
+    };
+    tMaterialDesc glow = textured("Wisp.tga");
+    glow.emissive = {0.9f, 0.8f, 0.5f};
+    ok = WriteX(out + "/Models/Ground.x", "Ground", Ground(), textured("Grass.tga")) && ok;
+    ok = WriteX(out + "/Models/Tree.x", "Tree", Tree(), textured("Tree.tga")) && ok;
+    ok = WriteX(out + "/Models/Rock.x", "Rock", Rock(), textured("Rock.tga")) && ok;
+    ok = WriteX(out + "/Models/Hut.x", "Hut", Hut(), textured("Hut.tga")) && ok;
+    ok = WriteX(out + "/Models/Wisp.x", "Wisp", Wisp(), glow) && ok;
+    ok = WriteX(out + "/Models/WoodCrate.x", "WoodCrate", WoodCrate(), textured("WoodCrate.tga")) && ok;
+    ok = WriteX(out + "/Models/PickMask.x", "PickMask", PickMask(), textured("HitMask.tga")) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "worldgen: cannot write below %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}

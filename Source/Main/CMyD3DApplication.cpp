@@ -20,6 +20,7 @@
 #include "engine/platform/input/CPlatformInput.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/platform/shell/CPlatformShell.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/sound/CMusicManager.h"
 
@@ -392,7 +393,10 @@ tStatus CMyD3DApplication::Shutdown()
         SaveWindowSettings();
     }
     CMusicManager::DestroyInstance();
-    // The entities, dialogs among them, went with the device objects.
+    // The entities, dialogs among them, went with the device objects; the
+    // manager itself goes too, with the entity index it read from this
+    // program folder.
+    enEntityManager::DestroyInstance();
     CFrontendManager::DestroyInstance();
     // The fonts dropped their device objects with the device.
     CFontManager::Shutdown();

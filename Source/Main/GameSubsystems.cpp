@@ -5,8 +5,8 @@
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
-#include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
 #include "engine/files/CGroupFile.h"
@@ -105,13 +105,12 @@ void DeleteDeviceObjects()
 
 void FirstSceneStarted(const std::string& sceneName)
 {
-    // The intro's dialog will post the message and play the event from its
-    // own data; the music goes through the message board as it will then, so
-    // the music manager switches it in the next tick.
+    // The intro asks for its music from its own data (its frontend starter's
+    // message); its chime waits for the one-shot sound component, which does
+    // not exist yet, so it is rung here as the intro starts.
     if (!EqualsNoCaseAscii(sceneName, "Intro.xml")) {
         return;
     }
-    CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,CrossFade)", -1);   // to all
     CMusicManager::Instance().PlaySoundEvents({"chime"});
 }
 
@@ -135,6 +134,9 @@ void EntityManagerUpdate()
 {
     // Advances the message board first.
     gaEntityManager::Instance().Update();
+    // Stands in for the options page, a component of this update: a slider
+    // moved in it reaches the options and the music in the same tick.
+    gaOptionsView::Tick();
 }
 
 void SceneLoaderProcessMessages()

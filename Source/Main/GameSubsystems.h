@@ -28,8 +28,8 @@ void CreateFrontendManager();
 // Entity manager, static grid, pooled animals.
 void InitDeviceObjects(CRenderDevice& device);
 // The first scene has loaded. Stands in for what the scene's own components
-// do at its start until the frontend and behaviour components exist: the
-// intro asks for its music on the message board and rings its chime.
+// will do at its start once the behaviour components exist: the intro rings
+// its chime.
 void FirstSceneStarted(const std::string& sceneName);
 // The screen the cameras map onto (back buffer, display, windowed, aspect
 // correction), the world camera's aspect, then its view transform.
@@ -51,7 +51,8 @@ void CameraTick();
 void GameManagerProcessCommands();
 void FrontendUpdate();
 void WindowRegistryTick();
-// Advances the message board first, then updates the entities.
+// Advances the message board first, then updates the entities; then the
+// options shown through the broker (gaOptionsView).
 void EntityManagerUpdate();
 void SceneLoaderProcessMessages();
 void LevelManagerTick();

@@ -74,6 +74,24 @@ bool PointerPressed()
     return (mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0));
 }
 
+// The thumb's box around its own position, in screen units. An entity file
+// gives no local box to a text label (its box is measured from the font into
+// the world box) nor a scaled one to a model whose entity matrix sizes it, so
+// the world box is taken, forced even where the entity keeps none, and moved
+// back to the thumb's origin.
+CBox ThumbExtent(CEntity& thumb)
+{
+    thumb.UpdateWorldBoundingBox(true);
+    const CVector3 at = GetTranslation(thumb.GetGlobalMatrix());
+    CBox box = thumb.GetWorldBB();
+    if (!IsOrdered(box)) {
+        return box;
+    }
+    box.vMin = box.vMin - at;
+    box.vMax = box.vMax - at;
+    return box;
+}
+
 struct tSliderKeys
 {
     hashstring rangeMin{"fRangeMin"}, rangeMax{"fRangeMax"}, broker{"sBrokerValue"}, vertical{"bVertical"};
@@ -174,7 +192,7 @@ void CAISlider::Measure()
     owner->UpdateGlobalMatrix(true);
     track->UpdateWorldBoundingBox(false);
     m_trackBox = track->GetWorldBB();
-    m_thumbBox = thumb->GetLocalBB();
+    m_thumbBox = ThumbExtent(*thumb);
     m_bMeasured = IsOrdered(m_trackBox) && IsOrdered(m_thumbBox);
     if (m_bMeasured) {
         const float lo = Axis(m_trackBox.vMin, m_bVertical) - Axis(m_thumbBox.vMin, m_bVertical);

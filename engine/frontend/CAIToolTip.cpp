@@ -6,6 +6,8 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/font/CD3DFont.h"
 #include "engine/font/FontFlags.h"
+#include "engine/model/CD3DFile.h"
+#include "engine/model/CModel.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -21,6 +23,38 @@ void RescaleRow(CMatrix& m, int row, float length)
         for (int i = 0; i < 3; ++i) {
             m.m[row][i] *= factor;
         }
+    }
+}
+
+// Stretches the nine-part background to a box of W x H: the frames named
+// after their place in the grid move to the box's far edges and stretch
+// along them; the bottom-left corner (any other name) stays at the origin.
+// The background lies in the x-z plane of its file, z upward.
+void FitFrame(CD3DFrame& frame, float w, float h)
+{
+    if (frame.GetMesh()) {
+        const std::string& name = frame.GetName();
+        CMatrix m = frame.GetMatrix();
+        const bool right = name == "RT" || name == "R" || name == "RB";
+        const bool top = name == "LT" || name == "T" || name == "RT";
+        const bool wide = name == "T" || name == "B" || name == "M";
+        const bool tall = name == "L" || name == "R" || name == "M";
+        if (right) {
+            m.m[3][0] = w;
+        }
+        if (top) {
+            m.m[3][2] = h;
+        }
+        if (wide) {
+            RescaleRow(m, 0, w);
+        }
+        if (tall) {
+            RescaleRow(m, 2, h);
+        }
+        frame.SetMatrix(m);
+    }
+    for (CD3DFrame* child = frame.GetFirstChild(); child; child = child->GetNext()) {
+        FitFrame(*child, w, h);
     }
 }
 
@@ -116,6 +150,11 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
     const float boxH = (m_fMarginBottom + m_fMarginTop) + h;
     m_fBoxWidth = boxW;
     m_fBoxHeight = boxH;
+    if (CModel* model = owner->GetModel()) {
+        if (CD3DFile* file = model->GetXFile()) {
+            FitFrame(*file, boxW, boxH);
+        }
+    }
     owner->UpdateBoundsFromModel();
 
     m_bTurnedLeft = m_bTurnLeftForcedly || kScreenWidth - m_fScreenMarginRight < boxW + ax + m_fCornerX;

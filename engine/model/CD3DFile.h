@@ -54,6 +54,10 @@ public:
     const std::string& GetName() const { return m_sName; }
     bool               IsHidden() const { return !m_sName.empty() && m_sName[0] == '$'; }
     const CMatrix&     GetMatrix() const { return m_m4x4Matrix; }
+    // Moves or stretches the frame relative to its parent (a tooltip fits its
+    // background so). The file is shared through the X-model cache: every
+    // model of the same file sees the change.
+    void               SetMatrix(const CMatrix& matrix) { m_m4x4Matrix = matrix; }
     CD3DMesh*          GetMesh() const { return m_mesh.get(); }
     CD3DFrame*         GetFirstChild() const { return m_firstChild.get(); }
     CD3DFrame*         GetNext() const { return m_next.get(); }

@@ -28,6 +28,10 @@ namespace {
 
 constexpr int kTicks = 120;
 
+// A key in the first tick cuts the intro's studio screen short, so the title
+// screen (the video and the logo) shows within the run.
+const char* const kSkipStudio = "key tap Escape\nframe\n";
+
 // The same test runs twice: on the null device with leak detection, and on
 // the platform window with GL (test_e2e_damaged_gl), where missing textures,
 // models and fonts meet the real render path.
@@ -138,7 +142,8 @@ struct tPlaysOnCase
 // alone are still there.
 const std::string kVideoPlays = "enTheoraPlayer:Initialize: Created stream from grouped file.";
 const std::string kMusicPlays = "Created Music Stream from grouped file: ";
-const std::string kLogoMade   = "Load scene: Creating \"IntroLogo\".";
+// The title screen made the logo: it is in the entity list dumped at the end.
+const std::string kLogoMade   = "IntroLogo (visible)";
 
 }  // namespace
 
@@ -149,9 +154,8 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         {"the entity index cut short",
          [](const CGameHarness& g) { g.WriteProgramFile("AllEntities.lbm", FirstHalf(ProgramFile(g, "AllEntities.lbm"))); },
          {"allentities.lbm is damaged (wrong checksum)", "Failed to load XML: ",
-          "Entity Manager Warning: Can't create entity by name: IntroVideo",
-          "Entity Manager Warning: Can't create entity by name: IntroLogo"},
-         {kMusicPlays}},
+          "Entity Manager Warning: Can't create entity by name: Intro"},
+         {"Created Sound Sample from generic file: "}},
         {"a loose scene cut short: its group member is used",
          [](const CGameHarness& g) { g.WriteProgramFile("Scenes/Intro.lbm", FirstHalf(GroupMember("Scenes/Intro.lbm"))); },
          {"scenes\\intro.lbm is damaged (wrong checksum); the group file's copy is used when there is one"},
@@ -251,6 +255,7 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         CGameHarness game;
         game.m_iTicks  = kTicks;
         game.m_bWindow = kOnTheWindow;
+        game.m_sReplayScript = kSkipStudio;
         c.damage(game);
         EXPECT_EQ(game.Run({"/debuginfolevel", "3"}), 0);
         EXPECT_EQ(game.m_iTicksRun, kTicks);
@@ -321,6 +326,7 @@ TEST(EndToEndDamagedData, AScriptFailingInATickEndsTheProgramWithItsMessage)
     }
     CGameHarness game;
     game.m_iTicks     = kTicks;
+    game.m_sReplayScript = kSkipStudio;
     std::string script = ProgramFile(game, "Scripts/IntroLogo.lub");
     const size_t tick  = script.find("function FadeIn:Tick()");
     ASSERT_NE(tick, std::string::npos);

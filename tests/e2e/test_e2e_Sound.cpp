@@ -265,11 +265,15 @@ TEST_F(EndToEndSound, IntroPlaysItsChimeAndMusicThroughOpenAL)
 TEST_F(EndToEndSound, IntroVideoIsInStepWithItsSoundTrackAlsoAfterASlowFrame)
 {
     constexpr int kSlowTick = 45;   // the clip's second flash, at 1.48 s, falls in its second
+    // A key in the first tick skips the studio's screen: the title with the
+    // video follows within a few ticks.
+    const char* const kSkipStudio = "key tap Escape\nframe\n";
 
     tRecording             heard;
     std::vector<tVideoTick> seen;
     {
         CGameHarness game;
+        game.m_sReplayScript = kSkipStudio;
         heard = RunOnLoopback(game, kSlowTick, &seen);
         EXPECT_TRUE(game.Log().Contains("Created Sound Stream from grouped file: "));
         EXPECT_EQ(game.Log().Count("Failed to load Sound Stream"), 0);
@@ -279,6 +283,7 @@ TEST_F(EndToEndSound, IntroVideoIsInStepWithItsSoundTrackAlsoAfterASlowFrame)
     {
         CGameHarness game;
         SilenceTheVideoTrack(game);
+        game.m_sReplayScript = kSkipStudio;
         withoutTrack = RunOnLoopback(game, kSlowTick);
     }
     ASSERT_EQ(heard.pcm.size(), size_t(kTicks * kFramesPerTick + kRate) * 2);

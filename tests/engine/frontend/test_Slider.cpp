@@ -111,6 +111,21 @@ TEST_F(Slider, FirstTickHidesTheThumbSecondPlacesItFromTheInitialValue)
     EXPECT_FLOAT_EQ(thumb->GetMatrix().m[3][0], 180.0f);   // local, under the owner
 }
 
+// The thumb is measured as the player sees it: an entity matrix that sizes
+// it (as the demo's do) counts, not only its unscaled local box.
+TEST_F(Slider, ThumbSizedByItsMatrixStillEndsWhereTheTrackEnds)
+{
+    CAISlider* slider = Make({{"fInitialValue", "100"}});
+    thumb->Matrix().m[0][0] = 2.0f;   // 40 wide on the screen
+    owner->UpdateGlobalMatrix(true);
+    slider->Tick();
+    slider->Tick();
+    ASSERT_FALSE(slider->IsRefused());
+    EXPECT_FLOAT_EQ(ThumbX(), 260.0f);
+    slider->SetValue(0.0f);
+    EXPECT_FLOAT_EQ(ThumbX(), 100.0f);
+}
+
 TEST_F(Slider, ReversedRangePutsItsMinimumAtTheTrackStart)
 {
     CAISlider* slider = Make({{"fRangeMin", "100"}, {"fRangeMax", "0"}, {"fInitialValue", "100"}});

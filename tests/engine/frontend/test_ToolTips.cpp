@@ -11,6 +11,10 @@
 #include "engine/frontend/CAIToolTip.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/FrontendClasses.h"
+#include "engine/model/CXModelManager.h"
+#include "engine/platform/core/CPlatformDisk.h"
+#include "engine/model/CD3DFile.h"
+#include "engine/model/CModel.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
 #include "tests/support/CTempFolder.h"
@@ -100,6 +104,79 @@ TEST_F(ToolTipLayout, ForcedTurnsAndDecorationsMirroredOnTheFirstTick)
     EXPECT_FLOAT_EQ(decoration->GetMatrix().m[0][0], -1.0f);
     toolTip->Tick();
     EXPECT_FLOAT_EQ(decoration->GetMatrix().m[3][0], 90.0f);
+}
+
+namespace {
+
+// One frame with a unit quad mesh in the x-z plane, named `name`.
+std::string XFrame(const char* name)
+{
+    return std::string("Frame ") + name + " {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+           " Mesh { 4; 0;0;0;, 1;0;0;, 1;0;1;, 0;0;1;; 2; 3;0,2,1;, 3;0,3,2;; }\n}\n";
+}
+
+const CD3DFrame* FindFrame(const CD3DFrame* frame, const std::string& name)
+{
+    for (; frame; frame = frame->GetNext()) {
+        if (frame->GetName() == name) {
+            return frame;
+        }
+        if (const CD3DFrame* found = FindFrame(frame->GetFirstChild(), name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The background's nine frames follow the box: edges move to the far side
+// and stretch along it, the middle stretches both ways, the bottom-left
+// corner stays.
+TEST_F(ToolTipLayout, StretchesTheNinePartBackgroundToTheBox)
+{
+    CTempFolder folder;
+    std::string text = "xof 0303txt 0032\n";
+    for (const char* name : {"LB", "L", "LT", "T", "RT", "R", "RB", "B", "M"}) {
+        text += XFrame(name);
+    }
+    folder.WriteFile("Nine.x", text);
+    CPlatformFolders::SetTestProgramFolder(folder.Path());
+    CPlatformDisk::ForgetListings();
+    struct tCleanUp
+    {
+        ~tCleanUp()
+        {
+            CXModelManager::DestroyInstance();
+            CPlatformFolders::ResetTestFolders();
+        }
+    } cleanUp;
+    CAIToolTip* toolTip = Make();
+    CModel* model = new CModel();
+    owner->SetModel(model);
+    ASSERT_TRUE(model->CreateFromXFile("Nine.x"));
+    toolTip->Show(200.0f, 300.0f, nullptr);   // 100 x 30, as above
+    ASSERT_FLOAT_EQ(toolTip->GetBoxWidth(), 100.0f);
+
+    const CD3DFrame* root = model->GetXFile();
+    const struct { const char* name; float x, z, sx, sz; } cases[] = {
+        {"LB", 0, 0, 1, 1},    {"L", 0, 0, 1, 30},  {"LT", 0, 30, 1, 1},   {"T", 0, 30, 100, 1},
+        {"RT", 100, 30, 1, 1}, {"R", 100, 0, 1, 30}, {"RB", 100, 0, 1, 1}, {"B", 0, 0, 100, 1},
+        {"M", 0, 0, 100, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CD3DFrame* frame = FindFrame(root, c.name);
+        ASSERT_NE(frame, nullptr);
+        const CMatrix& m = frame->GetMatrix();
+        EXPECT_FLOAT_EQ(m.m[3][0], c.x);
+        EXPECT_FLOAT_EQ(m.m[3][2], c.z);
+        EXPECT_FLOAT_EQ(m.m[0][0], c.sx);
+        EXPECT_FLOAT_EQ(m.m[2][2], c.sz);
+        EXPECT_FLOAT_EQ(m.m[1][1], 1.0f);
+    }
+    // The owner's bounds follow the stretched frames.
+    EXPECT_NEAR(owner->GetLocalBB().vMax.x - owner->GetLocalBB().vMin.x, 101.0f, 1e-3f);
 }
 
 // The manager over an entity index that names a "ToolTip" entity file, and

@@ -1,0 +1,16 @@
+#pragma once
+
+// The options that the frontend's dialogs show through broker values, until
+// the game's own options page exists: the music volume slider reads and
+// writes "View\Settings\fMusicVolume".
+namespace gaOptionsView
+{
+extern const char* const kMusicVolumePath;
+
+// Once per game tick, after the entity update. Publishes the options' value
+// where the broker has none (first tick, after a scene reset); otherwise a
+// value changed there (a slider drag) goes into the options, truncated and
+// kept to 0..100, and the playing music follows at once. A value that is not
+// a number is put back to the option's.
+void Tick();
+}  // namespace gaOptionsView

@@ -1,0 +1,328 @@
+// The frontend scene as a player uses it, headless on the GL device: the
+// main dialog's tabs, check box, edit box and tooltips; the settings dialog's
+// slider on the music volume (saved with the options), list box and the way
+// back; and the Play button's way to the world. Screenshots of the last
+// frames go to build-test/e2e-artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Options/gaGlobalOptions.h"
+#include "engine/broker/CBroker.h"
+#include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/EntityMath.h"
+#include "engine/files/FileIO.h"
+#include "engine/frontend/CAIDialog.h"
+#include "engine/frontend/CAIListBox.h"
+#include "engine/frontend/CAIToolTipManager.h"
+#include "engine/frontend/CFrontendManager.h"
+#include "engine/sound/CMusicManager.h"
+#include "engine/xml/BinaryXml.h"
+#include "tests/e2e/CGameHarness.h"
+
+namespace {
+
+const char* const kVolumePath = "View\\Settings\\fMusicVolume";
+
+// Pixels of the last frame inside the box for which the test holds.
+int CountPixels(const CGameHarness& game, int x0, int y0, int x1, int y1, bool (*test)(uint32_t rgb))
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            count += test(game.m_lastFrame[static_cast<size_t>(y) * game.m_iFrameWidth + x] & 0xFFFFFFu) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The tooltip's cream background: red and green high, blue lower.
+bool IsToolTipCream(uint32_t rgb)
+{
+    const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return r > 0xD0 && g > 0xC0 && b > 0x90 && b < r;
+}
+
+// The shown tooltip's text, or "" while none shows.
+std::string ShownToolTip()
+{
+    const CAIToolTipManager* manager = CAIToolTipManager::GetLiveInstance();
+    const CEntity* tip = manager ? manager->GetToolTipEntity() : nullptr;
+    if (!tip || !tip->IsVisible()) {
+        return "";
+    }
+    const CEntity* text = tip->GetChildByName("Text");
+    return text ? text->GetText() : "";
+}
+
+}  // namespace
+
+TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 160;
+    game.m_sReplayScript = "wait 20\n"
+                           "mouse to 512 610\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 30\n"
+                           "mouse to 600 255\nframe\nwait 2\n"
+                           "mouse down left\nframe\nwait 2\n"
+                           "mouse to 520 255\nframe\nwait 2\n"
+                           "mouse to 450 255\nframe\nwait 2\n"
+                           "mouse up left\nframe\nwait 3\n"
+                           "mouse to 512 440\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
+                           "mouse to 520 618\nframe\nwait 30\n";
+
+    int32_t     rows = 0, selected = -1, option = -1;
+    float       volume = -1.0f, thumbRightAtStart = -1.0f, thumbAfterScript = -1.0f, musicLevel = -1.0f;
+    bool        settingsActive = false, mainAtEnd = false;
+    std::string backTip;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        const hashstring& active = CFrontendManager::Instance().GetActiveDialogID();
+        settingsActive = settingsActive || active == hashstring("Settings");
+        auto* list = dynamic_cast<CAIListBox*>(CFrontendManager::Instance().FindControl(hashstring("Tracks"), true));
+        if (list && tick == 30) {
+            // As a game window fills it.
+            for (const char* track : {"Theme", "Forest", "Night", "Credits"}) {
+                list->SetCellText(list->AddRow(), 0, track);
+            }
+        }
+        if (list) {
+            rows     = list->GetRowCount();
+            selected = list->GetSelectedRow();
+        }
+        if (tick == 2) {
+            // Music playing, as the intro leaves it.
+            CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,Instant)", -1);
+        }
+        CBroker::Instance().GetFloatSubParameter(kVolumePath, volume);
+        option = gaGlobalOptions::Instance().iMusicVolume;
+        const tMusicSlot& playing = CMusicManager::Instance().GetSlot(0);
+        musicLevel = playing.stream ? playing.fVolume : -1.0f;
+        CAIFrontendControl* slider = CFrontendManager::Instance().FindControl(hashstring("MusicVolume"), true);
+        CEntity* thumb = slider && slider->GetOwner() ? slider->GetOwner()->GetChildByName("Thumb") : nullptr;
+        if (tick == 40 && thumb) {
+            thumbRightAtStart = thumb->GetWorldBB().vMax.x;
+            // As a script would change it; the slider follows next tick.
+            CBroker::Instance().SetFloatSubParameter(kVolumePath, 70.0f);
+        }
+        if (tick == 42 && thumb) {
+            thumbAfterScript = GetTranslation(thumb->GetGlobalMatrix()).x;
+        }
+        if (tick == 130) {
+            backTip = ShownToolTip();
+        }
+        mainAtEnd = active == hashstring("Main");
+    };
+
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    EXPECT_TRUE(settingsActive);
+    // The slider showed the option's volume (100): its thumb ended where the track ends.
+    EXPECT_NEAR(thumbRightAtStart, 662.0f, 1.0f);
+    // A value set elsewhere moved it: 70% of the thumb's travel from x 370 to 654.
+    EXPECT_NEAR(thumbAfterScript, 370.0f + 0.7f * 284.0f, 1.0f);
+    // Dragged to x 450: (450 - 370) / 284 of the range, in whole steps.
+    EXPECT_FLOAT_EQ(volume, 28.0f);
+    EXPECT_EQ(option, 28);   // the option followed in the same tick ...
+    EXPECT_FLOAT_EQ(musicLevel, 28.0f);   // ... and so did the music playing
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(selected, 2);   // the click landed on the third row
+    EXPECT_EQ(backTip, "Return to the main menu");
+
+    // The options file the program wrote as it ended holds the new volume.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(game.UserFile("Options.lbm"), bytes));
+    const std::unique_ptr<enXml> saved = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    ASSERT_TRUE(saved);
+    int32_t stored = -1;
+    EXPECT_TRUE(saved->GetIntSubParameter(hashstring("iMusicVolume"), stored));
+    EXPECT_EQ(stored, 28);
+
+    ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    // The rows are drawn: white text in the list's rectangle.
+    EXPECT_GT(CountPixels(game, 460, 380, 564, 476, [](uint32_t rgb) { return (rgb & 0xC0C0C0u) == 0xC0C0C0u; }), 200);
+    const std::string shot = game.WriteScreenshot("frontend-settings.png");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_FALSE(mainAtEnd);   // the Back button has not been pressed yet
+}
+
+TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 120;
+    game.m_sReplayScript = "wait 20\n"
+                           "mouse to 607 280\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
+                           "mouse to 512 400\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 3\n"
+                           "text Ostrel!\nframe\nwait 3\n"
+                           "key tap Backspace\nframe\nwait 3\n"
+                           "text abcdefgh\nframe\nwait 3\n"
+                           "mouse to 520 218\nframe\nwait 40\n";
+
+    bool        initialTab = false, pageA = true, pageB = false, music = false;
+    std::string name, toolTipEarly, toolTipLate;
+    int         shownTick = -1, restTick = -1;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        pageA = CAIDialog::IsControlVisible(hashstring("PageA"), true);
+        pageB = CAIDialog::IsControlVisible(hashstring("PageB"), true);
+        if (tick == 15) {
+            // The main dialog is active on its first tab: the page shows and
+            // the tab's own button hides.
+            initialTab = CFrontendManager::Instance().GetActiveDialogID() == hashstring("Main") && pageA && !pageB &&
+                         !CAIDialog::IsControlVisible(hashstring("TabA"), true) &&
+                         CAIDialog::IsControlVisible(hashstring("TabB"), true);
+        }
+        music = CAIDialog::IsCheckBoxChecked(hashstring("Music"), false);
+        CBroker::Instance().GetStringSubParameter("View\\Frontend\\sName", name);
+        float x = 0.0f;
+        CBroker::Instance().GetFloatSubParameter("Mouse\\fXPosition", x);
+        if (restTick < 0 && x == 520.0f) {
+            restTick = tick;
+        }
+        const std::string shown = ShownToolTip();
+        if (shownTick < 0 && !shown.empty()) {
+            shownTick = tick;
+        }
+        toolTipLate = shown;
+    };
+
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(game.m_iTicksRun, 120);
+    EXPECT_TRUE(initialTab);
+    EXPECT_FALSE(pageA);             // the second tab's button switched the pages
+    EXPECT_TRUE(pageB);
+    EXPECT_TRUE(music);              // the check box flipped
+    EXPECT_EQ(name, "Ostrelabcdef"); // twelve code units at most; Backspace took the "!"
+    // The tooltip of the Play button, after the rest and not before.
+    EXPECT_EQ(toolTipLate, "Start the adventure");
+    ASSERT_GE(restTick, 0);
+    EXPECT_GE(shownTick - restTick, 20);
+    EXPECT_LE(shownTick - restTick, 24);
+
+    ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    // The hint in the image font is drawn, centred.
+    EXPECT_GT(CountPixels(game, 380, 524, 644, 546, [](uint32_t rgb) { return (rgb & 0xFF) > 0x80; }), 100);
+    // The tooltip's background is drawn right of and above the pointer.
+    EXPECT_GT(CountPixels(game, 520, 190, 640, 216, IsToolTipCream), 1000);
+    const std::string shot = game.WriteScreenshot("frontend-main.png");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+}
+
+// The Settings button cross-fades to the settings dialog and Back returns.
+TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 90;
+    game.m_sReplayScript = "wait 20\n"
+                           "mouse to 512 610\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 20\n"
+                           "mouse to 500 600\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 30\n";
+
+    const hashstring main("Main"), settings("Settings"), button("OpenSettings");
+    int  firstActiveTick = -1, messageTick = -1, settingsActiveTick = -1;
+    bool mainHadFocus = false, switchPendingAfterMessage = false, noneActiveDuringFade = true;
+    bool sawBackMessage = false;
+    hashstring activeAtEnd;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        CFrontendManager& manager = CFrontendManager::Instance();
+        const hashstring& active  = manager.GetActiveDialogID();
+        if (firstActiveTick < 0 && active == main) {
+            firstActiveTick = tick;
+        }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (messageTick < 0 && message.iID == MSG_FRONTEND_SWITCH_DIALOG && message.sArgument == "Settings") {
+                messageTick = tick;
+                // The click came from the main dialog, active and focused on the button.
+                mainHadFocus = active == main && manager.GetFocusedControlID() == button;
+            }
+            sawBackMessage = sawBackMessage ||
+                             (message.iID == MSG_FRONTEND_SWITCH_DIALOG && message.sArgument == "Main");
+        }
+        if (messageTick >= 0 && tick > messageTick && settingsActiveTick < 0) {
+            switchPendingAfterMessage = switchPendingAfterMessage || manager.IsSwitchPending();
+            if (active == settings) {
+                settingsActiveTick = tick;
+            } else if (!active.empty()) {
+                noneActiveDuringFade = false;
+            }
+        }
+        activeAtEnd = active;
+    };
+
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    EXPECT_GE(firstActiveTick, 0);
+    ASSERT_GE(messageTick, 0);   // the button posted the switch on the click
+    EXPECT_GT(messageTick, firstActiveTick);
+    EXPECT_TRUE(mainHadFocus);
+    EXPECT_TRUE(switchPendingAfterMessage);
+    EXPECT_TRUE(noneActiveDuringFade);
+    // The manager acts on the message in the next tick's update and takes ten
+    // steps; the tenth makes the settings dialog active.
+    ASSERT_GE(settingsActiveTick, 0);
+    EXPECT_EQ(settingsActiveTick - messageTick, 10);
+    EXPECT_TRUE(sawBackMessage);
+    EXPECT_EQ(activeAtEnd, main);
+    // The buttons click as they act: every event they name is in the sound table.
+    EXPECT_EQ(game.Log().Count("failed to find event"), 0);
+
+    ASSERT_EQ(game.m_iFrameWidth, 1024u);
+    // Back on the main dialog: its green tab page shows, the settings' bar is gone.
+    const int green = CountPixels(game, 420, 330, 604, 354, [](uint32_t rgb) {
+        return (rgb >> 8 & 0xFF) > 0xB0 && (rgb >> 16 & 0xFF) < 0xB0;
+    });
+    const int bar = CountPixels(game, 470, 292, 554, 312, [](uint32_t rgb) {
+        return (rgb >> 8 & 0xFF) > 0x30 && (rgb >> 16 & 0xFF) < 0x30 && (rgb & 0xFF) < 0x30;
+    });
+    EXPECT_GT(green, 20);
+    EXPECT_EQ(bar, 0);
+    const std::string shot = game.WriteScreenshot("frontend-back.png");
+    ASSERT_FALSE(shot.empty());
+}
+
+TEST(EndToEnd, FrontendPlayResetsTheSceneAndLoadsTheWorld)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 60;
+    game.m_sReplayScript = "wait 20\n"
+                           "mouse to 512 210\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 10\n";
+    int resetTick = -1, loadTick = -1;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (resetTick < 0 && message.iID == MSG_RESET_SCENE) {
+                resetTick = tick;
+            }
+            if (loadTick < 0 && message.iID == MSG_LOAD_SCENE && message.sArgument == "World.xml") {
+                loadTick = tick;
+            }
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(game.m_iTicksRun, 60);
+    ASSERT_GE(resetTick, 0);
+    EXPECT_GE(loadTick, resetTick);
+    // The old scene goes before the world is asked for.
+    const std::vector<std::string>& lines = game.Log().Lines();
+    int reset = -1, load = -1;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        reset = reset < 0 && lines[i].find("Reset scene.") != std::string::npos ? i : reset;
+        load  = load < 0 && lines[i].find("Load scene: World.xml.") != std::string::npos ? i : load;
+    }
+    ASSERT_GE(reset, 0);
+    EXPECT_GT(load, reset);
+    EXPECT_TRUE(game.Log().Contains("World: the scene is up."));
+    // The frontend went with the scene.
+    EXPECT_EQ(CFrontendManager::Instance().FindControl(hashstring("Play"), true), nullptr);
+    const std::string shot = game.WriteScreenshot("frontend-play-world.png");
+    ASSERT_FALSE(shot.empty());
+}

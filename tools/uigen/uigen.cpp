@@ -1,0 +1,175 @@
+// uigen: the frontend's generated art. Writes the dialog panel, the button
+// backgrounds, the slider's track and thumb, the tooltip's frame and the
+// mouse arrow as
+// 32-bit TGA files (top-left origin, straight alpha) into one folder.
+//
+//   uigen OUTPUT_FOLDER
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct tColour
+{
+    float r, g, b, a;
+};
+
+tColour Mix(const tColour& x, const tColour& y, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// Signed distance from the pixel centre to a rounded rectangle's edge:
+// negative inside.
+float RoundedBoxDistance(float px, float py, float w, float h, float radius)
+{
+    const float qx = std::fabs(px - w * 0.5f) - (w * 0.5f - radius);
+    const float qy = std::fabs(py - h * 0.5f) - (h * 0.5f - radius);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+struct tStyle
+{
+    tColour top, bottom;     // fill gradient
+    tColour border;          // outer rim
+    tColour inner;           // a thin light line inside the rim
+    float   radius;
+    float   borderWidth;
+};
+
+// A rounded, bordered box filling the image, antialiased at its edge.
+std::vector<uint32_t> Box(int w, int h, const tStyle& s)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float d = RoundedBoxDistance(x + 0.5f, y + 0.5f, static_cast<float>(w), static_cast<float>(h),
+                                               s.radius);
+            tColour c = Mix(s.top, s.bottom, static_cast<float>(y) / static_cast<float>(std::max(h - 1, 1)));
+            // Rim, then the light line just inside it.
+            if (d > -s.borderWidth) {
+                c = s.border;
+            } else if (d > -s.borderWidth - 1.0f) {
+                c = Mix(c, s.inner, 0.7f);
+            }
+            c.a *= std::clamp(0.5f - d, 0.0f, 1.0f);
+            const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            pixels[static_cast<size_t>(y) * w + x] = byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        }
+    }
+    return pixels;
+}
+
+// The mouse arrow: white with a dark rim, its tip at the image's top-left
+// texel (the pointer's hot spot).
+bool InsideArrow(float x, float y)
+{
+    static const float shape[][2] = {{1, 1}, {1, 23}, {7, 18}, {11, 27}, {15, 25}, {11, 16}, {18, 16}};
+    const int count = static_cast<int>(sizeof(shape) / sizeof(shape[0]));
+    bool inside = false;
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const float xi = shape[i][0], yi = shape[i][1], xj = shape[j][0], yj = shape[j][1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+std::vector<uint32_t> Arrow(int w, int h)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0u);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            const bool core = InsideArrow(cx, cy) && InsideArrow(cx - 1.2f, cy) && InsideArrow(cx + 1.2f, cy) &&
+                              InsideArrow(cx, cy - 1.2f) && InsideArrow(cx, cy + 1.2f);
+            bool rim = false;
+            for (const float d : {-1.0f, 0.0f, 1.0f}) {
+                rim = rim || InsideArrow(cx + d, cy) || InsideArrow(cx, cy + d);
+            }
+            if (core) {
+                pixels[static_cast<size_t>(y) * w + x] = 0xFFFFFFFFu;
+            } else if (rim) {
+                pixels[static_cast<size_t>(y) * w + x] = 0xFF101018u;
+            }
+        }
+    }
+    return pixels;
+}
+
+bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = static_cast<char>(w & 0xFF);
+    bytes[13] = static_cast<char>(w >> 8);
+    bytes[14] = static_cast<char>(h & 0xFF);
+    bytes[15] = static_cast<char>(h >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28;   // 8 alpha bits, top-left origin
+    for (const uint32_t p : argb) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<char>(p >> (8 * i)));   // B, G, R, A
+        }
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "uigen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: uigen OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const tColour navyTop{0.10f, 0.14f, 0.24f, 0.94f}, navyBottom{0.04f, 0.06f, 0.12f, 0.94f};
+    const tColour gold{0.80f, 0.66f, 0.36f, 1.0f}, goldLight{1.0f, 0.90f, 0.60f, 1.0f};
+    const tColour slateTop{0.28f, 0.34f, 0.48f, 1.0f}, slateBottom{0.14f, 0.18f, 0.28f, 1.0f};
+    const tColour steel{0.55f, 0.60f, 0.70f, 1.0f};
+
+    struct tImage
+    {
+        const char* name;
+        int         w, h;
+        tStyle      style;
+    };
+    const tImage images[] = {
+        // The dialog panel: stretched behind a whole dialog.
+        {"FrontendPanel.tga", 256, 256, {navyTop, navyBottom, gold, goldLight, 14.0f, 3.0f}},
+        // Buttons: resting, under the mouse (lit, golden rim), held down.
+        {"FrontendButton.tga", 128, 32, {slateTop, slateBottom, steel, {0.8f, 0.85f, 0.95f, 1.0f}, 8.0f, 1.5f}},
+        {"FrontendButtonLit.tga", 128, 32,
+         {{0.46f, 0.52f, 0.70f, 1.0f}, {0.24f, 0.30f, 0.46f, 1.0f}, goldLight, {1.0f, 1.0f, 0.85f, 1.0f}, 8.0f, 2.0f}},
+        {"FrontendButtonDown.tga", 128, 32,
+         {slateBottom, {0.08f, 0.10f, 0.16f, 1.0f}, gold, {0.4f, 0.4f, 0.5f, 1.0f}, 8.0f, 2.0f}},
+        // The slider: a dark groove and a golden knob.
+        {"FrontendTrack.tga", 128, 16,
+         {{0.02f, 0.03f, 0.06f, 1.0f}, {0.12f, 0.14f, 0.20f, 1.0f}, steel, {0.3f, 0.3f, 0.4f, 1.0f}, 7.0f, 1.0f}},
+        {"FrontendThumb.tga", 16, 32, {goldLight, gold, {0.45f, 0.35f, 0.15f, 1.0f}, goldLight, 5.0f, 1.0f}},
+        // The tooltip's frame: corners of 8 texels, cut into nine by the model.
+        {"ToolTip.tga", 32, 32,
+         {{0.98f, 0.95f, 0.80f, 0.96f}, {0.90f, 0.85f, 0.66f, 0.96f}, {0.35f, 0.28f, 0.15f, 1.0f},
+          {1.0f, 1.0f, 0.95f, 1.0f}, 7.0f, 1.5f}},
+    };
+    for (const tImage& image : images) {
+        if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {
+            return 1;
+        }
+    }
+    return WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) ? 0 : 1;
+}

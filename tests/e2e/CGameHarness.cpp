@@ -63,12 +63,20 @@ protected:
     {
         const tStatus hr = CMyD3DApplication::RenderFrame();
         CGameHarness& h  = *s_pHarness;
+        if (m_iNextShot < h.m_screenshotsAt.size() && h.m_screenshotsAt[m_iNextShot].first <= h.m_iTicksRun) {
+            GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
+            h.m_screenshotsWritten.push_back(h.WriteScreenshot(h.m_screenshotsAt[m_iNextShot].second));
+            ++m_iNextShot;
+        }
         if (h.m_iTicksRun >= h.m_iTicks) {
             GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
             Close();
         }
         return hr;
     }
+
+private:
+    size_t m_iNextShot = 0;   // into m_screenshotsAt
 };
 
 std::unique_ptr<CMyD3DApplication> MakeHeadlessGame()

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/tInputState.h"
@@ -32,6 +33,10 @@ public:
     int         m_iTicks = 300;      // the run closes the window after the frame of this tick
     bool        m_bWindow = false;   // the platform window and GL; else the null device
     std::string m_sReplayScript;     // CReplayInput script of the run
+    // Frames to keep on the way, in tick order: each is written as a PNG
+    // (WriteScreenshot) under its name with the first frame drawn after its
+    // tick.
+    std::vector<std::pair<int, std::string>> m_screenshotsAt;
     // Runs inside every game tick, after the game's own tick.
     std::function<void(CMyD3DApplication& app, int tick)> m_onTick;
 
@@ -42,6 +47,7 @@ public:
     int                    m_iTicksRun = 0;
     std::vector<uint32_t>  m_lastFrame;   // ARGB, top row first, of the last frame drawn
     uint32_t               m_iFrameWidth = 0, m_iFrameHeight = 0;
+    std::vector<std::string> m_screenshotsWritten;   // paths of m_screenshotsAt's frames, in order
     std::vector<tInputState> m_inputStates;   // the record as each tick saw it
 
     // Writes the last frame as a PNG below the test build's e2e-artifacts.

@@ -1,12 +1,14 @@
 // The frontend scene as a player uses it, headless on the GL device: the
 // main dialog's tabs, check box, edit box and tooltips; the settings dialog's
-// slider on the music volume (saved with the options), list box and the way
-// back; and the Play button's way to the world. Screenshots of the last
+// slider on the music volume (saved with the options) and the bar following
+// it, the list of music tracks that plays the one picked, and the way back; and the Play button's way to the world. Screenshots of the last
 // frames go to build-test/e2e-artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaGlobalOptions.h"
@@ -77,32 +79,43 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
                            "mouse click left\nframe\nwait 3\n"
                            "mouse to 520 618\nframe\nwait 30\n";
 
-    int32_t     rows = 0, selected = -1, option = -1;
+    int32_t     rows = 0, selected = -1, selectedAtOpen = -1, option = -1;
     float       volume = -1.0f, thumbRightAtStart = -1.0f, thumbAfterScript = -1.0f, musicLevel = -1.0f;
     bool        settingsActive = false, mainAtEnd = false;
     std::string backTip;
+    std::vector<std::string> titles, musicStarts;
+    tAudioHandle introStream = 0, streamAtEnd = 0;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         const hashstring& active = CFrontendManager::Instance().GetActiveDialogID();
-        settingsActive = settingsActive || active == hashstring("Settings");
         auto* list = dynamic_cast<CAIListBox*>(CFrontendManager::Instance().FindControl(hashstring("Tracks"), true));
-        if (list && tick == 30) {
-            // As a game window fills it.
-            for (const char* track : {"Theme", "Forest", "Night", "Credits"}) {
-                list->SetCellText(list->AddRow(), 0, track);
-            }
-        }
         if (list) {
             rows     = list->GetRowCount();
             selected = list->GetSelectedRow();
+            if (!settingsActive && active == hashstring("Settings")) {
+                selectedAtOpen = selected;
+                titles.clear();
+                for (int32_t row = 0; row < rows; ++row) {
+                    const CEntity* cell = list->GetCell(row, 0);
+                    titles.push_back(cell ? cell->GetText() : "");
+                }
+            }
         }
+        settingsActive = settingsActive || active == hashstring("Settings");
         if (tick == 2) {
             // Music playing, as the intro leaves it.
             CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,Instant)", -1);
+        }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (message.iID == MSG_MUSIC_START) {
+                musicStarts.push_back(message.sArgument);
+            }
         }
         CBroker::Instance().GetFloatSubParameter(kVolumePath, volume);
         option = gaGlobalOptions::Instance().iMusicVolume;
         const tMusicSlot& playing = CMusicManager::Instance().GetSlot(0);
         musicLevel = playing.stream ? playing.fVolume : -1.0f;
+        introStream = tick == 20 ? playing.stream : introStream;
+        streamAtEnd = playing.stream;
         CAIFrontendControl* slider = CFrontendManager::Instance().FindControl(hashstring("MusicVolume"), true);
         CEntity* thumb = slider && slider->GetOwner() ? slider->GetOwner()->GetChildByName("Thumb") : nullptr;
         if (tick == 40 && thumb) {
@@ -129,8 +142,18 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     EXPECT_FLOAT_EQ(volume, 28.0f);
     EXPECT_EQ(option, 28);   // the option followed in the same tick ...
     EXPECT_FLOAT_EQ(musicLevel, 28.0f);   // ... and so did the music playing
+
+    // The game listed the demo's music, the intro's track selected as the dialog opened.
     EXPECT_EQ(rows, 4);
-    EXPECT_EQ(selected, 2);   // the click landed on the third row
+    EXPECT_EQ(titles, (std::vector<std::string>{"Theme", "Meadow", "Night", "Tavern"}));
+    EXPECT_EQ(selectedAtOpen, 0);
+    // The click landed on the third row, and its track took over the music.
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(musicStarts, (std::vector<std::string>{"Intro.ogg,Instant", "Night.ogg,CrossFade"}));
+    EXPECT_NE(introStream, 0u);
+    EXPECT_NE(streamAtEnd, 0u);
+    EXPECT_NE(streamAtEnd, introStream);
+    EXPECT_EQ(game.Log().Count("Failed to create music stream"), 0);
     EXPECT_EQ(backTip, "Return to the main menu");
 
     // The options file the program wrote as it ended holds the new volume.
@@ -144,7 +167,26 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     // The rows are drawn: white text in the list's rectangle.
-    EXPECT_GT(CountPixels(game, 460, 380, 564, 476, [](uint32_t rgb) { return (rgb & 0xC0C0C0u) == 0xC0C0C0u; }), 200);
+    EXPECT_GT(CountPixels(game, 460, 380, 564, 492, [](uint32_t rgb) { return (rgb & 0xC0C0C0u) == 0xC0C0C0u; }), 200);
+    // The highlight bar lies on the third row (y 436 to 464) and on no other.
+    const auto gold = [](uint32_t rgb) {
+        const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        return r > 0x50 && r > b + 0x30 && g > b + 0x10;
+    };
+    EXPECT_GT(CountPixels(game, 380, 440, 440, 460, gold), 900);
+    EXPECT_EQ(CountPixels(game, 380, 384, 440, 432, gold), 0);
+    EXPECT_EQ(CountPixels(game, 380, 468, 440, 488, gold), 0);
+    // The volume bar is drawn from its left end (x 362) to 28% of its 300
+    // pixels, and no further.
+    const auto green = [](uint32_t rgb) {
+        return (rgb >> 8 & 0xFF) > 0x60 && (rgb >> 16 & 0xFF) < (rgb >> 8 & 0xFF) / 2;
+    };
+    int barEnd = -1;
+    for (int x = 340; x < 700; ++x) {
+        barEnd = CountPixels(game, x, 298, x + 1, 302, green) > 0 ? x : barEnd;
+    }
+    EXPECT_NEAR(barEnd, 362 + 0.28 * 300, 3);
+    EXPECT_GT(CountPixels(game, 366, 296, 440, 304, green), 0.9 * 74 * 8);
     const std::string shot = game.WriteScreenshot("frontend-settings.png");
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(mainAtEnd);   // the Back button has not been pressed yet

@@ -274,8 +274,12 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     bool mainHadFocus = false, switchPendingAfterMessage = false, noneActiveDuringFade = true;
     bool sawBackMessage = false;
     hashstring activeAtEnd;
+    uint32_t   speakerAlphaAtOpen = 0;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CFrontendManager& manager = CFrontendManager::Instance();
+        if (tick == 5) {
+            CBroker::Instance().SetFloatSubParameter(kVolumePath, 30.0f);
+        }
         const hashstring& active  = manager.GetActiveDialogID();
         if (firstActiveTick < 0 && active == main) {
             firstActiveTick = tick;
@@ -293,6 +297,8 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
             switchPendingAfterMessage = switchPendingAfterMessage || manager.IsSwitchPending();
             if (active == settings) {
                 settingsActiveTick = tick;
+                const CAIFrontendControl* speaker = manager.FindControl(hashstring("VolumeSpeaker"), true);
+                speakerAlphaAtOpen = speaker && speaker->GetOwner() ? speaker->GetOwner()->GetAlpha() : 0u;
             } else if (!active.empty()) {
                 noneActiveDuringFade = false;
             }
@@ -311,6 +317,9 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     // steps; the tenth makes the settings dialog active.
     ASSERT_GE(settingsActiveTick, 0);
     EXPECT_EQ(settingsActiveTick - messageTick, 10);
+    // The fade-in left the dialog opaque; the speaker went back to the
+    // volume's alpha as the dialog opened: 48 + 30% of the way to 255.
+    EXPECT_EQ(speakerAlphaAtOpen, 110u);
     EXPECT_TRUE(sawBackMessage);
     EXPECT_EQ(activeAtEnd, main);
     // The buttons click as they act: every event they name is in the sound table.

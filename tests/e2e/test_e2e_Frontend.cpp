@@ -60,6 +60,15 @@ std::string ShownToolTip()
     return text ? text->GetText() : "";
 }
 
+// Whether the "Tracks" list lights a row: its cursor's look shows.
+bool TracksHighlightVisible()
+{
+    const CAIFrontendControl* list = CFrontendManager::Instance().FindControl(hashstring("Tracks"), true);
+    const CEntity* cursor = list && list->GetOwner() ? list->GetOwner()->GetChildByName("Cursor") : nullptr;
+    const CEntity* highlight = cursor ? cursor->GetChildByName("Highlight") : nullptr;
+    return highlight && highlight->IsVisibleGlobal();
+}
+
 }  // namespace
 
 TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
@@ -262,10 +271,12 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
 {
     CGameHarness game;
     game.m_bWindow       = true;
-    game.m_iTicks        = 90;
+    game.m_iTicks        = 100;
     game.m_sReplayScript = "wait 20\n"
                            "mouse to 512 610\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 20\n"
+                           "mouse to 512 394\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 5\n"
                            "mouse to 500 600\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 30\n";
 
@@ -275,6 +286,9 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     bool sawBackMessage = false;
     hashstring activeAtEnd;
     uint32_t   speakerAlphaAtOpen = 0;
+    bool       highlightAtOpen = true, highlightAfterPick = false;
+    tAudioHandle streamAtEnd = 0;
+    std::vector<std::string> musicStarts;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CFrontendManager& manager = CFrontendManager::Instance();
         if (tick == 5) {
@@ -299,10 +313,20 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
                 settingsActiveTick = tick;
                 const CAIFrontendControl* speaker = manager.FindControl(hashstring("VolumeSpeaker"), true);
                 speakerAlphaAtOpen = speaker && speaker->GetOwner() ? speaker->GetOwner()->GetAlpha() : 0u;
+                highlightAtOpen = TracksHighlightVisible();
             } else if (!active.empty()) {
                 noneActiveDuringFade = false;
             }
         }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (message.iID == MSG_MUSIC_START) {
+                musicStarts.push_back(message.sArgument);
+            }
+        }
+        if (active == settings) {
+            highlightAfterPick = TracksHighlightVisible();
+        }
+        streamAtEnd = CMusicManager::Instance().GetSlot(0).stream;
         activeAtEnd = active;
     };
 
@@ -320,6 +344,12 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     // The fade-in left the dialog opaque; the speaker went back to the
     // volume's alpha as the dialog opened: 48 + 30% of the way to 255.
     EXPECT_EQ(speakerAlphaAtOpen, 110u);
+    // No music played, so no row was lit; a click on the first row started
+    // its track, though the list had it selected all along, and lit it.
+    EXPECT_FALSE(highlightAtOpen);
+    EXPECT_EQ(musicStarts, std::vector<std::string>{"Intro.ogg,CrossFade"});
+    EXPECT_TRUE(highlightAfterPick);
+    EXPECT_NE(streamAtEnd, 0u);
     EXPECT_TRUE(sawBackMessage);
     EXPECT_EQ(activeAtEnd, main);
     // The buttons click as they act: every event they name is in the sound table.

@@ -21,6 +21,7 @@
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/platform/image/ImageReader.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
@@ -60,6 +61,26 @@ std::string ShownToolTip()
     return text ? text->GetText() : "";
 }
 
+// The volume bar's green fill.
+bool IsVolumeBarGreen(uint32_t rgb)
+{
+    return (rgb >> 8 & 0xFF) > 0x60 && (rgb >> 16 & 0xFF) < (rgb >> 8 & 0xFF) / 2;
+}
+
+// The right end of the volume bar's fill (y 298 to 302, x 340 to 700) in a
+// frame given by its RGB pixels, or -1.
+template <typename Pixel>
+int VolumeBarEnd(Pixel pixel)
+{
+    int end = -1;
+    for (int x = 340; x < 700; ++x) {
+        for (int y = 298; y < 302; ++y) {
+            end = IsVolumeBarGreen(pixel(x, y) & 0xFFFFFFu) ? x : end;
+        }
+    }
+    return end;
+}
+
 // Whether the "Tracks" list lights a row: its cursor's look shows.
 bool TracksHighlightVisible()
 {
@@ -76,6 +97,8 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     CGameHarness game;
     game.m_bWindow       = true;
     game.m_iTicks        = 160;
+    // The settings dialog open, before the volume changes.
+    game.m_screenshotsAt = {{39, "frontend-settings-full-volume.png"}};
     game.m_sReplayScript = "wait 20\n"
                            "mouse to 512 610\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 30\n"
@@ -187,15 +210,20 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     EXPECT_EQ(CountPixels(game, 380, 468, 440, 488, gold), 0);
     // The volume bar is drawn from its left end (x 362) to 28% of its 300
     // pixels, and no further.
-    const auto green = [](uint32_t rgb) {
-        return (rgb >> 8 & 0xFF) > 0x60 && (rgb >> 16 & 0xFF) < (rgb >> 8 & 0xFF) / 2;
-    };
-    int barEnd = -1;
-    for (int x = 340; x < 700; ++x) {
-        barEnd = CountPixels(game, x, 298, x + 1, 302, green) > 0 ? x : barEnd;
-    }
-    EXPECT_NEAR(barEnd, 362 + 0.28 * 300, 3);
-    EXPECT_GT(CountPixels(game, 366, 296, 440, 304, green), 0.9 * 74 * 8);
+    EXPECT_NEAR(VolumeBarEnd([&](int x, int y) { return game.m_lastFrame[static_cast<size_t>(y) * 1024 + x]; }),
+                362 + 0.28 * 300, 3);
+    EXPECT_GT(CountPixels(game, 366, 296, 440, 304, IsVolumeBarGreen), 0.9 * 74 * 8);
+    // At the full volume the dialog opened with, the bar ran the whole length.
+    ASSERT_EQ(game.m_screenshotsWritten.size(), 1u);
+    tImage opened;
+    ASSERT_TRUE(ReadImageFile(game.m_screenshotsWritten[0], opened));
+    ASSERT_EQ(opened.iWidth, 1024u);
+    const tImageLevel& level = opened.levels[0];
+    EXPECT_NEAR(VolumeBarEnd([&](int x, int y) {
+                    const uint8_t* p = &level.bytes[static_cast<size_t>(y) * level.iPitch + static_cast<size_t>(x) * 4];
+                    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                }),
+                662, 3);
     const std::string shot = game.WriteScreenshot("frontend-settings.png");
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(mainAtEnd);   // the Back button has not been pressed yet

@@ -5,6 +5,7 @@
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Options/gaMusicTracksView.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
@@ -137,6 +138,7 @@ void EntityManagerUpdate()
     // Stands in for the options page, a component of this update: a slider
     // moved in it reaches the options and the music in the same tick.
     gaOptionsView::Tick();
+    gaMusicTracksView::Tick();
 }
 
 void SceneLoaderProcessMessages()

@@ -27,8 +27,11 @@ void CAIAlphaProgress::Tick()
     if (!m_sBrokerPath.empty()) {
         CBroker::Instance().GetFloatSubParameter(m_brokerPath, m_fValue);
     }
+    const bool active = IsOwnerDialogActive();
+    const bool opened = active && !m_bOwnerWasActive;
+    m_bOwnerWasActive = active;
     CEntity* owner = GetOwner();
-    if (!owner || (m_fValue == old && !m_bFirstTick)) {
+    if (!owner || (m_fValue == old && !m_bFirstTick && !opened)) {
         return;
     }
     const float v = std::fmin(std::fmax(m_fValue, 0.0f), 100.0f);

@@ -8,7 +8,8 @@
 // A percentage shown as the owner's alpha (optionally its whole subtree's),
 // between iMinAlpha at 0 and iMaxAlpha at 100. The alpha is set on the first
 // tick and then only when the value changes, so other code may fade the
-// entity while the value stands still.
+// entity while the value stands still; and once more when the owner dialog
+// becomes active, since the dialog's fade-in leaves its whole subtree opaque.
 class CAIAlphaProgress : public CAIFrontendControl
 {
 public:
@@ -27,5 +28,6 @@ private:
     int32_t     m_iMaxAlpha = 255;
     bool        m_bApplyToSubentities = false;
     bool        m_bFirstTick = true;
+    bool        m_bOwnerWasActive = false;
     CBrokerPath m_brokerPath;
 };

@@ -1,12 +1,14 @@
 // The frontend scene as a player uses it, headless on the GL device: the
 // main dialog's tabs, check box, edit box and tooltips; the settings dialog's
-// slider on the music volume (saved with the options), list box and the way
-// back; and the Play button's way to the world. Screenshots of the last
+// slider on the music volume (saved with the options) and the bar following
+// it, the list of music tracks that plays the one picked, and the way back; and the Play button's way to the world. Screenshots of the last
 // frames go to build-test/e2e-artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaGlobalOptions.h"
@@ -19,6 +21,7 @@
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/platform/image/ImageReader.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
@@ -58,6 +61,35 @@ std::string ShownToolTip()
     return text ? text->GetText() : "";
 }
 
+// The volume bar's green fill.
+bool IsVolumeBarGreen(uint32_t rgb)
+{
+    return (rgb >> 8 & 0xFF) > 0x60 && (rgb >> 16 & 0xFF) < (rgb >> 8 & 0xFF) / 2;
+}
+
+// The right end of the volume bar's fill (y 298 to 302, x 340 to 700) in a
+// frame given by its RGB pixels, or -1.
+template <typename Pixel>
+int VolumeBarEnd(Pixel pixel)
+{
+    int end = -1;
+    for (int x = 340; x < 700; ++x) {
+        for (int y = 298; y < 302; ++y) {
+            end = IsVolumeBarGreen(pixel(x, y) & 0xFFFFFFu) ? x : end;
+        }
+    }
+    return end;
+}
+
+// Whether the "Tracks" list lights a row: its cursor's look shows.
+bool TracksHighlightVisible()
+{
+    const CAIFrontendControl* list = CFrontendManager::Instance().FindControl(hashstring("Tracks"), true);
+    const CEntity* cursor = list && list->GetOwner() ? list->GetOwner()->GetChildByName("Cursor") : nullptr;
+    const CEntity* highlight = cursor ? cursor->GetChildByName("Highlight") : nullptr;
+    return highlight && highlight->IsVisibleGlobal();
+}
+
 }  // namespace
 
 TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
@@ -65,6 +97,8 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     CGameHarness game;
     game.m_bWindow       = true;
     game.m_iTicks        = 160;
+    // The settings dialog open, before the volume changes.
+    game.m_screenshotsAt = {{39, "frontend-settings-full-volume.png"}};
     game.m_sReplayScript = "wait 20\n"
                            "mouse to 512 610\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 30\n"
@@ -77,32 +111,43 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
                            "mouse click left\nframe\nwait 3\n"
                            "mouse to 520 618\nframe\nwait 30\n";
 
-    int32_t     rows = 0, selected = -1, option = -1;
+    int32_t     rows = 0, selected = -1, selectedAtOpen = -1, option = -1;
     float       volume = -1.0f, thumbRightAtStart = -1.0f, thumbAfterScript = -1.0f, musicLevel = -1.0f;
     bool        settingsActive = false, mainAtEnd = false;
     std::string backTip;
+    std::vector<std::string> titles, musicStarts;
+    tAudioHandle introStream = 0, streamAtEnd = 0;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         const hashstring& active = CFrontendManager::Instance().GetActiveDialogID();
-        settingsActive = settingsActive || active == hashstring("Settings");
         auto* list = dynamic_cast<CAIListBox*>(CFrontendManager::Instance().FindControl(hashstring("Tracks"), true));
-        if (list && tick == 30) {
-            // As a game window fills it.
-            for (const char* track : {"Theme", "Forest", "Night", "Credits"}) {
-                list->SetCellText(list->AddRow(), 0, track);
-            }
-        }
         if (list) {
             rows     = list->GetRowCount();
             selected = list->GetSelectedRow();
+            if (!settingsActive && active == hashstring("Settings")) {
+                selectedAtOpen = selected;
+                titles.clear();
+                for (int32_t row = 0; row < rows; ++row) {
+                    const CEntity* cell = list->GetCell(row, 0);
+                    titles.push_back(cell ? cell->GetText() : "");
+                }
+            }
         }
+        settingsActive = settingsActive || active == hashstring("Settings");
         if (tick == 2) {
             // Music playing, as the intro leaves it.
             CMessagesBroker::Instance().PostMessageText("MusicStart(Intro.ogg,Instant)", -1);
+        }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (message.iID == MSG_MUSIC_START) {
+                musicStarts.push_back(message.sArgument);
+            }
         }
         CBroker::Instance().GetFloatSubParameter(kVolumePath, volume);
         option = gaGlobalOptions::Instance().iMusicVolume;
         const tMusicSlot& playing = CMusicManager::Instance().GetSlot(0);
         musicLevel = playing.stream ? playing.fVolume : -1.0f;
+        introStream = tick == 20 ? playing.stream : introStream;
+        streamAtEnd = playing.stream;
         CAIFrontendControl* slider = CFrontendManager::Instance().FindControl(hashstring("MusicVolume"), true);
         CEntity* thumb = slider && slider->GetOwner() ? slider->GetOwner()->GetChildByName("Thumb") : nullptr;
         if (tick == 40 && thumb) {
@@ -129,8 +174,18 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     EXPECT_FLOAT_EQ(volume, 28.0f);
     EXPECT_EQ(option, 28);   // the option followed in the same tick ...
     EXPECT_FLOAT_EQ(musicLevel, 28.0f);   // ... and so did the music playing
+
+    // The game listed the demo's music, the intro's track selected as the dialog opened.
     EXPECT_EQ(rows, 4);
-    EXPECT_EQ(selected, 2);   // the click landed on the third row
+    EXPECT_EQ(titles, (std::vector<std::string>{"Theme", "Meadow", "Night", "Tavern"}));
+    EXPECT_EQ(selectedAtOpen, 0);
+    // The click landed on the third row, and its track took over the music.
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(musicStarts, (std::vector<std::string>{"Intro.ogg,Instant", "Night.ogg,CrossFade"}));
+    EXPECT_NE(introStream, 0u);
+    EXPECT_NE(streamAtEnd, 0u);
+    EXPECT_NE(streamAtEnd, introStream);
+    EXPECT_EQ(game.Log().Count("Failed to create music stream"), 0);
     EXPECT_EQ(backTip, "Return to the main menu");
 
     // The options file the program wrote as it ended holds the new volume.
@@ -144,7 +199,31 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     // The rows are drawn: white text in the list's rectangle.
-    EXPECT_GT(CountPixels(game, 460, 380, 564, 476, [](uint32_t rgb) { return (rgb & 0xC0C0C0u) == 0xC0C0C0u; }), 200);
+    EXPECT_GT(CountPixels(game, 460, 380, 564, 492, [](uint32_t rgb) { return (rgb & 0xC0C0C0u) == 0xC0C0C0u; }), 200);
+    // The highlight bar lies on the third row (y 436 to 464) and on no other.
+    const auto gold = [](uint32_t rgb) {
+        const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        return r > 0x50 && r > b + 0x30 && g > b + 0x10;
+    };
+    EXPECT_GT(CountPixels(game, 380, 440, 440, 460, gold), 900);
+    EXPECT_EQ(CountPixels(game, 380, 384, 440, 432, gold), 0);
+    EXPECT_EQ(CountPixels(game, 380, 468, 440, 488, gold), 0);
+    // The volume bar is drawn from its left end (x 362) to 28% of its 300
+    // pixels, and no further.
+    EXPECT_NEAR(VolumeBarEnd([&](int x, int y) { return game.m_lastFrame[static_cast<size_t>(y) * 1024 + x]; }),
+                362 + 0.28 * 300, 3);
+    EXPECT_GT(CountPixels(game, 366, 296, 440, 304, IsVolumeBarGreen), 0.9 * 74 * 8);
+    // At the full volume the dialog opened with, the bar ran the whole length.
+    ASSERT_EQ(game.m_screenshotsWritten.size(), 1u);
+    tImage opened;
+    ASSERT_TRUE(ReadImageFile(game.m_screenshotsWritten[0], opened));
+    ASSERT_EQ(opened.iWidth, 1024u);
+    const tImageLevel& level = opened.levels[0];
+    EXPECT_NEAR(VolumeBarEnd([&](int x, int y) {
+                    const uint8_t* p = &level.bytes[static_cast<size_t>(y) * level.iPitch + static_cast<size_t>(x) * 4];
+                    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                }),
+                662, 3);
     const std::string shot = game.WriteScreenshot("frontend-settings.png");
     ASSERT_FALSE(shot.empty());
     EXPECT_FALSE(mainAtEnd);   // the Back button has not been pressed yet
@@ -220,10 +299,12 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
 {
     CGameHarness game;
     game.m_bWindow       = true;
-    game.m_iTicks        = 90;
+    game.m_iTicks        = 100;
     game.m_sReplayScript = "wait 20\n"
                            "mouse to 512 610\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 20\n"
+                           "mouse to 512 394\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 5\n"
                            "mouse to 500 600\nframe\nwait 2\n"
                            "mouse click left\nframe\nwait 30\n";
 
@@ -232,8 +313,15 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     bool mainHadFocus = false, switchPendingAfterMessage = false, noneActiveDuringFade = true;
     bool sawBackMessage = false;
     hashstring activeAtEnd;
+    uint32_t   speakerAlphaAtOpen = 0;
+    bool       highlightAtOpen = true, highlightAfterPick = false;
+    tAudioHandle streamAtEnd = 0;
+    std::vector<std::string> musicStarts;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CFrontendManager& manager = CFrontendManager::Instance();
+        if (tick == 5) {
+            CBroker::Instance().SetFloatSubParameter(kVolumePath, 30.0f);
+        }
         const hashstring& active  = manager.GetActiveDialogID();
         if (firstActiveTick < 0 && active == main) {
             firstActiveTick = tick;
@@ -251,10 +339,22 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
             switchPendingAfterMessage = switchPendingAfterMessage || manager.IsSwitchPending();
             if (active == settings) {
                 settingsActiveTick = tick;
+                const CAIFrontendControl* speaker = manager.FindControl(hashstring("VolumeSpeaker"), true);
+                speakerAlphaAtOpen = speaker && speaker->GetOwner() ? speaker->GetOwner()->GetAlpha() : 0u;
+                highlightAtOpen = TracksHighlightVisible();
             } else if (!active.empty()) {
                 noneActiveDuringFade = false;
             }
         }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (message.iID == MSG_MUSIC_START) {
+                musicStarts.push_back(message.sArgument);
+            }
+        }
+        if (active == settings) {
+            highlightAfterPick = TracksHighlightVisible();
+        }
+        streamAtEnd = CMusicManager::Instance().GetSlot(0).stream;
         activeAtEnd = active;
     };
 
@@ -269,6 +369,15 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
     // steps; the tenth makes the settings dialog active.
     ASSERT_GE(settingsActiveTick, 0);
     EXPECT_EQ(settingsActiveTick - messageTick, 10);
+    // The fade-in left the dialog opaque; the speaker went back to the
+    // volume's alpha as the dialog opened: 48 + 30% of the way to 255.
+    EXPECT_EQ(speakerAlphaAtOpen, 110u);
+    // No music played, so no row was lit; a click on the first row started
+    // its track, though the list had it selected all along, and lit it.
+    EXPECT_FALSE(highlightAtOpen);
+    EXPECT_EQ(musicStarts, std::vector<std::string>{"Intro.ogg,CrossFade"});
+    EXPECT_TRUE(highlightAfterPick);
+    EXPECT_NE(streamAtEnd, 0u);
     EXPECT_TRUE(sawBackMessage);
     EXPECT_EQ(activeAtEnd, main);
     // The buttons click as they act: every event they name is in the sound table.

@@ -1,11 +1,12 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|track> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
-// same kind always gives the same samples. "music" is a seamless loop: notes
-// that ring past its end are mixed back into its start. "track" is the intro
+// same kind always gives the same samples. "music" (the intro's), "meadow",
+// "night" and "tavern" are seamless loops: notes that ring past a loop's end
+// are mixed back into its start. "track" is the intro
 // video's sound track: a soft tick at each of the picture's flashes, as long
 // as the clip (write it as .wav: its ticks must start on the exact sample).
 #include <sndfile.h>
@@ -178,52 +179,120 @@ void AddNote(tBuffer& out, double start, double held, double release, double lev
     }
 }
 
-// Four bars at 96 beats a minute over C, A minor, F and G: a pad, a bass in
-// roots and fifths and a pentatonic tune, about ten seconds that loop.
-tBuffer MakeMusic()
+// A looping piece of four bars: a pad of three-note chords (a slightly
+// detuned pair per note, left and right), a bass of two notes a bar and a
+// tune. The loop's length is the four bars exactly; what rings past it is
+// mixed back into its start, so it loops without a seam.
+struct tPiece
 {
-    constexpr double beat = 60.0 / 96.0;
-    tBuffer          out(2, 16 * beat, true);
+    double             fBeatsPerMinute;
+    int                aChords[4][3];
+    int                aBass[4][2];
+    std::vector<tNote> tune;
+    double             fPadLevel;    // per voice
+    double             fBassLevel;
+    double             fTuneLevel;
+    double             fTuneDecay;   // seconds; shorter is more plucked
+    double             fTuneOctave;  // level of the tune's octave partial
+    double             fPeak;        // the loudest sample after normalising
+};
 
-    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    const int bass[4][2]   = {{48, 55}, {45, 52}, {41, 48}, {43, 50}};
+tBuffer MakePiece(const tPiece& piece)
+{
+    const double beat = 60.0 / piece.fBeatsPerMinute;
+    tBuffer      out(2, 16 * beat, true);
+
     for (int bar = 0; bar < 4; ++bar) {
         const double start = bar * 4 * beat;
-        for (const int note : chords[bar]) {
+        for (const int note : piece.aChords[bar]) {
             const double f = NoteFrequency(note);
-            AddNote(out, start, 4 * beat, 0.8, 0.06, -0.3, [f, beat](double t) {
+            AddNote(out, start, 4 * beat, 0.8, piece.fPadLevel, -0.3, [f, beat](double t) {
                 return Envelope(t, 0.5, 6.0, 4 * beat, 0.8) * std::sin(2.0 * kPi * f * t);
             });
-            AddNote(out, start, 4 * beat, 0.8, 0.06, 0.3, [f, beat](double t) {
+            AddNote(out, start, 4 * beat, 0.8, piece.fPadLevel, 0.3, [f, beat](double t) {
                 return Envelope(t, 0.5, 6.0, 4 * beat, 0.8) * std::sin(2.0 * kPi * (f + 0.6) * t);
             });
         }
         for (int half = 0; half < 2; ++half) {
-            const double f = NoteFrequency(bass[bar][half]);
-            AddNote(out, start + half * 2 * beat, 2 * beat - 0.1, 0.1, 0.28, 0.0, [f, beat](double t) {
+            const double f = NoteFrequency(piece.aBass[bar][half]);
+            AddNote(out, start + half * 2 * beat, 2 * beat - 0.1, 0.1, piece.fBassLevel, 0.0, [f, beat](double t) {
                 return Envelope(t, 0.01, 0.9, 2 * beat - 0.1, 0.1) * Triangle(2.0 * kPi * f * t);
             });
         }
     }
 
-    const tNote tune[] = {{64, 1}, {67, 0.5}, {69, 0.5}, {67, 1}, {64, 0.5}, {62, 0.5},
-                          {60, 1}, {64, 1},   {57, 1.5}, {-1, 0.5},
-                          {60, 1}, {57, 0.5}, {60, 0.5}, {62, 1}, {65, 1},
-                          {67, 1}, {62, 0.5}, {64, 0.5}, {62, 1.5}, {-1, 0.5}};
-    double at = 0.0;
-    for (const tNote& note : tune) {
+    const double octave = piece.fTuneOctave, decay = piece.fTuneDecay;
+    double       at     = 0.0;
+    for (const tNote& note : piece.tune) {
         if (note.iNote >= 0) {
             const double f    = NoteFrequency(note.iNote);
             const double held = note.fBeats * beat;
-            AddNote(out, at, held, 0.25, 0.3, 0.2, [f, held](double t) {
+            AddNote(out, at, held, 0.25, piece.fTuneLevel, 0.2, [f, held, octave, decay](double t) {
                 const double phase = 2.0 * kPi * f * t;
-                return Envelope(t, 0.015, 0.7, held, 0.25) * (0.8 * std::sin(phase) + 0.2 * std::sin(2.0 * phase));
+                return Envelope(t, 0.015, decay, held, 0.25) *
+                       ((1.0 - octave) * std::sin(phase) + octave * std::sin(2.0 * phase));
             });
         }
         at += note.fBeats * beat;
     }
-    out.Normalise(0.6);
+    out.Normalise(piece.fPeak);
     return out;
+}
+
+// The intro's music: 96 beats a minute over C, A minor, F and G, a bass in
+// roots and fifths and a pentatonic tune, about ten seconds.
+tBuffer MakeMusic()
+{
+    return MakePiece({96.0,
+                      {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}},
+                      {{48, 55}, {45, 52}, {41, 48}, {43, 50}},
+                      {{64, 1}, {67, 0.5}, {69, 0.5}, {67, 1}, {64, 0.5}, {62, 0.5},
+                       {60, 1}, {64, 1},   {57, 1.5}, {-1, 0.5},
+                       {60, 1}, {57, 0.5}, {60, 0.5}, {62, 1}, {65, 1},
+                       {67, 1}, {62, 0.5}, {64, 0.5}, {62, 1.5}, {-1, 0.5}},
+                      0.06, 0.28, 0.3, 0.7, 0.2, 0.6});
+}
+
+// A bright morning in G major at 120: G, E minor, C, D, a quick plucked
+// tune running up and down the scale, eight seconds.
+tBuffer MakeMeadow()
+{
+    return MakePiece({120.0,
+                      {{67, 71, 74}, {64, 67, 71}, {60, 64, 67}, {62, 66, 69}},
+                      {{43, 50}, {40, 47}, {36, 43}, {38, 45}},
+                      {{74, 0.5}, {76, 0.5}, {79, 1}, {76, 0.5}, {74, 0.5}, {71, 1},
+                       {71, 0.5}, {72, 0.5}, {76, 1}, {72, 0.5}, {71, 0.5}, {67, 1},
+                       {72, 0.5}, {71, 0.5}, {69, 0.5}, {67, 0.5}, {64, 1}, {67, 1},
+                       {66, 0.5}, {67, 0.5}, {69, 1}, {74, 1}, {-1, 1}},
+                      0.05, 0.3, 0.32, 0.35, 0.35, 0.6});
+}
+
+// Night in D minor at 72: D minor, B flat, G minor, A, long pad chords and a
+// slow, soft tune, about thirteen seconds.
+tBuffer MakeNight()
+{
+    return MakePiece({72.0,
+                      {{62, 65, 69}, {58, 62, 65}, {55, 58, 62}, {57, 61, 64}},
+                      {{38, 45}, {34, 41}, {31, 38}, {33, 40}},
+                      {{69, 2}, {70, 1}, {69, 1},
+                       {65, 3}, {-1, 1},
+                       {67, 1.5}, {65, 0.5}, {62, 2},
+                       {64, 1}, {61, 1}, {57, 2}},
+                      0.08, 0.22, 0.22, 1.6, 0.05, 0.5});
+}
+
+// A tavern tune in F major at 138: F, D minor, B flat, C, a dancing tune of
+// short notes, about seven seconds.
+tBuffer MakeTavern()
+{
+    return MakePiece({138.0,
+                      {{65, 69, 72}, {62, 65, 69}, {58, 62, 65}, {60, 64, 67}},
+                      {{41, 48}, {38, 45}, {34, 41}, {36, 43}},
+                      {{72, 0.5}, {69, 0.5}, {72, 0.5}, {77, 0.5}, {76, 0.5}, {74, 0.5}, {72, 1},
+                       {74, 0.5}, {72, 0.5}, {69, 0.5}, {65, 0.5}, {69, 1}, {-1, 1},
+                       {70, 0.5}, {74, 0.5}, {77, 0.5}, {74, 0.5}, {70, 0.5}, {67, 0.5}, {70, 1},
+                       {72, 0.5}, {67, 0.5}, {64, 0.5}, {67, 0.5}, {65, 1.5}, {-1, 0.5}},
+                      0.045, 0.3, 0.3, 0.25, 0.4, 0.6});
 }
 
 bool EndsWith(const std::string& text, const char* tail)
@@ -271,7 +340,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|track> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -287,6 +356,15 @@ int main(int argc, char** argv)
     if (kind == "track") {
         return Write(MakeVideoTrack(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music or track)\n", kind.c_str());
+    if (kind == "meadow") {
+        return Write(MakeMeadow(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "night") {
+        return Write(MakeNight(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "tavern") {
+        return Write(MakeTavern(), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern or track)\n", kind.c_str());
     return 2;
 }

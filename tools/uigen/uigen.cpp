@@ -1,6 +1,7 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
-// backgrounds, the slider's track and thumb, the tooltip's frame and the
-// mouse arrow as
+// backgrounds, the slider's track and thumb, the volume bar and its speaker,
+// the list box's well and highlight, the tooltip's frame and the mouse
+// arrow as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -104,6 +105,51 @@ std::vector<uint32_t> Arrow(int w, int h)
     return pixels;
 }
 
+// A speaker with two sound waves, light on transparent, for the volume: its
+// alpha follows the volume in the settings dialog. Four samples a texel keep
+// the cone's slopes and the arcs smooth.
+bool InsideSpeaker(float x, float y)
+{
+    // The magnet and the cone, as one polygon, on a 32 x 32 grid.
+    static const float shape[][2] = {{3, 12}, {9, 12}, {17, 5}, {17, 27}, {9, 20}, {3, 20}};
+    const int count = static_cast<int>(sizeof(shape) / sizeof(shape[0]));
+    bool inside = false;
+    for (int i = 0, j = count - 1; i < count; j = i++) {
+        const float xi = shape[i][0], yi = shape[i][1], xj = shape[j][0], yj = shape[j][1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    if (inside) {
+        return true;
+    }
+    // Two arcs about the cone's mouth, 2 texels thick, within 50 degrees of the axis.
+    const float dx = x - 17.0f, dy = y - 16.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    if (dx <= 0.0f || std::fabs(dy) > dx * 1.2f) {
+        return false;
+    }
+    return (r > 5.5f && r < 7.5f) || (r > 10.5f && r < 12.5f);
+}
+
+std::vector<uint32_t> Speaker(int w, int h)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0u);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int hits = 0;
+            for (const float sy : {0.25f, 0.75f}) {
+                for (const float sx : {0.25f, 0.75f}) {
+                    hits += InsideSpeaker(x + sx, y + sy) ? 1 : 0;
+                }
+            }
+            const uint32_t alpha = static_cast<uint32_t>(hits * 255 / 4);
+            pixels[static_cast<size_t>(y) * w + x] = alpha << 24 | 0xF0E0B0u;
+        }
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     std::string bytes(18, '\0');
@@ -165,11 +211,25 @@ int main(int argc, char** argv)
         {"ToolTip.tga", 32, 32,
          {{0.98f, 0.95f, 0.80f, 0.96f}, {0.90f, 0.85f, 0.66f, 0.96f}, {0.35f, 0.28f, 0.15f, 1.0f},
           {1.0f, 1.0f, 0.95f, 1.0f}, 7.0f, 1.5f}},
+        // The volume bar's fill, green growing lighter to the top; a clip
+        // plane cuts it at the volume, so its right end is square.
+        {"FrontendBar.tga", 128, 16,
+         {{0.45f, 0.95f, 0.40f, 1.0f}, {0.10f, 0.55f, 0.12f, 1.0f}, {0.08f, 0.40f, 0.10f, 1.0f},
+          {0.75f, 1.0f, 0.70f, 1.0f}, 3.0f, 1.0f}},
+        // The list box's well, darker than the panel, and the bar that lights
+        // the selected row.
+        {"FrontendList.tga", 128, 64,
+         {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
+        {"FrontendListHighlight.tga", 128, 16,
+         {{0.62f, 0.50f, 0.22f, 0.80f}, {0.40f, 0.30f, 0.10f, 0.80f}, goldLight, {1.0f, 0.95f, 0.75f, 0.9f}, 5.0f, 1.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {
             return 1;
         }
     }
-    return WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) ? 0 : 1;
+    return WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
+                   WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32))
+               ? 0
+               : 1;
 }

@@ -108,6 +108,28 @@ TEST_F(Progress, AlphaFollowsTheValueOnlyWhenItChanges)
     EXPECT_EQ(entity->GetAlpha(), 0u);
 }
 
+// A dialog's fade-in ends with its subtree opaque; the value's alpha comes
+// back as the dialog becomes active, and the fade itself is left alone.
+TEST_F(Progress, AlphaComesBackAsTheOwnerDialogOpens)
+{
+    CAIAlphaProgress* fade = Make<CAIAlphaProgress>(
+        {{"sOwnerID", "Settings"}, {"sBrokerPath", "Game\\fLoading"}, {"iMinAlpha", "0"}, {"iMaxAlpha", "255"}});
+    SetValue(25);
+    fade->Tick();
+    EXPECT_EQ(entity->GetAlpha(), 63u);
+    MakeDialog("Settings");
+    entity->SetAlphaFactor(128, false);   // a step of the fade
+    fade->Tick();
+    EXPECT_EQ(entity->GetAlpha(), 128u);
+    entity->SetAlphaFactor(255, false);   // its last step, and the dialog is active
+    ASSERT_TRUE(Manager().ActivateDialog(hashstring("Settings")));
+    fade->Tick();
+    EXPECT_EQ(entity->GetAlpha(), 63u);
+    entity->SetAlphaFactor(10, false);
+    fade->Tick();
+    EXPECT_EQ(entity->GetAlpha(), 10u);   // active all along: left alone
+}
+
 TEST_F(Progress, AlphaReachesTheSubtreeWhenAsked)
 {
     CAIAlphaProgress* fade = Make<CAIAlphaProgress>({{"bApplyToSubentities", "1"}, {"iMinAlpha", "0"}});

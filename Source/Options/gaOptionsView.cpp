@@ -4,14 +4,52 @@
 
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/broker/CBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/frontend/CAICheckBox.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/sound/CMusicManager.h"
 
 namespace gaOptionsView
 {
 
 const char* const kMusicVolumePath = "View\\Settings\\fMusicVolume";
+const char* const kSoundOnControl  = "SoundOn";
 
-void Tick()
+namespace
+{
+
+void ApplyToPlayingMusic()
+{
+    if (CMusicManager::HasInstance()) {
+        CMusicManager::Instance().UpdateMusicVolume(1.0f);
+    }
+}
+
+// The check box starts from the option each time a scene makes it anew
+// (another owner entity); afterwards the player's clicks go into the option.
+void TickSoundOn()
+{
+    static int32_t s_boundOwnerID = -1;
+    auto* box = dynamic_cast<CAICheckBox*>(CFrontendManager::Instance().FindControl(hashstring(kSoundOnControl), true));
+    if (!box || !box->GetOwner()) {
+        s_boundOwnerID = -1;
+        return;
+    }
+    gaGlobalOptions& options = gaGlobalOptions::Instance();
+    const int32_t    ownerID = box->GetOwner()->GetID();
+    if (ownerID != s_boundOwnerID) {
+        s_boundOwnerID = ownerID;
+        box->SetChecked(!options.bMute);
+        return;
+    }
+    if (box->IsChecked() != options.bMute) {
+        return;
+    }
+    options.bMute = !box->IsChecked();
+    ApplyToPlayingMusic();
+}
+
+void TickMusicVolume()
 {
     static const CBrokerPath s_musicVolume(kMusicVolumePath);
     CBroker&         broker = CBroker::Instance();
@@ -28,9 +66,15 @@ void Tick()
         return;
     }
     options.iMusicVolume = volume;
-    if (CMusicManager::HasInstance()) {
-        CMusicManager::Instance().UpdateMusicVolume(1.0f);
-    }
+    ApplyToPlayingMusic();
+}
+
+}  // namespace
+
+void Tick()
+{
+    TickMusicVolume();
+    TickSoundOn();
 }
 
 }  // namespace gaOptionsView

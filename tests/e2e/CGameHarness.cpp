@@ -136,6 +136,9 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     AutoRebuildCache  = false;
     CurrentLanguageID = hashstring();
     SetUserDataFolder("");
+    // The options of an earlier run (a volume dragged, the sound turned
+    // off) are not a fresh start's: the user folder has no options file.
+    enGlobalOptions::DestroyInstance();
     gaGlobalOptions::Instance().iCmdLineDebugInfoLevel = -1;
     CDebugLog::Instance().SetDebugInfoLevel(1);
     // The entity index is read when the manager is made; a run over a

@@ -244,7 +244,7 @@ TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
                            "text abcdefgh\nframe\nwait 3\n"
                            "mouse to 520 218\nframe\nwait 40\n";
 
-    bool        initialTab = false, pageA = true, pageB = false, music = false;
+    bool        initialTab = false, pageA = true, pageB = false, soundOnAtStart = false, soundOn = true;
     std::string name, toolTipEarly, toolTipLate;
     int         shownTick = -1, restTick = -1;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -257,7 +257,10 @@ TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
                          !CAIDialog::IsControlVisible(hashstring("TabA"), true) &&
                          CAIDialog::IsControlVisible(hashstring("TabB"), true);
         }
-        music = CAIDialog::IsCheckBoxChecked(hashstring("Music"), false);
+        soundOn = CAIDialog::IsCheckBoxChecked(hashstring("SoundOn"), false);
+        if (tick == 15) {
+            soundOnAtStart = soundOn;
+        }
         CBroker::Instance().GetStringSubParameter("View\\Frontend\\sName", name);
         float x = 0.0f;
         CBroker::Instance().GetFloatSubParameter("Mouse\\fXPosition", x);
@@ -276,7 +279,11 @@ TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
     EXPECT_TRUE(initialTab);
     EXPECT_FALSE(pageA);             // the second tab's button switched the pages
     EXPECT_TRUE(pageB);
-    EXPECT_TRUE(music);              // the check box flipped
+    // The check box showed the sound on and the click turned it off, into
+    // the options.
+    EXPECT_TRUE(soundOnAtStart);
+    EXPECT_FALSE(soundOn);
+    EXPECT_TRUE(gaGlobalOptions::Instance().bMute);
     EXPECT_EQ(name, "Ostrelabcdef"); // twelve code units at most; Backspace took the "!"
     // The tooltip of the Play button, after the rest and not before.
     EXPECT_EQ(toolTipLate, "Start the adventure");

@@ -11,6 +11,7 @@
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/base/AppTimer.h"
 #include "engine/entity/enEntityManager.h"
+#include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
@@ -21,6 +22,7 @@
 #include "engine/platform/render/CPlatformWindow.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "engine/xml/BinaryXml.h"
 
 namespace fs = std::filesystem;
 
@@ -163,6 +165,16 @@ CGameHarness::~CGameHarness()
 int CGameHarness::Run(const std::vector<std::string>& tokens)
 {
     return RunProgram(tokens);
+}
+
+bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(UserFile(userFile), bytes)) {
+        return false;
+    }
+    const std::unique_ptr<enXml> saved = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    return saved && saved->GetIntSubParameter(hashstring(key), value);
 }
 
 void CGameHarness::WriteProgramFile(const std::string& relative, const std::string& bytes) const

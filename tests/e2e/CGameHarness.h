@@ -59,6 +59,10 @@ public:
     const std::string& ProgramFolder() const { return m_program.Path(); }
     const std::string& UserFolder() const    { return m_user.Path(); }
     std::string        UserFile(const std::string& name) const { return m_user.Path() + "/" + name; }
+    // An integer the program saved in a binary document of the per-user
+    // folder (such as "Options.lbm"); false when the file, the document or
+    // the key is missing.
+    bool ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const;
     // Writes a file below the program folder (data a test adds or damages).
     void WriteProgramFile(const std::string& relative, const std::string& bytes) const;
     void RemoveProgramFile(const std::string& relative) const;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,12 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
-#include "engine/files/FileIO.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/platform/image/ImageReader.h"
 #include "engine/sound/CMusicManager.h"
-#include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -189,12 +186,8 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
     EXPECT_EQ(backTip, "Return to the main menu");
 
     // The options file the program wrote as it ended holds the new volume.
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(game.UserFile("Options.lbm"), bytes));
-    const std::unique_ptr<enXml> saved = BinaryXmlReadDocument(bytes.data(), bytes.size());
-    ASSERT_TRUE(saved);
     int32_t stored = -1;
-    EXPECT_TRUE(saved->GetIntSubParameter(hashstring("iMusicVolume"), stored));
+    EXPECT_TRUE(game.ReadSavedInt("Options.lbm", "iMusicVolume", stored));
     EXPECT_EQ(stored, 28);
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);

@@ -6,7 +6,6 @@
 // of each stop goes to build-test/e2e-artifacts.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,7 @@
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/gaEntityManager.h"
-#include "engine/files/FileIO.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -105,12 +102,8 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
 
     // The new volume reached the option and the options file written at the end.
     EXPECT_EQ(gaGlobalOptions::Instance().iMusicVolume, 28);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(game.UserFile("Options.lbm"), bytes));
-    const std::unique_ptr<enXml> saved = BinaryXmlReadDocument(bytes.data(), bytes.size());
-    ASSERT_TRUE(saved);
     int32_t stored = -1;
-    EXPECT_TRUE(saved->GetIntSubParameter(hashstring("iMusicVolume"), stored));
+    EXPECT_TRUE(game.ReadSavedInt("Options.lbm", "iMusicVolume", stored));
     EXPECT_EQ(stored, 28);
 
     ASSERT_EQ(game.m_screenshotsWritten.size(), 5u);

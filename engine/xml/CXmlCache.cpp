@@ -63,8 +63,10 @@ CXmlCache::~CXmlCache() = default;
 
 CXmlCache& CXmlCache::Instance()
 {
-    static CXmlCache s_instance;
-    return s_instance;
+    // Never destroyed: a document saved or loaded by an object that dies
+    // while the program exits still finds the cache.
+    static CXmlCache* const s_instance = new CXmlCache();
+    return *s_instance;
 }
 
 CXmlCache::tDocument CXmlCache::GetDocument(const std::string& fileName)

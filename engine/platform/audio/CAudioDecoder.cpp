@@ -122,7 +122,7 @@ std::unique_ptr<CAudioDecoder> CAudioDecoder::OpenRegion(const tAudioFileRegion&
     }
     source.begin = offset;
     source.size = length;
-    if (!decoder->Open(region.sPath.c_str())) {
+    if (!decoder->Open(region.sName.empty() ? region.sPath.c_str() : region.sName.c_str())) {
         return nullptr;
     }
     return decoder;

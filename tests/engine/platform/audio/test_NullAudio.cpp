@@ -288,6 +288,9 @@ TEST_F(NullAudio, OggCutShortOrDamagedPlaysWhatIsThereAndSaysSo)
     Advance(20000);
     EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
     EXPECT_EQ(log.Count("ends early"), 1);
+    // A member of an archive is named by its own name, not the archive's.
+    EXPECT_NE(m_audio->CreateStream({cut, 0, 0, "Music\\Cut.ogg"}, 0), 0u);
+    EXPECT_EQ(log.Count("Audio: \"Music\\Cut.ogg\" ends early"), 1);
 
     std::string damaged = whole;
     for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 600; ++i) {

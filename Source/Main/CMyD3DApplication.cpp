@@ -133,7 +133,8 @@ void CMyD3DApplication::LoadWindowSettings()
 {
     const std::string path = WindowSettingsDiskPath();
     if (!path.empty()) {
-        CSettingsStore store(path);
+        m_windowSettings = std::make_unique<CSettingsStore>(path);
+        CSettingsStore& store = *m_windowSettings;
         store.Load();   // a fresh user has none; a damaged file keeps its good lines
         store.ReadDword("Width", m_dwCreationWidth, m_dwCreationWidth);
         store.ReadDword("Height", m_dwCreationHeight, m_dwCreationHeight);
@@ -162,10 +163,13 @@ void CMyD3DApplication::SaveWindowSettings()
 {
     const std::string path = WindowSettingsDiskPath();
     if (!path.empty()) {
-        CSettingsStore store(path);
         // Values this program does not write (the forced full-screen mode)
-        // are kept.
-        store.Load();
+        // are kept from the file as it was read at start.
+        if (!m_windowSettings || m_windowSettings->GetPath() != path) {
+            m_windowSettings = std::make_unique<CSettingsStore>(path);
+            m_windowSettings->Load();
+        }
+        CSettingsStore& store = *m_windowSettings;
         const tDisplayMode& mode = GetDeviceSettings().fullscreen.displayMode;
         store.WriteDword("Width", m_dwCreationWidth);
         store.WriteDword("Height", m_dwCreationHeight);

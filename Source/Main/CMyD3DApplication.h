@@ -7,6 +7,7 @@
 #include "engine/input/tInputState.h"
 
 class CPlatformInput;
+class CSettingsStore;
 
 // Start-up settings of the process, written by the command line before and
 // after the application exists.
@@ -96,4 +97,8 @@ private:
     bool        m_bSaveOnShutdown  = true;
     bool        m_bFirstFrameClear = true;
     int         m_iGameTickCounter = 0;
+    // The window settings as read at start: the save writes its values over
+    // them, so values this program does not write are kept, and a damaged
+    // file is read (and reported) once.
+    std::unique_ptr<CSettingsStore> m_windowSettings;
 };

@@ -107,7 +107,11 @@ CD3DFont::~CD3DFont()
 
 tStatus CD3DFont::InitDeviceObjects(CRenderDevice* device)
 {
-    return LoadFontDescription(device);
+    const tStatus result = LoadFontDescription(device);
+    // Without a device nothing was read: the next restore tries again. A
+    // failure of the font's data would only fail again, with the same line.
+    m_bSetUpFailed = device && StatusFailed(result);
+    return result;
 }
 
 tStatus CD3DFont::LoadFontDescription(CRenderDevice* device)
@@ -155,7 +159,7 @@ tStatus CD3DFont::LoadFontDescription(CRenderDevice* device)
 tStatus CD3DFont::RestoreDeviceObjects()
 {
     if (!m_device) {
-        if (StatusFailed(InitDeviceObjects(CRenderServices::GetDevice()))) {
+        if (m_bSetUpFailed || StatusFailed(InitDeviceObjects(CRenderServices::GetDevice()))) {
             return STATUS_FAIL;
         }
     }
@@ -222,6 +226,7 @@ void CD3DFont::DeleteDeviceObjects()
     InvalidateDeviceObjects();
     ReleaseGlyphTextures();
     m_device = nullptr;
+    m_bSetUpFailed = false;
     // The glyphs pointed into the textures just dropped, and the face goes
     // with the manager's faces: the next set-up starts from nothing.
     std::fill(m_glyphs.get(), m_glyphs.get() + kGlyphCount, tFontGlyph{});

@@ -55,8 +55,10 @@ public:
     tStatus InitDeviceObjects(CRenderDevice* device);
     // The vertex buffer and the two state blocks, made when missing; a font
     // without device first repeats its initialisation with the application's
-    // device. STATUS_FAIL when that fails, the device's result when the
-    // buffer cannot be made.
+    // device, unless that failed on the font's data (then it is not repeated
+    // until DeleteDeviceObjects, so its line is logged once). STATUS_FAIL
+    // when there is no set-up, the device's result when the buffer cannot be
+    // made.
     tStatus RestoreDeviceObjects();
     // Drops the vertex buffer and the state blocks (before a reset). Always
     // STATUS_OK; glyph textures are managed and stay.
@@ -131,6 +133,7 @@ private:
     int32_t                        m_iHeight = 0;
     float                          m_fLineSpacing = 0.0f;
     CRenderDevice*                 m_device = nullptr;   // not owned
+    bool                           m_bSetUpFailed = false;   // on its data, with a device
     std::unique_ptr<CVertexBuffer> m_vertexBuffer;
     std::vector<tGlyphTexture>     m_glyphTextures;
     float                          m_fTextScale = 1.0f;

@@ -214,6 +214,19 @@ FT_FaceRec_* CFontManager::OpenFontFile(const std::string& path)
     if (found != m_faces.end()) {
         return found->second->face;
     }
+    // Fonts sharing a file that cannot be opened would each say so again.
+    if (m_failedFiles.count(key) != 0) {
+        return nullptr;
+    }
+    FT_FaceRec_* const face = OpenFace(key);
+    if (!face) {
+        m_failedFiles.insert(std::move(key));
+    }
+    return face;
+}
+
+FT_FaceRec_* CFontManager::OpenFace(std::string key)
+{
     CDebugLog& log = CDebugLog::Instance();
     if (!m_library) {
         log.LogLevel(1, "Error! CFontManager: Can't open TTF font file! (%s)", key.c_str());
@@ -282,6 +295,7 @@ void CFontManager::DeleteDeviceObjects()
         item.font->DeleteDeviceObjects();
     }
     CloseFaces();
+    m_failedFiles.clear();
     m_fontList.clear();
     m_bFontListRead = false;
 }

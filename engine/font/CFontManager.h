@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ public:
     // "WARNING! Unknown font name "%s"." when the list has none.
     bool GetFontFileName(const hashstring& name, std::string& fileName);
     // The face of a font file (a path relative to the program folder or
-    // absolute), opened once per normalised path; null after a log line.
+    // absolute), opened once per normalised path; null after a log line. A
+    // file that failed is not tried again (nor logged again) until
+    // DeleteDeviceObjects.
     FT_FaceRec_* OpenFontFile(const std::string& path);
     FT_LibraryRec_* GetLibrary() const { return m_library; }
 
@@ -84,6 +87,8 @@ private:
     };
 
     void LoadFontList();
+    // Opens and records the face of a normalised path; null after a log line.
+    FT_FaceRec_* OpenFace(std::string key);
     void CloseFaces();
     static bool SameName(const hashstring& a, uint32_t hashA, const hashstring& b, uint32_t hashB);
     static bool EqualsNoCase(const std::string& a, const std::string& b);
@@ -93,6 +98,7 @@ private:
     bool                    m_bFontListRead = false;
     FT_LibraryRec_*         m_library = nullptr;
     std::map<std::string, std::unique_ptr<tOpenFace>> m_faces;   // by normalised absolute path
+    std::set<std::string>   m_failedFiles;   // normalised paths that could not be opened
 };
 
 // The plain bytes of a font file stored in the group file. Fonts are stored

@@ -18,11 +18,14 @@ const hashstring& KeyTime()     { static const hashstring s("Time"); return s; }
 const hashstring& KeyBox()      { static const hashstring s("b3BBox"); return s; }
 
 // Files emptied when their cache died. Models may still point at them (they
-// then draw nothing), so they live on until the program ends.
+// then draw nothing), so they live on until the program ends. The list is
+// never destroyed: a cache or a model that dies during the program's exit,
+// after every static object was, still finds it (an emptied file holds
+// nothing but the object).
 std::vector<std::unique_ptr<CD3DFile>>& RetiredFiles()
 {
-    static std::vector<std::unique_ptr<CD3DFile>> s_files;
-    return s_files;
+    static auto* const s_files = new std::vector<std::unique_ptr<CD3DFile>>();
+    return *s_files;
 }
 
 std::string ProgramFolderKey()
@@ -110,26 +113,28 @@ std::string CXModelManager::MakeKeyPath(const std::string& name)
     return key;
 }
 
-std::unique_ptr<CD3DFile> CXModelManager::ReadFile(const std::string& keyPath) const
+std::unique_ptr<CD3DFile> CXModelManager::ReadFile(const std::string& keyPath)
 {
     CRenderDevice* const device = CRenderServices::GetDevice();
-    if (FileExists(keyPath)) {
+    if (FileExists(keyPath) && m_unreadableLoose.count(keyPath) == 0) {
         auto file = std::make_unique<CD3DFile>();
         if (StatusSucceeded(file->Create(device, keyPath))) {
             CDebugLog::Instance().LogLevel(4, "Created X-Model from generic file: %s", keyPath.c_str());
             return file;
         }
+        m_unreadableLoose.insert(keyPath);
         // The failed read may have left frames behind: dropped here, so the
         // group file's member starts on a fresh object.
         file->Destroy();
     }
     std::vector<uint8_t> bytes;
-    if (ReadGroupFileMember(keyPath, bytes) && !bytes.empty()) {
+    if (m_unreadableMembers.count(keyPath) == 0 && ReadGroupFileMember(keyPath, bytes) && !bytes.empty()) {
         auto file = std::make_unique<CD3DFile>();
         if (StatusSucceeded(file->CreateFromMemory(device, bytes.data(), bytes.size(), keyPath))) {
             CDebugLog::Instance().LogLevel(4, "Created X-Model from grouped file: %s", keyPath.c_str());
             return file;
         }
+        m_unreadableMembers.insert(keyPath);
         file->Destroy();
     }
     return nullptr;
@@ -150,7 +155,11 @@ CD3DFile* CXModelManager::GetModelByFileName(const std::string& name, bool cache
     }
     std::unique_ptr<CD3DFile> file = ReadFile(key);
     if (!file) {
-        CDebugLog::Instance().LogLevel(1, "Failed to create X-Model: %s", key.c_str());
+        // Every model of a file that cannot be read asks for it; one line
+        // says so.
+        if (m_failedModels.insert(key).second) {
+            CDebugLog::Instance().LogLevel(1, "Failed to create X-Model: %s", key.c_str());
+        }
         return nullptr;
     }
     if (cache) {
@@ -275,7 +284,9 @@ CBox CXModelManager::GetGenericFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with generic file \"%s\".", path.c_str());
     CD3DFile file;
-    if (StatusFailed(file.Create(CRenderServices::GetDevice(), path))) {
+    if (m_unreadableLoose.count(path) != 0 || StatusFailed(file.Create(CRenderServices::GetDevice(), path))) {
+        // Its reader said why; a model asking for it does not read it again.
+        m_unreadableLoose.insert(path);
         file.Destroy();
         return EmptyBox();
     }
@@ -299,7 +310,9 @@ CBox CXModelManager::GetGroupedFileMetrics(const std::string& path)
     }
     CDebugLog::Instance().LogLevel(4, "Missing X-Files Mertics Cache with grouped file \"%s\".", path.c_str());
     CD3DFile file;
-    if (StatusFailed(file.CreateFromMemory(CRenderServices::GetDevice(), bytes.data(), bytes.size(), path))) {
+    if (m_unreadableMembers.count(path) != 0 ||
+        StatusFailed(file.CreateFromMemory(CRenderServices::GetDevice(), bytes.data(), bytes.size(), path))) {
+        m_unreadableMembers.insert(path);
         file.Destroy();
         return EmptyBox();
     }

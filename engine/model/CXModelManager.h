@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ public:
     // The file of `name`, read as a loose file or else from the group file.
     // With `cache` the cache owns the result and shares it; without, the
     // caller owns it (Destroy, then delete). Null, with the line "Failed to
-    // create X-Model: %s", when it can be read from neither place.
+    // create X-Model: %s" (once per file while this cache lives), when it
+    // can be read from neither place.
     CD3DFile* GetModelByFileName(const std::string& name, bool cache);
 
     void RestoreDeviceObjects();
@@ -66,12 +68,19 @@ public:
 
 private:
     // Reads a file anew into a fresh object, loose first, then the group
-    // file; null when neither gives it.
-    std::unique_ptr<CD3DFile> ReadFile(const std::string& keyPath) const;
+    // file; null when neither gives it. A source that failed once in this
+    // cache's life is not read again: its reader's line is said once.
+    std::unique_ptr<CD3DFile> ReadFile(const std::string& keyPath);
 
     std::multimap<uint32_t, CXModelCacheItem> m_cache;
     std::string m_sGenericMetricsPath;
     enXml       m_genericMetrics;
     std::string m_sGroupedMetricsPath;
     enXml       m_groupedMetrics;
+    // Key paths whose loose file or group-file member could not be read, and
+    // those whose "Failed to create X-Model" line was logged, while this
+    // cache lives: a new cache tries them again.
+    std::set<std::string> m_unreadableLoose;
+    std::set<std::string> m_unreadableMembers;
+    std::set<std::string> m_failedModels;
 };

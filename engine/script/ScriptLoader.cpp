@@ -40,8 +40,9 @@ tScriptLoader& CurrentLoader()
 }
 
 // The program's own loader: the loose file under the program folder, then
-// the group file's member of the same path. An empty member is no script
-// (the archive stores nothing useful in it), while an empty loose file is one.
+// the group file's member of the same path. An empty file is no script,
+// loose or a member: it is what is left of a damaged installation, and
+// running it would only end the program when its entry point is called.
 const tScriptLoader& DefaultLoader()
 {
     static const tScriptLoader s_loader = [](const std::string& dataPath, std::vector<uint8_t>& bytes) {
@@ -77,7 +78,7 @@ tScriptLoader MakeLooseScriptLoader(const std::string& diskFolder)
                 return false;
             }
         }
-        return !parts.empty() && ReadWholeFile(path, bytes);
+        return !parts.empty() && ReadWholeFile(path, bytes) && !bytes.empty();
     };
 }
 

@@ -6,7 +6,7 @@
 
 // Finds a script's bytes by its data path relative to the program folder
 // ("Scripts\Intro.lub", backslashes). False when the script is found nowhere;
-// an empty loose file is found, an empty group-file entry is not. The default
+// an empty file, loose or in the group file, is not a script. The default
 // loader tries the loose file under the program folder (GetModuleDirectory),
 // then the same path in the group file (CGroupFile::Instance()).
 using tScriptLoader = std::function<bool(const std::string& dataPath, std::vector<uint8_t>& bytes)>;
@@ -16,7 +16,8 @@ void SetScriptLoader(tScriptLoader loader);
 bool LoadScriptBytes(const std::string& dataPath, std::vector<uint8_t>& bytes);
 
 // Reads loose files under `diskFolder` (a disk path, '/' separators), each
-// part of the data path matched without regard to ASCII case.
+// part of the data path matched without regard to ASCII case. An empty file
+// is not found.
 tScriptLoader MakeLooseScriptLoader(const std::string& diskFolder);
 
 // A script name with its last three characters replaced by "lub" ("Test.lua"

@@ -295,6 +295,7 @@ CSoundChannel CMusicManager::CreateSoundStream(const std::string& name, int volu
         }
     } else if (audio && environment.findGroupedRegion && environment.findGroupedRegion(path, region) &&
                region.iOffset != 0 && region.iLength != 0) {
+        region.sName = path;
         stream = audio->CreateStream(region, flags);
         if (stream) {
             log.LogLevel(3, "Created Sound Stream from grouped file: %s", path.c_str());
@@ -346,6 +347,7 @@ bool CMusicManager::CreateMusicStream(const std::string& name, int switchType)
         }
     } else if (audio && environment.findGroupedRegion && environment.findGroupedRegion(path, region) &&
                region.iOffset != 0 && region.iLength != 0) {
+        region.sName = path;
         stream = audio->CreateStream(region, AUDIOSTREAM_LOOP);
         if (stream) {
             log.LogLevel(3, "Created Music Stream from grouped file: %s", path.c_str());

@@ -120,6 +120,7 @@ bool enTheoraPlayer::Initialize(const std::string& videoPath, const std::string&
         log.LogLevel(3, "enTheoraPlayer:Initialize: Created stream from grouped file.");
     }
     m_source = std::move(source);
+    m_sName  = videoPath;
     return OpenStream(soundTrackPath, quiet);
 }
 
@@ -131,11 +132,14 @@ bool enTheoraPlayer::Initialize(std::unique_ptr<CVideoSource> source, const std:
         return false;
     }
     m_source = std::move(source);
+    m_sName  = "(stream)";
     return OpenStream(soundTrackPath, quiet);
 }
 
 bool enTheoraPlayer::OpenStream(const std::string& soundTrackPath, bool quiet)
 {
+    m_bEndOfStream = false;
+    m_bGap         = false;
     if (!ReadHeaders(quiet)) {
         Close();
         return false;
@@ -167,6 +171,29 @@ bool enTheoraPlayer::ReadBlock()
     return count != 0;
 }
 
+void enTheoraPlayer::PageIn()
+{
+    tLibraryRecords& lib = *m_lib;
+    // Pages of other streams are refused by the stream itself.
+    if (ogg_stream_pagein(&lib.stream, &lib.page) == 0 && ogg_page_eos(&lib.page)) {
+        m_bEndOfStream = true;
+    }
+}
+
+// A video whose pages stop before the one marked last was cut short; a gap
+// in its pages is damage. Either way what could be read played: that is
+// said once per file, not on every pass of a looped video.
+void enTheoraPlayer::ReportDamage()
+{
+    const char* const reason = m_bGap ? "a gap in its pages" : !m_bEndOfStream ? "cut short" : nullptr;
+    if (!reason || m_sDamageReported == m_sName) {
+        return;
+    }
+    m_sDamageReported = m_sName;
+    CDebugLog::Instance().LogLevel(1, "enTheoraPlayer: '%s' is damaged (%s); what could be read was played.",
+                                   m_sName.c_str(), reason);
+}
+
 bool enTheoraPlayer::ReadHeaders(bool quiet)
 {
     CDebugLog&       log = CDebugLog::Instance();
@@ -186,7 +213,7 @@ bool enTheoraPlayer::ReadHeaders(bool quiet)
         while (ogg_sync_pageout(&lib.sync, &lib.page) > 0) {
             if (!ogg_page_bos(&lib.page)) {
                 if (headers != 0) {
-                    ogg_stream_pagein(&lib.stream, &lib.page);   // another stream's page is refused here
+                    PageIn();   // another stream's page is refused here
                 }
                 firstDataPage = true;
                 break;
@@ -236,7 +263,7 @@ bool enTheoraPlayer::ReadHeaders(bool quiet)
             continue;
         }
         if (ogg_sync_pageout(&lib.sync, &lib.page) > 0) {
-            ogg_stream_pagein(&lib.stream, &lib.page);
+            PageIn();
         } else if (!ReadBlock()) {
             log.LogLevel(1, "enTheoraPlayer:Initialize: Error -- eof reached (2).");
             return false;
@@ -342,12 +369,15 @@ bool enTheoraPlayer::NextPacket()
             return true;
         }
         if (got < 0) {
+            m_bGap = true;
             continue;   // a gap in the data was reported; the packets after it follow
         }
         const int page = ogg_sync_pageout(&lib.sync, &lib.page);
         if (page > 0) {
-            ogg_stream_pagein(&lib.stream, &lib.page);
-        } else if (page == 0 && !ReadBlock()) {
+            PageIn();
+        } else if (page < 0) {
+            m_bGap = true;   // bytes skipped to find the next page
+        } else if (!ReadBlock()) {
             return false;
         }
     }
@@ -388,6 +418,7 @@ bool enTheoraPlayer::Update(float elapsedSeconds)
     CDebugLog& log = CDebugLog::Instance();
     for (uint32_t i = 0; i < frames; ++i) {
         if (!NextPacket()) {
+            ReportDamage();
             log.LogLevel(3, "enTheoraPlayer: Finished playing. Closing.");
             Close();
             return false;

@@ -77,6 +77,10 @@ private:
     void LogEncoderInformation() const;
     bool ReadBlock();
     bool NextPacket();
+    // Gives the page just read to the Theora stream, noting the last page.
+    void PageIn();
+    // Logs, once per file, that the video ended early or had a gap.
+    void ReportDamage();
     bool ShowFrame();
     void Close();
     // Frees and zeroes the library records; state, target, source and sound
@@ -98,4 +102,8 @@ private:
     uint32_t        m_iPictureHeight = 0;
     uint32_t        m_iDecodedFrames = 0;
     bool            m_bLockFailureLogged = false;
+    std::string     m_sName;                     // the video's path, for the log
+    bool            m_bEndOfStream = false;      // the page marked last was read
+    bool            m_bGap = false;              // pages were missing or skipped
+    std::string     m_sDamageReported;           // the name whose damage was logged; kept across openings
 };

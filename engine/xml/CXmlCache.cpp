@@ -46,6 +46,8 @@ std::unique_ptr<enXml> ReadLoose(const std::string& path)
     return document;
 }
 
+// The member's document; null when there is none. A damaged member says why,
+// which the failure line that follows does not.
 std::unique_ptr<enXml> ReadFromGroupFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
@@ -53,7 +55,13 @@ std::unique_ptr<enXml> ReadFromGroupFile(const std::string& path)
     if (!CGroupFile::Instance().ReadFile(path, bytes) || bytes.empty()) {
         return nullptr;
     }
-    return BinaryXmlReadDocument(bytes.data(), bytes.size());
+    std::string            reason;
+    std::unique_ptr<enXml> document = BinaryXmlReadDocument(bytes.data(), bytes.size(), &reason);
+    if (!document) {
+        CDebugLog::Instance().Log("Warning: the group file's document %s is damaged (%s)", path.c_str(),
+                                  reason.c_str());
+    }
+    return document;
 }
 
 }  // namespace
@@ -63,8 +71,10 @@ CXmlCache::~CXmlCache() = default;
 
 CXmlCache& CXmlCache::Instance()
 {
-    static CXmlCache s_instance;
-    return s_instance;
+    // Never destroyed: a document saved or loaded by an object that dies
+    // while the program exits still finds the cache.
+    static CXmlCache* const s_instance = new CXmlCache();
+    return *s_instance;
 }
 
 CXmlCache::tDocument CXmlCache::GetDocument(const std::string& fileName)

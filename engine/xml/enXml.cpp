@@ -572,14 +572,16 @@ bool enXml::Save(const std::string& fileName) const
     if (path.empty()) {
         return false;
     }
-    // One buffer for every save, grown once to the largest document.
-    static std::vector<uint8_t> s_bytes;
-    if (!BinaryXmlWriteDocument(*this, s_bytes)) {
+    // The bytes belong to this call: a save from an object that dies while
+    // the program exits (after every static buffer went) still has them.
+    // Saves are rare and end in a disk write, so the allocation is nothing.
+    std::vector<uint8_t> bytes;
+    if (!BinaryXmlWriteDocument(*this, bytes)) {
         CDebugLog::Instance().LogLevel(0, "Error: '%s' not saved: the document cannot be written", path.c_str());
         return false;
     }
     // WriteFileAtomic logs its own failure.
-    if (!WriteFileAtomic(path, s_bytes.data(), s_bytes.size())) {
+    if (!WriteFileAtomic(path, bytes.data(), bytes.size())) {
         return false;
     }
     // The next load reads the new file; trees handed out before keep the old

@@ -136,6 +136,7 @@ struct tPlaysOnCase
     tDamage                         damage;
     std::vector<std::string>        lines;      // each the text of some line of the log
     std::vector<std::string>        stillWork;  // lines of the parts the damage does not touch
+    std::vector<std::string>        once;       // each the text of exactly one line: a failure says itself once
 };
 
 // What every run that plays on shows: the scene's parts the damage leaves
@@ -169,7 +170,8 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         {"an entity damaged inside Data.grp",
          [](const CGameHarness& g) { DamageGroupMember(g, "Entities/Intro/IntroVideo.lbm"); },
          {"Failed to load XML: ", "Entities\\Intro\\IntroVideo.xml"},
-         {kLogoMade, kMusicPlays}},
+         {kLogoMade, kMusicPlays},
+         {"Warning: the group file's document ", "entities\\intro\\introvideo.lbm is damaged (wrong checksum)"}},
         {"a missing texture",
          [](const CGameHarness& g) { NameATextureInTheQuad(g, "Missing.png"); },
          {"LoadTexture( \"", "missing.png\", true ) -- failed."},
@@ -195,19 +197,27 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         {"a model cut short",
          [](const CGameHarness& g) { g.WriteProgramFile("Models/Quad.x", FirstHalf(ProgramFile(g, "Models/Quad.x"))); },
          {"Models/Quad.x' is damaged: ", "Failed to create X-Model: "},
-         {kLogoMade, kMusicPlays}},
+         {kLogoMade, kMusicPlays},
+         {"Models/Quad.x' is damaged: ", "Failed to create X-Model: "}},
         {"a missing font",
          [](const CGameHarness& g) { g.RemoveProgramFile("Fonts/DejaVuSans.ttf"); },
          {"Error! CFontManager: Can't find TTF font file! (", "fonts\\dejavusans.ttf)"},
-         {kLogoMade, kVideoPlays}},
+         {kLogoMade, kVideoPlays},
+         {"Error! CFontManager: Can't find TTF font file! ("}},
         {"a font that is no font",
          [](const CGameHarness& g) { g.WriteProgramFile("Fonts/DejaVuSans.ttf", Garbage(3000)); },
          {"Error! CFontManager: Unsupported font format! ("},
-         {kLogoMade, kVideoPlays}},
+         {kLogoMade, kVideoPlays},
+         {"Error! CFontManager: Unsupported font format! ("}},
         {"a missing sound",
          [](const CGameHarness& g) { g.RemoveProgramFile("Sound/Chime.wav"); },
          {"Failed to load Sound Sample from file: ", "Sound\\Chime.wav", "(used in Sound Event \"chime\")"},
          {kLogoMade, kVideoPlays, kMusicPlays}},
+        {"music cut short: what is there plays",
+         [](const CGameHarness& g) { g.WriteProgramFile("Music/Intro.ogg", FirstHalf(GroupMember("Music/Intro.ogg"))); },
+         {"Music/Intro.ogg\" ends early (cut short or damaged); the "},
+         {kLogoMade, kVideoPlays, "Created Music Stream from generic file: "},
+         {"ends early"}},
         {"music that is no sound",
          [](const CGameHarness& g) { g.WriteProgramFile("Music/Intro.ogg", Garbage(3000)); },
          {"Music/Intro.ogg\" is not a sound we can read", "Failed to create music stream by file "},
@@ -226,6 +236,11 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
          [](const CGameHarness& g) { g.WriteProgramFile("Video/Intro.ogv", GroupMember("Video/Intro.ogv").substr(0, 4000)); },
          {"CAIPlayOggVideo: '", "Video\\Intro.ogv' ends before its first frame; it is not restarted."},
          {kLogoMade, kMusicPlays}},
+        {"a video cut short: what is there plays, and its loop says so once",
+         [](const CGameHarness& g) { g.WriteProgramFile("Video/Intro.ogv", FirstHalf(GroupMember("Video/Intro.ogv"))); },
+         {"Video\\Intro.ogv' is damaged (cut short); what could be read was played."},
+         {kLogoMade, kMusicPlays, "enTheoraPlayer:Initialize: Created stream from generic file."},
+         {"is damaged (cut short)"}},
         {"a missing sound track: the video plays on the game's clock",
          [](const CGameHarness& g) { WriteIntroVideoEntity(g, ".\\Video\\Intro.ogv", ".\\Video\\Missing.wav"); },
          {"Failed to load Sound Stream from file: ", "Video\\Missing.wav"},
@@ -237,7 +252,15 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
          },
          {"Warning: window size 100000x100000 in '", "' is out of range; 1024x768 is used.",
           "Selected windowed mode 1024x768"},
-         {kLogoMade, kVideoPlays, kMusicPlays}},
+         {kLogoMade, kVideoPlays, kMusicPlays},
+         {"Warning: window size 100000x100000 in '"}},
+        {"a damaged line in the player's settings: read at start, written back at the end, said once",
+         [](const CGameHarness& g) {
+             std::ofstream(g.UserFile("WindowSettings.ini"), std::ios::binary) << "FullScreen=0\nthis line is damaged\n";
+         },
+         {"WindowSettings.ini' is damaged; unreadable lines were skipped.", "Selected windowed mode 1024x768"},
+         {kLogoMade, kVideoPlays, kMusicPlays},
+         {"Warning: settings file '"}},
         {"a script with a syntax error",
          [](const CGameHarness& g) {
              g.WriteProgramFile("Scripts/IntroLogo.lub", "class 'FadeIn' (CAIFSMState\nfunction FadeIn:Tick(\n");
@@ -247,7 +270,13 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
         {"a missing script",
          [](const CGameHarness& g) { g.RemoveProgramFile("Scripts/IntroLogo.lub"); },
          {"Error: Failed to find LUA script file Scripts\\IntroLogo.lub.", "Error! Failed to create FSM instance ("},
-         {kLogoMade, kVideoPlays, kMusicPlays}},
+         {kLogoMade, kVideoPlays, kMusicPlays},
+         {"Error: Failed to find LUA script file ", "Error! Failed to create FSM instance ("}},
+        {"an empty script: no script, like a missing one",
+         [](const CGameHarness& g) { g.WriteProgramFile("Scripts/IntroLogo.lub", ""); },
+         {"Error: Failed to find LUA script file Scripts\\IntroLogo.lub.", "Error! Failed to create FSM instance ("},
+         {kLogoMade, kVideoPlays, kMusicPlays},
+         {"Error: Failed to find LUA script file ", "Error! Failed to create FSM instance ("}},
     };
     int row = 0;
     for (const tPlaysOnCase& c : cases) {
@@ -268,7 +297,27 @@ TEST(EndToEndDamagedData, TheProgramLogsWhatIsDamagedAndPlaysOn)
                 EXPECT_TRUE(game.Log().Contains(line)) << "no line with: " << line;
             }
         }
+        for (const std::string& line : c.once) {
+            EXPECT_EQ(game.Log().Count(line), 1) << "lines with: " << line;
+        }
     }
+}
+
+// The frontend's hint draws with the image font: its description cut short
+// is said once (its document's damage, then the failure), not again by the
+// font's restore and the application's device hooks.
+TEST(EndToEndDamagedData, AFontDescriptionCutShortIsReportedOnce)
+{
+    CGameHarness game;
+    game.m_iTicks  = 60;
+    game.m_bWindow = kOnTheWindow;
+    game.WriteProgramFile("Fonts/Image.lbm", FirstHalf(ProgramFile(game, "Fonts/Image.lbm")));
+    EXPECT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    EXPECT_EQ(game.m_iTicksRun, 60);
+    EXPECT_EQ(game.Log().Count("fonts\\image.lbm is damaged (wrong checksum)"), 1);
+    EXPECT_TRUE(game.Log().Contains("Failed to load XML: "));
+    EXPECT_EQ(game.Log().Count("Fonts\\Image.xml"), 1);
+    EXPECT_TRUE(game.Log().Contains("=========== Program Finished ==========="));
 }
 
 // A group file that cannot be read ends the start-up with its message and

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/StringUtil.h"
 #include "engine/log/CDebugLog.h"
 
 // Where the decoder's bytes come from: a window [begin, begin + size) of an
@@ -121,7 +122,7 @@ std::unique_ptr<CAudioDecoder> CAudioDecoder::OpenRegion(const tAudioFileRegion&
     }
     source.begin = offset;
     source.size = length;
-    if (!decoder->Open(region.sPath.c_str())) {
+    if (!decoder->Open(region.sName.empty() ? region.sPath.c_str() : region.sName.c_str())) {
         return nullptr;
     }
     return decoder;
@@ -162,7 +163,34 @@ bool CAudioDecoder::Open(const char* what)
     m_iChannels = info.channels;
     m_iRate = info.samplerate;
     m_iFrames = info.frames;
+    // An Ogg stream whose last page is missing has no length: the file was
+    // cut short. What is there is counted (once, on opening), so it plays,
+    // loops and ends like a whole sound.
+    if (info.frames == SF_COUNT_MAX) {
+        m_iFrames = CountFramesToTheEnd();
+        if (m_iFrames <= 0 || !Seek(0)) {
+            CDebugLog::Instance().LogLevel(1, "Audio: \"%s\" is cut short before its first sound", what);
+            return false;
+        }
+        CDebugLog::Instance().LogLevel(1, "Audio: \"%s\" ends early (cut short or damaged); the %lld frames "
+                                       "before its end play", what, static_cast<long long>(m_iFrames));
+        m_bDamageReported = true;
+    }
+    m_sWhat = what;
     return true;
+}
+
+int64_t CAudioDecoder::CountFramesToTheEnd()
+{
+    std::vector<int16_t> scratch(4096 * static_cast<size_t>(m_iChannels));
+    int64_t              frames = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_short(static_cast<SNDFILE*>(m_file), scratch.data(), 4096);
+        if (got <= 0) {
+            return frames;
+        }
+        frames += got;
+    }
 }
 
 int64_t CAudioDecoder::Read(int16_t* out, int64_t frames)
@@ -170,8 +198,24 @@ int64_t CAudioDecoder::Read(int16_t* out, int64_t frames)
     if (!m_file || frames <= 0) {
         return 0;
     }
-    const sf_count_t got = sf_readf_short(static_cast<SNDFILE*>(m_file), out, frames);
-    return got > 0 ? got : 0;
+    const sf_count_t read = sf_readf_short(static_cast<SNDFILE*>(m_file), out, frames);
+    const int64_t    got  = read > 0 ? read : 0;
+    m_iPosition += got;
+    // The decoder gives up before the length the file's header promised: a
+    // damaged stretch it cannot read past. What came before plays.
+    if (got < frames && m_iPosition < m_iFrames && !m_bDamageReported) {
+        m_bDamageReported = true;
+        m_sDamage = FormatString("Audio: \"%s\" is damaged: it ends after %lld of its %lld frames", m_sWhat.c_str(),
+                                 static_cast<long long>(m_iPosition), static_cast<long long>(m_iFrames));
+    }
+    return got;
+}
+
+std::string CAudioDecoder::TakeDamageReport()
+{
+    std::string report;
+    report.swap(m_sDamage);
+    return report;
 }
 
 bool CAudioDecoder::Seek(int64_t frame)
@@ -179,7 +223,11 @@ bool CAudioDecoder::Seek(int64_t frame)
     if (!m_file || frame < 0 || frame > m_iFrames) {
         return false;
     }
-    return sf_seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) == frame;
+    if (sf_seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) != frame) {
+        return false;
+    }
+    m_iPosition = frame;
+    return true;
 }
 
 bool CAudioDecoder::ReadAll(std::vector<int16_t>& samples)
@@ -200,5 +248,9 @@ bool CAudioDecoder::ReadAll(std::vector<int16_t>& samples)
     // A damaged tail shortens the sound rather than failing it; nothing at
     // all is a failure.
     samples.resize(static_cast<size_t>(done) * static_cast<size_t>(m_iChannels));
+    const std::string damage = TakeDamageReport();
+    if (!damage.empty()) {
+        CDebugLog::Instance().LogLevel(1, "%s", damage.c_str());
+    }
     return done > 0;
 }

@@ -369,10 +369,25 @@ public:
 
     eAudioActivity GetActivity(tAudioHandle handle) override
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        MakeCurrent();
-        tALObject* channel = FindChannel(handle);
-        return channel ? Activity(*channel) : AUDIOACTIVITY_STOPPED;
+        std::string    damage;
+        eAudioActivity activity = AUDIOACTIVITY_STOPPED;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            MakeCurrent();
+            tALObject* channel = FindChannel(handle);
+            if (channel) {
+                activity = Activity(*channel);
+                // The streaming thread does not log; a stream that stopped
+                // before its length is reported to the thread asking after it.
+                if (channel->decoder) {
+                    damage = channel->decoder->TakeDamageReport();
+                }
+            }
+        }
+        if (!damage.empty()) {
+            CDebugLog::Instance().LogLevel(1, "%s", damage.c_str());
+        }
+        return activity;
     }
 
     bool SetAttribute(tAudioHandle handle, eAudioAttribute attribute, float value) override

@@ -60,6 +60,7 @@ struct tAudioFileRegion
     std::string sPath;   // disk path
     uint64_t    iOffset = 0;
     uint64_t    iLength = 0;
+    std::string sName = {};   // what the log calls it (an archive member's name); the disk path when empty
 };
 
 class CPlatformAudio

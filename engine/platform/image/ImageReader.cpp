@@ -85,9 +85,55 @@ bool IsTgaCutShort(const uint8_t* data, size_t size)
     return at > size;
 }
 
+// JPEG: the decoder fills whatever the scans lack with grey and says
+// nothing. The segments and the scans after them must run up to the
+// end-of-image marker; a file that ends before it was cut. Bytes after the
+// marker are not looked at.
+bool IsJpegCutShort(const uint8_t* data, size_t size)
+{
+    size_t at     = 2;   // past the start-of-image marker
+    bool   inScan = false;
+    while (at + 1 < size) {
+        if (data[at] != 0xFF) {
+            if (!inScan) {
+                return false;   // no marker where one belongs: damage the decoder reports
+            }
+            ++at;   // entropy-coded data
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xD9) {
+            return false;   // end of image
+        }
+        if (marker == 0xFF) {
+            ++at;   // a fill byte before a marker
+            continue;
+        }
+        // A stuffed zero inside a scan, a restart marker or a marker that
+        // carries no length.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 3 >= size) {
+            return true;
+        }
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2) {
+            return false;
+        }
+        at += 2 + length;
+        inScan = marker == 0xDA;   // start of scan: its coded data follows the header
+    }
+    return true;
+}
+
 bool IsCutShort(const uint8_t* data, size_t size)
 {
-    static const char* const kOtherSignatures[] = {"\x89PNG", "\xFF\xD8", "GIF8", "8BPS", "#?", "\x53\x80\xF6\x34"};
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+        return IsJpegCutShort(data, size);
+    }
+    static const char* const kOtherSignatures[] = {"\x89PNG", "GIF8", "8BPS", "#?", "\x53\x80\xF6\x34"};
     for (const char* signature : kOtherSignatures) {
         const size_t length = std::strlen(signature);
         if (size >= length && std::memcmp(data, signature, length) == 0) {
@@ -121,8 +167,9 @@ bool ReadStbImage(const uint8_t* data, size_t size, const std::string& name, tIm
                                        name.c_str(), width, height);
         return false;
     }
-    // The decoder reads past the end of a BMP or TGA as zeros and calls the
-    // picture good: a cut file would show as a black patch with no word why.
+    // The decoder reads past the end of a BMP or TGA as zeros, and past the
+    // end of a JPEG as grey, and calls the picture good: a cut file would
+    // show as a flat patch with no word why.
     if (IsCutShort(data, size)) {
         CDebugLog::Instance().LogLevel(1, "ReadImage: '%s' is damaged (cut short).", name.c_str());
         return false;

@@ -177,7 +177,9 @@ TEST(BadInput, DamagedSettingsAndOptionsGiveDefaultsAndKeepGoodValues)
         << "FullScreen=0\nthis line is damaged\nForceFullScreenWidth=800\nWidth=lots\n";
     std::ofstream(harness.UserFile("Options.lbm"), std::ios::trunc) << "\x02garbage";
     EXPECT_EQ(harness.Run(), 0);
-    EXPECT_TRUE(harness.Log().Contains("is damaged"));
+    // Read at start, written back at the end: the damage is reported once.
+    EXPECT_EQ(harness.Log().Count("Warning: settings file '"), 1);
+    EXPECT_EQ(harness.Log().Count("is damaged; unreadable lines were skipped."), 1);
     EXPECT_EQ(gaGlobalOptions::Instance().iMusicVolume, 100);
 
     const std::string settings = ReadText(harness.UserFile("WindowSettings.ini"));

@@ -63,7 +63,8 @@ TEST_F(FontManager, UnknownNameGivesAFontThatDrawsNothingOnceMade)
     m_log.Clear();
     CD3DFont* const font = CFontManager::Instance().GetFont(hashstring("Nowhere"));
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(m_log.Count("WARNING! Unknown font name \"Nowhere\"."), 2);   // set-up and restore
+    // The restore after the set-up does not repeat a set-up that failed on the data.
+    EXPECT_EQ(m_log.Count("WARNING! Unknown font name \"Nowhere\"."), 1);
     EXPECT_FALSE(font->HasDevice());
     EXPECT_EQ(font->DrawTextScaled(0, 0, 0, 1, 1, "abc", 0xFFFFFFFF, 0), STATUS_FAIL);
     m_log.Clear();
@@ -103,6 +104,32 @@ TEST_F(FontManager, BadFontFilesAreRefusedWithTheirMessage)
     EXPECT_TRUE(m_log.Contains("Error! CFontManager: Unsupported font format! ("));
     EXPECT_FALSE(CFontManager::Instance().GetFont(hashstring("Missing"))->HasDevice());
     EXPECT_TRUE(m_log.Contains("Error! CFontManager: Can't find TTF font file! ("));
+}
+
+// Each failure is said once: fonts sharing a file that cannot be opened, and
+// the application's restores, do not repeat it. After the device objects are
+// deleted the next set-up tries the file again.
+TEST_F(FontManager, AFontFileThatFailsIsReportedOnce)
+{
+    WriteFontList({{"Sans", "Sans.xml"}, {"SansSmall", "SansSmall.xml"}});
+    WriteDescription("Sans.xml", "Missing.ttf", {{"iFontHeight", "16"}});
+    WriteDescription("SansSmall.xml", "MISSING.ttf", {{"iFontHeight", "10"}});
+    CD3DFont* const sans  = CFontManager::Instance().GetFont(hashstring("Sans"));
+    CD3DFont* const small = CFontManager::Instance().GetFont(hashstring("SansSmall"));
+    CFontManager::Instance().RestoreDeviceObjects();
+    CFontManager::Instance().RestoreDeviceObjects();
+    EXPECT_FALSE(sans->HasDevice());
+    EXPECT_FALSE(small->HasDevice());
+    EXPECT_EQ(m_log.Count("Error! CFontManager: Can't find TTF font file! ("), 1);
+
+    CFontManager::Instance().DeleteDeviceObjects();
+    std::vector<uint8_t> dejaVu;
+    ASSERT_TRUE(ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dejaVu));
+    Write("Fonts/Missing.ttf", std::string(dejaVu.begin(), dejaVu.end()));
+    CFontManager::Instance().RestoreDeviceObjects();
+    EXPECT_TRUE(sans->HasDevice());
+    EXPECT_TRUE(small->HasDevice());
+    EXPECT_EQ(m_log.Count("Error! CFontManager: Can't find TTF font file! ("), 1);
 }
 
 TEST_F(FontManager, FontPointersOutliveDeletedDeviceObjects)

@@ -85,6 +85,9 @@ TEST_F(XModelCache, CollidingHashesAreToldApartByText)
     EXPECT_EQ(cache.GetModelByFileName("Models\\abcde.x", true), a);
 }
 
+// Each failure is said once while the cache lives: the metrics scan and the
+// models after it do not read a damaged file again, and the models sharing a
+// file that cannot be made share its one line.
 TEST_F(XModelCache, MissingAndDamagedFiles)
 {
     Write("Models\\broken.x", "xof 0303txt 0032\nFrame F {");
@@ -94,10 +97,33 @@ TEST_F(XModelCache, MissingAndDamagedFiles)
         m_log.Clear();
         EXPECT_EQ(cache.GetModelByFileName(name, true), nullptr);
         EXPECT_EQ(m_log.Count("Failed to create X-Model: "), 1);
-        EXPECT_EQ(cache.GetModelByFileName(name, true), nullptr);   // tried again
-        EXPECT_EQ(m_log.Count("Failed to create X-Model: "), 2);
+        EXPECT_EQ(cache.GetModelByFileName(name, false), nullptr);
+        EXPECT_EQ(cache.GetModelByFileName(name, true), nullptr);
+        EXPECT_EQ(m_log.Count("Failed to create X-Model: "), 1);
     }
     EXPECT_EQ(cache.GetCount(), 0u);
+
+    // A new cache tries again, and a file put right is read.
+    CXModelManager::DestroyInstance();
+    m_log.Clear();
+    Write("Models\\none.x", Quad());
+    EXPECT_NE(CXModelManager::Instance().GetModelByFileName("Models\\none.x", true), nullptr);
+    EXPECT_EQ(CXModelManager::Instance().GetModelByFileName("Models\\broken.x", true), nullptr);
+    EXPECT_EQ(m_log.Count("Failed to create X-Model: "), 1);
+    EXPECT_EQ(m_log.Count("broken.x' is damaged"), 1);
+}
+
+// A loose file found damaged by the metrics scan is not read again for its
+// model, but the group file's copy of the same path still is.
+TEST_F(XModelCache, ADamagedLooseFileIsReadOnceAndTheMemberServes)
+{
+    OpenArchive({{"Models\\tree.x", Quad()}});
+    Write("Models\\tree.x", "xof 0303txt 0032\nFrame F {");
+    CXModelManager& cache = CXModelManager::Instance();
+    EXPECT_NE(cache.GetModelByFileName("Models\\tree.x", true), nullptr);
+    EXPECT_TRUE(m_log.Contains("Created X-Model from grouped file: "));
+    EXPECT_EQ(m_log.Count("tree.x' is damaged"), 1);
+    EXPECT_EQ(m_log.Count("Failed to create X-Model: "), 0);
 }
 
 TEST_F(XModelCache, ANewCacheReadsAgainAndOldFilesAreEmptied)
@@ -120,6 +146,35 @@ TEST_F(XModelCache, ANewCacheReadsAgainAndOldFilesAreEmptied)
     CD3DFile* const fresh = CXModelManager::Instance().GetModelByFileName("Models\\rock.x", true);
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, old);
+}
+
+CXModelManager* g_exitCache = nullptr;
+
+void DestroyCacheWhileExiting()
+{
+    delete g_exitCache;
+    std::_Exit(0);
+}
+
+// A cache made early and dying while the program exits (after the static
+// objects made later are gone) still retires its files: models may point at
+// them to the end.
+TEST_F(XModelCache, ACacheDyingWhileTheProgramExitsRetiresItsFiles)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";   // a fresh process: no cache died in it yet
+    Write("Models\\rock.x", Quad());
+    EXPECT_EXIT(
+        {
+            g_exitCache = new CXModelManager();
+            if (!g_exitCache->GetModelByFileName("Models\\rock.x", true)) {
+                std::_Exit(2);
+            }
+            std::atexit(DestroyCacheWhileExiting);
+            CXModelManager::Instance().GetModelByFileName("Models\\rock.x", true);
+            CXModelManager::DestroyInstance();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(XModelCache, DeviceHooksReachEveryCachedFile)

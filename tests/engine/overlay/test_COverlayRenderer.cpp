@@ -121,6 +121,6 @@ TEST_F(Overlay, TextsFetchTheirFontOnlyWhenTheNameChanges)
     m_log.Clear();
     m_overlay.Render(*m_device);
     EXPECT_EQ(DrawCounts(), (std::vector<uint32_t>{2, 4}));
-    EXPECT_EQ(m_log.Count("WARNING! Unknown font name \"Nowhere\"."), 2);
+    EXPECT_EQ(m_log.Count("WARNING! Unknown font name \"Nowhere\"."), 1);   // said once, not again by the restore
     EXPECT_EQ(CFontManager::Instance().GetFontCount(), 2u);
 }

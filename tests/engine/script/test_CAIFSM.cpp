@@ -324,6 +324,9 @@ TEST_F(StateMachine, AMissingOrBrokenScriptLeavesAnEmptyMachine)
     }
     const struct { const char* name; const char* text; const char* logLine; } cases[] = {
         {"missing file", nullptr, "Error: Failed to find LUA script file"},
+        // An empty file is no script: it does not run, so its missing entry
+        // point cannot end the program.
+        {"empty file", "", "Error: Failed to find LUA script file"},
         {"syntax error", "function CreateFSM(root", "Lua script syntax error: "},
         {"run-time error", "error('no stages today')", "no stages today"},
         {"bytecode", "\x1bLua\x52", "Error! Refused precompiled Lua chunk"},
@@ -340,7 +343,7 @@ TEST_F(StateMachine, AMissingOrBrokenScriptLeavesAnEmptyMachine)
         auto* machine = new CAIFSM(*MachineElement("Broken.lua"));
         owner->AppendPrefixAI(machine);
         EXPECT_TRUE(LogHas(c.logLine));
-        EXPECT_TRUE(LogHas("Error! Failed to create FSM instance ("));
+        EXPECT_EQ(m_log.Count("Error! Failed to create FSM instance ("), 1);
         EXPECT_TRUE(LogHas("Broken.lua)"));
         EXPECT_TRUE(HasBox("Error! Failed to create FSM instance ("));
         Manager().Update();

@@ -63,7 +63,7 @@ TEST_F(ScriptHost, FileRunsReportTheirStatusAndOnScriptRunFollowsSuccessOnly)
         const char* box;   // expected _ALERT box, or null for none
     } cases[] = {
         {"Scripts\\Good.lua", SCRIPT_OK, 1, nullptr},
-        {"Scripts\\Empty.lua", SCRIPT_OK, 1, nullptr},
+        {"Scripts\\Empty.lua", SCRIPT_FILE_NOT_FOUND, 0, nullptr},   // an empty file is no script
         {"Scripts\\Syntax.lua", SCRIPT_ERROR_SYNTAX, 0, "Lua script syntax error: Scripts\\Syntax.lub:1:"},
         {"Scripts\\Runtime.lua", SCRIPT_ERROR_RUN, 0, "Lua script syntax error: Scripts\\Runtime.lub:1: attempt to index"},
         {"Scripts\\Missing.lua", SCRIPT_FILE_NOT_FOUND, 0, nullptr},

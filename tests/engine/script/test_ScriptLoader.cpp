@@ -41,7 +41,7 @@ TEST(ScriptNames, NamesThatLeaveTheFolderAreRefused)
 
 using ScriptLooseLoader = ScriptFixture;
 
-TEST_F(ScriptLooseLoader, FindsFilesWithoutRegardToCaseAndEmptyFilesToo)
+TEST_F(ScriptLooseLoader, FindsFilesWithoutRegardToCaseButNoEmptyFile)
 {
     WriteScript("Scripts/MENU/Start.LUB", "start");
     WriteScript("Scripts/Empty.lub", "");
@@ -49,7 +49,7 @@ TEST_F(ScriptLooseLoader, FindsFilesWithoutRegardToCaseAndEmptyFilesToo)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(loader("scripts\\menu\\start.lub", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "start");
-    EXPECT_TRUE(loader("Scripts\\Empty.lub", bytes));
+    EXPECT_FALSE(loader("Scripts\\Empty.lub", bytes));
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(loader("Scripts\\Missing.lub", bytes));
     EXPECT_FALSE(loader("Scripts", bytes));  // a folder is not a script
@@ -61,6 +61,7 @@ TEST_F(ScriptLooseLoader, TheDefaultReadsLooseFilesThenTheGroupFile)
     SetScriptLoader(nullptr);
     WriteScript("Scripts/Both.lub", "loose");
     WriteScript("Scripts/EmptyLoose.lub", "");
+    WriteScript("Scripts/Packed.lub", "");
     tGroupWriterFolder scripts;
     scripts.sName = "Scripts";
     for (const auto& [name, text] : {std::pair<const char*, std::string>{"Both.lub", "group"},
@@ -76,11 +77,13 @@ TEST_F(ScriptLooseLoader, TheDefaultReadsLooseFilesThenTheGroupFile)
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(LoadScriptBytes("Scripts\\Both.lub", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "loose");
+    // An empty file is no script: an empty loose file gives way to the
+    // member, as a damaged loose document does.
     EXPECT_TRUE(LoadScriptBytes("scripts\\packed.lub", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "packed");
-    EXPECT_TRUE(LoadScriptBytes("Scripts\\EmptyLoose.lub", bytes));
+    EXPECT_FALSE(LoadScriptBytes("Scripts\\EmptyLoose.lub", bytes));
     EXPECT_TRUE(bytes.empty());
-    EXPECT_FALSE(LoadScriptBytes("Scripts\\Empty.lub", bytes));     // an empty member is no script
+    EXPECT_FALSE(LoadScriptBytes("Scripts\\Empty.lub", bytes));
     EXPECT_FALSE(LoadScriptBytes("Scripts\\Missing.lub", bytes));
     EXPECT_FALSE(LoadScriptBytes("Scripts\\..\\Scripts\\Packed.lub", bytes));
 

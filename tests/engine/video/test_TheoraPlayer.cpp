@@ -456,12 +456,35 @@ TEST_F(TheoraPlayer, DamageInThePicturesEndsThePlayback)
     EXPECT_TRUE(m_log.Contains("enTheoraPlayer: error during theora_decode_packetin..."));
     EXPECT_EQ(player.GetState(), enTheoraPlayer::STATE_CLOSED);
 
-    // A file cut inside the pictures plays what is whole, then ends.
-    ASSERT_TRUE(Start(player, WriteClip("Videos/cut.ogv", written.bytes.substr(0, written.frameEnds[1] + 9)), texture));
-    int shown = 0;
-    while (player.Update(kInterval)) {
-        ++shown;
-        ASSERT_LT(shown, 10);
+    // A file cut inside the pictures plays what is whole, then ends, and
+    // says so; a looped video opening the same file again does not say it
+    // again.
+    const std::string cut = WriteClip("Videos/cut.ogv", written.bytes.substr(0, written.frameEnds[1] + 9));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(Start(player, cut, texture));
+        int shown = 0;
+        while (player.Update(kInterval)) {
+            ++shown;
+            ASSERT_LT(shown, 10);
+        }
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(m_log.Count("cut.ogv' is damaged (cut short); what could be read was played."), 1);
     }
-    EXPECT_EQ(shown, 2);
+
+    // A gap in the pages: the pictures after it play, and the gap is said.
+    std::string gap = written.bytes;
+    gap.erase(written.frameEnds[1], written.frameEnds[2] - written.frameEnds[1]);
+    ASSERT_TRUE(Start(player, WriteClip("Videos/gap.ogv", gap), texture));
+    while (player.Update(kInterval)) {
+    }
+    EXPECT_EQ(m_log.Count("gap.ogv' is damaged (a gap in its pages); what could be read was played."), 1);
+
+    // A whole file says nothing of the kind.
+    m_log.Clear();
+    ASSERT_TRUE(Start(player, WriteClip("Videos/whole.ogv", written.bytes), texture));
+    while (player.Update(kInterval)) {
+    }
+    EXPECT_TRUE(m_log.Contains("enTheoraPlayer: Finished playing. Closing."));
+    EXPECT_FALSE(m_log.Contains("is damaged"));
 }

@@ -137,6 +137,11 @@ TEST_F(XmlCache, LooseFileFirstThenTheGroupFile)
         EXPECT_TRUE(capture.Contains(std::string("Failed to load XML: ") + name));
     }
     EXPECT_EQ(capture.Count("Warning: the loose document"), 1);   // DamagedOnly's
+    // The damaged member says why before its failure line; the empty one
+    // holds no document, which the failure line says.
+    EXPECT_EQ(capture.Count("Warning: the group file's document "), 1);
+    EXPECT_TRUE(capture.Contains("Warning: the group file's document " + Canonical("broken.lbm") +
+                                 " is damaged (wrong checksum)"));
 }
 
 TEST_F(XmlCache, AMissingDocumentIsAskedForAgainEachTime)

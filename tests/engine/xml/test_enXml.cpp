@@ -320,3 +320,49 @@ TEST_F(enXmlFiles, LoadOfMissingOrDamagedFileLogsAndKeepsTheElement)
     target.Load(DiskPathToEnginePath(Path("Damaged.xml")));
     EXPECT_TRUE(capture.Contains("wrong checksum"));
 }
+
+namespace {
+
+char   g_exitFolder[64];   // plain bytes: still there while the program exits
+enXml* g_exitDocument = nullptr;
+
+// Runs after every static object made since it was registered is gone, as
+// the destructor of an object made early (the model cache, holding its
+// metrics) does.
+void SaveWhileExiting()
+{
+    const std::string folder = g_exitFolder;
+    const bool saved   = g_exitDocument->Save(DiskPathToEnginePath(folder + "/Options.xml"));
+    const bool written = std::filesystem::exists(folder + "/Options.lbm");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::_Exit(saved && written ? 0 : 3);
+}
+
+}  // namespace
+
+// An object made before the first save and dying while the program exits
+// saves its document then: the save must not need anything that the first
+// save left in a static object, which is gone by then.
+TEST(enXmlSaveAtExit, ASaveWorksAfterTheStaticObjectsMadeLaterAreGone)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";   // a fresh process: no save ran in it yet
+    EXPECT_EXIT(
+        {
+            std::snprintf(g_exitFolder, sizeof(g_exitFolder), "/tmp/ostrel-save-XXXXXX");
+            if (!mkdtemp(g_exitFolder)) {
+                std::_Exit(2);
+            }
+            g_exitDocument = new enXml("Options");
+            g_exitDocument->SetBoolSubParameter("bFirstLaunch", true);
+            const std::string path = DiskPathToEnginePath(std::string(g_exitFolder) + "/Options.xml");
+            std::atexit(SaveWhileExiting);
+            enXml first("Options");
+            first.SetBoolSubParameter("bFirstLaunch", false);
+            if (!first.Save(path)) {
+                std::_Exit(4);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -268,3 +268,35 @@ TEST_F(NullAudio, DamagedAndMissingFilesAreRefused)
     const tAudioHandle cut = m_audio->LoadSampleMemory(wav.data(), 44 + 2000, 100);
     ASSERT_NE(cut, 0u);
 }
+
+// An Ogg file cut short has no length in its pages: what is there is counted,
+// plays and ends, and the file is said to end early, once per opening. A
+// file damaged in the middle plays what comes before the damage, and says so.
+TEST_F(NullAudio, OggCutShortOrDamagedPlaysWhatIsThereAndSaysSo)
+{
+    // Long enough for many pages after the codec's headers.
+    const std::string whole = ReadBytes(Tone("whole.ogg", kRate * 20, 2, TONE_OGG));
+    const std::string cut   = m_folder.WriteFile("cut.ogg", whole.substr(0, whole.size() / 2));
+    CLogCapture log;
+    const tAudioHandle stream = m_audio->CreateStream({cut, 0, 0}, 0);
+    ASSERT_NE(stream, 0u);
+    const uint64_t bytes = m_audio->GetLength(stream);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LT(bytes, uint64_t{kRate} * 20 * 2 * 2);
+    EXPECT_EQ(log.Count("cut.ogg\" ends early (cut short or damaged); the "), 1);
+    ASSERT_TRUE(m_audio->Play(stream, true));
+    Advance(20000);
+    EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
+    EXPECT_EQ(log.Count("ends early"), 1);
+    // A member of an archive is named by its own name, not the archive's.
+    EXPECT_NE(m_audio->CreateStream({cut, 0, 0, "Music\\Cut.ogg"}, 0), 0u);
+    EXPECT_EQ(log.Count("Audio: \"Music\\Cut.ogg\" ends early"), 1);
+
+    std::string damaged = whole;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 600; ++i) {
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    }
+    log.Clear();
+    EXPECT_NE(m_audio->LoadSampleMemory(damaged.data(), damaged.size(), 4), 0u);
+    EXPECT_EQ(log.Count("Audio: \"(memory)\" is damaged: it ends after "), 1);
+}

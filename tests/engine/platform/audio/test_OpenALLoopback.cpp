@@ -8,6 +8,7 @@
 #include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "tests/engine/platform/audio/AudioFixtures.h"
+#include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
 namespace {
@@ -256,4 +257,31 @@ TEST(OpenALDefaultDevice, StartsAndStopsWithItsStreamingThread)
     EXPECT_EQ(audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
     audio->Start();
     EXPECT_TRUE(audio->Play(stream, false));
+}
+
+// A stream damaged in the middle plays up to the damage; the streaming thread
+// does not log, so the line reaches the log when the game next asks after the
+// stream, once.
+TEST_F(OpenALLoopback, AStreamDamagedInTheMiddleSaysSoOnce)
+{
+    std::string bytes;
+    {
+        std::ifstream in(Tone("long.ogg", TONE_OGG, 2, 4.0), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Past the first sound pages and before the last, which give the length.
+    for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 1000; ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    }
+    const std::string path = m_folder.WriteFile("damaged.ogg", bytes);
+    CLogCapture log;
+    const tAudioHandle stream = m_audio->CreateStream({path, 0, 0}, 0);
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(m_audio->Play(stream, false));
+    const std::vector<float> pcm = Render(4.5);
+    EXPECT_GT(AudibleSeconds(pcm), 1.0);
+    EXPECT_LT(AudibleSeconds(pcm), 3.9);
+    EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
+    EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
+    EXPECT_EQ(log.Count("damaged.ogg\" is damaged: it ends after "), 1);
 }

@@ -366,6 +366,30 @@ TEST(ImageDamaged, EveryTruncatedTgaAndBmpIsRefused)
     }
 }
 
+// The decoder would fill the missing rest of a JPEG with grey: every file
+// that ends before its end-of-image marker is refused, wherever the cut
+// falls (in a segment, in the scan's stuffed bytes, before the marker).
+TEST(ImageDamaged, EveryTruncatedJpegIsRefused)
+{
+    const std::vector<uint8_t> rgb = Picture(19, 13, 3);
+    std::string jpeg;
+    stbi_write_jpg_to_func(AppendTo, &jpeg, 19, 13, 3, rgb.data(), 90);
+    ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+    tImage whole;
+    ASSERT_TRUE(Read(jpeg, whole));
+    ASSERT_TRUE(Read(jpeg + "trailing bytes", whole));
+    for (size_t length = 2; length < jpeg.size(); ++length) {
+        CLogCapture capture;
+        tImage image;
+        EXPECT_FALSE(Read(jpeg.substr(0, length), image)) << length;
+        EXPECT_TRUE(image.levels.empty());
+        EXPECT_EQ(capture.Lines().size(), 1u) << length;
+        if (length > jpeg.size() / 2) {
+            EXPECT_TRUE(capture.Contains("ReadImage: 'test' is damaged (cut short).")) << length;
+        }
+    }
+}
+
 TEST(ImageDamaged, BadHeadersAndImagesAreRefused)
 {
     const std::string block(8, '\0');

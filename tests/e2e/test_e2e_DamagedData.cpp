@@ -19,7 +19,7 @@
 
 #include "engine/broker/CBroker.h"
 #include "engine/log/CDebugLog.h"
-#include "engine/log/CLogDevice.h"
+#include "tests/support/CLogCapture.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/support/CTempFolder.h"
 #include "tests/support/CToolRun.h"
@@ -136,7 +136,7 @@ struct tPlaysOnCase
     tDamage                         damage;
     std::vector<std::string>        lines;      // each the text of some line of the log
     std::vector<std::string>        stillWork;  // lines of the parts the damage does not touch
-    std::vector<std::string>        once;       // each the text of exactly one line: a failure says itself once
+    std::vector<std::string>        once = {};  // each the text of exactly one line: a failure says itself once
 };
 
 // What every run that plays on shows: the scene's parts the damage leaves
@@ -348,20 +348,6 @@ TEST(EndToEndDamagedData, AnUnreadableGroupFileEndsTheStartWithItsMessage)
         EXPECT_TRUE(game.Log().Contains("Failed to initialize GRP data file. Please reinstall the application."));
     }
 }
-
-namespace {
-
-// In the dying child, log lines go to stderr, where the death test's pattern
-// looks for them.
-class CStderrLog : public CLogDevice
-{
-public:
-    CStderrLog() { CDebugLog::Instance().AddDevice(this); }
-    ~CStderrLog() override { CDebugLog::Instance().RemoveDevice(this); }
-    void Write(int /*level*/, const std::string& line) override { std::fputs(line.c_str(), stderr); }
-};
-
-}  // namespace
 
 // A script that fails while the game calls it is fatal: the program logs the
 // error (and shows its box, only logged here) and ends with code 1 at once. Nothing comes after the

@@ -32,3 +32,18 @@ int CLogCapture::Count(const std::string& text) const
     }
     return count;
 }
+
+CStderrLog::CStderrLog()
+{
+    CDebugLog::Instance().AddDevice(this);
+}
+
+CStderrLog::~CStderrLog()
+{
+    CDebugLog::Instance().RemoveDevice(this);
+}
+
+void CStderrLog::Write(int /*level*/, const std::string& line)
+{
+    std::fputs(line.c_str(), stderr);
+}

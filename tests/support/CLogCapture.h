@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,15 @@ public:
 
 private:
     std::vector<std::string> m_lines;
+};
+
+// Sends the debug log's lines to stderr while it lives: in a death test's
+// dying child that is where the test's pattern looks for them.
+class CStderrLog : public CLogDevice
+{
+public:
+    CStderrLog();
+    ~CStderrLog() override;
+
+    void Write(int level, const std::string& line) override;
 };

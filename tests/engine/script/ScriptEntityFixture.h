@@ -6,7 +6,7 @@
 
 #include "engine/entity/CEntity.h"
 #include "engine/log/CDebugLog.h"
-#include "engine/log/CLogDevice.h"
+#include "tests/support/CLogCapture.h"
 #include "engine/script/CScriptable.h"
 #include "tests/engine/entity/EntityTestWorld.h"
 #include "tests/engine/script/ScriptFixture.h"
@@ -56,19 +56,6 @@ protected:
     bool LogHas(const std::string& text) const { return m_log.Contains(text); }
 };
 
-// In a dying child, log lines and boxes go to stderr, where the death test's
-// pattern looks for them.
-class CStderrLog : public CLogDevice
-{
-public:
-    CStderrLog() { CDebugLog::Instance().AddDevice(this); }
-    ~CStderrLog() override { CDebugLog::Instance().RemoveDevice(this); }
-    void Write(int /*level*/, const std::string& line) override
-    {
-        std::fputs(line.c_str(), stderr);
-        std::fputs("\n", stderr);
-    }
-};
 
 inline void ScriptBoxesToStderr()
 {

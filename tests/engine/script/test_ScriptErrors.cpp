@@ -5,22 +5,12 @@
 #include <luabind/luabind.hpp>
 
 #include "engine/log/CDebugLog.h"
-#include "engine/log/CLogDevice.h"
 #include "engine/script/LuaCall.h"
 #include "tests/engine/script/ScriptFixture.h"
 #include "tests/engine/script/ScriptTestUtil.h"
+#include "tests/support/CLogCapture.h"
 
 namespace {
-
-// In the dying child, log lines and boxes go to stderr, where the death
-// test's pattern looks for them.
-class CStderrLog : public CLogDevice
-{
-public:
-    CStderrLog() { CDebugLog::Instance().AddDevice(this); }
-    ~CStderrLog() override { CDebugLog::Instance().RemoveDevice(this); }
-    void Write(int /*level*/, const std::string& line) override { std::fputs(line.c_str(), stderr); }
-};
 
 void BoxesToStderr()
 {

@@ -1,5 +1,4 @@
 #pragma once
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,14 +67,11 @@ public:
     }
     void PrefetchComponents() const
     {
-        // Lists are short; a long one is asked for in part.
-        const size_t prefix = std::min<size_t>(m_prefixAIs.size(), 4);
-        for (size_t i = 0; i < prefix; ++i) {
-            __builtin_prefetch(m_prefixAIs[i]);
+        if (!m_prefixAIs.empty()) {
+            __builtin_prefetch(m_prefixAIs.front());
         }
-        const size_t suffix = std::min<size_t>(m_suffixAIs.size(), 4);
-        for (size_t i = 0; i < suffix; ++i) {
-            __builtin_prefetch(m_suffixAIs[i]);
+        if (!m_suffixAIs.empty()) {
+            __builtin_prefetch(m_suffixAIs.front());
         }
     }
 

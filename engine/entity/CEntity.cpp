@@ -253,7 +253,6 @@ inline void CEntity::UpdateOwnGlobalMatrix()
     }
 }
 
-
 // The body of the tick, inline in both callers: Update (the usual entity,
 // with a constant flag and one call less per entity) and UpdateSteps.
 inline void CEntity::RunUpdateSteps(bool modelAndBillboard)

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/components/CAICoreComponents.h"
 #include "engine/entity/C_AI.h"
 #include "engine/entity/EntityMath.h"
@@ -184,12 +188,74 @@ void CEntity::ResetAIs(bool wholeSubtree)
 
 // ---- the tick ----
 
-void CEntity::Update()
+inline bool CEntity::StoreGlobalMatrix(const CMatrix& g)
 {
-    UpdateSteps(true);
+    // Most entities stand still: an unchanged matrix is not written back
+    // (the line stays clean) and leaves the world bounds as they are. This
+    // runs for every entity every tick, so the finiteness test and the
+    // comparison work on whole rows in registers.
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128i       rows[4];
+    __m128i       notFinite = _mm_setzero_si128();
+    __m128i       same = _mm_set1_epi32(-1);
+    for (int r = 0; r < 4; ++r) {
+        rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.m[r]));
+        notFinite = _mm_or_si128(notFinite, _mm_cmpeq_epi32(_mm_and_si128(rows[r], exponent), exponent));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_m4x4GlobalMatrix.m[r]));
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(rows[r], old));
+    }
+    if (_mm_movemask_epi8(notFinite) != 0) {
+        return false;
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+        for (int r = 0; r < 4; ++r) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_m4x4GlobalMatrix.m[r]), rows[r]);
+        }
+        InvalidateWorldBB();
+    }
+#else
+    if (!IsFiniteFast(g)) {
+        return false;
+    }
+    if (std::memcmp(&g, &m_m4x4GlobalMatrix, sizeof(CMatrix)) != 0) {
+        m_m4x4GlobalMatrix = g;
+        InvalidateWorldBB();
+    }
+#endif
+    return true;
 }
 
-void CEntity::UpdateSteps(bool modelAndBillboard)
+inline void CEntity::UpdateOwnGlobalMatrix()
+{
+    const CEntity* parent = GetParent();
+    const bool     relative = m_bParentRelativeTransform && parent;
+    if (m_bLazyGlobalMatrixUpdate) {
+        CVector3 t = GetTranslation(m_m4x4Matrix);
+        if (relative) {
+            t += GetTranslation(parent->m_m4x4GlobalMatrix);
+        }
+        if (std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z)) {
+            StoreGlobalTranslation(t);
+        } else {
+            WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
+        }
+        return;
+    }
+    CMatrix        product;
+    const CMatrix* g = &m_m4x4Matrix;
+    if (relative) {
+        product = AffineMultiply(m_m4x4Matrix, parent->m_m4x4GlobalMatrix);
+        g = &product;
+    }
+    if (!StoreGlobalMatrix(*g)) {
+        WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
+    }
+}
+
+// The body of the tick, inline in both callers: Update (the usual entity,
+// with a constant flag and one call less per entity) and UpdateSteps.
+inline void CEntity::RunUpdateSteps(bool modelAndBillboard)
 {
     if (modelAndBillboard && m_pModel) {
         m_pModel->NextFrame();
@@ -211,7 +277,7 @@ void CEntity::UpdateSteps(bool modelAndBillboard)
     if (modelAndBillboard && m_bViewOriented && m_pBillboardAI) {
         m_pBillboardAI->Tick();
     }
-    UpdateGlobalMatrix(false);
+    UpdateOwnGlobalMatrix();
     if (m_pLifeTimeAI) {
         m_pLifeTimeAI->Tick();
     }
@@ -228,6 +294,16 @@ void CEntity::UpdateSteps(bool modelAndBillboard)
     }
 }
 
+void CEntity::Update()
+{
+    RunUpdateSteps(true);
+}
+
+void CEntity::UpdateSteps(bool modelAndBillboard)
+{
+    RunUpdateSteps(modelAndBillboard);
+}
+
 // ---- transforms ----
 
 const CMatrix& CEntity::GetParentGlobalMatrix() const
@@ -238,28 +314,7 @@ const CMatrix& CEntity::GetParentGlobalMatrix() const
 
 void CEntity::UpdateGlobalMatrix(bool wholeSubtree)
 {
-    const CEntity* parent = GetParent();
-    const bool     relative = m_bParentRelativeTransform && parent;
-    if (m_bLazyGlobalMatrixUpdate) {
-        CVector3 t = GetTranslation(m_m4x4Matrix);
-        if (relative) {
-            t += GetTranslation(parent->m_m4x4GlobalMatrix);
-        }
-        if (std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z)) {
-            m_m4x4GlobalMatrix.m[3][0] = t.x;
-            m_m4x4GlobalMatrix.m[3][1] = t.y;
-            m_m4x4GlobalMatrix.m[3][2] = t.z;
-        } else {
-            WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
-        }
-    } else {
-        const CMatrix g = relative ? AffineMultiply(m_m4x4Matrix, parent->m_m4x4GlobalMatrix) : m_m4x4Matrix;
-        if (IsFiniteFast(g)) {
-            m_m4x4GlobalMatrix = g;
-        } else {
-            WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
-        }
-    }
+    UpdateOwnGlobalMatrix();
     if (wholeSubtree) {
         for (CEntity* child = GetFirstChild(); child; child = child->GetNext()) {
             child->UpdateGlobalMatrix(true);
@@ -267,13 +322,22 @@ void CEntity::UpdateGlobalMatrix(bool wholeSubtree)
     }
 }
 
+void CEntity::StoreGlobalTranslation(const CVector3& t)
+{
+    float* const row = m_m4x4GlobalMatrix.m[3];
+    if (std::memcmp(row, &t.x, 3 * sizeof(float)) != 0) {
+        row[0] = t.x;
+        row[1] = t.y;
+        row[2] = t.z;
+        InvalidateWorldBB();
+    }
+}
+
 void CEntity::CalcGlobalMatrix()
 {
     const CMatrix g = m_bParentRelativeTransform ? AffineMultiply(m_m4x4Matrix, GetParentGlobalMatrix())
                                                  : m_m4x4Matrix;
-    if (IsFiniteFast(g)) {
-        m_m4x4GlobalMatrix = g;
-    } else {
+    if (!StoreGlobalMatrix(g)) {
         WarnOnce(WARN_GLOBAL_MATRIX, "its transform is not finite; keeping the last good one.");
     }
 }
@@ -298,6 +362,28 @@ void CEntity::UpdateLocalMatrixFromGlobal()
 // ---- bounds ----
 
 void CEntity::UpdateWorldBoundingBox(bool force)
+{
+    if (force || !WorldBBIsCurrent()) {
+        ComputeWorldBB(force);
+        // A forced pass computes boxes the plain pass would not (no world
+        // box asked for): the next plain pass starts again from the inputs.
+        m_worldBBState = force ? 0
+                               : static_cast<uint8_t>(WORLD_BB_VALID | (m_b2D ? WORLD_BB_WAS_2D : 0) |
+                                                      (m_bNeedsWorldBB ? 0 : WORLD_BB_NOT_NEEDED));
+    }
+    // An entity without world bounds of its own leaves its subtree's as they
+    // are. The flag is read from the cached bits where they hold, so a
+    // standing entity costs only its first line.
+    const bool needed = (m_worldBBState & WORLD_BB_VALID) ? !(m_worldBBState & WORLD_BB_NOT_NEEDED) : m_bNeedsWorldBB;
+    if (!needed && !force) {
+        return;
+    }
+    for (CEntity* child = GetFirstChild(); child; child = child->GetNext()) {
+        child->UpdateWorldBoundingBox(force);
+    }
+}
+
+void CEntity::ComputeWorldBB(bool force)
 {
     const CMatrix& g = m_m4x4GlobalMatrix;
     const CVector3 t = GetTranslation(g);
@@ -363,9 +449,6 @@ void CEntity::UpdateWorldBoundingBox(bool force)
             m_worldSphere.fRadiusSq = m_worldSphere.fRadius * m_worldSphere.fRadius;
         }
     }
-    for (CEntity* child = GetFirstChild(); child; child = child->GetNext()) {
-        child->UpdateWorldBoundingBox(force);
-    }
 }
 
 CBox CEntity::CalcSubtreeBoundingBox(bool sameGroupOnly) const
@@ -402,6 +485,7 @@ void CEntity::UpdateBoundsFromModel()
     m_localSphere.p3Origin = m_pModel->localSphere.p3Centre;
     m_localSphere.fRadius = m_pModel->localSphere.fRadius;
     m_localSphere.fRadiusSq = m_pModel->localSphere.fRadiusSq;
+    InvalidateWorldBB();
 }
 
 // ---- visibility ----

@@ -21,7 +21,7 @@ class CRenderDevice;
 //
 // Construction registers the entity with the entity manager (pending until
 // the manager's next update); destruction unregisters it first.
-class CEntity : public tmTree<CEntity>
+class alignas(64) CEntity : public tmTree<CEntity>
 {
 public:
     CEntity();
@@ -49,22 +49,39 @@ public:
     // states write "sClassID".
     std::string GetClassName() const;
 
-    // Hints the cache about what Update reads next (its component lists).
-    void PrefetchForUpdate() const
+    // Hints the cache about what Update reads next, in three stages a few
+    // entities apart, since each stage needs the lines the one before asked
+    // for: the entity's own lines (no load at all), then the component
+    // lists' storage, then the components themselves.
+    void PrefetchEntityLines() const
+    {
+        __builtin_prefetch(&m_pLifeTimeAI);
+        __builtin_prefetch(&m_pModel);
+        __builtin_prefetch(&m_m4x4Matrix);
+        __builtin_prefetch(&m_m4x4GlobalMatrix);
+    }
+    void PrefetchComponentLists() const
+    {
+        __builtin_prefetch(m_prefixAIs.data());
+        __builtin_prefetch(m_suffixAIs.data());
+    }
+    void PrefetchComponents() const
     {
         if (!m_prefixAIs.empty()) {
-            __builtin_prefetch(m_prefixAIs.data());
             __builtin_prefetch(m_prefixAIs.front());
         }
         if (!m_suffixAIs.empty()) {
-            __builtin_prefetch(m_suffixAIs.data());
             __builtin_prefetch(m_suffixAIs.front());
         }
     }
 
-    // The same for UpdateWorldBoundingBox (the global matrix and the boxes).
+    // The same for UpdateWorldBoundingBox (the global matrix and the boxes),
+    // when they are to be recomputed.
     void PrefetchForBounds() const
     {
+        if (WorldBBIsCurrent()) {
+            return;
+        }
         __builtin_prefetch(&m_m4x4GlobalMatrix);
         __builtin_prefetch(&m_b3LocalBB);
         __builtin_prefetch(&m_worldSphere);
@@ -137,7 +154,7 @@ public:
     CMatrix&       Matrix() { return m_m4x4Matrix; }
     void           SetMatrix(const CMatrix& m) { m_m4x4Matrix = m; }
     const CMatrix& GetGlobalMatrix() const { return m_m4x4GlobalMatrix; }
-    void           SetGlobalMatrix(const CMatrix& m) { m_m4x4GlobalMatrix = m; }
+    void           SetGlobalMatrix(const CMatrix& m) { m_m4x4GlobalMatrix = m; InvalidateWorldBB(); }
     CMatrix&       TrajectoryMatrix() { return m_m4x4TrajectoryMatrix; }
     const CMatrix& GetTrajectoryMatrix() const { return m_m4x4TrajectoryMatrix; }
     bool IsParentRelativeTransform() const { return m_bParentRelativeTransform; }
@@ -157,18 +174,25 @@ public:
 
     // ---- bounds ----
     const CBox& GetLocalBB() const { return m_b3LocalBB; }
-    void        SetLocalBB(const CBox& box) { m_b3LocalBB = box; }
+    void        SetLocalBB(const CBox& box) { m_b3LocalBB = box; InvalidateWorldBB(); }
     const CBox& GetWorldBB() const { return m_b3WorldBB; }
-    void        SetWorldBB(const CBox& box) { m_b3WorldBB = box; }
+    void        SetWorldBB(const CBox& box) { m_b3WorldBB = box; InvalidateWorldBB(); }
     struct tSphere { CVector3 p3Origin; float fRadius = 0.0f; float fRadiusSq = 0.0f; };
     const tSphere& GetLocalSphere() const { return m_localSphere; }
     const tSphere& GetWorldSphere() const { return m_worldSphere; }
-    void SetLocalSphere(const tSphere& s) { m_localSphere = s; }
+    void SetLocalSphere(const tSphere& s) { m_localSphere = s; InvalidateWorldBB(); }
     bool NeedsWorldBB() const { return m_bNeedsWorldBB; }
-    void SetNeedsWorldBB(bool on) { m_bNeedsWorldBB = on; }
+    void SetNeedsWorldBB(bool on) { m_bNeedsWorldBB = on; InvalidateWorldBB(); }
     bool IsFastWorldBBCalc() const { return m_bFastWorldBBCalc; }
-    void SetFastWorldBBCalc(bool on) { m_bFastWorldBBCalc = on; }
+    void SetFastWorldBBCalc(bool on) { m_bFastWorldBBCalc = on; InvalidateWorldBB(); }
     void UpdateWorldBoundingBox(bool force);
+    // True when the world box and sphere already follow from the inputs as
+    // they are (text labels are measured every time: their font may change).
+    bool WorldBBIsCurrent() const
+    {
+        const uint8_t expected = WORLD_BB_VALID | (m_b2D ? WORLD_BB_WAS_2D : 0);
+        return (m_worldBBState & (WORLD_BB_VALID | WORLD_BB_WAS_2D)) == expected && !m_bTextLabel;
+    }
     CBox CalcSubtreeBoundingBox(bool sameGroupOnly) const;
     CBox GetSubtreeBounds(bool sameGroupOnly) const;
     void UpdateBoundsFromModel();
@@ -247,36 +271,60 @@ protected:
     // The tick of Update; the game classes leave out the model's tick and
     // the billboard.
     void UpdateSteps(bool modelAndBillboard);
+    void RunUpdateSteps(bool modelAndBillboard);
+    // The world box and sphere of this entity alone, from its current inputs.
+    void ComputeWorldBB(bool force);
+    // Write a new global matrix (or its translation) only when it differs,
+    // and then mark the world bounds out of date. False, nothing written,
+    // for a matrix that is not finite.
+    bool StoreGlobalMatrix(const CMatrix& g);
+    void UpdateOwnGlobalMatrix();
+    void StoreGlobalTranslation(const CVector3& t);
     // The saved "FileName" made absolute, when it stays inside the program
     // folder (loose files and group-file members both live there); false,
     // logged, for any other path.
     static bool ResolveSavedFileName(const std::string& saved, const std::string& entityName,
                                      hashstring_filename& out);
 
-    // The fields the tick and the world bounds read come first, together, so
-    // an update touches few cache lines.
-    int32_t             m_iID;
-    CModel*             m_pModel = nullptr;
-    std::vector<C_AI*>  m_prefixAIs;    // owned
-    std::vector<C_AI*>  m_suffixAIs;    // owned
-    C_AI*               m_pBillboardAI = nullptr;
-    C_AI*               m_pPhysicsAI = nullptr;
+    // The world bounds are a function of the global matrix, the local box
+    // and sphere and a few flags. Writers of those inputs call this, so the
+    // bounds walk recomputes only what changed; the bits live beside the
+    // tree links, the one line that walk reads of an entity that stands
+    // still.
+    void InvalidateWorldBB() { m_worldBBState = 0; }
+    enum : uint8_t { WORLD_BB_VALID = 1, WORLD_BB_WAS_2D = 2, WORLD_BB_NOT_NEEDED = 4 };
+
+    // The layout follows the walks of a tick: the tree links and the flags
+    // both walks test (line 0 with the base), the model and the component
+    // lists (line 1), the local and global matrices (lines 2 and 3), then
+    // the boxes and spheres the world bounds read and write. The class is
+    // aligned to a cache line, so each group costs one line.
     C_AI*               m_pLifeTimeAI = nullptr;
     bool                m_bKilled = false;
     bool                m_bPausable = false;
     bool                m_bViewOriented = false;
     bool                m_bParentRelativeTransform = true;
     bool                m_bLazyGlobalMatrixUpdate = false;
-    CMatrix             m_m4x4Matrix = IdentityMatrix;
+    bool                m_bTextLabel = false;
+    bool                m_b2D = false;
+    uint8_t             m_worldBBState = 0;   // WORLD_BB_* bits
+
+    CModel*             m_pModel = nullptr;
+    std::vector<C_AI*>  m_prefixAIs;    // owned
+    std::vector<C_AI*>  m_suffixAIs;    // owned
+    C_AI*               m_pPhysicsAI = nullptr;
+
+    alignas(64) CMatrix m_m4x4Matrix = IdentityMatrix;
     CMatrix             m_m4x4GlobalMatrix = IdentityMatrix;
+
+    C_AI*               m_pBillboardAI = nullptr;
+    int32_t             m_iID;
     bool                m_bNeedsWorldBB = true;
     bool                m_bFastWorldBBCalc = false;
     CBox                m_b3LocalBB;
     CBox                m_b3WorldBB;
     tSphere             m_localSphere;
     tSphere             m_worldSphere;
-    bool                m_bTextLabel = false;
-    bool                m_b2D = false;
     // Read only by entities with a physics component.
     CMatrix             m_m4x4TrajectoryMatrix = IdentityMatrix;
     int32_t             m_iSpawnerID = -1;

@@ -207,6 +207,7 @@ bool CEntity::CreateFromXML(const enXml& element)
 
     element.GetBoolSubParameter(k.bNeedsWorldBB, m_bNeedsWorldBB);
     element.GetBoolSubParameter(k.bFastWorldBBCalc, m_bFastWorldBBCalc);
+    InvalidateWorldBB();
     std::string groups;
     if (element.GetStringSubParameter(k.sHitGroup, groups)) {
         m_dwHitGroup = gaHitManager::Instance().HitGroupNamesToMask(groups);
@@ -513,6 +514,7 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
 
     element.GetBoolSubParameter(k.bNeedsWorldBB, m_bNeedsWorldBB);
     element.GetBoolSubParameter(k.bFastWorldBBCalc, m_bFastWorldBBCalc);
+    InvalidateWorldBB();
     ReadFiniteBox(element, k.b3LocalBB, m_b3LocalBB);
     ReadFiniteBox(element, k.b3WorldBB, m_b3WorldBB);
     ReadPoint(element, k.p3LocalBSphereOrigin, m_localSphere.p3Origin);
@@ -530,6 +532,7 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
     }
     ReadFiniteMatrix(element, k.m4x4Matrix, m_m4x4Matrix);
     ReadFiniteMatrix(element, k.m4x4GlobalMatrix, m_m4x4GlobalMatrix);
+    InvalidateWorldBB();
     ReadFiniteMatrix(element, k.m4x4TrajectoryMatrix, m_m4x4TrajectoryMatrix);
 
     if (withSubEntities) {
@@ -609,6 +612,7 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
 
 void CEntity::MergeLocalBounds(const CModel& model)
 {
+    InvalidateWorldBB();
     const CBox& box = model.b3LocalBB;
     const auto valid = [](const CBox& b) {
         return b.vMin.x <= b.vMax.x && b.vMin.y <= b.vMax.y && b.vMin.z <= b.vMax.z;

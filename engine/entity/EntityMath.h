@@ -25,16 +25,17 @@ inline CVector3 GetRow(const CMatrix& m, int row) { return {m.m[row][0], m.m[row
 CBox MakeEmptyBox();
 bool IsBoxEmpty(const CBox& box);
 // Inline and branch-free (per-tick paths): a float is not finite exactly
-// when its exponent bits are all set.
+// when its exponent bits are all set. Written as an or of comparisons so it
+// compiles to a few vector compares rather than a chain of maxima.
 inline bool AllFinite(const float* values, int count)
 {
-    uint32_t exponent = 0;
+    uint32_t notFinite = 0;
     for (int i = 0; i < count; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &values[i], sizeof(bits));
-        exponent = (bits & 0x7F800000u) > exponent ? (bits & 0x7F800000u) : exponent;
+        notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
     }
-    return exponent != 0x7F800000u;
+    return notFinite == 0;
 }
 inline bool IsFinite(const CBox& box) { return AllFinite(&box.vMin.x, 3) && AllFinite(&box.vMax.x, 3); }
 inline bool IsFiniteFast(const CMatrix& m) { return AllFinite(&m.m[0][0], 16); }

@@ -202,18 +202,7 @@ void enEntityManager::Update()
         m_bKilled = false;
     }
 
-    for (size_t i = 0; i < m_active.size(); ++i) {
-        if (i + 8 < m_active.size()) {
-            __builtin_prefetch(m_active[i + 8]);
-        }
-        if (i + 4 < m_active.size()) {
-            m_active[i + 4]->PrefetchForBounds();
-        }
-        CEntity* e = m_active[i];
-        if (!e->GetParent()) {
-            e->UpdateWorldBoundingBox(false);
-        }
-    }
+    UpdateWorldBounds();
 
     gaHitManager& hits = gaHitManager::Instance();
     hits.UpdatePairs();
@@ -228,18 +217,48 @@ void enEntityManager::UpdateRoots()
     // the same should it not.
     for (size_t i = 0; i < m_active.size(); ++i) {
         // Entities and their component lists live apart on the heap: ask
-        // for them a few entities ahead.
-        if (i + 4 < m_active.size()) {
-            __builtin_prefetch(m_active[i + 4]);
+        // for them a few entities ahead, one dependent step at a time.
+        const size_t count = m_active.size();
+        if (i + 16 < count) {
+            m_active[i + 16]->PrefetchEntityLines();
         }
-        if (i + 2 < m_active.size()) {
-            m_active[i + 2]->PrefetchForUpdate();
+        if (i + 8 < count) {
+            m_active[i + 8]->PrefetchComponentLists();
+        }
+        if (i + 4 < count) {
+            m_active[i + 4]->PrefetchComponents();
         }
         CEntity* e = m_active[i];
         if (e->GetParent() || e->IsKilled() || (paused && e->IsPausable())) {
             continue;
         }
         e->Update();
+    }
+}
+
+void enEntityManager::UpdateWorldBounds()
+{
+    // Most entities stand still, and then only their first line is read to
+    // find so. That test runs back to front, where the update walk just
+    // left the lines in the cache; the roots that have work are then done
+    // front to back, in the order of the list, as before. Nothing a root's
+    // bounds do changes another root's test, so the two passes agree with
+    // one.
+    m_boundsWork.clear();
+    for (size_t i = m_active.size(); i-- > 0;) {
+        if (i >= 16) {
+            __builtin_prefetch(m_active[i - 16]);
+        }
+        const CEntity* e = m_active[i];
+        if (!e->GetParent() && !(e->WorldBBIsCurrent() && !e->GetFirstChild())) {
+            m_boundsWork.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    for (size_t n = m_boundsWork.size(); n-- > 0;) {
+        if (n >= 4) {
+            m_active[m_boundsWork[n - 4]]->PrefetchForBounds();
+        }
+        m_active[m_boundsWork[n]]->UpdateWorldBoundingBox(false);
     }
 }
 

@@ -117,6 +117,8 @@ private:
     void LoadAllEntities();
     const tEntityIndexEntry* FindIndexEntry(const hashstring_entityname& name);
     void DeleteKilled(std::vector<CEntity*>& list);
+    // Step 5 of the update: the world bounds of every root and its subtree.
+    void UpdateWorldBounds();
     void DeleteFirstUntilEmpty(std::vector<CEntity*>& list);
 
     static enEntityManager* s_pLive;
@@ -131,4 +133,5 @@ private:
     std::list<const tEntityIndexEntry*> m_indexList;  // lookup order, most recent first
     int                   m_iCreationDepth = 0;
     CDrawOrder            m_drawOrder;
+    std::vector<uint32_t> m_boundsWork;   // step 5's roots with work, last first; keeps its storage
 };

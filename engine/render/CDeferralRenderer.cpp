@@ -57,10 +57,17 @@ bool StateKeysEqual(const tStateKey& a, const tStateKey& b)
         a.iMinMagFilter != b.iMinMagFilter || a.bLit != b.bLit) {
         return false;
     }
-    if (LockD3DTexture(a.texture) != LockD3DTexture(b.texture)) {
+    if (std::memcmp(&a.material, &b.material, sizeof(tMaterial)) != 0) {
         return false;
     }
-    return std::memcmp(&a.material, &b.material, sizeof(tMaterial)) == 0;
+    // Every model offered is compared with its batch's key: the same texture
+    // object (the usual case) is settled without locking both references.
+    // Otherwise two references match when they lead to the same device
+    // texture, two missing ones included.
+    if (!a.texture.owner_before(b.texture) && !b.texture.owner_before(a.texture)) {
+        return true;
+    }
+    return LockD3DTexture(a.texture) == LockD3DTexture(b.texture);
 }
 
 CDeferralRenderer::CDeferralRenderer() = default;

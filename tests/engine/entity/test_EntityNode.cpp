@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/components/CAICoreComponents.h"
@@ -202,6 +203,86 @@ TEST_F(EntityNode, WorldBoundsFollowTheirRules)
     EXPECT_EQ(e->GetWorldBB().vMin, CVector3(10, 0, 0));
     EXPECT_EQ(e->GetWorldBB().vMax, CVector3(10, 0, 0));
     EXPECT_LT(child->GetWorldBB().vMax.x, 12.0f);   // not refreshed
+}
+
+// The tick recomputes world bounds only where an input changed since they
+// were last computed. Whatever changed, the result must equal that of twin
+// entities with the same history whose bounds are made from scratch every
+// tick (their box is set again before each one).
+TEST_F(EntityNode, WorldBoundsFollowEveryChangeOfTheirInputs)
+{
+    const CMatrix placed = AffineMultiply(MatrixRotationZ(kPi / 6), MatrixTranslation(3, 4, 5));
+    std::vector<std::string> journal;
+    // After the matrix step of the tick, as a lifetime component may.
+    const auto setGlobalLate = [&journal](CEntity& e, CEntity&) {
+        e.SetLifeTimeAI(new CRecordingAI(journal, "late", [](CRecordingAI& ai) {
+            ai.GetOwner()->SetGlobalMatrix(MatrixTranslation(7, 7, 7));
+        }));
+    };
+    const struct
+    {
+        const char*                             what;
+        std::function<void(CEntity&, CEntity&)> change;   // (entity, its child)
+    } cases[] = {
+        {"nothing", [](CEntity&, CEntity&) {}},
+        {"moved through Matrix()", [](CEntity& e, CEntity&) { e.Matrix().m[3][0] += 2.0f; }},
+        {"turned and scaled",
+         [](CEntity& e, CEntity&) { e.SetMatrix(AffineMultiply(MatrixScaling(2, 3, 1), e.GetMatrix())); }},
+        {"new local box", [](CEntity& e, CEntity&) { e.SetLocalBB(Box(-3, 0, 0, 1, 2, 7)); }},
+        {"new local sphere", [](CEntity& e, CEntity&) { e.SetLocalSphere({CVector3(1, 2, 3), 4.0f, 16.0f}); }},
+        {"box from the model", [](CEntity& e, CEntity&) { GiveModel(&e, Box(0, 0, 0, 9, 9, 9)); }},
+        {"became 2D", [](CEntity& e, CEntity&) { e.Set2D(true); }},
+        {"fast bounds", [](CEntity& e, CEntity&) { e.SetFastWorldBBCalc(true); }},
+        {"world box no longer needed", [](CEntity& e, CEntity&) { e.SetNeedsWorldBB(false); }},
+        {"world box overwritten", [](CEntity& e, CEntity&) { e.SetWorldBB(Box(50, 50, 50, 60, 60, 60)); }},
+        {"global matrix set late in the tick", setGlobalLate},
+        {"lazy translation",
+         [](CEntity& e, CEntity&) {
+             e.SetLazyGlobalMatrixUpdate(true);
+             e.Matrix().m[3][1] = -6.0f;
+         }},
+        {"child moved", [](CEntity&, CEntity& c) { c.Matrix().m[3][2] = 8.0f; }},
+        {"forced pass",
+         [](CEntity& e, CEntity&) {
+             e.SetNeedsWorldBB(false);
+             e.UpdateWorldBoundingBox(true);
+         }},
+    };
+    const auto build = [&](const char* name, CEntity*& child) {
+        CEntity* e = Make(name);
+        e->SetLocalBB(Box(-1, -1, -1, 1, 1, 1));
+        e->SetLocalSphere({CVector3(0, 0, 0), 1.5f, 2.25f});
+        e->SetMatrix(placed);
+        child = Make(std::string(name) + " child", e);
+        child->SetLocalBB(Box(0, 0, 0, 1, 2, 3));
+        child->SetMatrix(MatrixTranslation(1, 0, 0));
+        return e;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEntity* child = nullptr;
+        CEntity* e = build("cached", child);
+        CEntity* twinChild = nullptr;
+        CEntity* twin = build("twin", twinChild);
+        const auto tick = [&] {
+            twin->SetLocalBB(twin->GetLocalBB());
+            twinChild->SetLocalBB(twinChild->GetLocalBB());
+            Manager().Update();
+        };
+        tick();
+        tick();   // the cached pair is current: nothing left to do
+        c.change(*e, *child);
+        c.change(*twin, *twinChild);
+        tick();
+        tick();
+        for (const auto& pair : {std::make_pair(e, twin), std::make_pair(child, twinChild)}) {
+            EXPECT_EQ(pair.first->GetWorldBB().vMin, pair.second->GetWorldBB().vMin);
+            EXPECT_EQ(pair.first->GetWorldBB().vMax, pair.second->GetWorldBB().vMax);
+            EXPECT_EQ(pair.first->GetWorldSphere().p3Origin, pair.second->GetWorldSphere().p3Origin);
+            EXPECT_EQ(pair.first->GetWorldSphere().fRadius, pair.second->GetWorldSphere().fRadius);
+        }
+        Manager().DeleteAllEntities();
+    }
 }
 
 TEST_F(EntityNode, SubtreeBoundsSkipHiddenBranchesAndOtherGroups)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CDeferralRenderer.h"
 #include "engine/render/CDynamicLightsManager.h"
+#include "engine/texture/CTexture.h"
 #include "engine/texture/RenderServices.h"
+#include "engine/texture/TextureLoader.h"
 #include "tests/engine/model/ModelTestWorld.h"
 #include "tests/engine/model/XText.h"
 
@@ -262,3 +265,32 @@ TEST_F(Deferral, ClipPlanesCappedAtTheDevicesCount)
 }
 
 }  // namespace
+
+// Batch keys compare textures by the device texture they lead to: the same
+// texture object, or two references that lead to none, match.
+TEST_F(Deferral, StateKeysCompareTexturesByTheDeviceTextureTheyLeadTo)
+{
+    std::unique_ptr<CModel> a = Model("A.x");
+    std::unique_ptr<CModel> b = Model("B.x");
+    ASSERT_TRUE(a->GetRenderStateRecord().Build(*a));
+    ASSERT_TRUE(b->GetRenderStateRecord().Build(*b));
+    const tStateKey& withA = a->GetRenderStateRecord().GetKey();
+    const tStateKey& withB = b->GetRenderStateRecord().GetKey();
+
+    tStateKey none = withA;
+    none.texture.reset();
+    tStateKey expired = withA;
+    {
+        auto gone = std::make_shared<CTexture>(hashstring_texturepath("Models\\gone.tga"), tTextureDesc{});
+        expired.texture = gone;
+    }
+    tStateKey otherMaterial = withA;
+    otherMaterial.material.power += 1.0f;
+
+    EXPECT_TRUE(StateKeysEqual(withA, withA));
+    EXPECT_TRUE(StateKeysEqual(none, expired));
+    EXPECT_FALSE(StateKeysEqual(withA, none));
+    EXPECT_FALSE(StateKeysEqual(none, withA));
+    EXPECT_FALSE(StateKeysEqual(withA, withB));
+    EXPECT_FALSE(StateKeysEqual(withA, otherMaterial));
+}

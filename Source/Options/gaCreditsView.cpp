@@ -55,6 +55,7 @@ constexpr int kPauseTicks = 60;
 
 struct tState
 {
+    int32_t       iDialogEntityID = -1;   // a new scene's dialog starts afresh
     bool          bShown = false;
     int           iFinishedTicks = 0;
     CRollProgress progress;
@@ -126,13 +127,19 @@ void Tick()
         s_state = tState();
         return;
     }
+    if (owner->GetID() != s_state.iDialogEntityID) {
+        s_state = tState();
+        s_state.iDialogEntityID = owner->GetID();
+    }
     CEntity* textEntity = FindText(*owner);
     if (!owner->IsVisible()) {
         if (textEntity) {
             textEntity->Kill();
         }
         if (s_state.bShown) {
-            s_state = tState();
+            s_state.bShown = false;
+            s_state.iFinishedTicks = 0;
+            s_state.progress.Restart();
             Publish(0.0f);
         }
         return;

@@ -1,7 +1,7 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
 // backgrounds, the slider's track and thumb, the volume bar and its speaker,
-// the list box's well and highlight, the credits' dial, the tooltip's frame
-// and the mouse arrow as
+// the list box's well and highlight, the credits' window and dial, the
+// tooltip's frame and the mouse arrow as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -246,12 +246,12 @@ int main(int argc, char** argv)
         // the selected row.
         {"FrontendList.tga", 128, 64,
          {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
+        {"FrontendListHighlight.tga", 128, 16,
+         {{0.62f, 0.50f, 0.22f, 0.80f}, {0.40f, 0.30f, 0.10f, 0.80f}, goldLight, {1.0f, 0.95f, 0.75f, 0.9f}, 5.0f, 1.0f}},
         // The credits' window: the well's look, at a size that keeps its
         // corners round when stretched over the window.
         {"FrontendWindow.tga", 256, 256,
          {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
-        {"FrontendListHighlight.tga", 128, 16,
-         {{0.62f, 0.50f, 0.22f, 0.80f}, {0.40f, 0.30f, 0.10f, 0.80f}, goldLight, {1.0f, 0.95f, 0.75f, 0.9f}, 5.0f, 1.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {

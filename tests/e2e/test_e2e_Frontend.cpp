@@ -512,7 +512,7 @@ TEST(EndToEnd, FrontendCreditsRollUpFadingAtTheEdgesAndTheDialFollows)
     std::map<int, CPlane> dialPlaneAt;
     std::map<int, hashstring> activeAt;
     std::string tip;
-    int openedTick = -1;
+    int openedTick = -1, fadingRows = 0, rowsOverPanel = 0;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         activeAt[tick] = CFrontendManager::Instance().GetActiveDialogID();
         if (openedTick < 0 && activeAt[tick] == credits) {
@@ -522,6 +522,15 @@ TEST(EndToEnd, FrontendCreditsRollUpFadingAtTheEdgesAndTheDialFollows)
             tip = ShownToolTip();
         }
         rowsAt[tick] = CreditsRows();
+        // While the dialog fades, no row shows more opaque than its panel.
+        CAIDialog* dialog = CFrontendManager::Instance().FindDialog(credits);
+        const CEntity* panel = dialog ? dialog->GetOwner()->GetChildByName("Panel") : nullptr;
+        if (panel && panel->IsVisibleGlobal() && panel->GetAlpha() < 255u) {
+            for (const tCreditsRow& row : rowsAt[tick]) {
+                fadingRows += 1;
+                rowsOverPanel += row.iAlpha > panel->GetAlpha() ? 1 : 0;
+            }
+        }
         float progress = -1.0f;
         CBroker::Instance().GetFloatSubParameter("View\\Credits\\fProgress", progress);
         progressAt[tick] = progress;
@@ -626,6 +635,8 @@ TEST(EndToEnd, FrontendCreditsRollUpFadingAtTheEdgesAndTheDialFollows)
     }
     ASSERT_GT(mainAgainTick, 0);
     EXPECT_TRUE(rowsAt[mainAgainTick + 2].empty());
+    EXPECT_GT(fadingRows, 0);   // rows were there as Back faded the dialog out ...
+    EXPECT_EQ(rowsOverPanel, 0);   // ... and faded with it
     EXPECT_EQ(progressAt[mainAgainTick + 2], 0.0f);
     EXPECT_EQ(activeAt[449], credits);
     ASSERT_FALSE(rowsAt[449].empty());

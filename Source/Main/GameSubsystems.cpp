@@ -5,6 +5,7 @@
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Options/gaCreditsView.h"
 #include "Source/Options/gaMusicTracksView.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
@@ -139,6 +140,7 @@ void EntityManagerUpdate()
     // moved in it reaches the options and the music in the same tick.
     gaOptionsView::Tick();
     gaMusicTracksView::Tick();
+    gaCreditsView::Tick();
 }
 
 void SceneLoaderProcessMessages()

@@ -2,10 +2,14 @@
 // main dialog's tabs, check box, edit box and tooltips; the settings dialog's
 // slider on the music volume (saved with the options) and the bar following
 // it, the list of music tracks that plays the one picked, and the way back; and the Play button's way to the world. Screenshots of the last
-// frames go to build-test/e2e-artifacts.
+// frames go to build-test/e2e-artifacts. The credits dialog rolls its text
+// through a window with a dial following it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/model/CModel.h"
 #include "engine/platform/image/ImageReader.h"
 #include "engine/sound/CMusicManager.h"
 #include "tests/e2e/CGameHarness.h"
@@ -433,5 +438,203 @@ TEST(EndToEnd, FrontendPlayResetsTheSceneAndLoadsTheWorld)
     // The frontend went with the scene.
     EXPECT_EQ(CFrontendManager::Instance().FindControl(hashstring("Play"), true), nullptr);
     const std::string shot = game.WriteScreenshot("frontend-play-world.png");
+    ASSERT_FALSE(shot.empty());
+}
+
+namespace {
+
+// A row of the credits as a tick saw it: its height on the screen (the
+// dialog lies at the screen's origin) and its alpha.
+struct tCreditsRow
+{
+    float    fY;
+    uint32_t iAlpha;
+    std::string sText;
+};
+
+std::vector<tCreditsRow> CreditsRows()
+{
+    std::vector<tCreditsRow> rows;
+    CAIDialog* credits = CFrontendManager::Instance().FindDialog(hashstring("Credits"));
+    const CEntity* dialog = credits ? credits->GetOwner() : nullptr;
+    const CEntity* text = dialog ? dialog->GetChildByName("CreditsText") : nullptr;
+    for (const CEntity* row = text ? text->GetFirstChild() : nullptr; row; row = row->GetNext()) {
+        rows.push_back({GetTranslation(row->GetGlobalMatrix()).y, row->GetAlpha(), row->GetText()});
+    }
+    return rows;
+}
+
+// The brightest channel of the pixels in a band of an image's rows across
+// the credits' window.
+template <typename Pixel>
+uint32_t BrightestInBand(Pixel pixel, int y0, int y1)
+{
+    uint32_t brightest = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 330; x < 694; ++x) {
+            const uint32_t rgb = pixel(x, y);
+            brightest = std::max({brightest, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF});
+        }
+    }
+    return brightest;
+}
+
+}  // namespace
+
+// The Credits button (with its tooltip) cross-fades to the credits: they
+// roll up through the window, fading at its edges, the dial follows how far
+// they have rolled, Back returns to the main dialog and the credits start
+// from the top when the dialog opens again.
+TEST(EndToEnd, FrontendCreditsRollUpFadingAtTheEdgesAndTheDialFollows)
+{
+    CGameHarness game;
+    game.m_bWindow       = true;
+    game.m_iTicks        = 450;
+    game.m_screenshotsAt = {{300, "frontend-credits-a.png"}, {340, "frontend-credits-b.png"}};
+    game.m_sReplayScript = "wait 10\n"
+                           "mouse to 512 680\nframe\nwait 30\n"
+                           "mouse click left\nframe\nwait 2\n"
+                           "mouse to 900 700\nframe\nwait 310\n"
+                           "mouse to 512 640\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 30\n"
+                           "mouse to 512 680\nframe\nwait 2\n"
+                           "mouse click left\nframe\nwait 40\n";
+    const hashstring main("Main"), credits("Credits");
+    std::map<int, std::vector<tCreditsRow>> rowsAt;
+    std::map<int, float> progressAt;
+    std::map<int, CPlane> dialPlaneAt;
+    std::map<int, hashstring> activeAt;
+    std::string tip;
+    int openedTick = -1, fadingRows = 0, rowsOverPanel = 0;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        activeAt[tick] = CFrontendManager::Instance().GetActiveDialogID();
+        if (openedTick < 0 && activeAt[tick] == credits) {
+            openedTick = tick;
+        }
+        if (tick == 38) {
+            tip = ShownToolTip();
+        }
+        rowsAt[tick] = CreditsRows();
+        // While the dialog fades, no row shows more opaque than its panel.
+        CAIDialog* dialog = CFrontendManager::Instance().FindDialog(credits);
+        const CEntity* panel = dialog ? dialog->GetOwner()->GetChildByName("Panel") : nullptr;
+        if (panel && panel->IsVisibleGlobal() && panel->GetAlpha() < 255u) {
+            for (const tCreditsRow& row : rowsAt[tick]) {
+                fadingRows += 1;
+                rowsOverPanel += row.iAlpha > panel->GetAlpha() ? 1 : 0;
+            }
+        }
+        float progress = -1.0f;
+        CBroker::Instance().GetFloatSubParameter("View\\Credits\\fProgress", progress);
+        progressAt[tick] = progress;
+        const CAIFrontendControl* dial = CFrontendManager::Instance().FindControl(hashstring("CreditsProgress"), true);
+        const CModel* model = dial && dial->GetOwner() ? dial->GetOwner()->GetModel() : nullptr;
+        if (model && !model->clipPlanes.empty()) {
+            dialPlaneAt[tick] = model->clipPlanes[0];
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    EXPECT_EQ(tip, "Who made this demo");
+    ASSERT_GT(openedTick, 40);
+    // The buttons click as they act: every event they name is in the sound table.
+    EXPECT_EQ(game.Log().Count("failed to find event"), 0);
+
+    // The text rolls up one pixel a tick through the window: a row seen in
+    // both screenshots is 40 pixels higher in the second.
+    const auto rowNamed = [&](int tick, const std::string& text) -> const tCreditsRow* {
+        for (const tCreditsRow& row : rowsAt[tick]) {
+            if (row.sText == text) {
+                return &row;
+            }
+        }
+        return nullptr;
+    };
+    const tCreditsRow* demoA = rowNamed(300, "A demo by Quarel Games");
+    const tCreditsRow* demoB = rowNamed(340, "A demo by Quarel Games");
+    ASSERT_TRUE(demoA && demoB);
+    EXPECT_FLOAT_EQ(demoA->fY - demoB->fY, 40.0f);
+
+    ASSERT_EQ(game.m_screenshotsWritten.size(), 2u);
+    std::vector<tImage> shots(2);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ReadImageFile(game.m_screenshotsWritten[i], shots[i]));
+        ASSERT_EQ(shots[i].iWidth, 1024u);
+    }
+    const auto pixelOf = [&](size_t shot) {
+        return [&, shot](int x, int y) {
+            const tImageLevel& level = shots[shot].levels[0];
+            const uint8_t* p = &level.bytes[static_cast<size_t>(y) * level.iPitch + static_cast<size_t>(x) * 4];
+            return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+        };
+    };
+    // In each screenshot the rows are drawn where they are, opaque in the
+    // window's middle, dimmed near its edges (bottom 500, top 190, fades of
+    // 70) with their alpha: pixels of the rows in the state of that tick.
+    int fadedBottom = 0, fadedTop = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        const int tick = i == 0 ? 300 : 340;
+        SCOPED_TRACE(tick);
+        for (const tCreditsRow& row : rowsAt[tick]) {
+            if (row.sText.empty() || row.fY < 200.0f || row.fY > 490.0f) {
+                continue;
+            }
+            const int y = static_cast<int>(row.fY);
+            const uint32_t brightest = BrightestInBand(pixelOf(i), y - 8, y + 8);
+            if (row.iAlpha == 255u) {
+                EXPECT_GT(brightest, 0xC0u) << row.sText;
+            } else if (row.iAlpha < 160u) {
+                EXPECT_LT(brightest, 0xB0u) << row.sText;
+                EXPECT_GT(brightest, 0x10u) << row.sText;
+                (row.fY > 345.0f ? fadedBottom : fadedTop) += 1;
+            }
+        }
+    }
+    EXPECT_GT(fadedBottom, 0);
+    EXPECT_GT(fadedTop, 0);
+
+    // The dial follows the share of the credits rolled, without going back
+    // while the dialog is open, and its clip plane turns with it: from the
+    // ring's left end (180 degrees) towards its right end (0 degrees).
+    for (int tick = openedTick + 1; tick < 350; ++tick) {
+        EXPECT_GE(progressAt[tick], progressAt[tick - 1]) << tick;
+    }
+    const float rolled = progressAt[340];
+    EXPECT_GT(rolled, 10.0f);
+    EXPECT_LT(rolled, 50.0f);
+    const float angle = 3.14159265f * (1.0f - rolled / 100.0f);
+    EXPECT_NEAR(dialPlaneAt[341].a, -std::sin(angle), 1e-4f);
+    EXPECT_NEAR(dialPlaneAt[341].c, std::cos(angle), 1e-4f);
+    // On the screen: the ring's left end (centre 512,592, radius 34 to 54)
+    // is golden, its right end still dark.
+    const auto gold = [](uint32_t rgb) {
+        const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+        return r > 0xA0 && g > 0x78 && b < r * 3 / 4;
+    };
+    int goldLeft = 0, goldRight = 0;
+    for (int y = 582; y < 590; ++y) {
+        for (int x = 460; x < 476; ++x) {
+            goldLeft += gold(pixelOf(1)(x, y)) ? 1 : 0;
+            goldRight += gold(pixelOf(1)(1024 - x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(goldLeft, 60);
+    EXPECT_EQ(goldRight, 0);
+
+    // Back returned to the main dialog and the credits went with their
+    // dialog; opened again, they start from their first line.
+    int mainAgainTick = -1;
+    for (int tick = 350; tick < 400 && mainAgainTick < 0; ++tick) {
+        mainAgainTick = activeAt[tick] == main ? tick : -1;
+    }
+    ASSERT_GT(mainAgainTick, 0);
+    EXPECT_TRUE(rowsAt[mainAgainTick + 2].empty());
+    EXPECT_GT(fadingRows, 0);   // rows were there as Back faded the dialog out ...
+    EXPECT_EQ(rowsOverPanel, 0);   // ... and faded with it
+    EXPECT_EQ(progressAt[mainAgainTick + 2], 0.0f);
+    EXPECT_EQ(activeAt[449], credits);
+    ASSERT_FALSE(rowsAt[449].empty());
+    EXPECT_EQ(rowsAt[449].front().sText, "Ostrel 2");
+    EXPECT_LT(progressAt[449], 10.0f);
+    const std::string shot = game.WriteScreenshot("frontend-credits-again.png");
     ASSERT_FALSE(shot.empty());
 }

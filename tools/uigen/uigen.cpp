@@ -1,7 +1,7 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
 // backgrounds, the slider's track and thumb, the volume bar and its speaker,
-// the list box's well and highlight, the tooltip's frame and the mouse
-// arrow as
+// the list box's well and highlight, the credits' window and dial, the
+// tooltip's frame and the mouse arrow as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -150,6 +150,32 @@ std::vector<uint32_t> Speaker(int w, int h)
     return pixels;
 }
 
+// A dial's half ring over the image's bottom edge: centre at the bottom
+// middle, the band between 0.6 and 0.97 of the half width, lighter towards
+// its outer rim, antialiased. A clip plane turning about the centre shows a
+// share of it.
+std::vector<uint32_t> Dial(int w, int h, const tColour& inner, const tColour& outer, const tColour& rim)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    const float cx = w * 0.5f, cy = static_cast<float>(h);
+    const float r0 = w * 0.5f * 0.6f, r1 = w * 0.5f * 0.97f;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            tColour c = Mix(inner, outer, (r - r0) / (r1 - r0));
+            // A rim a texel wide on both edges of the band.
+            if (r < r0 + 1.0f || r > r1 - 1.0f) {
+                c = rim;
+            }
+            c.a *= std::clamp(std::min(r - r0, r1 - r) + 0.5f, 0.0f, 1.0f);
+            const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            pixels[static_cast<size_t>(y) * w + x] = byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        }
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     std::string bytes(18, '\0');
@@ -222,13 +248,24 @@ int main(int argc, char** argv)
          {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
         {"FrontendListHighlight.tga", 128, 16,
          {{0.62f, 0.50f, 0.22f, 0.80f}, {0.40f, 0.30f, 0.10f, 0.80f}, goldLight, {1.0f, 0.95f, 0.75f, 0.9f}, 5.0f, 1.0f}},
+        // The credits' window: the well's look, at a size that keeps its
+        // corners round when stretched over the window.
+        {"FrontendWindow.tga", 256, 256,
+         {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {
             return 1;
         }
     }
-    return WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
+    // The credits' dial: a dark groove and the golden share of the credits
+    // rolled over it.
+    const bool dials =
+        WriteTga(folder + "/FrontendDialGroove.tga", 128, 64,
+                 Dial(128, 64, {0.02f, 0.03f, 0.06f, 0.9f}, {0.12f, 0.14f, 0.20f, 0.9f}, steel)) &&
+        WriteTga(folder + "/FrontendDial.tga", 128, 64,
+                 Dial(128, 64, gold, goldLight, {0.45f, 0.35f, 0.15f, 1.0f}));
+    return dials && WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
                    WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32))
                ? 0
                : 1;

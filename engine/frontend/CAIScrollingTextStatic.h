@@ -32,7 +32,6 @@ public:
 
 private:
     void SpawnNextLine();
-    void MoveRow(CEntity& row, float y) const;
 
     CVector3                 m_p3LeftUpCorner{-300.0f, -200.0f, 0.0f};
     CVector3                 m_p3RightDownCorner{300.0f, 200.0f, 0.0f};

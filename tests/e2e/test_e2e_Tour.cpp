@@ -1,7 +1,7 @@
 // The demo as a player meets it, in one run from the program's start on the
 // GL device, headless: the intro cut short by a click and a key, the
-// frontend's settings with the music volume dragged down, back to the main
-// dialog, Play into the world, a click that picks the hut, Escape back to
+// frontend's settings with the music volume dragged down, Escape back to
+// the main dialog, Play into the world, a click that picks the hut, Escape back to
 // the frontend, and the options the program saves as it ends. A screenshot
 // of each stop goes to build-test/e2e-artifacts.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 namespace {
 
 // The ticks the script below reaches each stop by.
-constexpr int kTitleTick = 60, kFrontendTick = 120, kSettingsTick = 180, kWorldTick = 300, kBackTick = 360;
+constexpr int kTitleTick = 60, kFrontendTick = 120, kSettingsTick = 176, kWorldTick = 300, kBackTick = 360;
 
 // The dialog active at each stop, and the scene's marks.
 struct tStop
@@ -63,8 +63,8 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
         "mouse to 662 255\nframe\nwait 2\nmouse down left\nframe\nwait 2\n"
         "mouse to 560 255\nframe\nwait 2\nmouse to 450 255\nframe\nwait 2\n"
         "mouse up left\nframe\nwait 10\n"
-        // Back to the main dialog, and Play.
-        "mouse to 512 610\nframe\nwait 2\nmouse click left\nframe\nwait 30\n"
+        // Escape back to the main dialog, and Play.
+        "key tap Escape\nframe\nwait 2\nframe\nwait 30\n"
         "mouse to 512 210\nframe\nwait 2\nmouse click left\nframe\nwait 50\n"
         // The hut picked in the world, then Escape.
         "mouse to 700 205\nframe\nwait 2\nmouse click left\nframe\nwait 30\n"

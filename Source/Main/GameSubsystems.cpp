@@ -5,8 +5,8 @@
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
-#include "Source/Options/gaCreditsView.h"
-#include "Source/Options/gaMusicTracksView.h"
+#include "Source/Demo/gaCreditsView.h"
+#include "Source/Demo/gaMusicTracksView.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"

@@ -1,4 +1,4 @@
-#include "Source/Options/gaCreditsView.h"
+#include "Source/Demo/gaCreditsView.h"
 
 #include <algorithm>
 

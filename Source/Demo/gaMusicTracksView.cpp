@@ -1,4 +1,4 @@
-#include "Source/Options/gaMusicTracksView.h"
+#include "Source/Demo/gaMusicTracksView.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Source/Options/gaMusicTracksView.h"
+#include "Source/Demo/gaMusicTracksView.h"
 #include "engine/broker/CMessagesBroker.h"
 
 using gaMusicTracksView::CPlayingTrack;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Source/Options/gaCreditsView.h"
+#include "Source/Demo/gaCreditsView.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"

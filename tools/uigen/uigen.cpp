@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 namespace {
 
 struct tColour
@@ -67,20 +69,26 @@ std::vector<uint32_t> Box(int w, int h, const tStyle& s)
     return pixels;
 }
 
-// The mouse arrow: white with a dark rim, its tip at the image's top-left
-// texel (the pointer's hot spot).
-bool InsideArrow(float x, float y)
+// Even-odd test of a point against a closed polygon of corners.
+template <size_t N>
+bool InsidePolygon(const float (&shape)[N][2], float x, float y)
 {
-    static const float shape[][2] = {{1, 1}, {1, 23}, {7, 18}, {11, 27}, {15, 25}, {11, 16}, {18, 16}};
-    const int count = static_cast<int>(sizeof(shape) / sizeof(shape[0]));
     bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
+    for (size_t i = 0, j = N - 1; i < N; j = i++) {
         const float xi = shape[i][0], yi = shape[i][1], xj = shape[j][0], yj = shape[j][1];
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
             inside = !inside;
         }
     }
     return inside;
+}
+
+// The mouse arrow: white with a dark rim, its tip at the image's top-left
+// texel (the pointer's hot spot).
+bool InsideArrow(float x, float y)
+{
+    static const float shape[][2] = {{1, 1}, {1, 23}, {7, 18}, {11, 27}, {15, 25}, {11, 16}, {18, 16}};
+    return InsidePolygon(shape, x, y);
 }
 
 std::vector<uint32_t> Arrow(int w, int h)
@@ -112,15 +120,7 @@ bool InsideSpeaker(float x, float y)
 {
     // The magnet and the cone, as one polygon, on a 32 x 32 grid.
     static const float shape[][2] = {{3, 12}, {9, 12}, {17, 5}, {17, 27}, {9, 20}, {3, 20}};
-    const int count = static_cast<int>(sizeof(shape) / sizeof(shape[0]));
-    bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const float xi = shape[i][0], yi = shape[i][1], xj = shape[j][0], yj = shape[j][1];
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
-            inside = !inside;
-        }
-    }
-    if (inside) {
+    if (InsidePolygon(shape, x, y)) {
         return true;
     }
     // Two arcs about the cone's mouth, 2 texels thick, within 50 degrees of the axis.
@@ -178,26 +178,11 @@ std::vector<uint32_t> Dial(int w, int h, const tColour& inner, const tColour& ou
 
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = static_cast<char>(w & 0xFF);
-    bytes[13] = static_cast<char>(w >> 8);
-    bytes[14] = static_cast<char>(h & 0xFF);
-    bytes[15] = static_cast<char>(h >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;   // 8 alpha bits, top-left origin
-    for (const uint32_t p : argb) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<char>(p >> (8 * i)));   // B, G, R, A
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    if (!WriteTgaFile(path, w, h, argb)) {
         std::fprintf(stderr, "uigen: cannot write %s\n", path.c_str());
         return false;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return true;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/TgaFile.h"
+
 namespace
 {
 
@@ -70,27 +72,18 @@ tRGBA Mix(const tRGBA& a, const tRGBA& b, float t)
 
 bool WriteTga(const std::string& path, int width, int height, const std::function<tRGBA(int, int)>& texel)
 {
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2]  = 2;   // uncompressed true colour
-    bytes[12] = static_cast<uint8_t>(width & 0xFF);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height & 0xFF);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;   // 8 alpha bits, top row first
-    const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); };
+    const auto byte = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255));
+    };
+    std::vector<uint32_t> argb;
+    argb.reserve(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const tRGBA c = texel(x, y);
-            bytes.push_back(byte(c.b));
-            bytes.push_back(byte(c.g));
-            bytes.push_back(byte(c.r));
-            bytes.push_back(byte(c.a));
+            argb.push_back(byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b));
         }
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteTgaFile(path, width, height, argb);
 }
 
 tRGBA GrassTexels(int x, int y)

@@ -148,6 +148,18 @@ static tStatus LockBufferRange(CRenderDeviceCommon* device, const char* what, st
     return STATUS_OK;
 }
 
+static tStatus UnlockBuffer(CRenderDeviceCommon* device, const char* what, bool& locked)
+{
+    if (!device) {
+        return STATUS_INVALIDCALL;
+    }
+    if (!locked) {
+        return device->Violation("%s::Unlock: not locked", what);
+    }
+    locked = false;
+    return STATUS_OK;
+}
+
 CCommonVertexBuffer::CCommonVertexBuffer(std::shared_ptr<tDeviceLink> link, uint32_t length, uint32_t usage,
                                          uint32_t fvf, ePool pool)
     : m_link(std::move(link)), m_bytes(length, 0), m_usage(usage), m_fvf(fvf), m_pool(pool)
@@ -168,14 +180,7 @@ tStatus CCommonVertexBuffer::Lock(uint32_t offset, uint32_t size, void*& data, u
 
 tStatus CCommonVertexBuffer::Unlock()
 {
-    if (!m_link->device) {
-        return STATUS_INVALIDCALL;
-    }
-    if (!m_bLocked) {
-        return m_link->device->Violation("VertexBuffer::Unlock: not locked");
-    }
-    m_bLocked = false;
-    return STATUS_OK;
+    return UnlockBuffer(m_link->device, "VertexBuffer", m_bLocked);
 }
 
 CCommonIndexBuffer::CCommonIndexBuffer(std::shared_ptr<tDeviceLink> link, uint32_t length, uint32_t usage, ePool pool)
@@ -197,14 +202,7 @@ tStatus CCommonIndexBuffer::Lock(uint32_t offset, uint32_t size, void*& data, ui
 
 tStatus CCommonIndexBuffer::Unlock()
 {
-    if (!m_link->device) {
-        return STATUS_INVALIDCALL;
-    }
-    if (!m_bLocked) {
-        return m_link->device->Violation("IndexBuffer::Unlock: not locked");
-    }
-    m_bLocked = false;
-    return STATUS_OK;
+    return UnlockBuffer(m_link->device, "IndexBuffer", m_bLocked);
 }
 
 // ---------------------------------------------------------------- call log

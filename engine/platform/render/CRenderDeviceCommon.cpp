@@ -965,6 +965,24 @@ tStatus CRenderDeviceCommon::CreateTexture(uint32_t width, uint32_t height, uint
     return STATUS_OK;
 }
 
+template <class TMade, class TBuffer, class... TArgs>
+tStatus CRenderDeviceCommon::MakeBuffer(ePool pool, std::unique_ptr<TBuffer>& buffer, TArgs... args)
+{
+    const tStatus result = DoCreateResource();
+    if (StatusFailed(result)) {
+        return result;
+    }
+    try {
+        buffer = std::make_unique<TMade>(m_link, args..., pool);
+    } catch (const std::bad_alloc&) {
+        return STATUS_OUTOFMEMORY;
+    }
+    if (pool == POOL_DEFAULT) {
+        ++m_iLiveDefaultPool;
+    }
+    return STATUS_OK;
+}
+
 tStatus CRenderDeviceCommon::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, ePool pool,
                                                 std::unique_ptr<CVertexBuffer>& buffer)
 {
@@ -973,19 +991,7 @@ tStatus CRenderDeviceCommon::CreateVertexBuffer(uint32_t length, uint32_t usage,
     if (length == 0) {
         return Violation("CreateVertexBuffer: length 0");
     }
-    const tStatus result = DoCreateResource();
-    if (StatusFailed(result)) {
-        return result;
-    }
-    try {
-        buffer = std::make_unique<CCommonVertexBuffer>(m_link, length, usage, fvf, pool);
-    } catch (const std::bad_alloc&) {
-        return STATUS_OUTOFMEMORY;
-    }
-    if (pool == POOL_DEFAULT) {
-        ++m_iLiveDefaultPool;
-    }
-    return STATUS_OK;
+    return MakeBuffer<CCommonVertexBuffer>(pool, buffer, length, usage, fvf);
 }
 
 tStatus CRenderDeviceCommon::CreateIndexBuffer(uint32_t length, uint32_t usage, ePool pool,
@@ -996,19 +1002,7 @@ tStatus CRenderDeviceCommon::CreateIndexBuffer(uint32_t length, uint32_t usage, 
     if (length == 0 || length % 2 != 0) {
         return Violation("CreateIndexBuffer: length %u is not a whole number of 16-bit indices", length);
     }
-    const tStatus result = DoCreateResource();
-    if (StatusFailed(result)) {
-        return result;
-    }
-    try {
-        buffer = std::make_unique<CCommonIndexBuffer>(m_link, length, usage, pool);
-    } catch (const std::bad_alloc&) {
-        return STATUS_OUTOFMEMORY;
-    }
-    if (pool == POOL_DEFAULT) {
-        ++m_iLiveDefaultPool;
-    }
-    return STATUS_OK;
+    return MakeBuffer<CCommonIndexBuffer>(pool, buffer, length, usage);
 }
 
 tStatus CRenderDeviceCommon::CreateRenderTarget(uint32_t width, uint32_t height, ePixelFormat format,

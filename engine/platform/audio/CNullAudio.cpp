@@ -29,13 +29,7 @@ public:
     void Stop() override
     {
         Refresh();
-        std::vector<tAudioHandle> channels;
-        m_objects.ForEach([&](tAudioHandle handle, tNullObject& object) {
-            if (object.kind != AUDIOOBJECT_SAMPLE) {
-                channels.push_back(handle);
-            }
-        });
-        for (tAudioHandle handle : channels) {
+        for (tAudioHandle handle : AudioChannelHandles(m_objects)) {
             StopChannel(handle);
         }
     }
@@ -80,11 +74,7 @@ public:
         voice->BecomeVoiceOf(*sample);
         voice->sample = sampleHandle;
         ResetVoice(*voice);
-        const tAudioHandle handle = m_objects.Add(std::move(voice));
-        if (handle) {
-            sample->voices.push_back(handle);
-        }
-        return handle;
+        return AddAudioVoice(m_objects, *sample, std::move(voice));
     }
 
     bool StopSample(tAudioHandle sampleHandle) override
@@ -225,8 +215,7 @@ public:
         if (!channel) {
             return false;
         }
-        channel->params.VolumeAt(AudioClockSeconds());
-        return channel->params.bSliding;
+        return channel->params.SlidingAt(AudioClockSeconds());
     }
 
     bool SetLooping(tAudioHandle handle, bool loop) override

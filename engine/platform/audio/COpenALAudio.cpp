@@ -127,11 +127,7 @@ public:
         std::vector<tAudioHandle> channels;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_objects.ForEach([&](tAudioHandle handle, tALObject& object) {
-                if (object.kind != AUDIOOBJECT_SAMPLE) {
-                    channels.push_back(handle);
-                }
-            });
+            channels = AudioChannelHandles(m_objects);
         }
         for (tAudioHandle handle : channels) {
             StopChannel(handle);
@@ -191,11 +187,7 @@ public:
         SetUpSource(source);
         alSourcei(source, AL_BUFFER, static_cast<ALint>(sample->buffer));
         ResetVoice(*voice);
-        const tAudioHandle handle = m_objects.Add(std::move(voice));
-        if (handle) {
-            sample->voices.push_back(handle);
-        }
-        return handle;
+        return AddAudioVoice(m_objects, *sample, std::move(voice));
     }
 
     bool StopSample(tAudioHandle sampleHandle) override
@@ -414,8 +406,7 @@ public:
         if (!channel) {
             return false;
         }
-        channel->params.VolumeAt(AudioClockSeconds());
-        return channel->params.bSliding;
+        return channel->params.SlidingAt(AudioClockSeconds());
     }
 
     bool SetLooping(tAudioHandle handle, bool loop) override

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/platform/audio/CAudioDecoder.h"
@@ -71,4 +72,28 @@ bool RemoveAudioSample(tmAudioHandleTable<T>& objects, tAudioHandle sampleHandle
     }
     objects.Remove(sampleHandle);
     return true;
+}
+
+// A new voice of `sample`, kept among its voices; 0 when the table is full.
+template <class T>
+tAudioHandle AddAudioVoice(tmAudioHandleTable<T>& objects, T& sample, std::unique_ptr<T> voice)
+{
+    const tAudioHandle handle = objects.Add(std::move(voice));
+    if (handle) {
+        sample.voices.push_back(handle);
+    }
+    return handle;
+}
+
+// The handles of every voice and stream.
+template <class T>
+std::vector<tAudioHandle> AudioChannelHandles(tmAudioHandleTable<T>& objects)
+{
+    std::vector<tAudioHandle> channels;
+    objects.ForEach([&](tAudioHandle handle, const T& object) {
+        if (object.kind != AUDIOOBJECT_SAMPLE) {
+            channels.push_back(handle);
+        }
+    });
+    return channels;
 }

@@ -1,13 +1,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
-#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "fuzz/FuzzDocument.h"
 
 // A saved entity from a damaged save: the bytes (given a correct checksum so
 // the tree readers are reached) as a binary document, restored through the
@@ -16,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (CDebugLog::Instance().SetDebugInfoLevel(0), true);
     (void)quiet;
-    std::vector<uint8_t> bytes(data, data + size);
-    const uint64_t sum = BinaryXmlChecksum(bytes.data(), bytes.size());
-    for (int i = 0; i < 8; ++i) {
-        bytes.push_back(uint8_t(sum >> (8 * i)));
-    }
-    const std::unique_ptr<enXml> root = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    const std::unique_ptr<enXml> root = ReadWithGoodChecksum(data, size);
     if (!root) {
         return 0;
     }

@@ -1,23 +1,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CSoundSourcesManager.h"
-#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "fuzz/FuzzDocument.h"
 
 // Saved sound sources from damaged documents: whatever reads must measure
 // distances and save again without touching memory it does not own.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    const uint64_t sum = BinaryXmlChecksum(bytes.data(), bytes.size());
-    for (int i = 0; i < 8; ++i) {
-        bytes.push_back(uint8_t(sum >> (8 * i)));
-    }
-    const std::unique_ptr<enXml> root = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    const std::unique_ptr<enXml> root = ReadWithGoodChecksum(data, size);
     if (!root) {
         return 0;
     }

@@ -4,31 +4,18 @@
 #include "engine/platform/audio/CAudioDecoder.h"
 #include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/audio/tAudioChannelParams.h"
+#include "engine/platform/audio/tAudioObject.h"
 #include "engine/platform/audio/tmAudioHandleTable.h"
 
 namespace {
 
-enum eNullKind { NULLKIND_SAMPLE, NULLKIND_VOICE, NULLKIND_STREAM };
-
 // One sample, voice or stream. Sounds are decoded only far enough to know
 // their format and length; play positions follow the clock.
-struct tNullObject
+struct tNullObject : tAudioObject
 {
-    eNullKind kind      = NULLKIND_SAMPLE;
-    int       iChannels = 0;
-    int       iRate     = 0;
-    int64_t   iFrames   = 0;
-
-    // Samples: their voices. Voices: their sample.
-    std::vector<tAudioHandle> voices;
-    int                       iMaxVoices = 0;
-    tAudioHandle              sample     = 0;
-    bool                      bHeld      = false;   // handed out, not yet played
-
-    uint32_t            iFlags = 0;
-    bool                bTempo = false;
-    tAudioChannelParams params;
-    eAudioActivity      activity = AUDIOACTIVITY_STOPPED;
+    tAudioHandle   sample   = 0;   // voices: their sample
+    bool           bTempo   = false;
+    eAudioActivity activity = AUDIOACTIVITY_STOPPED;
     bool                bEnded   = false;
     double              dAnchorFrame = 0.0;   // position at dAnchorTime while playing
     double              dAnchorTime  = 0.0;
@@ -42,13 +29,7 @@ public:
     void Stop() override
     {
         Refresh();
-        std::vector<tAudioHandle> channels;
-        m_objects.ForEach([&](tAudioHandle handle, tNullObject& object) {
-            if (object.kind != NULLKIND_SAMPLE) {
-                channels.push_back(handle);
-            }
-        });
-        for (tAudioHandle handle : channels) {
+        for (tAudioHandle handle : AudioChannelHandles(m_objects)) {
             StopChannel(handle);
         }
     }
@@ -71,7 +52,7 @@ public:
     tAudioHandle GetSampleVoice(tAudioHandle sampleHandle) override
     {
         Refresh();
-        tNullObject* sample = Find(sampleHandle, NULLKIND_SAMPLE);
+        tNullObject* sample = Find(sampleHandle, AUDIOOBJECT_SAMPLE);
         if (!sample) {
             return 0;
         }
@@ -90,22 +71,15 @@ public:
             return 0;
         }
         std::unique_ptr<tNullObject> voice(new tNullObject);
-        voice->kind = NULLKIND_VOICE;
-        voice->iChannels = sample->iChannels;
-        voice->iRate = sample->iRate;
-        voice->iFrames = sample->iFrames;
+        voice->BecomeVoiceOf(*sample);
         voice->sample = sampleHandle;
         ResetVoice(*voice);
-        const tAudioHandle handle = m_objects.Add(std::move(voice));
-        if (handle) {
-            sample->voices.push_back(handle);
-        }
-        return handle;
+        return AddAudioVoice(m_objects, *sample, std::move(voice));
     }
 
     bool StopSample(tAudioHandle sampleHandle) override
     {
-        tNullObject* sample = Find(sampleHandle, NULLKIND_SAMPLE);
+        tNullObject* sample = Find(sampleHandle, AUDIOOBJECT_SAMPLE);
         if (!sample) {
             return false;
         }
@@ -118,15 +92,7 @@ public:
 
     bool FreeSample(tAudioHandle sampleHandle) override
     {
-        tNullObject* sample = Find(sampleHandle, NULLKIND_SAMPLE);
-        if (!sample) {
-            return false;
-        }
-        for (tAudioHandle voice : sample->voices) {
-            m_objects.Remove(voice);
-        }
-        m_objects.Remove(sampleHandle);
-        return true;
+        return RemoveAudioSample(m_objects, sampleHandle);
     }
 
     tAudioHandle CreateStream(const tAudioFileRegion& source, uint32_t flags) override
@@ -136,18 +102,13 @@ public:
             return 0;
         }
         std::unique_ptr<tNullObject> stream(new tNullObject);
-        stream->kind = NULLKIND_STREAM;
-        stream->iChannels = decoder->GetChannels();
-        stream->iRate = decoder->GetSampleRate();
-        stream->iFrames = decoder->GetFrames();
-        stream->iFlags = flags;
-        stream->params.bLoop = (flags & AUDIOSTREAM_LOOP) != 0;
+        stream->BecomeStreamOf(*decoder, flags);
         return Track(m_objects.Add(std::move(stream)), flags);
     }
 
     tAudioHandle CreateTempoStream(tAudioHandle decodeStream, uint32_t flags) override
     {
-        tNullObject* source = Find(decodeStream, NULLKIND_STREAM);
+        tNullObject* source = Find(decodeStream, AUDIOOBJECT_STREAM);
         if (!source || !(source->iFlags & AUDIOSTREAM_DECODE)) {
             return 0;
         }
@@ -159,7 +120,7 @@ public:
 
     bool FreeStream(tAudioHandle stream) override
     {
-        return Find(stream, NULLKIND_STREAM) && m_objects.Remove(stream);
+        return Find(stream, AUDIOOBJECT_STREAM) && m_objects.Remove(stream);
     }
 
     bool Play(tAudioHandle handle, bool restart) override
@@ -170,7 +131,7 @@ public:
             return false;
         }
         const double now = AudioClockSeconds();
-        const bool stoppedVoice = channel->kind == NULLKIND_VOICE && channel->activity == AUDIOACTIVITY_STOPPED;
+        const bool stoppedVoice = channel->kind == AUDIOOBJECT_VOICE && channel->activity == AUDIOACTIVITY_STOPPED;
         if (restart || channel->bEnded || stoppedVoice) {
             channel->dAnchorFrame = 0.0;
             channel->bEnded = false;
@@ -191,7 +152,7 @@ public:
         Freeze(*channel, AudioClockSeconds());
         channel->activity = AUDIOACTIVITY_STOPPED;
         channel->bHeld = false;
-        if (channel->kind == NULLKIND_STREAM && (channel->iFlags & AUDIOSTREAM_AUTOFREE)) {
+        if (channel->kind == AUDIOOBJECT_STREAM && (channel->iFlags & AUDIOSTREAM_AUTOFREE)) {
             m_objects.Remove(handle);
         }
         return true;
@@ -254,8 +215,7 @@ public:
         if (!channel) {
             return false;
         }
-        channel->params.VolumeAt(AudioClockSeconds());
-        return channel->params.bSliding;
+        return channel->params.SlidingAt(AudioClockSeconds());
     }
 
     bool SetLooping(tAudioHandle handle, bool loop) override
@@ -350,7 +310,6 @@ private:
             return 0;
         }
         std::unique_ptr<tNullObject> sample(new tNullObject);
-        sample->kind = NULLKIND_SAMPLE;
         sample->iChannels = decoder->GetChannels();
         sample->iRate = decoder->GetSampleRate();
         sample->iFrames = static_cast<int64_t>(samples.size()) / decoder->GetChannels();
@@ -367,17 +326,13 @@ private:
         voice.dAnchorFrame = 0.0;
     }
 
-    tNullObject* Find(tAudioHandle handle, eNullKind kind)
-    {
-        tNullObject* object = m_objects.Find(handle);
-        return object && object->kind == kind ? object : nullptr;
-    }
+    tNullObject* Find(tAudioHandle handle, eAudioObjectKind kind) { return FindAudioObject(m_objects, handle, kind); }
 
     // A channel brought to the clock's time.
     tNullObject* FindChannel(tAudioHandle handle)
     {
         tNullObject* object = m_objects.Find(handle);
-        if (!object || object->kind == NULLKIND_SAMPLE) {
+        if (!object || object->kind == AUDIOOBJECT_SAMPLE) {
             return nullptr;
         }
         Freeze(*object, AudioClockSeconds());
@@ -388,7 +343,7 @@ private:
     tNullObject* FindPlayable(tAudioHandle handle)
     {
         tNullObject* object = FindChannel(handle);
-        if (object && object->kind == NULLKIND_STREAM && (object->iFlags & AUDIOSTREAM_DECODE)) {
+        if (object && object->kind == AUDIOOBJECT_STREAM && (object->iFlags & AUDIOSTREAM_DECODE)) {
             return nullptr;
         }
         return object;

@@ -18,6 +18,7 @@
 #include "engine/platform/audio/CAudioDecoder.h"
 #include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/audio/tAudioChannelParams.h"
+#include "engine/platform/audio/tAudioObject.h"
 #include "engine/platform/audio/tmAudioHandleTable.h"
 
 namespace {
@@ -32,29 +33,17 @@ constexpr int    kRenderChunkFrames  = 256;
 constexpr auto   kServicePeriod      = std::chrono::milliseconds(10);
 constexpr double kHalfPi             = 1.5707963267948966;
 
-enum eALKind { ALKIND_SAMPLE, ALKIND_VOICE, ALKIND_STREAM };
 enum eStreamState { STREAM_STOPPED, STREAM_PLAYING, STREAM_PAUSED };
 
-struct tALObject
+struct tALObject : tAudioObject
 {
-    eALKind kind      = ALKIND_SAMPLE;
-    int     iChannels = 0;
-    int     iRate     = 0;
-    int64_t iFrames   = 0;
-
     // Samples.
-    ALuint                    buffer = 0;
-    std::vector<tAudioHandle> voices;
-    int                       iMaxVoices = 0;
-    // Voices.
-    bool bHeld = false;   // handed out, not yet played
+    ALuint buffer = 0;
     // Voices and playable streams.
-    ALuint              source = 0;
-    tAudioChannelParams params;
-    float               fAppliedGain = -1.0f;   // last gain handed to the mixer
+    ALuint source       = 0;
+    float  fAppliedGain = -1.0f;   // last gain handed to the mixer
 
     // Streams.
-    uint32_t                              iFlags = 0;
     std::unique_ptr<CAudioDecoder>        decoder;
     std::unique_ptr<soundtouch::SoundTouch> tempo;
     ALuint                                buffers[kStreamBuffers] = {};
@@ -74,7 +63,7 @@ struct tALObject
             alSourcei(source, AL_BUFFER, 0);
             alDeleteSources(1, &source);
         }
-        if (kind == ALKIND_STREAM && buffers[0]) {
+        if (kind == AUDIOOBJECT_STREAM && buffers[0]) {
             alDeleteBuffers(kStreamBuffers, buffers);
         }
         if (buffer) {
@@ -138,11 +127,7 @@ public:
         std::vector<tAudioHandle> channels;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_objects.ForEach([&](tAudioHandle handle, tALObject& object) {
-                if (object.kind != ALKIND_SAMPLE) {
-                    channels.push_back(handle);
-                }
-            });
+            channels = AudioChannelHandles(m_objects);
         }
         for (tAudioHandle handle : channels) {
             StopChannel(handle);
@@ -173,7 +158,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
-        tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
+        tALObject* sample = Find(sampleHandle, AUDIOOBJECT_SAMPLE);
         if (!sample) {
             return 0;
         }
@@ -197,26 +182,19 @@ public:
             return 0;   // the mixer has no source left: no voice, as when all are busy
         }
         std::unique_ptr<tALObject> voice(new tALObject);
-        voice->kind = ALKIND_VOICE;
-        voice->iChannels = sample->iChannels;
-        voice->iRate = sample->iRate;
-        voice->iFrames = sample->iFrames;
+        voice->BecomeVoiceOf(*sample);
         voice->source = source;
         SetUpSource(source);
         alSourcei(source, AL_BUFFER, static_cast<ALint>(sample->buffer));
         ResetVoice(*voice);
-        const tAudioHandle handle = m_objects.Add(std::move(voice));
-        if (handle) {
-            sample->voices.push_back(handle);
-        }
-        return handle;
+        return AddAudioVoice(m_objects, *sample, std::move(voice));
     }
 
     bool StopSample(tAudioHandle sampleHandle) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
-        tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
+        tALObject* sample = Find(sampleHandle, AUDIOOBJECT_SAMPLE);
         if (!sample) {
             return false;
         }
@@ -233,16 +211,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
-        tALObject* sample = Find(sampleHandle, ALKIND_SAMPLE);
-        if (!sample) {
-            return false;
-        }
-        // Voices first: a buffer still attached to a source cannot be deleted.
-        for (tAudioHandle voice : sample->voices) {
-            m_objects.Remove(voice);
-        }
-        m_objects.Remove(sampleHandle);
-        return true;
+        return RemoveAudioSample(m_objects, sampleHandle);
     }
 
     tAudioHandle CreateStream(const tAudioFileRegion& region, uint32_t flags) override
@@ -254,12 +223,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
         std::unique_ptr<tALObject> stream(new tALObject);
-        stream->kind = ALKIND_STREAM;
-        stream->iChannels = decoder->GetChannels();
-        stream->iRate = decoder->GetSampleRate();
-        stream->iFrames = decoder->GetFrames();
-        stream->iFlags = flags;
-        stream->params.bLoop = (flags & AUDIOSTREAM_LOOP) != 0;
+        stream->BecomeStreamOf(*decoder, flags);
         stream->decoder = std::move(decoder);
         if (!(flags & AUDIOSTREAM_DECODE) && !MakePlayable(*stream)) {
             return 0;
@@ -273,7 +237,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
-        tALObject* source = Find(decodeStream, ALKIND_STREAM);
+        tALObject* source = Find(decodeStream, AUDIOOBJECT_STREAM);
         if (!source || !(source->iFlags & AUDIOSTREAM_DECODE)) {
             return 0;
         }
@@ -297,7 +261,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
-        return Find(stream, ALKIND_STREAM) && m_objects.Remove(stream);
+        return Find(stream, AUDIOOBJECT_STREAM) && m_objects.Remove(stream);
     }
 
     bool Play(tAudioHandle handle, bool restart) override
@@ -309,7 +273,7 @@ public:
             return false;
         }
         ApplyGain(*channel, AudioClockSeconds());
-        if (channel->kind == ALKIND_VOICE) {
+        if (channel->kind == AUDIOOBJECT_VOICE) {
             ALint state = AL_STOPPED;
             alGetSourcei(channel->source, AL_SOURCE_STATE, &state);
             if (restart && state != AL_INITIAL) {
@@ -338,7 +302,7 @@ public:
         if (!channel) {
             return false;
         }
-        if (channel->kind == ALKIND_VOICE) {
+        if (channel->kind == AUDIOOBJECT_VOICE) {
             alSourceStop(channel->source);
             channel->bHeld = false;
             return true;
@@ -361,7 +325,7 @@ public:
             return false;
         }
         alSourcePause(channel->source);
-        if (channel->kind == ALKIND_STREAM) {
+        if (channel->kind == AUDIOOBJECT_STREAM) {
             channel->state = STREAM_PAUSED;
         }
         return true;
@@ -442,8 +406,7 @@ public:
         if (!channel) {
             return false;
         }
-        channel->params.VolumeAt(AudioClockSeconds());
-        return channel->params.bSliding;
+        return channel->params.SlidingAt(AudioClockSeconds());
     }
 
     bool SetLooping(tAudioHandle handle, bool loop) override
@@ -455,7 +418,7 @@ public:
             return false;
         }
         channel->params.bLoop = loop;
-        if (channel->kind == ALKIND_VOICE) {
+        if (channel->kind == AUDIOOBJECT_VOICE) {
             alSourcei(channel->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
         } else if (loop && channel->bDecoderDone && !channel->bEnded) {
             // The decoder already reached the end; the next pass is queued
@@ -500,7 +463,7 @@ public:
         if (frame >= static_cast<uint64_t>(channel->iFrames)) {
             return false;
         }
-        if (channel->kind == ALKIND_VOICE) {
+        if (channel->kind == AUDIOOBJECT_VOICE) {
             alSourcei(channel->source, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
             return true;
         }
@@ -616,7 +579,6 @@ private:
         std::lock_guard<std::mutex> lock(m_lock);
         MakeCurrent();
         std::unique_ptr<tALObject> sample(new tALObject);
-        sample->kind = ALKIND_SAMPLE;
         sample->iChannels = decoder->GetChannels();
         sample->iRate = decoder->GetSampleRate();
         sample->iFrames = static_cast<int64_t>(samples.size()) / sample->iChannels;
@@ -680,7 +642,7 @@ private:
         if (!channel.source) {
             return;
         }
-        const float global = m_fGlobal[channel.kind == ALKIND_STREAM ? 1 : 0];
+        const float global = m_fGlobal[channel.kind == AUDIOOBJECT_STREAM ? 1 : 0];
         const float gain = channel.params.VolumeAt(now) * global;
         if (gain != channel.fAppliedGain) {
             alSourcef(channel.source, AL_GAIN, gain);
@@ -711,16 +673,12 @@ private:
         }
     }
 
-    tALObject* Find(tAudioHandle handle, eALKind kind)
-    {
-        tALObject* object = m_objects.Find(handle);
-        return object && object->kind == kind ? object : nullptr;
-    }
+    tALObject* Find(tAudioHandle handle, eAudioObjectKind kind) { return FindAudioObject(m_objects, handle, kind); }
 
     tALObject* FindChannel(tAudioHandle handle)
     {
         tALObject* object = m_objects.Find(handle);
-        return object && object->kind != ALKIND_SAMPLE ? object : nullptr;
+        return object && object->kind != AUDIOOBJECT_SAMPLE ? object : nullptr;
     }
 
     tALObject* FindPlayable(tAudioHandle handle)
@@ -741,7 +699,7 @@ private:
 
     static eAudioActivity Activity(const tALObject& channel)
     {
-        if (channel.kind == ALKIND_VOICE) {
+        if (channel.kind == AUDIOOBJECT_VOICE) {
             return VoiceActivity(channel);
         }
         switch (channel.state) {
@@ -757,7 +715,7 @@ private:
         if (channel.source) {
             alGetSourcei(channel.source, AL_SAMPLE_OFFSET, &offset);
         }
-        if (channel.kind == ALKIND_VOICE) {
+        if (channel.kind == AUDIOOBJECT_VOICE) {
             return offset;
         }
         if (channel.bEnded) {
@@ -892,11 +850,11 @@ private:
         const double now = AudioClockSeconds();
         std::vector<tAudioHandle> finished;
         m_objects.ForEach([&](tAudioHandle handle, tALObject& object) {
-            if (object.kind == ALKIND_SAMPLE || !object.source) {
+            if (object.kind == AUDIOOBJECT_SAMPLE || !object.source) {
                 return;
             }
             ApplyGain(object, now);   // also the last step of a slide that just ended
-            if (object.kind != ALKIND_STREAM || object.state != STREAM_PLAYING) {
+            if (object.kind != AUDIOOBJECT_STREAM || object.state != STREAM_PLAYING) {
                 return;
             }
             ALint processed = 0;

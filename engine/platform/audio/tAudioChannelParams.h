@@ -45,6 +45,13 @@ struct tAudioChannelParams
         return fVolume;
     }
 
+    // Whether a slide still runs at `now` (stepped there first).
+    bool SlidingAt(double now)
+    {
+        VolumeAt(now);
+        return bSliding;
+    }
+
     void SetVolume(float volume)
     {
         fVolume = volume > 0.0f ? volume : 0.0f;   // NaN too

@@ -74,8 +74,6 @@ void DecodePixel(ePixelFormat format, const uint8_t* in, uint8_t* out)
         std::memcpy(out, in, 4);
         break;
     case PIXELFORMAT_X8R8G8B8:
-        out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 0xFF;
-        break;
     case PIXELFORMAT_R8G8B8:
         out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 0xFF;
         break;

@@ -148,6 +148,18 @@ static tStatus LockBufferRange(CRenderDeviceCommon* device, const char* what, st
     return STATUS_OK;
 }
 
+static tStatus UnlockBuffer(CRenderDeviceCommon* device, const char* what, bool& locked)
+{
+    if (!device) {
+        return STATUS_INVALIDCALL;
+    }
+    if (!locked) {
+        return device->Violation("%s::Unlock: not locked", what);
+    }
+    locked = false;
+    return STATUS_OK;
+}
+
 CCommonVertexBuffer::CCommonVertexBuffer(std::shared_ptr<tDeviceLink> link, uint32_t length, uint32_t usage,
                                          uint32_t fvf, ePool pool)
     : m_link(std::move(link)), m_bytes(length, 0), m_usage(usage), m_fvf(fvf), m_pool(pool)
@@ -168,14 +180,7 @@ tStatus CCommonVertexBuffer::Lock(uint32_t offset, uint32_t size, void*& data, u
 
 tStatus CCommonVertexBuffer::Unlock()
 {
-    if (!m_link->device) {
-        return STATUS_INVALIDCALL;
-    }
-    if (!m_bLocked) {
-        return m_link->device->Violation("VertexBuffer::Unlock: not locked");
-    }
-    m_bLocked = false;
-    return STATUS_OK;
+    return UnlockBuffer(m_link->device, "VertexBuffer", m_bLocked);
 }
 
 CCommonIndexBuffer::CCommonIndexBuffer(std::shared_ptr<tDeviceLink> link, uint32_t length, uint32_t usage, ePool pool)
@@ -197,14 +202,7 @@ tStatus CCommonIndexBuffer::Lock(uint32_t offset, uint32_t size, void*& data, ui
 
 tStatus CCommonIndexBuffer::Unlock()
 {
-    if (!m_link->device) {
-        return STATUS_INVALIDCALL;
-    }
-    if (!m_bLocked) {
-        return m_link->device->Violation("IndexBuffer::Unlock: not locked");
-    }
-    m_bLocked = false;
-    return STATUS_OK;
+    return UnlockBuffer(m_link->device, "IndexBuffer", m_bLocked);
 }
 
 // ---------------------------------------------------------------- call log
@@ -967,6 +965,24 @@ tStatus CRenderDeviceCommon::CreateTexture(uint32_t width, uint32_t height, uint
     return STATUS_OK;
 }
 
+template <class TMade, class TBuffer, class... TArgs>
+tStatus CRenderDeviceCommon::MakeBuffer(ePool pool, std::unique_ptr<TBuffer>& buffer, TArgs... args)
+{
+    const tStatus result = DoCreateResource();
+    if (StatusFailed(result)) {
+        return result;
+    }
+    try {
+        buffer = std::make_unique<TMade>(m_link, args..., pool);
+    } catch (const std::bad_alloc&) {
+        return STATUS_OUTOFMEMORY;
+    }
+    if (pool == POOL_DEFAULT) {
+        ++m_iLiveDefaultPool;
+    }
+    return STATUS_OK;
+}
+
 tStatus CRenderDeviceCommon::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, ePool pool,
                                                 std::unique_ptr<CVertexBuffer>& buffer)
 {
@@ -975,19 +991,7 @@ tStatus CRenderDeviceCommon::CreateVertexBuffer(uint32_t length, uint32_t usage,
     if (length == 0) {
         return Violation("CreateVertexBuffer: length 0");
     }
-    const tStatus result = DoCreateResource();
-    if (StatusFailed(result)) {
-        return result;
-    }
-    try {
-        buffer = std::make_unique<CCommonVertexBuffer>(m_link, length, usage, fvf, pool);
-    } catch (const std::bad_alloc&) {
-        return STATUS_OUTOFMEMORY;
-    }
-    if (pool == POOL_DEFAULT) {
-        ++m_iLiveDefaultPool;
-    }
-    return STATUS_OK;
+    return MakeBuffer<CCommonVertexBuffer>(pool, buffer, length, usage, fvf);
 }
 
 tStatus CRenderDeviceCommon::CreateIndexBuffer(uint32_t length, uint32_t usage, ePool pool,
@@ -998,19 +1002,7 @@ tStatus CRenderDeviceCommon::CreateIndexBuffer(uint32_t length, uint32_t usage, 
     if (length == 0 || length % 2 != 0) {
         return Violation("CreateIndexBuffer: length %u is not a whole number of 16-bit indices", length);
     }
-    const tStatus result = DoCreateResource();
-    if (StatusFailed(result)) {
-        return result;
-    }
-    try {
-        buffer = std::make_unique<CCommonIndexBuffer>(m_link, length, usage, pool);
-    } catch (const std::bad_alloc&) {
-        return STATUS_OUTOFMEMORY;
-    }
-    if (pool == POOL_DEFAULT) {
-        ++m_iLiveDefaultPool;
-    }
-    return STATUS_OK;
+    return MakeBuffer<CCommonIndexBuffer>(pool, buffer, length, usage);
 }
 
 tStatus CRenderDeviceCommon::CreateRenderTarget(uint32_t width, uint32_t height, ePixelFormat format,

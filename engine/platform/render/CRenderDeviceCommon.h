@@ -324,6 +324,10 @@ private:
     tStatus   CheckIndices(const char* what, const uint16_t* indices, uint32_t count, uint32_t minIndex,
                            uint32_t numVertices, uint32_t available);
     int       LiveDefaultPoolResources() const { return m_iLiveDefaultPool; }
+    // The steps both buffer kinds take once their arguments are checked;
+    // the buffer is made from the link, `args` and the pool.
+    template <class TMade, class TBuffer, class... TArgs>
+    tStatus   MakeBuffer(ePool pool, std::unique_ptr<TBuffer>& buffer, TArgs... args);
 
     bool                       m_bInScene = false;
     int                        m_iViolations = 0;

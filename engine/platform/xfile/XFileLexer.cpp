@@ -265,26 +265,9 @@ eXToken CXBinaryLexer::Peek()
     }
 }
 
-bool CXBinaryLexer::ReadName(std::string& name)
+bool CXBinaryLexer::ReadCounted(eXToken kind, std::string& text)
 {
-    if (Peek() != XTOK_NAME) {
-        return false;
-    }
-    const uint8_t* mark = m_p;
-    m_p += 2;
-    uint32_t count = 0;
-    if (!ReadDword(count) || count > static_cast<size_t>(m_end - m_p)) {
-        m_p = mark;
-        return false;
-    }
-    name.assign(reinterpret_cast<const char*>(m_p), count);
-    m_p += count;
-    return true;
-}
-
-bool CXBinaryLexer::ReadString(std::string& text)
-{
-    if (Peek() != XTOK_STRING) {
+    if (Peek() != kind) {
         return false;
     }
     const uint8_t* mark = m_p;
@@ -296,6 +279,19 @@ bool CXBinaryLexer::ReadString(std::string& text)
     }
     text.assign(reinterpret_cast<const char*>(m_p), count);
     m_p += count;
+    return true;
+}
+
+bool CXBinaryLexer::ReadName(std::string& name)
+{
+    return ReadCounted(XTOK_NAME, name);
+}
+
+bool CXBinaryLexer::ReadString(std::string& text)
+{
+    if (!ReadCounted(XTOK_STRING, text)) {
+        return false;
+    }
     // The terminator is a separator token; some writers store it as a
     // 32-bit word, whose upper half (token 0) is no token of its own.
     uint16_t terminator = 0;

@@ -89,6 +89,8 @@ private:
     bool ReadWord(uint16_t& value);
     bool ReadDword(uint32_t& value);
     bool PeekWord(uint16_t& value) const;
+    // A name or string token: its kind, a 32-bit count and that many bytes.
+    bool ReadCounted(eXToken kind, std::string& text);
 
     const uint8_t* m_begin;
     const uint8_t* m_p;

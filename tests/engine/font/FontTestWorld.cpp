@@ -112,24 +112,6 @@ std::vector<uint32_t> FontTestWorld::DrawCounts() const
     return counts;
 }
 
-std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
-{
-    std::string out(18, '\0');
-    out[2]  = 2;
-    out[12] = static_cast<char>(width & 0xFF);
-    out[13] = static_cast<char>(width >> 8);
-    out[14] = static_cast<char>(height & 0xFF);
-    out[15] = static_cast<char>(height >> 8);
-    out[16] = 32;
-    out[17] = 0x28;
-    for (const uint32_t pixel : argb) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<char>(pixel >> (8 * i)));
-        }
-    }
-    return out;
-}
-
 std::string MakeGridTga(const std::vector<uint32_t>& widths, uint32_t cellHeight, uint32_t baseline,
                         uint32_t marker, uint32_t baselineColor)
 {

@@ -45,4 +45,3 @@ protected:
 // `baseline` marked with `baselineColor` (equal to `marker`: no baseline).
 std::string MakeGridTga(const std::vector<uint32_t>& widths, uint32_t cellHeight, uint32_t baseline,
                         uint32_t marker, uint32_t baselineColor);
-std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);

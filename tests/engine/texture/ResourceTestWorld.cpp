@@ -153,6 +153,11 @@ std::string MakeDds(uint32_t width, uint32_t height, uint32_t argb)
 
 std::string MakeTga(uint32_t width, uint32_t height, uint32_t argb)
 {
+    return MakeTgaPixels(width, height, std::vector<uint32_t>(width * height, argb));
+}
+
+std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
+{
     // Uncompressed 32-bit true colour, top row first.
     std::string out(18, '\0');
     out[2]  = 2;
@@ -162,8 +167,8 @@ std::string MakeTga(uint32_t width, uint32_t height, uint32_t argb)
     out[15] = static_cast<char>(height >> 8);
     out[16] = 32;
     out[17] = 0x28;            // 8 alpha bits, top-left origin
-    for (uint32_t i = 0; i < width * height; ++i) {
-        Put32(out, argb);
+    for (const uint32_t pixel : argb) {
+        Put32(out, pixel);
     }
     return out;
 }

@@ -42,3 +42,5 @@ protected:
 // Small image files: a W x H image of one ARGB colour.
 std::string MakeDds(uint32_t width, uint32_t height, uint32_t argb);
 std::string MakeTga(uint32_t width, uint32_t height, uint32_t argb);
+// A W x H uncompressed 32-bit TGA of these ARGB pixels, top row first.
+std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);

@@ -110,6 +110,28 @@ protected:
         m_device->SetTextureStageState(0, TSS_MAGFILTER, filter);
     }
 
+    // A lit scene seen from the front (2 x 2 units around the origin, the
+    // camera 5 units back): a white material, colours straight from
+    // lighting, and one point light.
+    void LightWithOnePoint(const tColorValue& diffuse, const CVector3& position, float range)
+    {
+        m_device->SetTransform(TS_PROJECTION, MatrixOrthoLH(2.0f, 2.0f, 0.0f, 10.0f));
+        m_device->SetTransform(TS_VIEW, MatrixTranslation(0.0f, 0.0f, 5.0f));
+        m_device->SetRenderState(RS_LIGHTING, 1);
+        tMaterial material;
+        InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
+        m_device->SetMaterial(material);
+        tLight light;
+        light.type     = LIGHT_POINT;
+        light.diffuse  = diffuse;
+        light.position = position;
+        light.range    = range;
+        m_device->SetLight(0, light);
+        m_device->LightEnable(0, true);
+        m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    }
+
     CLogCapture                    m_log;
     std::unique_ptr<CRenderDevice> m_device;
 };
@@ -335,22 +357,8 @@ TEST_F(GlRenderDevice, RenderTargetsAndBackBufferCopiesKeepTheirOrientation)
 // a disc of light, not a glow over the whole plane.
 TEST_F(GlRenderDevice, LightsStopAtTheirRange)
 {
-    m_device->SetTransform(TS_PROJECTION, MatrixOrthoLH(2.0f, 2.0f, 0.0f, 10.0f));
-    m_device->SetTransform(TS_VIEW, MatrixTranslation(0.0f, 0.0f, 5.0f));
-    m_device->SetRenderState(RS_LIGHTING, 1);
+    LightWithOnePoint(tColorValue{1.0f, 0.8f, 0.4f, 1.0f}, CVector3(0.0f, 0.0f, -0.2f), 0.6f);
     m_device->SetRenderState(RS_AMBIENT, 0);
-    tMaterial material;
-    InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
-    m_device->SetMaterial(material);
-    tLight light;
-    light.type     = LIGHT_POINT;
-    light.diffuse  = tColorValue{1.0f, 0.8f, 0.4f, 1.0f};
-    light.position = CVector3(0.0f, 0.0f, -0.2f);
-    light.range    = 0.6f;
-    m_device->SetLight(0, light);
-    m_device->LightEnable(0, true);
-    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
 
     const int n = 32;
     std::vector<tVertexLit> vertices;
@@ -394,21 +402,7 @@ TEST_F(GlRenderDevice, LightsStopAtTheirRange)
 // colours stand in for the diffuse material by default.
 TEST_F(GlRenderDevice, LightsStayInWorldSpace)
 {
-    m_device->SetTransform(TS_PROJECTION, MatrixOrthoLH(2.0f, 2.0f, 0.0f, 10.0f));
-    m_device->SetTransform(TS_VIEW, MatrixTranslation(0.0f, 0.0f, 5.0f));
-    m_device->SetRenderState(RS_LIGHTING, 1);
-    tMaterial material;
-    InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
-    m_device->SetMaterial(material);
-    tLight light;
-    light.type     = LIGHT_POINT;
-    light.diffuse  = tColorValue{1.0f, 1.0f, 1.0f, 1.0f};
-    light.position = CVector3(0.5f, 0.0f, -0.2f);
-    light.range    = 0.4f;
-    m_device->SetLight(0, light);
-    m_device->LightEnable(0, true);
-    m_device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    m_device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    LightWithOnePoint(tColorValue{1.0f, 1.0f, 1.0f, 1.0f}, CVector3(0.5f, 0.0f, -0.2f), 0.4f);
     m_device->SetVertexFormat(FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1);
     auto quad = [this](float x, uint32_t color) {
         m_device->SetTransform(TS_WORLD, MatrixTranslation(x, 0.0f, 0.0f));

@@ -12,6 +12,27 @@ constexpr size_t kMaxKeyNameBytes = 20;
 
 bool IsHeld(uint8_t value) { return value != 0; }
 
+// Held, went down this frame and went up this frame, over one array of key
+// or button bytes of the current and the previous state; an index outside
+// the array answers false.
+template <size_t kCount>
+bool IsDownIn(const uint8_t (&current)[kCount], int index)
+{
+    return index >= 0 && index < static_cast<int>(kCount) && IsHeld(current[index]);
+}
+
+template <size_t kCount>
+bool WentDownIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCount], int index)
+{
+    return IsDownIn(current, index) && !IsHeld(previous[index]);
+}
+
+template <size_t kCount>
+bool WentUpIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCount], int index)
+{
+    return index >= 0 && index < static_cast<int>(kCount) && !IsHeld(current[index]) && IsHeld(previous[index]);
+}
+
 // The localised "Button %d" with the number put in as text: a translation is
 // data, never a format string, so whatever it holds cannot reach printf.
 std::string ButtonDisplayName(const CInputDeviceManager* owner, int number)
@@ -108,7 +129,7 @@ int CInputDeviceKeyboard::GetFirstPressedKey() const
 
 bool CInputDeviceKeyboard::IsKeyDownRaw(int code) const
 {
-    return code >= 0 && code < 256 && IsHeld(m_current.abKeys[code]);
+    return IsDownIn(m_current.abKeys, code);
 }
 
 bool CInputDeviceKeyboard::IsKeyDown(int code) const
@@ -118,14 +139,12 @@ bool CInputDeviceKeyboard::IsKeyDown(int code) const
 
 bool CInputDeviceKeyboard::IsKeyPressed(int code) const
 {
-    return !IsDisabled() && code >= 0 && code < 256
-        && IsHeld(m_current.abKeys[code]) && !IsHeld(m_previous.abKeys[code]);
+    return !IsDisabled() && WentDownIn(m_current.abKeys, m_previous.abKeys, code);
 }
 
 bool CInputDeviceKeyboard::IsKeyReleased(int code) const
 {
-    return !IsDisabled() && code >= 0 && code < 256
-        && !IsHeld(m_current.abKeys[code]) && IsHeld(m_previous.abKeys[code]);
+    return !IsDisabled() && WentUpIn(m_current.abKeys, m_previous.abKeys, code);
 }
 
 void CInputDeviceKeyboard::ClearKeyPress(int code)
@@ -201,19 +220,17 @@ int CInputDeviceMouse::GetFirstPressedButton() const
 
 bool CInputDeviceMouse::IsButtonDown(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
+    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
 }
 
 bool CInputDeviceMouse::IsButtonPressed(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
-        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
+    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
 }
 
 bool CInputDeviceMouse::IsButtonReleased(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
-        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
+    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
 }
 
 bool CInputDeviceMouse::IsAnyButtonPressed() const
@@ -286,19 +303,17 @@ int CInputDeviceJoystick::GetFirstPressedButton() const
 
 bool CInputDeviceJoystick::IsButtonDown(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
+    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
 }
 
 bool CInputDeviceJoystick::IsButtonPressed(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
-        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
+    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
 }
 
 bool CInputDeviceJoystick::IsButtonReleased(int index) const
 {
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
-        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
+    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
 }
 
 bool CInputDeviceJoystick::IsAnyButtonPressed() const

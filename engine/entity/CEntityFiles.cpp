@@ -595,17 +595,7 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
             }
         }
     }
-    if (m_bTextLabel) {
-        m_b2D = true;
-        m_bAlpha = true;
-    } else if (m_pModel) {
-        m_b2D = m_pModel->b2D;
-        m_bAlpha = m_pModel->bUseAlpha;
-        m_bReceiveShadow = m_pModel->bReceiveShadow;
-    } else if (const CEntity* parent = GetParent()) {
-        m_b2D = parent->m_b2D;
-        UpdateRenderPriority(false);
-    }
+    UpdateRenderFlags();
     m_fDist = m_b2D ? m_m4x4GlobalMatrix.m[3][2] : (m_b3WorldBB.vMin.z + m_b3WorldBB.vMax.z) * 0.5f;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/base/StringUtil.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/C_AI.h"
 #include "engine/log/CDebugLog.h"
@@ -27,6 +28,17 @@ std::vector<CAIBoot::tRegistrar>& Registrars()
 const char* FileNameOf(const enXml& element)
 {
     return element.GetFileName().c_str();
+}
+
+// "Failed to <what>: "<name>"<reason>", naming the owner entity when there
+// is one, then the file.
+void LogAIFailure(const char* what, const std::string& name, const char* reason, const CEntity* owner,
+                  const enXml& element)
+{
+    const std::string entity =
+        owner ? FormatString(" (for the entity \"%s\")", owner->GetName().c_str()) : std::string();
+    CDebugLog::Instance().LogLevel(0, "Failed to %s: \"%s\"%s%s. (%s)", what, name.c_str(), reason, entity.c_str(),
+                                   FileNameOf(element));
 }
 
 // Reads "Name"; logs and yields false when it is absent or empty.
@@ -172,14 +184,7 @@ C_AI* CAIBoot::CreateAIByName(const enXml* element, CEntity* owner) const
             return component;
         }
     }
-    if (owner) {
-        CDebugLog::Instance().LogLevel(
-            0, "Failed to create AI by name: \"%s\" -- unregistered class name (for the entity \"%s\"). (%s)",
-            name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-    } else {
-        CDebugLog::Instance().LogLevel(0, "Failed to create AI by name: \"%s\" -- unregistered class name. (%s)",
-                                       name.c_str(), FileNameOf(*element));
-    }
+    LogAIFailure("create AI by name", name, " -- unregistered class name", owner, *element);
     return nullptr;
 }
 
@@ -194,14 +199,7 @@ C_AI* CAIBoot::LoadAIByName(const enXml* element, CEntity* owner) const
     }
     const auto found = m_table.find(hashstring_aiclass(name));
     if (found == m_table.end()) {
-        if (owner) {
-            CDebugLog::Instance().LogLevel(
-                0, "Failed to load AI by name: \"%s\" -- unregistered class name (for the entity \"%s\"). (%s)",
-                name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-        } else {
-            CDebugLog::Instance().LogLevel(0, "Failed to load AI by name: \"%s\" -- unregistered class name. (%s)",
-                                           name.c_str(), FileNameOf(*element));
-        }
+        LogAIFailure("load AI by name", name, " -- unregistered class name", owner, *element);
         return nullptr;
     }
     // Restoring needs an owner to construct from; without one the class
@@ -211,12 +209,6 @@ C_AI* CAIBoot::LoadAIByName(const enXml* element, CEntity* owner) const
         component->SetOwner(owner);
         return component;
     }
-    if (owner) {
-        CDebugLog::Instance().LogLevel(0, "Failed to load AI from xml: \"%s\" (for the entity \"%s\"). (%s)",
-                                       name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-    } else {
-        CDebugLog::Instance().LogLevel(0, "Failed to load AI from xml: \"%s\". (%s)", name.c_str(),
-                                       FileNameOf(*element));
-    }
+    LogAIFailure("load AI from xml", name, "", owner, *element);
     return nullptr;
 }

@@ -161,10 +161,49 @@ void CInputDeviceKeyboard::ClearTypedText()
 }
 
 
+template <typename tState, int kCount, int kOffset>
+std::string tmInputDeviceButtons<tState, kCount, kOffset>::GetDisplayName(int code) const
+{
+    return ButtonDisplayName(m_owner, code - kOffset + 1);
+}
+
+template <typename tState, int kCount, int kOffset>
+int tmInputDeviceButtons<tState, kCount, kOffset>::GetFirstPressedButton() const
+{
+    for (int i = 0; i < kCount; ++i) {
+        if (IsButtonPressed(i)) {
+            return kOffset + i;
+        }
+    }
+    return -1;
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonDown(int index) const
+{
+    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonPressed(int index) const
+{
+    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonReleased(int index) const
+{
+    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
+}
+
+template class tmInputDeviceButtons<tMouseState, MOUSE_BUTTON_COUNT, MOUSE_BUTTON_BYTE_OFFSET>;
+template class tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>;
+
+
 CInputDeviceMouse* CInputDeviceMouse::s_current = nullptr;
 
 CInputDeviceMouse::CInputDeviceMouse(const CInputDeviceManager* owner)
-    : CInputDevice(owner)
+    : tmInputDeviceButtons(owner)
 {
     s_current = this;
 }
@@ -203,41 +242,6 @@ std::string CInputDeviceMouse::GetObjectName(int index) const
     return m_source != nullptr ? m_source->GetMouseButtonName(index) : std::string();
 }
 
-std::string CInputDeviceMouse::GetDisplayName(int code) const
-{
-    return ButtonDisplayName(m_owner, code - MOUSE_BUTTON_BYTE_OFFSET + 1);
-}
-
-int CInputDeviceMouse::GetFirstPressedButton() const
-{
-    for (int i = 0; i < MOUSE_BUTTON_COUNT; ++i) {
-        if (IsButtonPressed(i)) {
-            return MOUSE_BUTTON_BYTE_OFFSET + i;
-        }
-    }
-    return -1;
-}
-
-bool CInputDeviceMouse::IsButtonDown(int index) const
-{
-    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
-}
-
-bool CInputDeviceMouse::IsButtonPressed(int index) const
-{
-    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
-}
-
-bool CInputDeviceMouse::IsButtonReleased(int index) const
-{
-    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
-}
-
-bool CInputDeviceMouse::IsAnyButtonPressed() const
-{
-    return GetFirstPressedButton() >= 0;
-}
-
 bool CInputDeviceMouse::GetCursorPosition(int& x, int& y) const
 {
     return m_source != nullptr && m_source->GetCursorPosition(x, y);
@@ -247,7 +251,7 @@ bool CInputDeviceMouse::GetCursorPosition(int& x, int& y) const
 CInputDeviceJoystick* CInputDeviceJoystick::s_current = nullptr;
 
 CInputDeviceJoystick::CInputDeviceJoystick(const CInputDeviceManager* owner)
-    : CInputDevice(owner)
+    : tmInputDeviceButtons(owner)
 {
     s_current = this;
 }
@@ -284,39 +288,4 @@ void CInputDeviceJoystick::Poll()
 std::string CInputDeviceJoystick::GetObjectName(int index) const
 {
     return m_source != nullptr ? m_source->GetJoystickButtonName(index) : std::string();
-}
-
-std::string CInputDeviceJoystick::GetDisplayName(int code) const
-{
-    return ButtonDisplayName(m_owner, code - JOYSTICK_BUTTON_BYTE_OFFSET + 1);
-}
-
-int CInputDeviceJoystick::GetFirstPressedButton() const
-{
-    for (int i = 0; i < JOYSTICK_BUTTON_COUNT; ++i) {
-        if (IsButtonPressed(i)) {
-            return JOYSTICK_BUTTON_BYTE_OFFSET + i;
-        }
-    }
-    return -1;
-}
-
-bool CInputDeviceJoystick::IsButtonDown(int index) const
-{
-    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
-}
-
-bool CInputDeviceJoystick::IsButtonPressed(int index) const
-{
-    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
-}
-
-bool CInputDeviceJoystick::IsButtonReleased(int index) const
-{
-    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
-}
-
-bool CInputDeviceJoystick::IsAnyButtonPressed() const
-{
-    return GetFirstPressedButton() >= 0;
 }

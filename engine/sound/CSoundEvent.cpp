@@ -59,29 +59,22 @@ bool CSoundEventPlayback::Stop()
 {
     // The event's reference may be the last one.
     const tSoundPlaybackPtr self = shared_from_this();
-    if (!m_bValid) {
-        if (m_event) {
-            m_event->RemovePlayback(this);
-        }
-        return false;
-    }
-    if (m_channel.IsValid() && m_channel.IsPlaying()) {
+    const bool wasValid = m_bValid;
+    if (wasValid && m_channel.IsValid() && m_channel.IsPlaying()) {
         m_channel.Stop();
     }
     m_bValid = false;
     if (m_event) {
         m_event->RemovePlayback(this);
     }
-    return true;
+    return wasValid;
 }
 
 void CSoundEventPlayback::Update()
 {
     const tSoundPlaybackPtr self = shared_from_this();
     if (!m_bValid) {
-        if (m_event) {
-            m_event->RemovePlayback(this);
-        }
+        Stop();   // only leaves the event's list
         return;
     }
     if (!m_bStarted || (m_channel.IsValid() && m_channel.IsPlaying())) {

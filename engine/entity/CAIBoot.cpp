@@ -150,22 +150,37 @@ C_AI* CAIBoot::LoadWith(C_AI* component, const enXml& element)
     return component;
 }
 
-C_AI* CAIBoot::CreateAI(const enXml* element, CEntity* owner)
+CAIBoot& CAIBoot::Filled()
 {
     CAIBoot& boot = Instance();
     if (boot.m_table.empty()) {
         boot.RegisterAIClasses();
     }
-    return boot.CreateAIByName(element, owner);
+    return boot;
+}
+
+C_AI* CAIBoot::CreateAI(const enXml* element, CEntity* owner)
+{
+    return Filled().CreateAIByName(element, owner);
 }
 
 C_AI* CAIBoot::LoadAI(const enXml* element, CEntity* owner)
 {
-    CAIBoot& boot = Instance();
-    if (boot.m_table.empty()) {
-        boot.RegisterAIClasses();
+    return Filled().LoadAIByName(element, owner);
+}
+
+const CAIBoot::tCreators* CAIBoot::FindClass(const enXml& element, const char* what, const CEntity* owner,
+                                             std::string& name) const
+{
+    if (!ReadClassName(element, name)) {
+        return nullptr;
     }
-    return boot.LoadAIByName(element, owner);
+    const auto found = m_table.find(hashstring_aiclass(name));
+    if (found == m_table.end()) {
+        LogAIFailure(what, name, " -- unregistered class name", owner, element);
+        return nullptr;
+    }
+    return &found->second;
 }
 
 C_AI* CAIBoot::CreateAIByName(const enXml* element, CEntity* owner) const
@@ -174,16 +189,15 @@ C_AI* CAIBoot::CreateAIByName(const enXml* element, CEntity* owner) const
         return nullptr;
     }
     std::string name;
-    if (!ReadClassName(*element, name)) {
+    const tCreators* creators = FindClass(*element, "create AI by name", owner, name);
+    if (!creators) {
         return nullptr;
     }
-    const auto found = m_table.find(hashstring_aiclass(name));
-    if (found != m_table.end()) {
-        if (C_AI* component = found->second.create(*element)) {
-            component->SetOwner(owner);
-            return component;
-        }
+    if (C_AI* component = creators->create(*element)) {
+        component->SetOwner(owner);
+        return component;
     }
+    // A class that makes nothing from its element reads as unregistered.
     LogAIFailure("create AI by name", name, " -- unregistered class name", owner, *element);
     return nullptr;
 }
@@ -194,17 +208,13 @@ C_AI* CAIBoot::LoadAIByName(const enXml* element, CEntity* owner) const
         return nullptr;
     }
     std::string name;
-    if (!ReadClassName(*element, name)) {
-        return nullptr;
-    }
-    const auto found = m_table.find(hashstring_aiclass(name));
-    if (found == m_table.end()) {
-        LogAIFailure("load AI by name", name, " -- unregistered class name", owner, *element);
+    const tCreators* creators = FindClass(*element, "load AI by name", owner, name);
+    if (!creators) {
         return nullptr;
     }
     // Restoring needs an owner to construct from; without one the class
     // cannot be restored.
-    C_AI* component = owner ? found->second.load(*element, *owner) : nullptr;
+    C_AI* component = owner ? creators->load(*element, *owner) : nullptr;
     if (component) {
         component->SetOwner(owner);
         return component;

@@ -132,7 +132,8 @@ struct FloatValue
     static void  Push(lua_State* state, float value) { lua_pushnumber(state, value); }
     static constexpr bool (CBroker::*kSet)(std::string_view, float) = &CBroker::SetFloatSubParameter;
     static constexpr bool (CBroker::*kGet)(std::string_view, float&) const = &CBroker::GetFloatSubParameter;
-    static constexpr float (CBroker::*kGetRet)(std::string_view, float) const = &CBroker::GetFloatSubParameterRet;
+    static constexpr float (CBroker::*kGetRet)(std::string_view, float) const =
+        &CBroker::GetFloatSubParameterRet;
 };
 
 // The number is truncated towards zero and saturates at the 32-bit limits
@@ -149,7 +150,8 @@ struct IntValue
     static void    Push(lua_State* state, int32_t value) { lua_pushinteger(state, value); }
     static constexpr bool (CBroker::*kSet)(std::string_view, int32_t) = &CBroker::SetIntSubParameter;
     static constexpr bool (CBroker::*kGet)(std::string_view, int32_t&) const = &CBroker::GetIntSubParameter;
-    static constexpr int32_t (CBroker::*kGetRet)(std::string_view, int32_t) const = &CBroker::GetIntSubParameterRet;
+    static constexpr int32_t (CBroker::*kGetRet)(std::string_view, int32_t) const =
+        &CBroker::GetIntSubParameterRet;
 };
 
 struct BoolValue
@@ -164,7 +166,8 @@ struct BoolValue
     static void Push(lua_State* state, bool value) { lua_pushboolean(state, value); }
     static constexpr bool (CBroker::*kSet)(std::string_view, bool) = &CBroker::SetBoolSubParameter;
     static constexpr bool (CBroker::*kGet)(std::string_view, bool&) const = &CBroker::GetBoolSubParameter;
-    static constexpr bool (CBroker::*kGetRet)(std::string_view, bool) const = &CBroker::GetBoolSubParameterRet;
+    static constexpr bool (CBroker::*kGetRet)(std::string_view, bool) const =
+        &CBroker::GetBoolSubParameterRet;
 };
 
 // Set<Type>SubParameter (path, value) -> success

@@ -30,7 +30,8 @@ bool WentDownIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCou
 template <size_t kCount>
 bool WentUpIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCount], int index)
 {
-    return index >= 0 && index < static_cast<int>(kCount) && !IsHeld(current[index]) && IsHeld(previous[index]);
+    return index >= 0 && index < static_cast<int>(kCount) && !IsHeld(current[index])
+        && IsHeld(previous[index]);
 }
 
 // The localised "Button %d" with the number put in as text: a translation is

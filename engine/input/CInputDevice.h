@@ -122,7 +122,8 @@ protected:
 
 // Instantiated once each in CInputDevice.cpp.
 extern template class tmInputDeviceButtons<tMouseState, MOUSE_BUTTON_COUNT, MOUSE_BUTTON_BYTE_OFFSET>;
-extern template class tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>;
+extern template class
+    tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>;
 
 // Buttons 0 left, 1 right, 2 middle, up to 7.
 class CInputDeviceMouse

@@ -116,99 +116,89 @@ int GetString(lua_State* state)
     return 2;
 }
 
-// SetFloatSubParameter (path, number) -> success
-int SetFloat(lua_State* state)
+// How one value type crosses between Lua and the broker: the Lua type its
+// arguments must have, the signatures the overload error lists, and the
+// conversions. The Set, Get and GetRet methods of every type share the one
+// body each below.
+struct FloatValue
 {
-    CBroker* broker = CheckCall(state, "bool SetFloatSubParameter(CBroker&,char const*,float)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    const float value = ScriptNumberToFloat(lua_tonumber(state, 3));
-    lua_pushboolean(state, broker->SetFloatSubParameter(PathArgument(state), value));
+    using tValue = float;
+    static constexpr int kLuaType = LUA_TNUMBER;
+    static constexpr const char* kSetSignature = "bool SetFloatSubParameter(CBroker&,char const*,float)";
+    static constexpr const char* kGetSignature = "bool GetFloatSubParameter(CBroker&,char const*,float&)";
+    static constexpr const char* kRetSignature = "float GetFloatSubParameterRet(CBroker&,char const*,float)";
+
+    static float Read(lua_State* state, int index) { return ScriptNumberToFloat(lua_tonumber(state, index)); }
+    static void  Push(lua_State* state, float value) { lua_pushnumber(state, value); }
+    static constexpr bool (CBroker::*kSet)(std::string_view, float) = &CBroker::SetFloatSubParameter;
+    static constexpr bool (CBroker::*kGet)(std::string_view, float&) const = &CBroker::GetFloatSubParameter;
+    static constexpr float (CBroker::*kGetRet)(std::string_view, float) const =
+        &CBroker::GetFloatSubParameterRet;
+};
+
+// The number is truncated towards zero and saturates at the 32-bit limits
+// (NaN stores 0).
+struct IntValue
+{
+    using tValue = int32_t;
+    static constexpr int kLuaType = LUA_TNUMBER;
+    static constexpr const char* kSetSignature = "bool SetIntSubParameter(CBroker&,char const*,int)";
+    static constexpr const char* kGetSignature = "bool GetIntSubParameter(CBroker&,char const*,int&)";
+    static constexpr const char* kRetSignature = "int GetIntSubParameterRet(CBroker&,char const*,int)";
+
+    static int32_t Read(lua_State* state, int index) { return ScriptNumberToInt(lua_tonumber(state, index)); }
+    static void    Push(lua_State* state, int32_t value) { lua_pushinteger(state, value); }
+    static constexpr bool (CBroker::*kSet)(std::string_view, int32_t) = &CBroker::SetIntSubParameter;
+    static constexpr bool (CBroker::*kGet)(std::string_view, int32_t&) const = &CBroker::GetIntSubParameter;
+    static constexpr int32_t (CBroker::*kGetRet)(std::string_view, int32_t) const =
+        &CBroker::GetIntSubParameterRet;
+};
+
+struct BoolValue
+{
+    using tValue = bool;
+    static constexpr int kLuaType = LUA_TBOOLEAN;
+    static constexpr const char* kSetSignature = "bool SetBoolSubParameter(CBroker&,char const*,bool)";
+    static constexpr const char* kGetSignature = "bool GetBoolSubParameter(CBroker&,char const*,bool&)";
+    static constexpr const char* kRetSignature = "bool GetBoolSubParameterRet(CBroker&,char const*,bool)";
+
+    static bool Read(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }
+    static void Push(lua_State* state, bool value) { lua_pushboolean(state, value); }
+    static constexpr bool (CBroker::*kSet)(std::string_view, bool) = &CBroker::SetBoolSubParameter;
+    static constexpr bool (CBroker::*kGet)(std::string_view, bool&) const = &CBroker::GetBoolSubParameter;
+    static constexpr bool (CBroker::*kGetRet)(std::string_view, bool) const =
+        &CBroker::GetBoolSubParameterRet;
+};
+
+// Set<Type>SubParameter (path, value) -> success
+template <typename tType>
+int SetValue(lua_State* state)
+{
+    CBroker* broker = CheckCall(state, tType::kSetSignature, {LUA_TSTRING, tType::kLuaType});
+    const typename tType::tValue value = tType::Read(state, 3);
+    lua_pushboolean(state, (broker->*tType::kSet)(PathArgument(state), value));
     return 1;
 }
 
-// GetFloatSubParameter (path, number) -> found, the stored number or the given one
-int GetFloat(lua_State* state)
+// Get<Type>SubParameter (path, value) -> found, the stored value or the given one
+template <typename tType>
+int GetValue(lua_State* state)
 {
-    CBroker* broker = CheckCall(state, "bool GetFloatSubParameter(CBroker&,char const*,float&)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    float value = ScriptNumberToFloat(lua_tonumber(state, 3));
-    const bool found = broker->GetFloatSubParameter(PathArgument(state), value);
+    CBroker* broker = CheckCall(state, tType::kGetSignature, {LUA_TSTRING, tType::kLuaType});
+    typename tType::tValue value = tType::Read(state, 3);
+    const bool found = (broker->*tType::kGet)(PathArgument(state), value);
     lua_pushboolean(state, found);
-    lua_pushnumber(state, value);
+    tType::Push(state, value);
     return 2;
 }
 
-// GetFloatSubParameterRet (path, default number) -> number
-int GetFloatRet(lua_State* state)
+// Get<Type>SubParameterRet (path, default value) -> value
+template <typename tType>
+int GetValueRet(lua_State* state)
 {
-    CBroker* broker = CheckCall(state, "float GetFloatSubParameterRet(CBroker&,char const*,float)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    const float value = ScriptNumberToFloat(lua_tonumber(state, 3));
-    lua_pushnumber(state, broker->GetFloatSubParameterRet(PathArgument(state), value));
-    return 1;
-}
-
-// SetIntSubParameter (path, number) -> success; the number is truncated
-// towards zero and saturates at the 32-bit limits (NaN stores 0).
-int SetInt(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "bool SetIntSubParameter(CBroker&,char const*,int)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    const int32_t value = ScriptNumberToInt(lua_tonumber(state, 3));
-    lua_pushboolean(state, broker->SetIntSubParameter(PathArgument(state), value));
-    return 1;
-}
-
-// GetIntSubParameter (path, number) -> found, the stored number or the given one
-int GetInt(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "bool GetIntSubParameter(CBroker&,char const*,int&)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    int32_t value = ScriptNumberToInt(lua_tonumber(state, 3));
-    const bool found = broker->GetIntSubParameter(PathArgument(state), value);
-    lua_pushboolean(state, found);
-    lua_pushinteger(state, value);
-    return 2;
-}
-
-// GetIntSubParameterRet (path, default number) -> number
-int GetIntRet(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "int GetIntSubParameterRet(CBroker&,char const*,int)",
-                                {LUA_TSTRING, LUA_TNUMBER});
-    const int32_t value = ScriptNumberToInt(lua_tonumber(state, 3));
-    lua_pushinteger(state, broker->GetIntSubParameterRet(PathArgument(state), value));
-    return 1;
-}
-
-// SetBoolSubParameter (path, boolean) -> success
-int SetBool(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "bool SetBoolSubParameter(CBroker&,char const*,bool)",
-                                {LUA_TSTRING, LUA_TBOOLEAN});
-    lua_pushboolean(state, broker->SetBoolSubParameter(PathArgument(state), lua_toboolean(state, 3) != 0));
-    return 1;
-}
-
-// GetBoolSubParameter (path, boolean) -> found, the stored boolean or the given one
-int GetBool(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "bool GetBoolSubParameter(CBroker&,char const*,bool&)",
-                                {LUA_TSTRING, LUA_TBOOLEAN});
-    bool value = lua_toboolean(state, 3) != 0;
-    const bool found = broker->GetBoolSubParameter(PathArgument(state), value);
-    lua_pushboolean(state, found);
-    lua_pushboolean(state, value);
-    return 2;
-}
-
-// GetBoolSubParameterRet (path, default boolean) -> boolean
-int GetBoolRet(lua_State* state)
-{
-    CBroker* broker = CheckCall(state, "bool GetBoolSubParameterRet(CBroker&,char const*,bool)",
-                                {LUA_TSTRING, LUA_TBOOLEAN});
-    const bool value = lua_toboolean(state, 3) != 0;
-    lua_pushboolean(state, broker->GetBoolSubParameterRet(PathArgument(state), value));
+    CBroker* broker = CheckCall(state, tType::kRetSignature, {LUA_TSTRING, tType::kLuaType});
+    const typename tType::tValue value = tType::Read(state, 3);
+    tType::Push(state, (broker->*tType::kGetRet)(PathArgument(state), value));
     return 1;
 }
 
@@ -230,15 +220,15 @@ int GetBroker(lua_State* state)
 const luaL_Reg kMethods[] = {
     {"SetStringSubParameter", SetString},
     {"GetStringSubParameter", GetString},
-    {"SetFloatSubParameter", SetFloat},
-    {"GetFloatSubParameter", GetFloat},
-    {"GetFloatSubParameterRet", GetFloatRet},
-    {"SetIntSubParameter", SetInt},
-    {"GetIntSubParameter", GetInt},
-    {"GetIntSubParameterRet", GetIntRet},
-    {"SetBoolSubParameter", SetBool},
-    {"GetBoolSubParameter", GetBool},
-    {"GetBoolSubParameterRet", GetBoolRet},
+    {"SetFloatSubParameter", SetValue<FloatValue>},
+    {"GetFloatSubParameter", GetValue<FloatValue>},
+    {"GetFloatSubParameterRet", GetValueRet<FloatValue>},
+    {"SetIntSubParameter", SetValue<IntValue>},
+    {"GetIntSubParameter", GetValue<IntValue>},
+    {"GetIntSubParameterRet", GetValueRet<IntValue>},
+    {"SetBoolSubParameter", SetValue<BoolValue>},
+    {"GetBoolSubParameter", GetValue<BoolValue>},
+    {"GetBoolSubParameterRet", GetValueRet<BoolValue>},
     {nullptr, nullptr},
 };
 

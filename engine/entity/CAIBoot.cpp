@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/base/StringUtil.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/C_AI.h"
 #include "engine/log/CDebugLog.h"
@@ -27,6 +28,17 @@ std::vector<CAIBoot::tRegistrar>& Registrars()
 const char* FileNameOf(const enXml& element)
 {
     return element.GetFileName().c_str();
+}
+
+// "Failed to <what>: "<name>"<reason>", naming the owner entity when there
+// is one, then the file.
+void LogAIFailure(const char* what, const std::string& name, const char* reason, const CEntity* owner,
+                  const enXml& element)
+{
+    const std::string entity =
+        owner ? FormatString(" (for the entity \"%s\")", owner->GetName().c_str()) : std::string();
+    CDebugLog::Instance().LogLevel(0, "Failed to %s: \"%s\"%s%s. (%s)", what, name.c_str(), reason, entity.c_str(),
+                                   FileNameOf(element));
 }
 
 // Reads "Name"; logs and yields false when it is absent or empty.
@@ -138,22 +150,37 @@ C_AI* CAIBoot::LoadWith(C_AI* component, const enXml& element)
     return component;
 }
 
-C_AI* CAIBoot::CreateAI(const enXml* element, CEntity* owner)
+CAIBoot& CAIBoot::Filled()
 {
     CAIBoot& boot = Instance();
     if (boot.m_table.empty()) {
         boot.RegisterAIClasses();
     }
-    return boot.CreateAIByName(element, owner);
+    return boot;
+}
+
+C_AI* CAIBoot::CreateAI(const enXml* element, CEntity* owner)
+{
+    return Filled().CreateAIByName(element, owner);
 }
 
 C_AI* CAIBoot::LoadAI(const enXml* element, CEntity* owner)
 {
-    CAIBoot& boot = Instance();
-    if (boot.m_table.empty()) {
-        boot.RegisterAIClasses();
+    return Filled().LoadAIByName(element, owner);
+}
+
+const CAIBoot::tCreators* CAIBoot::FindClass(const enXml& element, const char* what, const CEntity* owner,
+                                             std::string& name) const
+{
+    if (!ReadClassName(element, name)) {
+        return nullptr;
     }
-    return boot.LoadAIByName(element, owner);
+    const auto found = m_table.find(hashstring_aiclass(name));
+    if (found == m_table.end()) {
+        LogAIFailure(what, name, " -- unregistered class name", owner, element);
+        return nullptr;
+    }
+    return &found->second;
 }
 
 C_AI* CAIBoot::CreateAIByName(const enXml* element, CEntity* owner) const
@@ -162,24 +189,16 @@ C_AI* CAIBoot::CreateAIByName(const enXml* element, CEntity* owner) const
         return nullptr;
     }
     std::string name;
-    if (!ReadClassName(*element, name)) {
+    const tCreators* creators = FindClass(*element, "create AI by name", owner, name);
+    if (!creators) {
         return nullptr;
     }
-    const auto found = m_table.find(hashstring_aiclass(name));
-    if (found != m_table.end()) {
-        if (C_AI* component = found->second.create(*element)) {
-            component->SetOwner(owner);
-            return component;
-        }
+    if (C_AI* component = creators->create(*element)) {
+        component->SetOwner(owner);
+        return component;
     }
-    if (owner) {
-        CDebugLog::Instance().LogLevel(
-            0, "Failed to create AI by name: \"%s\" -- unregistered class name (for the entity \"%s\"). (%s)",
-            name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-    } else {
-        CDebugLog::Instance().LogLevel(0, "Failed to create AI by name: \"%s\" -- unregistered class name. (%s)",
-                                       name.c_str(), FileNameOf(*element));
-    }
+    // A class that makes nothing from its element reads as unregistered.
+    LogAIFailure("create AI by name", name, " -- unregistered class name", owner, *element);
     return nullptr;
 }
 
@@ -189,34 +208,17 @@ C_AI* CAIBoot::LoadAIByName(const enXml* element, CEntity* owner) const
         return nullptr;
     }
     std::string name;
-    if (!ReadClassName(*element, name)) {
-        return nullptr;
-    }
-    const auto found = m_table.find(hashstring_aiclass(name));
-    if (found == m_table.end()) {
-        if (owner) {
-            CDebugLog::Instance().LogLevel(
-                0, "Failed to load AI by name: \"%s\" -- unregistered class name (for the entity \"%s\"). (%s)",
-                name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-        } else {
-            CDebugLog::Instance().LogLevel(0, "Failed to load AI by name: \"%s\" -- unregistered class name. (%s)",
-                                           name.c_str(), FileNameOf(*element));
-        }
+    const tCreators* creators = FindClass(*element, "load AI by name", owner, name);
+    if (!creators) {
         return nullptr;
     }
     // Restoring needs an owner to construct from; without one the class
     // cannot be restored.
-    C_AI* component = owner ? found->second.load(*element, *owner) : nullptr;
+    C_AI* component = owner ? creators->load(*element, *owner) : nullptr;
     if (component) {
         component->SetOwner(owner);
         return component;
     }
-    if (owner) {
-        CDebugLog::Instance().LogLevel(0, "Failed to load AI from xml: \"%s\" (for the entity \"%s\"). (%s)",
-                                       name.c_str(), owner->GetName().c_str(), FileNameOf(*element));
-    } else {
-        CDebugLog::Instance().LogLevel(0, "Failed to load AI from xml: \"%s\". (%s)", name.c_str(),
-                                       FileNameOf(*element));
-    }
+    LogAIFailure("load AI from xml", name, "", owner, *element);
     return nullptr;
 }

@@ -62,6 +62,13 @@ public:
 
 private:
     static C_AI* LoadWith(C_AI* component, const enXml& element);
+    // The instance with its table filled.
+    static CAIBoot& Filled();
+    // The creators of the class the element names ("Name", read into
+    // `name`); null, logged with `what` (the failed action), when the name
+    // is missing or unregistered.
+    const tCreators* FindClass(const enXml& element, const char* what, const CEntity* owner,
+                               std::string& name) const;
 
     std::map<hashstring_aiclass, tCreators> m_table;
 };

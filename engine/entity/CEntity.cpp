@@ -565,10 +565,7 @@ CEntity* CEntity::SpawnEntity(const hashstring_entityname& name, const CMatrix& 
     }
     CMatrix w = AffineMultiply(m, r);
     if (flat) {
-        const float w21 = w.m[1][0], w22 = w.m[1][1];
-        w.m[0][0] = w22;  w.m[0][1] = -w21; w.m[0][2] = 0.0f;
-        w.m[1][0] = w21;  w.m[1][1] = w22;  w.m[1][2] = 0.0f;
-        w.m[2][0] = 0.0f; w.m[2][1] = 0.0f; w.m[2][2] = 1.0f;
+        FlattenToTurnAboutZ(w);
     }
     spawned->ApplyPlacement(w);
     spawned->UpdateGlobalMatrix(true);

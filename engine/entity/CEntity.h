@@ -257,6 +257,9 @@ public:
     void WarnOnce(uint32_t bit, const char* what);
 
 protected:
+    // 2D, alpha and shadow receiving from what the entity shows: a text
+    // label, its model, or else the parent's 2D flag.
+    void UpdateRenderFlags();
     // Merges a model's local box and sphere into the entity's (2D hit masks).
     void MergeLocalBounds(const CModel& model);
     // The game classes' 2D models from a description: "s2DHitMaskModel"

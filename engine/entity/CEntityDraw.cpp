@@ -13,6 +13,17 @@
 
 void CEntity::UpdateSortKey(const CVector3& viewDirection)
 {
+    UpdateRenderFlags();
+    if (m_b2D) {
+        m_fDist = m_m4x4GlobalMatrix.m[3][2];
+    } else {
+        const CVector3 centre = (m_b3WorldBB.vMin + m_b3WorldBB.vMax) * 0.5f;
+        m_fDist = Vec3Dot(viewDirection, centre);
+    }
+}
+
+void CEntity::UpdateRenderFlags()
+{
     if (m_bTextLabel) {
         m_b2D = true;
         m_bAlpha = true;
@@ -23,12 +34,6 @@ void CEntity::UpdateSortKey(const CVector3& viewDirection)
     } else if (const CEntity* parent = GetParent()) {
         m_b2D = parent->m_b2D;
         UpdateRenderPriority(false);
-    }
-    if (m_b2D) {
-        m_fDist = m_m4x4GlobalMatrix.m[3][2];
-    } else {
-        const CVector3 centre = (m_b3WorldBB.vMin + m_b3WorldBB.vMax) * 0.5f;
-        m_fDist = Vec3Dot(viewDirection, centre);
     }
 }
 

@@ -132,6 +132,42 @@ bool SaveComponent(enXml& list, const hashstring& tag, const C_AI& component)
     element->SetStringAttribute(Keys().Name, StripClassPrefix(component.GetClassName()));
     return component.SaveState(*element);
 }
+
+// A "PrefixAIList" or "SuffixAIList" under `components`, when the list has
+// components; false when one fails to save (the others are still written).
+bool SaveAIList(enXml& components, const hashstring& tag, const std::vector<C_AI*>& list)
+{
+    if (list.empty()) {
+        return true;
+    }
+    bool ok = true;
+    enXml* element = components.AddChild(tag);
+    for (const C_AI* component : list) {
+        ok = SaveComponent(*element, Keys().AI, *component) && ok;
+    }
+    return ok;
+}
+
+// The components of a prefix or suffix list (`which` names it in the
+// warning), each made by `make` (creating or restoring) and appended with
+// `append`; a null list adds none. Other tags are skipped with a warning
+// naming `entityName`.
+void ReadAIList(CEntity& entity, const enXml* list, const char* which, const char* entityName,
+                C_AI* (*make)(const enXml*, CEntity*), void (CEntity::*append)(C_AI*))
+{
+    if (!list) {
+        return;
+    }
+    for (const enXml* ai = list->GetFirstChild(); ai; ai = ai->GetNext()) {
+        if (ai->GetTag() != Keys().AI) {
+            CDebugLog::Instance().LogLevel(
+                1, "Warning: wrong tag named \"%s\" found in the %s AI list of entity \"%s\". Skipping.",
+                ai->GetTag().c_str(), which, entityName);
+        } else if (C_AI* component = make(ai, &entity)) {
+            (entity.*append)(component);
+        }
+    }
+}
 }
 
 std::string CEntity::GetClassName() const
@@ -277,26 +313,10 @@ bool CEntity::CreateFromXML(const enXml& element)
         log.LogLevel(1, "Error: entity XML %s does not contain AIList tag.", file);
         return false;
     }
-    if (const enXml* prefix = aiList->FindChild(k.PrefixAIList)) {
-        for (const enXml* ai = prefix->GetFirstChild(); ai; ai = ai->GetNext()) {
-            if (ai->GetTag() != k.AI) {
-                log.LogLevel(1, "Warning: wrong tag named \"%s\" found in the prefix AI list of entity \"%s\". Skipping.",
-                             ai->GetTag().c_str(), file);
-            } else if (C_AI* component = CAIBoot::CreateAI(ai, this)) {
-                AppendPrefixAI(component);
-            }
-        }
-    }
-    if (const enXml* suffix = aiList->FindChild(k.SuffixAIList)) {
-        for (const enXml* ai = suffix->GetFirstChild(); ai; ai = ai->GetNext()) {
-            if (ai->GetTag() != k.AI) {
-                log.LogLevel(1, "Warning: wrong tag named \"%s\" found in the suffix AI list of entity \"%s\". Skipping.",
-                             ai->GetTag().c_str(), file);
-            } else if (C_AI* component = CAIBoot::CreateAI(ai, this)) {
-                AppendSuffixAI(component);
-            }
-        }
-    }
+    ReadAIList(*this, aiList->FindChild(k.PrefixAIList), "prefix", file, &CAIBoot::CreateAI,
+               &CEntity::AppendPrefixAI);
+    ReadAIList(*this, aiList->FindChild(k.SuffixAIList), "suffix", file, &CAIBoot::CreateAI,
+               &CEntity::AppendSuffixAI);
     if (m_bViewOriented) {
         SetBillboardAI(new CAIBillBoard(*this));
     }
@@ -389,20 +409,9 @@ bool CEntity::SaveState(enXml& element, bool withSubEntities) const
     element.SetMatrixSubParameter(k.m4x4GlobalMatrix, m_m4x4GlobalMatrix);
     element.SetMatrixSubParameter(k.m4x4TrajectoryMatrix, m_m4x4TrajectoryMatrix);
 
-    bool ok = true;
     enXml* aiList = element.AddChild(k.AIList);
-    if (!m_prefixAIs.empty()) {
-        enXml* list = aiList->AddChild(k.PrefixAIList);
-        for (const C_AI* component : m_prefixAIs) {
-            ok = SaveComponent(*list, k.AI, *component) && ok;
-        }
-    }
-    if (!m_suffixAIs.empty()) {
-        enXml* list = aiList->AddChild(k.SuffixAIList);
-        for (const C_AI* component : m_suffixAIs) {
-            ok = SaveComponent(*list, k.AI, *component) && ok;
-        }
-    }
+    bool ok = SaveAIList(*aiList, k.PrefixAIList, m_prefixAIs);
+    ok = SaveAIList(*aiList, k.SuffixAIList, m_suffixAIs) && ok;
     if (m_pPhysicsAI) {
         ok = SaveComponent(*aiList, k.AIPhysics, *m_pPhysicsAI) && ok;
     }
@@ -554,26 +563,10 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
     // A saved element without "AIList" (never written so) leaves the entity
     // without components.
     if (const enXml* aiList = element.FindChild(k.AIList)) {
-        if (const enXml* prefix = aiList->FindChild(k.PrefixAIList)) {
-            for (const enXml* ai = prefix->GetFirstChild(); ai; ai = ai->GetNext()) {
-                if (ai->GetTag() != k.AI) {
-                    log.LogLevel(1, "Warning: wrong tag named \"%s\" found in the prefix AI list of entity \"%s\". "
-                                    "Skipping.", ai->GetTag().c_str(), m_sName.c_str());
-                } else if (C_AI* component = CAIBoot::LoadAI(ai, this)) {
-                    AppendPrefixAI(component);
-                }
-            }
-        }
-        if (const enXml* suffix = aiList->FindChild(k.SuffixAIList)) {
-            for (const enXml* ai = suffix->GetFirstChild(); ai; ai = ai->GetNext()) {
-                if (ai->GetTag() != k.AI) {
-                    log.LogLevel(1, "Warning: wrong tag named \"%s\" found in the suffix AI list of entity \"%s\". "
-                                    "Skipping.", ai->GetTag().c_str(), m_sName.c_str());
-                } else if (C_AI* component = CAIBoot::LoadAI(ai, this)) {
-                    AppendSuffixAI(component);
-                }
-            }
-        }
+        ReadAIList(*this, aiList->FindChild(k.PrefixAIList), "prefix", m_sName.c_str(), &CAIBoot::LoadAI,
+                   &CEntity::AppendPrefixAI);
+        ReadAIList(*this, aiList->FindChild(k.SuffixAIList), "suffix", m_sName.c_str(), &CAIBoot::LoadAI,
+                   &CEntity::AppendSuffixAI);
         if (m_bViewOriented) {
             SetBillboardAI(new CAIBillBoard(*this));
         }
@@ -595,17 +588,7 @@ bool CEntity::LoadState(const enXml& element, bool withSubEntities)
             }
         }
     }
-    if (m_bTextLabel) {
-        m_b2D = true;
-        m_bAlpha = true;
-    } else if (m_pModel) {
-        m_b2D = m_pModel->b2D;
-        m_bAlpha = m_pModel->bUseAlpha;
-        m_bReceiveShadow = m_pModel->bReceiveShadow;
-    } else if (const CEntity* parent = GetParent()) {
-        m_b2D = parent->m_b2D;
-        UpdateRenderPriority(false);
-    }
+    UpdateRenderFlags();
     m_fDist = m_b2D ? m_m4x4GlobalMatrix.m[3][2] : (m_b3WorldBB.vMin.z + m_b3WorldBB.vMax.z) * 0.5f;
     return true;
 }

@@ -95,3 +95,11 @@ CMatrix MakeEntityTransform(const CVector3& p, const CVector3& rDegrees, const C
     m.m[3][0] = p.x; m.m[3][1] = p.y; m.m[3][2] = p.z;
     return m;
 }
+
+void FlattenToTurnAboutZ(CMatrix& m)
+{
+    const float m21 = m.m[1][0], m22 = m.m[1][1];
+    m.m[0][0] = m22;  m.m[0][1] = -m21; m.m[0][2] = 0.0f;
+    m.m[1][0] = m21;  m.m[1][1] = m22;  m.m[1][2] = 0.0f;
+    m.m[2][0] = 0.0f; m.m[2][1] = 0.0f; m.m[2][2] = 1.0f;
+}

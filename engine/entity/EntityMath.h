@@ -49,3 +49,8 @@ bool DiffersFromIdentity(const CMatrix& m);
 // y and z by r (degrees), then translation p (a point maps to
 // v * S * Rx * Ry * Rz + p).
 CMatrix MakeEntityTransform(const CVector3& p, const CVector3& rDegrees, const CVector3& s);
+
+// Flattens a placement onto the ground plane: the 3x3 block becomes a turn
+// about z built from the second row's x and y (their length stays as a
+// scale); the translation stays.
+void FlattenToTurnAboutZ(CMatrix& m);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/entity/CEntity.h"
+#include "engine/entity/EntityMath.h"
 #include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
@@ -155,10 +156,7 @@ CEntity* enEntityManager::CreateEntityByName(const hashstring_entityname& name, 
         return nullptr;
     }
     if (flat) {
-        const float m21 = m.m[1][0], m22 = m.m[1][1];
-        m.m[0][0] = m22;  m.m[0][1] = -m21; m.m[0][2] = 0.0f;
-        m.m[1][0] = m21;  m.m[1][1] = m22;  m.m[1][2] = 0.0f;
-        m.m[2][0] = 0.0f; m.m[2][1] = 0.0f; m.m[2][2] = 1.0f;
+        FlattenToTurnAboutZ(m);
     }
     entity->ApplyPlacement(m);
     return entity;

@@ -29,20 +29,6 @@ const tButtonKeys& Keys()
     return s_keys;
 }
 
-bool MouseWentDown()
-{
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    return (mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0));
-}
-
-bool MouseHeld()
-{
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    return (mouse && mouse->IsButtonDown(0)) || (joystick && joystick->IsButtonDown(0));
-}
-
 void SetLabels(CEntity& entity, const std::string& text)
 {
     for (CEntity* child = entity.GetFirstChild(); child; child = child->GetNext()) {
@@ -275,17 +261,17 @@ void CAIButton::ProcessInput()
         if (!over && !m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
             manager.ClearFocus();
         }
-        if (m_eState == STATE_HIGHLIGHTED && over && MouseWentDown()) {
+        if (m_eState == STATE_HIGHLIGHTED && over && IsPointerPressed()) {
             manager.SetCapturedControl(m_sID);
             m_bFirstDelayPassed = false;
             m_iDelayCounter = 0;
         }
     }
     if (m_bCaptured) {
-        if (MouseWentDown()) {
+        if (IsPointerPressed()) {
             PlaySound(m_sButtonClickSound);
         }
-        if (!MouseHeld()) {
+        if (!IsPointerHeld()) {
             if (m_iProcessInputDelayCounter == 0) {
                 manager.SetCapturedControl(hashstring());
                 if (over) {

@@ -147,9 +147,7 @@ void CAICheckBox::ProcessInput()
     if (!m_sMouseCursor.empty()) {
         CAIButton::RequestMouseCursor(m_sMouseCursor);
     }
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    if ((mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0))) {
+    if (IsPointerPressed()) {
         Toggle();
     }
 }

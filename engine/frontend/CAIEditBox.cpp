@@ -119,9 +119,7 @@ void CAIEditBox::ProcessInput()
         CFrontendManager& manager = CFrontendManager::Instance();
         const CEntity* topmost = enHitManager::Instance().GetTopmostMouseHit();
         const bool hovered = topmost && (topmost == GetOwner() || topmost->GetParent() == GetOwner());
-        const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-        const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-        if (hovered && ((mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0)))) {
+        if (hovered && IsPointerPressed()) {
             manager.SetFocusedControl(m_sID);
         }
         if (!m_sID.empty() && manager.GetFocusedControlID() == m_sID) {

@@ -162,3 +162,17 @@ void CAIFrontendControl::ProcessNavigation()
     // Consumed whether or not the focus moved, so no other control sees it.
     keyboard->ClearKeyPress(key);
 }
+
+bool CAIFrontendControl::IsPointerPressed()
+{
+    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
+    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
+    return (mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0));
+}
+
+bool CAIFrontendControl::IsPointerHeld()
+{
+    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
+    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
+    return (mouse && mouse->IsButtonDown(0)) || (joystick && joystick->IsButtonDown(0));
+}

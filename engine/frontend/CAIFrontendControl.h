@@ -60,6 +60,12 @@ public:
     // one: controls react to input only then.
     bool IsOwnerDialogActive() const;
 
+protected:
+    // The pointer's button of the live devices (mouse button 0 or joystick
+    // button 0): went down this frame, or is held.
+    static bool IsPointerPressed();
+    static bool IsPointerHeld();
+
 private:
     hashstring  m_sOwnerID;
     bool        m_bEnabled = true;

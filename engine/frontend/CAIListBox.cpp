@@ -9,7 +9,6 @@
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/frontend/CAIPosition.h"
-#include "engine/input/CInputDevice.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
@@ -27,13 +26,6 @@ bool ReadMouse(float& x, float& y)
     bool visible = false;
     return mouse && mouse->GetBoolSubParameter(s_visible, visible) && visible &&
            mouse->GetFloatSubParameter(s_x, x) && mouse->GetFloatSubParameter(s_y, y);
-}
-
-bool PointerPressed()
-{
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    return (mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0));
 }
 
 }  // namespace
@@ -183,7 +175,7 @@ void CAIListBox::Tick()
         return;
     }
     const CEntity* cursor = owner->GetChildByName("Cursor");
-    if (!cursor || !cursor->IsVisible() || !PointerPressed()) {
+    if (!cursor || !cursor->IsVisible() || !IsPointerPressed()) {
         return;
     }
     float x = 0.0f, y = 0.0f;

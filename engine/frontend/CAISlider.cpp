@@ -9,7 +9,6 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/enHitManager.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/input/CInputDevice.h"
 #include "engine/log/CDebugLog.h"
 
 namespace {
@@ -58,20 +57,6 @@ bool ReadMousePosition(CVector3& position)
     static const CBrokerPath s_y("Mouse\\fYPosition");
     const CBroker& broker = CBroker::Instance();
     return broker.GetFloatSubParameter(s_x, position.x) && broker.GetFloatSubParameter(s_y, position.y);
-}
-
-bool PointerHeld()
-{
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    return (mouse && mouse->IsButtonDown(0)) || (joystick && joystick->IsButtonDown(0));
-}
-
-bool PointerPressed()
-{
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    return (mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0));
 }
 
 // The thumb's box around its own position, in screen units. An entity file
@@ -276,7 +261,7 @@ void CAISlider::ProcessInput()
     }
     const enHitManager* hits = enHitManager::GetLiveInstance();
     const bool over = hits && hits->GetTopmostMouseHit() == track;
-    if (!m_bDragging && over && PointerPressed()) {
+    if (!m_bDragging && over && IsPointerPressed()) {
         m_bDragging = true;
     }
     if ((m_bDragging || over) && !m_sMouseCursor.empty()) {
@@ -285,7 +270,7 @@ void CAISlider::ProcessInput()
     if (!m_bDragging) {
         return;
     }
-    if (!PointerHeld()) {
+    if (!IsPointerHeld()) {
         m_bDragging = false;
         return;
     }

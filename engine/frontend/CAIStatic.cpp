@@ -3,7 +3,6 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
 #include "engine/frontend/CAIButton.h"
-#include "engine/input/CInputDevice.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -66,9 +65,7 @@ void CAIStatic::Tick()
     if (!m_sMouseCursor.empty()) {
         CAIButton::RequestMouseCursor(m_sMouseCursor);
     }
-    const CInputDeviceMouse*    mouse = CInputDeviceMouse::Current();
-    const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
-    if ((mouse && mouse->IsButtonPressed(0)) || (joystick && joystick->IsButtonPressed(0))) {
+    if (IsPointerPressed()) {
         CAIButton::PlaySound(m_sClickSound);
         OnPressed();
     }

@@ -12,6 +12,28 @@ constexpr size_t kMaxKeyNameBytes = 20;
 
 bool IsHeld(uint8_t value) { return value != 0; }
 
+// Held, went down this frame and went up this frame, over one array of key
+// or button bytes of the current and the previous state; an index outside
+// the array answers false.
+template <size_t kCount>
+bool IsDownIn(const uint8_t (&current)[kCount], int index)
+{
+    return index >= 0 && index < static_cast<int>(kCount) && IsHeld(current[index]);
+}
+
+template <size_t kCount>
+bool WentDownIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCount], int index)
+{
+    return IsDownIn(current, index) && !IsHeld(previous[index]);
+}
+
+template <size_t kCount>
+bool WentUpIn(const uint8_t (&current)[kCount], const uint8_t (&previous)[kCount], int index)
+{
+    return index >= 0 && index < static_cast<int>(kCount) && !IsHeld(current[index])
+        && IsHeld(previous[index]);
+}
+
 // The localised "Button %d" with the number put in as text: a translation is
 // data, never a format string, so whatever it holds cannot reach printf.
 std::string ButtonDisplayName(const CInputDeviceManager* owner, int number)
@@ -108,7 +130,7 @@ int CInputDeviceKeyboard::GetFirstPressedKey() const
 
 bool CInputDeviceKeyboard::IsKeyDownRaw(int code) const
 {
-    return code >= 0 && code < 256 && IsHeld(m_current.abKeys[code]);
+    return IsDownIn(m_current.abKeys, code);
 }
 
 bool CInputDeviceKeyboard::IsKeyDown(int code) const
@@ -118,14 +140,12 @@ bool CInputDeviceKeyboard::IsKeyDown(int code) const
 
 bool CInputDeviceKeyboard::IsKeyPressed(int code) const
 {
-    return !IsDisabled() && code >= 0 && code < 256
-        && IsHeld(m_current.abKeys[code]) && !IsHeld(m_previous.abKeys[code]);
+    return !IsDisabled() && WentDownIn(m_current.abKeys, m_previous.abKeys, code);
 }
 
 bool CInputDeviceKeyboard::IsKeyReleased(int code) const
 {
-    return !IsDisabled() && code >= 0 && code < 256
-        && !IsHeld(m_current.abKeys[code]) && IsHeld(m_previous.abKeys[code]);
+    return !IsDisabled() && WentUpIn(m_current.abKeys, m_previous.abKeys, code);
 }
 
 void CInputDeviceKeyboard::ClearKeyPress(int code)
@@ -142,10 +162,49 @@ void CInputDeviceKeyboard::ClearTypedText()
 }
 
 
+template <typename tState, int kCount, int kOffset>
+std::string tmInputDeviceButtons<tState, kCount, kOffset>::GetDisplayName(int code) const
+{
+    return ButtonDisplayName(m_owner, code - kOffset + 1);
+}
+
+template <typename tState, int kCount, int kOffset>
+int tmInputDeviceButtons<tState, kCount, kOffset>::GetFirstPressedButton() const
+{
+    for (int i = 0; i < kCount; ++i) {
+        if (IsButtonPressed(i)) {
+            return kOffset + i;
+        }
+    }
+    return -1;
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonDown(int index) const
+{
+    return !IsDisabled() && IsDownIn(m_current.abButtons, index);
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonPressed(int index) const
+{
+    return !IsDisabled() && WentDownIn(m_current.abButtons, m_previous.abButtons, index);
+}
+
+template <typename tState, int kCount, int kOffset>
+bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonReleased(int index) const
+{
+    return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);
+}
+
+template class tmInputDeviceButtons<tMouseState, MOUSE_BUTTON_COUNT, MOUSE_BUTTON_BYTE_OFFSET>;
+template class tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>;
+
+
 CInputDeviceMouse* CInputDeviceMouse::s_current = nullptr;
 
 CInputDeviceMouse::CInputDeviceMouse(const CInputDeviceManager* owner)
-    : CInputDevice(owner)
+    : tmInputDeviceButtons(owner)
 {
     s_current = this;
 }
@@ -184,43 +243,6 @@ std::string CInputDeviceMouse::GetObjectName(int index) const
     return m_source != nullptr ? m_source->GetMouseButtonName(index) : std::string();
 }
 
-std::string CInputDeviceMouse::GetDisplayName(int code) const
-{
-    return ButtonDisplayName(m_owner, code - MOUSE_BUTTON_BYTE_OFFSET + 1);
-}
-
-int CInputDeviceMouse::GetFirstPressedButton() const
-{
-    for (int i = 0; i < MOUSE_BUTTON_COUNT; ++i) {
-        if (IsButtonPressed(i)) {
-            return MOUSE_BUTTON_BYTE_OFFSET + i;
-        }
-    }
-    return -1;
-}
-
-bool CInputDeviceMouse::IsButtonDown(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
-}
-
-bool CInputDeviceMouse::IsButtonPressed(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
-        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
-}
-
-bool CInputDeviceMouse::IsButtonReleased(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < MOUSE_BUTTON_COUNT
-        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
-}
-
-bool CInputDeviceMouse::IsAnyButtonPressed() const
-{
-    return GetFirstPressedButton() >= 0;
-}
-
 bool CInputDeviceMouse::GetCursorPosition(int& x, int& y) const
 {
     return m_source != nullptr && m_source->GetCursorPosition(x, y);
@@ -230,7 +252,7 @@ bool CInputDeviceMouse::GetCursorPosition(int& x, int& y) const
 CInputDeviceJoystick* CInputDeviceJoystick::s_current = nullptr;
 
 CInputDeviceJoystick::CInputDeviceJoystick(const CInputDeviceManager* owner)
-    : CInputDevice(owner)
+    : tmInputDeviceButtons(owner)
 {
     s_current = this;
 }
@@ -267,41 +289,4 @@ void CInputDeviceJoystick::Poll()
 std::string CInputDeviceJoystick::GetObjectName(int index) const
 {
     return m_source != nullptr ? m_source->GetJoystickButtonName(index) : std::string();
-}
-
-std::string CInputDeviceJoystick::GetDisplayName(int code) const
-{
-    return ButtonDisplayName(m_owner, code - JOYSTICK_BUTTON_BYTE_OFFSET + 1);
-}
-
-int CInputDeviceJoystick::GetFirstPressedButton() const
-{
-    for (int i = 0; i < JOYSTICK_BUTTON_COUNT; ++i) {
-        if (IsButtonPressed(i)) {
-            return JOYSTICK_BUTTON_BYTE_OFFSET + i;
-        }
-    }
-    return -1;
-}
-
-bool CInputDeviceJoystick::IsButtonDown(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT && IsHeld(m_current.abButtons[index]);
-}
-
-bool CInputDeviceJoystick::IsButtonPressed(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
-        && IsHeld(m_current.abButtons[index]) && !IsHeld(m_previous.abButtons[index]);
-}
-
-bool CInputDeviceJoystick::IsButtonReleased(int index) const
-{
-    return !IsDisabled() && index >= 0 && index < JOYSTICK_BUTTON_COUNT
-        && !IsHeld(m_current.abButtons[index]) && IsHeld(m_previous.abButtons[index]);
-}
-
-bool CInputDeviceJoystick::IsAnyButtonPressed() const
-{
-    return GetFirstPressedButton() >= 0;
 }

@@ -93,7 +93,41 @@ private:
     bool           m_bKeyMessageSeen = false;
 };
 
-class CInputDeviceMouse : public CInputDevice
+// A device whose buttons are bytes of its state record: `tState` holds
+// abButtons[kCount] at byte kOffset, and its codes are those byte positions
+// (kOffset + button index).
+template <typename tState, int kCount, int kOffset>
+class tmInputDeviceButtons : public CInputDevice
+{
+public:
+    using CInputDevice::CInputDevice;
+
+    // The localised "Button %d" with the 1-based button number.
+    std::string GetDisplayName(int code) const override;
+    int         GetFirstPressedCode() const override { return GetFirstPressedButton(); }
+    int         GetFirstPressedButton() const;
+
+    // Buttons 0 to kCount - 1; others answer false.
+    bool IsButtonDown(int index) const;
+    bool IsButtonPressed(int index) const;
+    bool IsButtonReleased(int index) const;
+    bool IsAnyButtonPressed() const { return GetFirstPressedButton() >= 0; }
+
+    const tState& GetCurrentState() const { return m_current; }
+
+protected:
+    tState m_current  = {};
+    tState m_previous = {};
+};
+
+// Instantiated once each in CInputDevice.cpp.
+extern template class tmInputDeviceButtons<tMouseState, MOUSE_BUTTON_COUNT, MOUSE_BUTTON_BYTE_OFFSET>;
+extern template class
+    tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>;
+
+// Buttons 0 left, 1 right, 2 middle, up to 7.
+class CInputDeviceMouse
+    : public tmInputDeviceButtons<tMouseState, MOUSE_BUTTON_COUNT, MOUSE_BUTTON_BYTE_OFFSET>
 {
 public:
     explicit CInputDeviceMouse(const CInputDeviceManager* owner);
@@ -104,18 +138,6 @@ public:
     bool        Init(CPlatformInput* source) override;
     void        Poll() override;
     std::string GetObjectName(int index) const override;
-    // The localised "Button %d" with the 1-based button number.
-    std::string GetDisplayName(int code) const override;
-    int         GetFirstPressedCode() const override { return GetFirstPressedButton(); }
-    int         GetFirstPressedButton() const;
-
-    // Buttons 0 left, 1 right, 2 middle, up to 7; others answer false.
-    bool IsButtonDown(int index) const;
-    bool IsButtonPressed(int index) const;
-    bool IsButtonReleased(int index) const;
-    bool IsAnyButtonPressed() const;
-
-    const tMouseState& GetCurrentState() const { return m_current; }
 
     // The pointer's position in window pixels, as the platform last saw it;
     // false before it was seen.
@@ -123,12 +145,11 @@ public:
 
 private:
     static CInputDeviceMouse* s_current;
-
-    tMouseState m_current  = {};
-    tMouseState m_previous = {};
 };
 
-class CInputDeviceJoystick : public CInputDevice
+// Buttons 0 to 127.
+class CInputDeviceJoystick
+    : public tmInputDeviceButtons<tJoystickState, JOYSTICK_BUTTON_COUNT, JOYSTICK_BUTTON_BYTE_OFFSET>
 {
 public:
     explicit CInputDeviceJoystick(const CInputDeviceManager* owner);
@@ -139,21 +160,7 @@ public:
     bool        Init(CPlatformInput* source) override;
     void        Poll() override;
     std::string GetObjectName(int index) const override;
-    std::string GetDisplayName(int code) const override;
-    int         GetFirstPressedCode() const override { return GetFirstPressedButton(); }
-    int         GetFirstPressedButton() const;
-
-    // Buttons 0 to 127; others answer false.
-    bool IsButtonDown(int index) const;
-    bool IsButtonPressed(int index) const;
-    bool IsButtonReleased(int index) const;
-    bool IsAnyButtonPressed() const;
-
-    const tJoystickState& GetCurrentState() const { return m_current; }
 
 private:
     static CInputDeviceJoystick* s_current;
-
-    tJoystickState m_current  = {};
-    tJoystickState m_previous = {};
 };

@@ -36,14 +36,16 @@ void SetRow(CMatrix& m, int row, const CVector3& v)
 
 CVector3 Position(const CMatrix& m) { return Row(m, 3); }
 
-// The upper-left 3x3 part of `m` becomes (that part) * r; the fourth values
-// of the first three rows become 0.
-void MultiplyRotationRight(CMatrix& m, const CMatrix3& r)
+// The upper-left 3x3 part of `m` becomes (that part) * r, or r * (that part)
+// when the rotation comes first; the fourth values of the first three rows
+// become 0.
+void MultiplyRotation(CMatrix& m, const CMatrix3& r, bool rotationFirst)
 {
     float out[3][3];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            out[i][j] = m.m[i][0] * r.m[0][j] + m.m[i][1] * r.m[1][j] + m.m[i][2] * r.m[2][j];
+            out[i][j] = rotationFirst ? r.m[i][0] * m.m[0][j] + r.m[i][1] * m.m[1][j] + r.m[i][2] * m.m[2][j]
+                                      : m.m[i][0] * r.m[0][j] + m.m[i][1] * r.m[1][j] + m.m[i][2] * r.m[2][j];
         }
     }
     for (int i = 0; i < 3; ++i) {
@@ -53,6 +55,8 @@ void MultiplyRotationRight(CMatrix& m, const CMatrix3& r)
         m.m[i][3] = 0.0f;
     }
 }
+
+void MultiplyRotationRight(CMatrix& m, const CMatrix3& r) { MultiplyRotation(m, r, false); }
 
 CMatrix3 RotationAbout(const CVector3& axis, float degrees)
 {
@@ -426,20 +430,7 @@ void CEntityController::RotateLocal(float ax, float ay, float az, float angle) c
     if (!entity) {
         return;
     }
-    const CMatrix3 r = RotationAbout(CVector3(ax, ay, az), angle);
-    CMatrix& m = entity->Matrix();
-    float out[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            out[i][j] = r.m[i][0] * m.m[0][j] + r.m[i][1] * m.m[1][j] + r.m[i][2] * m.m[2][j];
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            m.m[i][j] = out[i][j];
-        }
-        m.m[i][3] = 0.0f;
-    }
+    MultiplyRotation(entity->Matrix(), RotationAbout(CVector3(ax, ay, az), angle), true);
     entity->CalcGlobalMatrix();
 }
 

@@ -12,20 +12,6 @@
 #include "engine/texture/CTexture.h"
 #include "engine/texture/CTextureCache.h"
 
-namespace {
-
-void DisableStages(CRenderDevice& device)
-{
-    for (uint32_t stage = 0; stage < 3; ++stage) {
-        device.SetTextureStageState(stage, TSS_COLOROP, TOP_DISABLE);
-    }
-    for (uint32_t stage = 0; stage < 3; ++stage) {
-        device.SetTextureStageState(stage, TSS_ALPHAOP, TOP_DISABLE);
-    }
-}
-
-}  // namespace
-
 enAlphaShader::enAlphaShader(const std::string& parameters, const std::string& fileName)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -60,7 +46,7 @@ enAlphaShader::enAlphaShader(const std::string& parameters, const std::string& f
 
 void enAlphaShader::SetupStates(CRenderDevice& device, CModel& model)
 {
-    DisableStages(device);
+    DisableTextureStages(device);
     std::vector<uint32_t> arguments;
     if (bUseTextureAlpha) {
         arguments.push_back(TA_TEXTURE);
@@ -108,11 +94,7 @@ enAlphaTextureShader::enAlphaTextureShader(const std::string& parameters, const 
 void enAlphaTextureShader::SetupStates(CRenderDevice& device, CModel&)
 {
     device.SetTexture(1, LockD3DTexture(m_alphaTexture));
-    device.SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
-    device.SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
-    device.SetTextureStageState(1, TSS_ALPHAOP, TOP_MODULATE);
-    device.SetTextureStageState(1, TSS_ALPHAARG1, TA_TEXTURE);
-    device.SetTextureStageState(1, TSS_ALPHAARG2, TA_CURRENT);
+    MultiplyAlphaByStage1Texture(device);
 }
 
 enTFactorSaturateShader::enTFactorSaturateShader(const std::string&, const std::string&) {}

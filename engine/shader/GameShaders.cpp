@@ -16,17 +16,6 @@
 
 namespace
 {
-// Every stage off, colour and alpha; the shader then turns on what it uses.
-void ResetStages(CRenderDevice& device)
-{
-    for (uint32_t stage = 0; stage < 3; ++stage) {
-        device.SetTextureStageState(stage, TSS_COLOROP, TOP_DISABLE);
-    }
-    for (uint32_t stage = 0; stage < 3; ++stage) {
-        device.SetTextureStageState(stage, TSS_ALPHAOP, TOP_DISABLE);
-    }
-}
-
 // A leading hexadecimal number; false when the text does not begin with one.
 bool ReadHex(const std::string& text, uint32_t& out)
 {
@@ -50,7 +39,7 @@ gaCaveDarknessShader::gaCaveDarknessShader(const std::string&, const std::string
 
 void gaCaveDarknessShader::SetupStates(CRenderDevice& device, CModel& model)
 {
-    ResetStages(device);
+    DisableTextureStages(device);
     if (model.eAlphaFunc == ALPHA_NORMAL) {
         device.SetTextureStageState(0, TSS_COLOROP, TOP_ADD);
         device.SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
@@ -72,7 +61,7 @@ gaShadowShader::gaShadowShader(const std::string& parameters, const std::string&
 
 void gaShadowShader::SetupStates(CRenderDevice& device, CModel& model)
 {
-    ResetStages(device);
+    DisableTextureStages(device);
     device.SetRenderState(RS_TEXTUREFACTOR, m_dwColour);
     if (model.eAlphaFunc == ALPHA_NORMAL) {
         device.SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
@@ -177,7 +166,7 @@ void gaFrontendSeaShader::SetupStates(CRenderDevice& device, CModel& model)
     if (!Build(model)) {
         return;
     }
-    ResetStages(device);
+    DisableTextureStages(device);
     device.SetRenderState(RS_TEXTUREFACTOR, 0xFFFFFFFFu);
     if (model.eAlphaFunc == ALPHA_NORMAL) {
         device.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
@@ -186,11 +175,7 @@ void gaFrontendSeaShader::SetupStates(CRenderDevice& device, CModel& model)
         device.SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
         device.SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
         device.SetTextureStageState(0, TSS_ALPHAARG2, TA_TFACTOR);
-        device.SetTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
-        device.SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
-        device.SetTextureStageState(1, TSS_ALPHAOP, TOP_MODULATE);
-        device.SetTextureStageState(1, TSS_ALPHAARG1, TA_TEXTURE);
-        device.SetTextureStageState(1, TSS_ALPHAARG2, TA_CURRENT);
+        MultiplyAlphaByStage1Texture(device);
     }
     device.SetTextureStageState(0, TSS_TEXCOORDINDEX, 0);
     device.SetTextureStageState(1, TSS_TEXCOORDINDEX, 1);
@@ -215,7 +200,7 @@ gaSelfIllumShader::gaSelfIllumShader(const std::string& parameters, const std::s
 
 void gaSelfIllumShader::SetupStates(CRenderDevice& device, CModel& model)
 {
-    ResetStages(device);
+    DisableTextureStages(device);
     device.SetRenderState(RS_TEXTUREFACTOR, Masked(model.dwTextureFactor, m_dwValue, m_dwMask));
     if (model.eAlphaFunc != ALPHA_NORMAL) {
         return;

@@ -30,3 +30,10 @@ public:
 // count; a separator that ends the text adds one more empty piece; an empty
 // text gives none. Shader parameters are split this way.
 std::vector<std::string> SplitShaderParameters(const std::string& text, const char* separators);
+
+// Colour and alpha off on the first three stages; a shader then turns on
+// what it uses.
+void DisableTextureStages(CRenderDevice& device);
+// Stage 1 keeps the colour of the stages before it and multiplies their
+// alpha by its own texture (set by the caller).
+void MultiplyAlphaByStage1Texture(CRenderDevice& device);

@@ -25,6 +25,35 @@ void ResetSlot(tMusicSlot& slot)
     slot = tMusicSlot();
 }
 
+// A stream of the loose file, else of the grouped file's region; 0 when the
+// sound is in neither or there is no audio. `kind` ("Sound", "Music") names
+// the stream in the log.
+tAudioHandle OpenStream(CPlatformAudio* audio, const std::string& path, uint32_t flags, const char* kind)
+{
+    if (!audio) {
+        return 0;
+    }
+    CDebugLog& log = CDebugLog::Instance();
+    tAudioHandle stream = 0;
+    std::string diskPath;
+    tAudioFileRegion region;
+    const tSoundEnvironment& environment = SoundEnvironment();
+    if (FindLooseSoundFile(path, diskPath)) {
+        stream = audio->CreateStream({diskPath, 0, 0}, flags);
+        if (stream) {
+            log.LogLevel(3, "Created %s Stream from generic file: %s", kind, path.c_str());
+        }
+    } else if (environment.findGroupedRegion && environment.findGroupedRegion(path, region) &&
+               region.iOffset != 0 && region.iLength != 0) {
+        region.sName = path;
+        stream = audio->CreateStream(region, flags);
+        if (stream) {
+            log.LogLevel(3, "Created %s Stream from grouped file: %s", kind, path.c_str());
+        }
+    }
+    return stream;
+}
+
 }  // namespace
 
 int ParseSwitchType(const std::string& text, int fallback)
@@ -284,23 +313,7 @@ CSoundChannel CMusicManager::CreateSoundStream(const std::string& name, int volu
     const bool tempo = std::fabs(pitch) > kSoundEpsilon;
     const uint32_t flags = (loop ? AUDIOSTREAM_LOOP : 0u) | (tempo ? AUDIOSTREAM_DECODE : AUDIOSTREAM_AUTOFREE);
 
-    tAudioHandle stream = 0;
-    std::string diskPath;
-    tAudioFileRegion region;
-    const tSoundEnvironment& environment = SoundEnvironment();
-    if (audio && FindLooseSoundFile(path, diskPath)) {
-        stream = audio->CreateStream({diskPath, 0, 0}, flags);
-        if (stream) {
-            log.LogLevel(3, "Created Sound Stream from generic file: %s", path.c_str());
-        }
-    } else if (audio && environment.findGroupedRegion && environment.findGroupedRegion(path, region) &&
-               region.iOffset != 0 && region.iLength != 0) {
-        region.sName = path;
-        stream = audio->CreateStream(region, flags);
-        if (stream) {
-            log.LogLevel(3, "Created Sound Stream from grouped file: %s", path.c_str());
-        }
-    }
+    tAudioHandle stream = OpenStream(audio, path, flags, "Sound");
     if (!stream) {
         log.LogLevel(1, "Failed to load Sound Stream from file: %s", path.c_str());
         return CSoundChannel();
@@ -336,23 +349,7 @@ bool CMusicManager::CreateMusicStream(const std::string& name, int switchType)
     }
     CPlatformAudio* audio = CSoundDevice::Get();
     const std::string path = SoundProgramFolder() + "\\Music\\" + name;
-    tAudioHandle stream = 0;
-    std::string diskPath;
-    tAudioFileRegion region;
-    const tSoundEnvironment& environment = SoundEnvironment();
-    if (audio && FindLooseSoundFile(path, diskPath)) {
-        stream = audio->CreateStream({diskPath, 0, 0}, AUDIOSTREAM_LOOP);
-        if (stream) {
-            log.LogLevel(3, "Created Music Stream from generic file: %s", path.c_str());
-        }
-    } else if (audio && environment.findGroupedRegion && environment.findGroupedRegion(path, region) &&
-               region.iOffset != 0 && region.iLength != 0) {
-        region.sName = path;
-        stream = audio->CreateStream(region, AUDIOSTREAM_LOOP);
-        if (stream) {
-            log.LogLevel(3, "Created Music Stream from grouped file: %s", path.c_str());
-        }
-    }
+    const tAudioHandle stream = OpenStream(audio, path, AUDIOSTREAM_LOOP, "Music");
     if (!stream) {
         log.LogLevel(2, "Failed to create music stream by file %s", path.c_str());
         return false;

@@ -27,6 +27,18 @@ T Clamp(T value, T low, T high)
     return std::min(high, std::max(low, value));
 }
 
+// A setting outside 0..highest goes back to 0, with a warning naming it
+// (`what`) and the event.
+void ResetUnknown(int32_t& value, int32_t highest, const char* what, const char* eventName)
+{
+    if (value < 0 || value > highest) {
+        CDebugLog::Instance().LogLevel(
+            2, "CSoundEvent::LoadFromXml: Warning. Got unknown %s. Setting to default. (Event name is \"%s\").", what,
+            eventName);
+        value = 0;
+    }
+}
+
 }  // namespace
 
 CSoundEventPlayback::CSoundEventPlayback(CSoundEvent* event)
@@ -59,29 +71,22 @@ bool CSoundEventPlayback::Stop()
 {
     // The event's reference may be the last one.
     const tSoundPlaybackPtr self = shared_from_this();
-    if (!m_bValid) {
-        if (m_event) {
-            m_event->RemovePlayback(this);
-        }
-        return false;
-    }
-    if (m_channel.IsValid() && m_channel.IsPlaying()) {
+    const bool wasValid = m_bValid;
+    if (wasValid && m_channel.IsValid() && m_channel.IsPlaying()) {
         m_channel.Stop();
     }
     m_bValid = false;
     if (m_event) {
         m_event->RemovePlayback(this);
     }
-    return true;
+    return wasValid;
 }
 
 void CSoundEventPlayback::Update()
 {
     const tSoundPlaybackPtr self = shared_from_this();
     if (!m_bValid) {
-        if (m_event) {
-            m_event->RemovePlayback(this);
-        }
+        Stop();   // only leaves the event's list
         return;
     }
     if (!m_bStarted || (m_channel.IsValid() && m_channel.IsPlaying())) {
@@ -250,26 +255,10 @@ void CSoundEvent::LoadFromRecord(const tSoundEventRecord& record, int categoryVo
     iFadeOut = record.iFadeOut;
 
     const char* name = m_sName.c_str();
-    if (iPlayMode < 0 || iPlayMode > 3) {
-        log.LogLevel(2, "CSoundEvent::LoadFromXml: Warning. Got unknown play mode. Setting to default. "
-                        "(Event name is \"%s\").", name);
-        iPlayMode = 0;
-    }
-    if (iSinglePlaybackIs < 0 || iSinglePlaybackIs > 1) {
-        log.LogLevel(2, "CSoundEvent::LoadFromXml: Warning. Got unknown \"iSinglePlaybackIs\" value. Setting to "
-                        "default. (Event name is \"%s\").", name);
-        iSinglePlaybackIs = 0;
-    }
-    if (iApplyRandomizationMode < 0 || iApplyRandomizationMode > 2) {
-        log.LogLevel(2, "CSoundEvent::LoadFromXml: Warning. Got unknown \"iApplyRandomizationMode\" value. Setting "
-                        "to default. (Event name is \"%s\").", name);
-        iApplyRandomizationMode = 0;
-    }
-    if (iSuppressMethod < 0 || iSuppressMethod > 1) {
-        log.LogLevel(2, "CSoundEvent::LoadFromXml: Warning. Got unknown suppress method. Setting to default. "
-                        "(Event name is \"%s\").", name);
-        iSuppressMethod = 0;
-    }
+    ResetUnknown(iPlayMode, 3, "play mode", name);
+    ResetUnknown(iSinglePlaybackIs, 1, "\"iSinglePlaybackIs\" value", name);
+    ResetUnknown(iApplyRandomizationMode, 2, "\"iApplyRandomizationMode\" value", name);
+    ResetUnknown(iSuppressMethod, 1, "suppress method", name);
     if (bLimitPlayback && iMaxPlaybacks <= 0) {
         log.LogLevel(2, "CSoundEvent::LoadFromXml: Warning. Got invalid m_iMaxPlaybacks parameter value. Setting "
                         "to default (1). (Event name is \"%s\").", name);

@@ -84,3 +84,13 @@ bool EqualsNoCaseAscii(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);
 }
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}

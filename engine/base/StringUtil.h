@@ -20,3 +20,7 @@ std::string RemoveAllOccurrences(const std::string& text, const std::string& pat
 // ASCII-only lower case, as path keys and hit-group names use it.
 std::string ToLowerAscii(std::string text);
 bool        EqualsNoCaseAscii(const std::string& a, const std::string& b);
+
+// Without the spaces, tabs and carriage returns at either end (a line of a
+// text file read on any system).
+std::string TrimBlanks(const std::string& text);

@@ -2,22 +2,9 @@
 
 #include <strings.h>
 
+#include "engine/base/StringUtil.h"
 #include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
-
-namespace {
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 bool CIniFile::Load(const std::string& path)
 {
@@ -47,14 +34,14 @@ void CIniFile::Parse(const uint8_t* bytes, size_t size)
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::string line = Trim(text.substr(start, end - start));
+        const std::string line = TrimBlanks(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == ';') {
             continue;
         }
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            section = TrimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             haveSection = true;
             continue;
         }
@@ -62,11 +49,11 @@ void CIniFile::Parse(const uint8_t* bytes, size_t size)
         if (!haveSection || equals == std::string::npos) {
             continue;
         }
-        std::string value = Trim(line.substr(equals + 1));
+        std::string value = TrimBlanks(line.substr(equals + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
             value = value.substr(1, value.size() - 2);
         }
-        m_entries.push_back({section, Trim(line.substr(0, equals)), value});
+        m_entries.push_back({section, TrimBlanks(line.substr(0, equals)), value});
     }
 }
 

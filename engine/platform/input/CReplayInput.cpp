@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/StringUtil.h"
 #include "engine/platform/input/KeyCodes.h"
 
 namespace {
@@ -49,16 +50,6 @@ bool ParseMouseButton(const std::string& text, int& index)
     return false;
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 CReplayInput::CReplayInput(bool bWithJoystick)
@@ -99,7 +90,7 @@ bool CReplayInput::LoadScript(const std::string& script, std::string& error)
     int lineNumber = 0;
     while (std::getline(lines, line)) {
         ++lineNumber;
-        line = Trim(line);
+        line = TrimBlanks(line);
         if (line.empty() || line[0] == '#') {
             continue;
         }
@@ -108,7 +99,7 @@ bool CReplayInput::LoadScript(const std::string& script, std::string& error)
         words >> command >> verb;
         std::string rest;
         std::getline(words, rest);
-        rest = Trim(rest);
+        rest = TrimBlanks(rest);
         auto fail = [&]() {
             error = "replay script line " + std::to_string(lineNumber) + ": cannot read '" + line + "'";
             return false;

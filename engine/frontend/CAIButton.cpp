@@ -157,7 +157,7 @@ void CAIButton::SetEnabled(bool enabled)
     }
     if (!enabled) {
         CFrontendManager& manager = CFrontendManager::Instance();
-        if (!m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
+        if (HasFocus()) {
             manager.ClearFocus();
         }
     }
@@ -258,7 +258,7 @@ void CAIButton::ProcessInput()
         manager.SetFocusedControl(m_sID);
     }
     if (m_eState == STATE_HIGHLIGHTED) {
-        if (!over && !m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
+        if (!over && HasFocus()) {
             manager.ClearFocus();
         }
         if (m_eState == STATE_HIGHLIGHTED && over && IsPointerPressed()) {

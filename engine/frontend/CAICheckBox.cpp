@@ -64,7 +64,7 @@ void CAICheckBox::SetEnabled(bool on)
     }
     if (!on) {
         CFrontendManager& manager = CFrontendManager::Instance();
-        if (!m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
+        if (HasFocus()) {
             manager.ClearFocus();
         }
     }
@@ -124,7 +124,7 @@ void CAICheckBox::ProcessInput()
     if (!GetOwnerID().empty() && strcasecmp(GetOwnerID().c_str(), manager.GetActiveDialogID().c_str()) != 0) {
         return;
     }
-    const bool focused = !m_sID.empty() && manager.GetFocusedControlID() == m_sID;
+    const bool focused = HasFocus();
     if (focused) {
         ProcessNavigation();
         const CInputDeviceKeyboard* keyboard = CInputDeviceKeyboard::Current();
@@ -139,7 +139,7 @@ void CAICheckBox::ProcessInput()
         manager.SetFocusedControl(m_sID);
     }
     if (!hovered) {
-        if (m_bHighlighted && !m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
+        if (m_bHighlighted && HasFocus()) {
             manager.ClearFocus();
         }
         return;

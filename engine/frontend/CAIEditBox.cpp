@@ -122,7 +122,7 @@ void CAIEditBox::ProcessInput()
         if (hovered && IsPointerPressed()) {
             manager.SetFocusedControl(m_sID);
         }
-        if (!m_sID.empty() && manager.GetFocusedControlID() == m_sID) {
+        if (HasFocus()) {
             ProcessNavigation();
         }
         if (!m_bActive) {

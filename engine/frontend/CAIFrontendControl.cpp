@@ -176,3 +176,8 @@ bool CAIFrontendControl::IsPointerHeld()
     const CInputDeviceJoystick* joystick = CInputDeviceJoystick::Current();
     return (mouse && mouse->IsButtonDown(0)) || (joystick && joystick->IsButtonDown(0));
 }
+
+bool CAIFrontendControl::HasFocus() const
+{
+    return !m_sID.empty() && CFrontendManager::Instance().GetFocusedControlID() == m_sID;
+}

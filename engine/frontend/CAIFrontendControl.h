@@ -65,6 +65,8 @@ protected:
     // button 0): went down this frame, or is held.
     static bool IsPointerPressed();
     static bool IsPointerHeld();
+    // This control has an identifier and holds the frontend's focus.
+    bool HasFocus() const;
 
 private:
     hashstring  m_sOwnerID;

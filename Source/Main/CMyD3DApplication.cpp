@@ -228,6 +228,10 @@ tStatus CMyD3DApplication::InitOnce()
 tStatus CMyD3DApplication::InitDeviceObjects()
 {
     GameSubsystems::InitDeviceObjects(*GetDevice());
+    // No first scene (the integrity check) is no scene file to look for.
+    if (FirstSceneName.empty()) {
+        return 0;
+    }
     // Either result counts as success: a missing first scene leaves an empty
     // screen, not a program that cannot start.
     if (!enSceneLoader::Instance().LoadScene(FirstSceneName)) {

@@ -1,7 +1,5 @@
 #include "Source/Main/GameSubsystems.h"
 
-#include <algorithm>
-#include <vector>
 
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Main/CMyD3DApplication.h"
@@ -25,7 +23,6 @@
 #include "engine/model/CXModelManager.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/texture/CTextureCache.h"
-#include "engine/xml/enXml.h"
 
 // Calls of subsystems that exist go to them; the stand-ins do the least that
 // keeps the orders meaningful (scenes are read, the screen is defined). The
@@ -209,61 +206,7 @@ bool LoadLevel(const std::string& path, bool rebuildCache)
 
 bool RunProjectIntegrityChecker()
 {
-    CDebugLog& log = CDebugLog::Instance();
-    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - start =====");
-    bool  sound = true;
-    enXml index;
-    if (!index.Load(GetModuleDirectory() + "AllEntities.xml") || index.GetTag().str() != "AllEntities") {
-        return false;
-    }
-    static const hashstring kName("Name");
-    static const hashstring kFileName("FileName");
-    for (const enXml* entry = index.GetFirstChild(); entry; entry = entry->GetNext()) {
-        const enXmlAttribute* name = entry->FindAttribute(kName);
-        const enXmlAttribute* file = entry->FindAttribute(kFileName);
-        if (entry->GetTag().str() != "Entity" || !name || !file) {
-            continue;
-        }
-        const std::string path = GetModuleDirectory() + "Entities\\" + file->sValue;
-        // The index names the text file; the program keeps its binary twin.
-        std::string stored = path;
-        if (stored.size() >= 3) {
-            stored.replace(stored.size() - 3, 3, "lbm");
-        }
-        if (!FileExists(stored) && !CGroupFile::Instance().FileExists(stored)) {
-            log.LogLevel(1, "Error: AllEntities.xml\\AllEntities\\Entity(%s) refers to not-existent file \"%s\"",
-                         name->sValue.c_str(), path.c_str());
-            sound = false;
-        }
-    }
-    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - finished =====");
-    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - start =====");
-    // Loose entity files, then those only the group file holds.
-    std::vector<std::string> files;
-    ScanDirectory(files, GetModuleDirectory() + "Entities", "*.lbm", true, true);
-    std::vector<std::string> grouped;
-    CGroupFile::Instance().FindFiles(grouped, GetModuleDirectory() + "Entities", "*.lbm", true);
-    for (std::string& file : grouped) {
-        NormalizePath(file);
-        if (std::find(files.begin(), files.end(), file) == files.end()) {
-            files.push_back(file);
-        }
-    }
-    for (const std::string& file : files) {
-        // Entities are not created yet: reading each document is the check.
-        std::string name = file;
-        name.replace(name.size() - 3, 3, "xml");
-        enXml entity;
-        if (!entity.Load(name)) {
-            sound = false;
-        } else if (entity.GetTag().str() != "Entity") {
-            log.LogLevel(1, "Error: '%s' is no entity file: its root is \"%s\".", name.c_str(),
-                         entity.GetTag().c_str());
-            sound = false;
-        }
-    }
-    log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - finished =====");
-    return sound;
+    return gaEntityManager::Instance().RunProjectIntegrityChecker();
 }
 
 }  // namespace GameSubsystems

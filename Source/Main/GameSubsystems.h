@@ -74,6 +74,7 @@ void UnloadAllTextures();
 // Loads one level synchronously; with `rebuildCache` its caches are rebuilt.
 bool LoadLevel(const std::string& path, bool rebuildCache);
 // Tests the entity index against the entity files and loads every entity
-// file once. False when a reference is broken or a file cannot be loaded.
+// file once (the entity manager does it). False when a reference is broken
+// or a file makes no entity.
 bool RunProjectIntegrityChecker();
 }

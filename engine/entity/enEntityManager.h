@@ -106,8 +106,9 @@ public:
 
     // ---- diagnostics ----
     // Checks the index against the entity files on disk and creates (and
-    // deletes) every entity file once.
-    void RunProjectIntegrityChecker();
+    // deletes) every entity file once. False when the index cannot be read,
+    // names a file that is not there, or a file makes no entity.
+    bool RunProjectIntegrityChecker();
 
 protected:
     // Step 5 of CreateEntityFromFile: describe the entity or delete it.

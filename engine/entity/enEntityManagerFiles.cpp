@@ -214,15 +214,16 @@ CEntity* enEntityManager::GetEntityBySavedID(int32_t savedID) const
 
 // ---- diagnostics ----
 
-void enEntityManager::RunProjectIntegrityChecker()
+bool enEntityManager::RunProjectIntegrityChecker()
 {
     const tKeys& k = Keys();
     CDebugLog& log = CDebugLog::Instance();
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - start =====");
     const CXmlCache::tDocument index = CXmlCache::Instance().GetDocument(GetModuleDirectory() + "AllEntities.xml");
     if (!index || index->GetTag() != k.AllEntities) {
-        return;
+        return false;
     }
+    bool sound = true;
     const std::string folder = GetModuleDirectory() + "Entities";
     for (const enXml* child = index->GetFirstChild(); child; child = child->GetNext()) {
         const enXmlAttribute* name = child->FindAttribute(k.Name);
@@ -239,6 +240,7 @@ void enEntityManager::RunProjectIntegrityChecker()
         if (!FileExists(stored) && !CGroupFile::Instance().FileExists(stored)) {
             log.LogLevel(1, "Error: AllEntities.xml\\AllEntities\\Entity(%s) refers to not-existent file \"%s\"",
                          name->sValue.c_str(), path.c_str());
+            sound = false;
         }
     }
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Checking AllEntities.xml - finished =====");
@@ -255,7 +257,10 @@ void enEntityManager::RunProjectIntegrityChecker()
             continue;
         }
         file.replace(file.size() - 3, 3, "xml");
-        delete CreateEntityFromFile(file);
+        CEntity* const entity = CreateEntityFromFile(file);
+        sound = sound && entity != nullptr;
+        delete entity;
     }
     log.LogLevel(1, "enEntityManager::RunProjectIntegrityChecker: ===== Creating all entities - finished =====");
+    return sound;
 }

@@ -151,7 +151,8 @@ TEST(ExitCodes, IntegrityCheckRunsAtDebugLevelTwoOrTheOneAsked)
         CGameHarness harness;
         EXPECT_EQ(harness.Run({"/integritycheck"}), 0);
         EXPECT_EQ(CDebugLog::Instance().GetDebugInfoLevel(), 2);
-        EXPECT_FALSE(harness.Log().Contains("Load scene: Intro.xml.")) << "no scene is loaded before the check";
+        EXPECT_FALSE(harness.Log().Contains("Load scene: ")) << "no scene is loaded before the check";
+        EXPECT_FALSE(harness.Log().Contains("\\Scenes\\")) << "nor looked for";
     }
     {
         CGameHarness harness;

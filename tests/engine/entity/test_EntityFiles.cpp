@@ -222,7 +222,7 @@ TEST_F(EntityFiles, PlacingByNameWithTheIdentityAddsNoComponent)
 
 TEST_F(EntityFiles, TheIntegrityCheckReportsMissingFilesAndCreatesEveryFile)
 {
-    Manager().RunProjectIntegrityChecker();
+    EXPECT_FALSE(Manager().RunProjectIntegrityChecker());
     EXPECT_TRUE(m_log.Contains("Error: AllEntities.xml\\AllEntities\\Entity(Ghost) refers to not-existent file"));
     EXPECT_FALSE(m_log.Contains("Entity(Hut) refers"));
     EXPECT_TRUE(m_log.Contains("===== Creating all entities - finished ====="));

@@ -103,7 +103,7 @@ TEST_F(Scenes, AScenePackedInTheGroupFileLoadsAsALooseOneDoes)
 TEST_F(Scenes, TheIntegrityCheckSeesTheGroupFilesEntities)
 {
     UseGroupFile();
-    Manager().RunProjectIntegrityChecker();
+    EXPECT_TRUE(Manager().RunProjectIntegrityChecker());
     EXPECT_FALSE(m_log.Contains("refers to not-existent file"));
     // The member was created (its description's warning), then deleted.
     EXPECT_EQ(m_log.Count("stone.xml\" does not contain AIPhysics tag."), 1);

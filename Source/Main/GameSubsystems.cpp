@@ -1,10 +1,9 @@
 #include "Source/Main/GameSubsystems.h"
 
-
 #include "Source/Demo/CDemoWorld.h"
-#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Demo/gaCreditsView.h"
 #include "Source/Demo/gaMusicTracksView.h"
+#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"

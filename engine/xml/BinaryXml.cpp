@@ -313,34 +313,56 @@ struct tBinaryXmlBuilder
 
     CXmlArena*             pArena;
     bool                   bLongCounts;
-    const hashstring       empty;
+    // References to the arena taken ahead for the elements to come, and how
+    // many elements took theirs: one count for the whole document instead of
+    // one per element. The reserve never runs out while a failed read
+    // deletes what it made, so the arena cannot die under the reader.
+    size_t                 iReserved;
+    size_t                 iMade = 0;
     hashstring             dictionary[kDictionarySize];
     std::vector<tNameSlot> names = std::vector<tNameSlot>(kNameSlots);
 
     tBinaryXmlBuilder(size_t documentBytes, bool longCounts)
         // A tree takes a few times the bytes it was read from.
-        : pArena(CXmlArena::Create(documentBytes * 4)), bLongCounts(longCounts)
+        : pArena(CXmlArena::Create(documentBytes * 4)), bLongCounts(longCounts),
+          // Every element takes at least two bytes of the document.
+          iReserved(documentBytes / 2 + 1)
     {
+        pArena->AddReferences(iReserved);
         for (int i = 0; i < kDictionarySize; ++i) {
             dictionary[i] = DictionaryHandle(i);
         }
     }
-    ~tBinaryXmlBuilder() { pArena->Release(); }
+    // Gives back the unused reserve and the maker's own reference.
+    ~tBinaryXmlBuilder() { pArena->Release(iReserved - iMade + 1); }
     tBinaryXmlBuilder(const tBinaryXmlBuilder&) = delete;
     tBinaryXmlBuilder& operator=(const tBinaryXmlBuilder&) = delete;
 
     const hashstring& Intern(const uint8_t* text, size_t length, const uint8_t* end);
-    bool              ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle);
-    bool              ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* storage);
-    bool              ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count);
-    // A new element with `extraBytes` of arena memory right after it.
+    bool              ReadTag(tBinaryXmlCursor& cursor, hashstring& handle);
+    enXml*            ReadValue(tBinaryXmlCursor& cursor, const hashstring& tag);
+    enXml*            ReadAttributes(tBinaryXmlCursor& cursor, const hashstring& tag, size_t count);
+    // A new element with `extraBytes` of arena memory right after it, for
+    // the binary form of its attributes.
     enXml* NewElement(const hashstring& tag, size_t extraBytes)
     {
         char* memory = static_cast<char*>(pArena->Allocate(kXmlElementHeader + sizeof(enXml) + extraBytes));
         *reinterpret_cast<CXmlArena**>(memory) = pArena;
         enXml* element = ::new (memory + kXmlElementHeader) enXml(tag);
-        pArena->AddReference();
+        if (iMade == iReserved) {
+            pArena->AddReferences(1);
+            ++iReserved;
+        }
+        ++iMade;
         return element;
+    }
+    static char* ExtraBytes(enXml* element) { return reinterpret_cast<char*>(element) + sizeof(enXml); }
+    // The element keeps `bytes` (its extra bytes) as the binary form of its
+    // attributes, of the kind `type`, until they are looked at.
+    static void KeepCompact(enXml& element, char* bytes, uint8_t type)
+    {
+        element.m_attributes.UseBorrowedStorage(bytes, 0);
+        element.m_compactType = type;
     }
     // The node and its subtree, owned by the caller; null on failure.
     enXml* ReadNode(tBinaryXmlCursor& cursor);
@@ -431,10 +453,12 @@ const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, 
     return slot.handle;
 }
 
-// A name as a handle: dictionary codes map to pre-interned handles. The name
-// encoding is read here again, inline, because every node and attribute
-// goes through it.
-bool tBinaryXmlBuilder::ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle)
+// An element's name as a handle: dictionary codes map to pre-interned
+// handles. The name encoding is read here again, inline, because every node
+// goes through it. An empty name (a code past the dictionary, no bytes, or a
+// first byte of zero, where the pool ends a name) is refused from the bytes,
+// so nothing waits on the handle.
+bool tBinaryXmlBuilder::ReadTag(tBinaryXmlCursor& cursor, hashstring& handle)
 {
     if (cursor.at >= cursor.end) {
         return Fail(cursor, "a read past the end");
@@ -443,7 +467,10 @@ bool tBinaryXmlBuilder::ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& han
     if (first >= kDictionaryCode) {
         ++cursor.at;
         const int index = first - kDictionaryCode;
-        handle = index < kDictionarySize ? dictionary[index] : empty;
+        if (index >= kDictionarySize) {
+            return Fail(cursor, "an element without a name");
+        }
+        handle = dictionary[index];
         return true;
     }
     if (Left(cursor) < 2) {
@@ -455,93 +482,95 @@ bool tBinaryXmlBuilder::ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& han
     if (length > Left(cursor)) {
         return Fail(cursor, "a read past the end");
     }
+    if (length == 0 || *cursor.at == 0) {
+        return Fail(cursor, "an element without a name");
+    }
     handle = Intern(cursor.at, length, cursor.end);
     cursor.at += length;
     return true;
 }
 
-bool tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* const storage)
+enXml* tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, const hashstring& tag)
 {
     uint8_t type = 0;
     if (!ReadByte(cursor, type)) {
-        return false;
+        return nullptr;
     }
     if (type >= BINXML_NONE) {
-        return Fail(cursor, "a value type above 6");
+        Fail(cursor, "a value type above 6");
+        return nullptr;
     }
-    // Room for the one attribute "Value"; until it is made, the same memory
-    // holds the value's binary form.
-    static_assert(sizeof(enXmlAttribute) >= 6 * sizeof(uint32_t) &&
-                      sizeof(enXmlAttribute) >= sizeof(enXml::tCompactText),
-                  "a value's binary form must fit where its attribute goes");
+    // The value's binary form comes with the element: one allocation, and
+    // no room for the attribute "Value" until it is made.
     if (type == BINXML_STRING) {
         std::string_view text;
-        if (!BinaryXmlReadName(cursor, text)) {
-            return false;
+        if (!ReadName(cursor, text)) {
+            return nullptr;
         }
-        char* copy = static_cast<char*>(pArena->Allocate(text.size()));
-        std::memcpy(copy, text.data(), text.size());
-        const enXml::tCompactText compact{copy, text.size()};
-        std::memcpy(storage, &compact, sizeof(compact));
-    } else {
-        const size_t size = kValueSize[type];
-        if (Left(cursor) < size) {
-            return Fail(cursor, "a read past the end");
-        }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        // The form's words are the machine's: copying a box's worth whatever
-        // the type saves a branch per value (bytes past the value are never
-        // read). A bool is its first byte.
-        std::memcpy(storage, cursor.at, Left(cursor) >= 24 ? 24 : size);
-        cursor.at += size;
-#else
-        if (type == BINXML_BOOL) {
-            *storage = static_cast<char>(*cursor.at++);
-        } else {
-            for (size_t i = 0; i < size; i += 4) {
-                const uint32_t word = TakeU32(cursor);
-                std::memcpy(storage + i, &word, sizeof(word));
-            }
-        }
-#endif
+        const enXml::tCompactText compact{static_cast<uint32_t>(text.size())};
+        enXml* const element = NewElement(tag, sizeof(compact) + text.size());
+        char* const  bytes   = ExtraBytes(element);
+        std::memcpy(bytes, &compact, sizeof(compact));
+        std::memcpy(bytes + sizeof(compact), text.data(), text.size());
+        KeepCompact(*element, bytes, type);
+        return element;
     }
-    element.m_attributes.UseBorrowedStorage(storage, 1);
-    element.m_compactType = type;
-    return true;
+    const size_t size = kValueSize[type];
+    if (Left(cursor) < size) {
+        Fail(cursor, "a read past the end");
+        return nullptr;
+    }
+    enXml* const element = NewElement(tag, size);
+    char* const  bytes   = ExtraBytes(element);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The form's words are the machine's.
+    std::memcpy(bytes, cursor.at, size);
+    cursor.at += size;
+#else
+    if (type == BINXML_BOOL) {
+        *bytes = static_cast<char>(*cursor.at++);
+    } else {
+        for (size_t i = 0; i < size; i += 4) {
+            const uint32_t word = TakeU32(cursor);
+            std::memcpy(bytes + i, &word, sizeof(word));
+        }
+    }
+#endif
+    KeepCompact(*element, bytes, type);
+    return element;
 }
 
-// Checks the attributes' encoded names and values and keeps a copy of their
-// bytes; the element makes the attributes from it when they are first used.
-bool tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count)
+// Checks the attributes' encoded names and values and makes the element with
+// a copy of their bytes; it makes the attributes from them when they are
+// first used.
+enXml* tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, const hashstring& tag, size_t count)
 {
     const uint8_t* const start = cursor.at;
     for (size_t i = 0; i < count; ++i) {
         std::string_view key;
         std::string_view value;
         if (!ReadName(cursor, key) || !ReadName(cursor, value)) {
-            return false;
+            return nullptr;
         }
         // The pool ends a name at a zero byte, so one that starts with it is
         // empty too.
         if (key.empty() || key[0] == '\0') {
-            return Fail(cursor, "an attribute without a name");
+            Fail(cursor, "an attribute without a name");
+            return nullptr;
         }
     }
-    const size_t bytes = static_cast<size_t>(cursor.at - start);
-    if (bytes > UINT32_MAX) {
-        return Fail(cursor, "attributes larger than the form counts");
+    const size_t size = static_cast<size_t>(cursor.at - start);
+    if (size > UINT32_MAX || count > UINT32_MAX) {
+        Fail(cursor, "attributes larger than the form counts");
+        return nullptr;
     }
-    // Storage for the attributes to come, its first bytes holding where
-    // their encoded form is until then.
-    static_assert(sizeof(enXmlAttribute) >= sizeof(enXml::tCompactAttributes), "the header must fit");
-    void* const storage = pArena->Allocate(count * sizeof(enXmlAttribute));
-    auto*       copy    = static_cast<uint8_t*>(pArena->Allocate(bytes));
-    std::memcpy(copy, start, bytes);
-    const enXml::tCompactAttributes compact{copy, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count)};
-    std::memcpy(storage, &compact, sizeof(compact));
-    element.m_attributes.UseBorrowedStorage(storage, count);
-    element.m_compactType = enXml::kCompactAttributes;
-    return true;
+    const enXml::tCompactAttributes compact{static_cast<uint32_t>(count), static_cast<uint32_t>(size)};
+    enXml* const element = NewElement(tag, sizeof(compact) + size);
+    char* const  bytes   = ExtraBytes(element);
+    std::memcpy(bytes, &compact, sizeof(compact));
+    std::memcpy(bytes + sizeof(compact), start, size);
+    KeepCompact(*element, bytes, enXml::kCompactAttributes);
+    return element;
 }
 
 enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
@@ -552,11 +581,7 @@ enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
         return nullptr;
     }
     hashstring name;
-    if (!ReadNameHandle(cursor, name)) {
-        return nullptr;
-    }
-    if (name == empty) {
-        Fail(cursor, "an element without a name");
+    if (!ReadTag(cursor, name)) {
         return nullptr;
     }
     uint8_t kind = 0;
@@ -564,18 +589,11 @@ enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
         return nullptr;
     }
     if (kind == kKindValue) {
-        // The value's storage comes with the element: one allocation.
-        enXml* element = NewElement(name, sizeof(enXmlAttribute));
-        if (!ReadValue(cursor, *element, reinterpret_cast<char*>(element) + sizeof(enXml))) {
-            delete element;
-            return nullptr;
-        }
-        return element;
+        return ReadValue(cursor, name);
     }
-    // An unknown kind: the element keeps its name only.
-    std::unique_ptr<enXml> element(NewElement(name, 0));
     if (kind != kKindElement) {
-        return element.release();
+        // An unknown kind: the element keeps its name only.
+        return NewElement(name, 0);
     }
 
     uint8_t first = 0;
@@ -606,9 +624,12 @@ enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
         Fail(cursor, "counts larger than the bytes left");
         return nullptr;
     }
-    if (attributeCount > 0 && !ReadAttributes(cursor, *element, static_cast<size_t>(attributeCount))) {
+    enXml* const made = attributeCount > 0 ? ReadAttributes(cursor, name, static_cast<size_t>(attributeCount))
+                                           : NewElement(name, 0);
+    if (!made) {
         return nullptr;
     }
+    std::unique_ptr<enXml> element(made);
     for (uint64_t i = 0; i < childCount; ++i) {
         enXml* child = ReadNode(cursor);
         if (!child) {

@@ -27,8 +27,6 @@ constexpr uint8_t kKindElement    = 0;
 constexpr uint8_t kKindValue      = 1;
 constexpr size_t  kChecksumSize   = 8;
 
-// Value sizes in bytes by type code; strings are variable.
-constexpr size_t kValueSize[BINXML_NONE] = {0, 4, 4, 4, 12, 24, 1};
 
 const hashstring& KeyValue()
 {
@@ -260,12 +258,6 @@ bool ReadByte(tBinaryXmlCursor& cursor, uint8_t& value)
     return true;
 }
 
-uint32_t TakeU32(tBinaryXmlCursor& cursor)
-{
-    const uint8_t* p = cursor.at;
-    cursor.at += 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 inline bool ReadName(tBinaryXmlCursor& cursor, std::string_view& text)
 {
@@ -338,10 +330,26 @@ struct tBinaryXmlBuilder
     tBinaryXmlBuilder(const tBinaryXmlBuilder&) = delete;
     tBinaryXmlBuilder& operator=(const tBinaryXmlBuilder&) = delete;
 
-    const hashstring& Intern(const uint8_t* text, size_t length, const uint8_t* end);
-    bool              ReadTag(tBinaryXmlCursor& cursor, hashstring& handle);
-    enXml*            ReadValue(tBinaryXmlCursor& cursor, const hashstring& tag);
-    enXml*            ReadAttributes(tBinaryXmlCursor& cursor, const hashstring& tag, size_t count);
+    // The reading works on a position held in a register, not on a cursor in
+    // memory: every step of a node depends on the one before, and a store
+    // and load of the position per step would be much of a node's time.
+    // Each step returns where it stopped, or null on failure with sError set.
+    const uint8_t*    pEnd   = nullptr;
+    const char*       sError = nullptr;
+    const uint8_t*    Refuse(const char* error)
+    {
+        if (!sError) {
+            sError = error;
+        }
+        return nullptr;
+    }
+    const hashstring& Intern(const uint8_t* text, size_t length);
+    const uint8_t*    ReadTag(const uint8_t* at, const hashstring*& handle);
+    const uint8_t*    ReadText(const uint8_t* at, std::string_view& text);
+    const uint8_t*    ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out);
+    template <size_t kSize>
+    const uint8_t*    ReadWords(const uint8_t* at, const hashstring& tag, uint8_t type, enXml*& out);
+    const uint8_t*    ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out);
     // A new element with `extraBytes` of arena memory right after it, for
     // the binary form of its attributes.
     enXml* NewElement(const hashstring& tag, size_t extraBytes)
@@ -364,20 +372,13 @@ struct tBinaryXmlBuilder
         element.m_attributes.UseBorrowedStorage(bytes, 0);
         element.m_compactType = type;
     }
-    // The node and its subtree, owned by the caller; null on failure.
-    enXml* ReadNode(tBinaryXmlCursor& cursor);
-    std::unique_ptr<enXml> ReadRoot(tBinaryXmlCursor& cursor) { return std::unique_ptr<enXml>(ReadNode(cursor)); }
+    // The node and its subtree into `out`, owned by the caller.
+    const uint8_t* ReadNode(const uint8_t* at, int depth, enXml*& out);
+    // The node at the cursor, which moves past it; null on failure.
+    std::unique_ptr<enXml> ReadRoot(tBinaryXmlCursor& cursor);
 };
 
 namespace {
-
-// Restores the depth on every way out of a node.
-struct tDepthGuard
-{
-    tBinaryXmlCursor& cursor;
-    explicit tDepthGuard(tBinaryXmlCursor& c) : cursor(c) { ++cursor.depth; }
-    ~tDepthGuard() { --cursor.depth; }
-};
 
 // One reading of the tree from `offset`; null when it fails.
 std::unique_ptr<enXml> ReadAt(const uint8_t* body, size_t size, size_t offset, bool version2, const char** error)
@@ -420,7 +421,7 @@ constexpr tNameMasks kNameMasks;
 
 }  // namespace
 
-const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, const uint8_t* end)
+const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length)
 {
     // A name is keyed by its length and its first sixteen bytes, which hold
     // all of most names; longer ones are compared in full on a hit. Loading
@@ -428,7 +429,7 @@ const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, 
     // so where fewer are left the bytes are gathered one by one.
     uint64_t words[2] = {0, 0};
     const size_t keyLength = length < 16 ? length : 16;
-    if (end - text >= 16) {
+    if (pEnd - text >= 16) {
         std::memcpy(words, text, 16);
         words[0] &= kNameMasks[keyLength][0];
         words[1] &= kNameMasks[keyLength][1];
@@ -454,57 +455,77 @@ const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, 
 }
 
 // An element's name as a handle: dictionary codes map to pre-interned
-// handles. The name encoding is read here again, inline, because every node
-// goes through it. An empty name (a code past the dictionary, no bytes, or a
-// first byte of zero, where the pool ends a name) is refused from the bytes,
-// so nothing waits on the handle.
-bool tBinaryXmlBuilder::ReadTag(tBinaryXmlCursor& cursor, hashstring& handle)
+// handles. An empty name (a code past the dictionary, no bytes, or a first
+// byte of zero, where the pool ends a name) is refused from the bytes, so
+// nothing waits on the handle.
+inline const uint8_t* tBinaryXmlBuilder::ReadTag(const uint8_t* at, const hashstring*& handle)
 {
-    if (cursor.at >= cursor.end) {
-        return Fail(cursor, "a read past the end");
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
-    const uint8_t first = *cursor.at;
+    const uint8_t first = *at;
     if (first >= kDictionaryCode) {
-        ++cursor.at;
         const int index = first - kDictionaryCode;
         if (index >= kDictionarySize) {
-            return Fail(cursor, "an element without a name");
+            return Refuse("an element without a name");
         }
-        handle = dictionary[index];
-        return true;
+        handle = &dictionary[index];
+        return at + 1;
     }
-    if (Left(cursor) < 2) {
-        cursor.at = cursor.end;
-        return Fail(cursor, "a read past the end");
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
     }
-    const size_t length = (size_t(first) << 8) | cursor.at[1];
-    cursor.at += 2;
-    if (length > Left(cursor)) {
-        return Fail(cursor, "a read past the end");
+    const size_t length = (size_t(first) << 8) | at[1];
+    at += 2;
+    if (length > static_cast<size_t>(pEnd - at)) {
+        return Refuse("a read past the end");
     }
-    if (length == 0 || *cursor.at == 0) {
-        return Fail(cursor, "an element without a name");
+    if (length == 0 || *at == 0) {
+        return Refuse("an element without a name");
     }
-    handle = Intern(cursor.at, length, cursor.end);
-    cursor.at += length;
-    return true;
+    handle = &Intern(at, length);
+    return at + length;
 }
 
-enXml* tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, const hashstring& tag)
+// One name encoding as text (codes past the dictionary read as "").
+inline const uint8_t* tBinaryXmlBuilder::ReadText(const uint8_t* at, std::string_view& text)
 {
-    uint8_t type = 0;
-    if (!ReadByte(cursor, type)) {
-        return nullptr;
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
+    const uint8_t first = *at;
+    if (first >= kDictionaryCode) {
+        const int index = first - kDictionaryCode;
+        text = index < kDictionarySize ? kDictionary[index] : std::string_view();
+        return at + 1;
+    }
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
+    }
+    const size_t length = (size_t(first) << 8) | at[1];
+    at += 2;
+    if (length > static_cast<size_t>(pEnd - at)) {
+        return Refuse("a read past the end");
+    }
+    text = std::string_view(reinterpret_cast<const char*>(at), length);
+    return at + length;
+}
+
+const uint8_t* tBinaryXmlBuilder::ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out)
+{
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
+    }
+    const uint8_t type = *at++;
     if (type >= BINXML_NONE) {
-        Fail(cursor, "a value type above 6");
-        return nullptr;
+        return Refuse("a value type above 6");
     }
     // The value's binary form comes with the element: one allocation, and
     // no room for the attribute "Value" until it is made.
     if (type == BINXML_STRING) {
         std::string_view text;
-        if (!ReadName(cursor, text)) {
+        at = ReadText(at, text);
+        if (!at) {
             return nullptr;
         }
         const enXml::tCompactText compact{static_cast<uint32_t>(text.size())};
@@ -513,56 +534,79 @@ enXml* tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, const hashstring& 
         std::memcpy(bytes, &compact, sizeof(compact));
         std::memcpy(bytes + sizeof(compact), text.data(), text.size());
         KeepCompact(*element, bytes, type);
-        return element;
+        out = element;
+        return at;
     }
-    const size_t size = kValueSize[type];
-    if (Left(cursor) < size) {
-        Fail(cursor, "a read past the end");
-        return nullptr;
+    // A branch per type, each with a constant size: the next node's place is
+    // then known without waiting on a table.
+    switch (type) {
+    case BINXML_INT:
+    case BINXML_DWORD:
+    case BINXML_FLOAT:
+        return ReadWords<4>(at, tag, type, out);
+    case BINXML_VECTOR3:
+        return ReadWords<12>(at, tag, type, out);
+    case BINXML_BOX:
+        return ReadWords<24>(at, tag, type, out);
+    default:
+        return ReadWords<1>(at, tag, type, out);
     }
-    enXml* const element = NewElement(tag, size);
+}
+
+template <size_t kSize>
+inline const uint8_t* tBinaryXmlBuilder::ReadWords(const uint8_t* at, const hashstring& tag, uint8_t type, enXml*& out)
+{
+    static_assert(kSize == 1 || kSize % 4 == 0, "a byte or whole words");
+    if (static_cast<size_t>(pEnd - at) < kSize) {
+        return Refuse("a read past the end");
+    }
+    enXml* const element = NewElement(tag, kSize);
     char* const  bytes   = ExtraBytes(element);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The form's words are the machine's.
-    std::memcpy(bytes, cursor.at, size);
-    cursor.at += size;
+    std::memcpy(bytes, at, kSize);
 #else
-    if (type == BINXML_BOOL) {
-        *bytes = static_cast<char>(*cursor.at++);
+    if (kSize == 1) {
+        *bytes = static_cast<char>(*at);
     } else {
-        for (size_t i = 0; i < size; i += 4) {
-            const uint32_t word = TakeU32(cursor);
+        for (size_t i = 0; i < kSize; i += 4) {
+            const uint32_t word = uint32_t(at[i]) | uint32_t(at[i + 1]) << 8 | uint32_t(at[i + 2]) << 16 |
+                                  uint32_t(at[i + 3]) << 24;
             std::memcpy(bytes + i, &word, sizeof(word));
         }
     }
 #endif
     KeepCompact(*element, bytes, type);
-    return element;
+    out = element;
+    return at + kSize;
 }
 
 // Checks the attributes' encoded names and values and makes the element with
 // a copy of their bytes; it makes the attributes from them when they are
 // first used.
-enXml* tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, const hashstring& tag, size_t count)
+const uint8_t* tBinaryXmlBuilder::ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out)
 {
-    const uint8_t* const start = cursor.at;
+    const uint8_t* const start = at;
     for (size_t i = 0; i < count; ++i) {
         std::string_view key;
         std::string_view value;
-        if (!ReadName(cursor, key) || !ReadName(cursor, value)) {
+        at = ReadText(at, key);
+        if (!at) {
+            return nullptr;
+        }
+        at = ReadText(at, value);
+        if (!at) {
             return nullptr;
         }
         // The pool ends a name at a zero byte, so one that starts with it is
         // empty too.
         if (key.empty() || key[0] == '\0') {
-            Fail(cursor, "an attribute without a name");
-            return nullptr;
+            return Refuse("an attribute without a name");
         }
     }
-    const size_t size = static_cast<size_t>(cursor.at - start);
+    const size_t size = static_cast<size_t>(at - start);
     if (size > UINT32_MAX || count > UINT32_MAX) {
-        Fail(cursor, "attributes larger than the form counts");
-        return nullptr;
+        return Refuse("attributes larger than the form counts");
     }
     const enXml::tCompactAttributes compact{static_cast<uint32_t>(count), static_cast<uint32_t>(size)};
     enXml* const element = NewElement(tag, sizeof(compact) + size);
@@ -570,77 +614,95 @@ enXml* tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, const hashstr
     std::memcpy(bytes, &compact, sizeof(compact));
     std::memcpy(bytes + sizeof(compact), start, size);
     KeepCompact(*element, bytes, enXml::kCompactAttributes);
-    return element;
+    out = element;
+    return at;
 }
 
-enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
+const uint8_t* tBinaryXmlBuilder::ReadNode(const uint8_t* at, const int depth, enXml*& out)
 {
-    const tDepthGuard guard(cursor);
-    if (cursor.depth > kBinaryXmlMaxDepth) {
-        Fail(cursor, "nesting deeper than 256 elements");
+    if (depth > kBinaryXmlMaxDepth) {
+        return Refuse("nesting deeper than 256 elements");
+    }
+    // Points into the dictionary or the name table, unchanged until the next
+    // name is read, by which time the element has its copy.
+    const hashstring* tag = nullptr;
+    at = ReadTag(at, tag);
+    if (!at) {
         return nullptr;
     }
-    hashstring name;
-    if (!ReadTag(cursor, name)) {
-        return nullptr;
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
-    uint8_t kind = 0;
-    if (!ReadByte(cursor, kind)) {
-        return nullptr;
-    }
+    const uint8_t kind = *at++;
     if (kind == kKindValue) {
-        return ReadValue(cursor, name);
+        return ReadValue(at, *tag, out);
     }
     if (kind != kKindElement) {
         // An unknown kind: the element keeps its name only.
-        return NewElement(name, 0);
+        out = NewElement(*tag, 0);
+        return at;
     }
 
-    uint8_t first = 0;
-    if (!ReadByte(cursor, first)) {
-        return nullptr;
-    }
     uint64_t attributeCount = 0;
     uint64_t childCount     = 0;
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
+    }
+    const uint8_t first = *at;
     if (bLongCounts && first == kLongCounts) {
-        if (Left(cursor) < 8) {
-            Fail(cursor, "a read past the end");
-            return nullptr;
+        if (pEnd - at < 9) {
+            return Refuse("a read past the end");
         }
-        attributeCount = TakeU32(cursor);
-        childCount     = TakeU32(cursor);
+        attributeCount = uint32_t(at[1]) | uint32_t(at[2]) << 8 | uint32_t(at[3]) << 16 | uint32_t(at[4]) << 24;
+        childCount     = uint32_t(at[5]) | uint32_t(at[6]) << 8 | uint32_t(at[7]) << 16 | uint32_t(at[8]) << 24;
+        at += 9;
     } else {
-        uint8_t second = 0;
-        if (!ReadByte(cursor, second)) {
-            return nullptr;
-        }
         attributeCount = first & 0x3F;
-        childCount     = second + ((first & 0xC0u) << 2);
+        childCount     = at[1] + ((first & 0xC0u) << 2);
+        at += 2;
     }
     // An attribute takes at least two bytes (a coded name, a coded value), a
     // child at least two (a coded name, a kind), so counts beyond that are
     // damage, found before anything is allocated for them.
-    if (2 * (attributeCount + childCount) > Left(cursor)) {
-        Fail(cursor, "counts larger than the bytes left");
-        return nullptr;
+    if (2 * (attributeCount + childCount) > static_cast<uint64_t>(pEnd - at)) {
+        return Refuse("counts larger than the bytes left");
     }
-    enXml* const made = attributeCount > 0 ? ReadAttributes(cursor, name, static_cast<size_t>(attributeCount))
-                                           : NewElement(name, 0);
-    if (!made) {
-        return nullptr;
+    enXml* element = nullptr;
+    if (attributeCount > 0) {
+        at = ReadAttributes(at, *tag, static_cast<size_t>(attributeCount), element);
+        if (!at) {
+            return nullptr;
+        }
+    } else {
+        element = NewElement(*tag, 0);
     }
-    std::unique_ptr<enXml> element(made);
     for (uint64_t i = 0; i < childCount; ++i) {
-        enXml* child = ReadNode(cursor);
-        if (!child) {
+        enXml* child = nullptr;
+        at = ReadNode(at, depth + 1, child);
+        if (!at) {
+            delete element;
             return nullptr;
         }
         // Made just now: no old parent to leave, no cycle to look for.
         element->AppendNewChild(child);
     }
-    return element.release();
+    out = element;
+    return at;
 }
 
+
+std::unique_ptr<enXml> tBinaryXmlBuilder::ReadRoot(tBinaryXmlCursor& cursor)
+{
+    pEnd              = cursor.end;
+    enXml*         root = nullptr;
+    const uint8_t* at   = ReadNode(cursor.at, cursor.depth + 1, root);
+    if (!at) {
+        Fail(cursor, sError ? sError : "an unreadable node");
+        return nullptr;
+    }
+    cursor.at = at;
+    return std::unique_ptr<enXml>(root);
+}
 
 int BinaryXmlFindDictionaryName(std::string_view text)
 {

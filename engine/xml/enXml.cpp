@@ -287,13 +287,6 @@ enXmlAttribute& enXmlAttributeList::emplace_back(const hashstring& key, std::str
     return *attribute;
 }
 
-void enXmlAttributeList::UseBorrowedStorage(void* memory, size_t count)
-{
-    m_data     = static_cast<enXmlAttribute*>(memory);
-    m_size     = 0;
-    m_capacity = static_cast<uint32_t>(count) | kBorrowed;
-}
-
 void enXml::ResolveCompactValueSlow() const
 {
     // Logically const: the text is what the element held all along.

@@ -66,7 +66,12 @@ public:
 
     // Storage for `count` attributes owned by someone else; the list must
     // hold no attributes and no storage of its own. For the document reader.
-    void UseBorrowedStorage(void* memory, size_t count);
+    void UseBorrowedStorage(void* memory, size_t count)
+    {
+        m_data     = static_cast<enXmlAttribute*>(memory);
+        m_size     = 0;
+        m_capacity = static_cast<uint32_t>(count) | kBorrowed;
+    }
     // The borrowed storage's bytes, for attributes kept in compact form
     // while the list is empty.
     void* GetStorage() const { return m_data; }

@@ -344,6 +344,7 @@ struct tBinaryXmlBuilder
         return nullptr;
     }
     const hashstring& Intern(const uint8_t* text, size_t length);
+    const hashstring& InternMissed(tNameSlot& slot, const uint8_t* text, size_t length, uint64_t first, uint64_t last);
     const uint8_t*    ReadTag(const uint8_t* at, const hashstring*& handle);
     const uint8_t*    ReadText(const uint8_t* at, std::string_view& text);
     const uint8_t*    ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out);
@@ -421,33 +422,45 @@ constexpr tNameMasks kNameMasks;
 
 }  // namespace
 
-const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length)
+inline const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length)
 {
     // A name is keyed by its length and its first sixteen bytes, which hold
     // all of most names; longer ones are compared in full on a hit. Loading
     // sixteen bytes whatever the length keeps this free of branches on it,
     // so where fewer are left the bytes are gathered one by one.
-    uint64_t words[2] = {0, 0};
+    uint64_t     first     = 0;
+    uint64_t     last      = 0;
     const size_t keyLength = length < 16 ? length : 16;
     if (pEnd - text >= 16) {
-        std::memcpy(words, text, 16);
-        words[0] &= kNameMasks[keyLength][0];
-        words[1] &= kNameMasks[keyLength][1];
+        std::memcpy(&first, text, 8);
+        std::memcpy(&last, text + 8, 8);
+        first &= kNameMasks[keyLength][0];
+        last &= kNameMasks[keyLength][1];
     } else {
+        uint64_t words[2] = {0, 0};
         std::memcpy(words, text, keyLength);
+        first = words[0];
+        last  = words[1];
     }
     // One multiply: the slot load waits on this, and a few dozen names need
     // no stronger mix (a collision only costs a lookup in the pool).
-    const uint64_t hash = (words[0] ^ (words[1] << 29 | words[1] >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
+    const uint64_t hash = (first ^ (last << 29 | last >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
     static_assert(kNameSlots == 512, "the slot is the top nine bits of the hash");
     tNameSlot& slot = names[hash >> 55];
-    if (slot.iLength == length && slot.iFirst == words[0] && slot.iLast == words[1] &&
+    // One branch for the usual hit.
+    if (((slot.iLength ^ length) | (slot.iFirst ^ first) | (slot.iLast ^ last)) == 0 &&
         (length <= 16 || std::memcmp(slot.pText, text, length) == 0)) {
         return slot.handle;
     }
-    // A collision replaces the older name; either way the pool has the truth.
-    slot.iFirst  = words[0];
-    slot.iLast   = words[1];
+    return InternMissed(slot, text, length, first, last);
+}
+
+// A collision replaces the older name; either way the pool has the truth.
+const hashstring& tBinaryXmlBuilder::InternMissed(tNameSlot& slot, const uint8_t* text, size_t length, uint64_t first,
+                                                  uint64_t last)
+{
+    slot.iFirst  = first;
+    slot.iLast   = last;
     slot.iLength = length;
     slot.pText   = text;
     slot.handle  = hashstring(std::string_view(reinterpret_cast<const char*>(text), length));

@@ -524,7 +524,7 @@ inline const uint8_t* tBinaryXmlBuilder::ReadText(const uint8_t* at, std::string
     return at + length;
 }
 
-const uint8_t* tBinaryXmlBuilder::ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out)
+inline const uint8_t* tBinaryXmlBuilder::ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out)
 {
     if (at >= pEnd) {
         return Refuse("a read past the end");
@@ -597,7 +597,7 @@ inline const uint8_t* tBinaryXmlBuilder::ReadWords(const uint8_t* at, const hash
 // Checks the attributes' encoded names and values and makes the element with
 // a copy of their bytes; it makes the attributes from them when they are
 // first used.
-const uint8_t* tBinaryXmlBuilder::ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out)
+inline const uint8_t* tBinaryXmlBuilder::ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out)
 {
     const uint8_t* const start = at;
     for (size_t i = 0; i < count; ++i) {

@@ -27,8 +27,6 @@ constexpr uint8_t kKindElement    = 0;
 constexpr uint8_t kKindValue      = 1;
 constexpr size_t  kChecksumSize   = 8;
 
-// Value sizes in bytes by type code; strings are variable.
-constexpr size_t kValueSize[BINXML_NONE] = {0, 4, 4, 4, 12, 24, 1};
 
 const hashstring& KeyValue()
 {
@@ -260,12 +258,6 @@ bool ReadByte(tBinaryXmlCursor& cursor, uint8_t& value)
     return true;
 }
 
-uint32_t TakeU32(tBinaryXmlCursor& cursor)
-{
-    const uint8_t* p = cursor.at;
-    cursor.at += 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 inline bool ReadName(tBinaryXmlCursor& cursor, std::string_view& text)
 {
@@ -313,49 +305,81 @@ struct tBinaryXmlBuilder
 
     CXmlArena*             pArena;
     bool                   bLongCounts;
-    const hashstring       empty;
+    // References to the arena taken ahead for the elements to come, and how
+    // many elements took theirs: one count for the whole document instead of
+    // one per element. The reserve never runs out while a failed read
+    // deletes what it made, so the arena cannot die under the reader.
+    size_t                 iReserved;
+    size_t                 iMade = 0;
     hashstring             dictionary[kDictionarySize];
     std::vector<tNameSlot> names = std::vector<tNameSlot>(kNameSlots);
 
     tBinaryXmlBuilder(size_t documentBytes, bool longCounts)
         // A tree takes a few times the bytes it was read from.
-        : pArena(CXmlArena::Create(documentBytes * 4)), bLongCounts(longCounts)
+        : pArena(CXmlArena::Create(documentBytes * 4)), bLongCounts(longCounts),
+          // Every element takes at least two bytes of the document.
+          iReserved(documentBytes / 2 + 1)
     {
+        pArena->AddReferences(iReserved);
         for (int i = 0; i < kDictionarySize; ++i) {
             dictionary[i] = DictionaryHandle(i);
         }
     }
-    ~tBinaryXmlBuilder() { pArena->Release(); }
+    // Gives back the unused reserve and the maker's own reference.
+    ~tBinaryXmlBuilder() { pArena->Release(iReserved - iMade + 1); }
     tBinaryXmlBuilder(const tBinaryXmlBuilder&) = delete;
     tBinaryXmlBuilder& operator=(const tBinaryXmlBuilder&) = delete;
 
-    const hashstring& Intern(const uint8_t* text, size_t length, const uint8_t* end);
-    bool              ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle);
-    bool              ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* storage);
-    bool              ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count);
-    // A new element with `extraBytes` of arena memory right after it.
+    // The reading works on a position held in a register, not on a cursor in
+    // memory: every step of a node depends on the one before, and a store
+    // and load of the position per step would be much of a node's time.
+    // Each step returns where it stopped, or null on failure with sError set.
+    const uint8_t*    pEnd   = nullptr;
+    const char*       sError = nullptr;
+    const uint8_t*    Refuse(const char* error)
+    {
+        if (!sError) {
+            sError = error;
+        }
+        return nullptr;
+    }
+    const hashstring& Intern(const uint8_t* text, size_t length);
+    const hashstring& InternMissed(tNameSlot& slot, const uint8_t* text, size_t length, uint64_t first, uint64_t last);
+    const uint8_t*    ReadTag(const uint8_t* at, const hashstring*& handle);
+    const uint8_t*    ReadText(const uint8_t* at, std::string_view& text);
+    const uint8_t*    ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out);
+    template <size_t kSize>
+    const uint8_t*    ReadWords(const uint8_t* at, const hashstring& tag, uint8_t type, enXml*& out);
+    const uint8_t*    ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out);
+    // A new element with `extraBytes` of arena memory right after it, for
+    // the binary form of its attributes.
     enXml* NewElement(const hashstring& tag, size_t extraBytes)
     {
         char* memory = static_cast<char*>(pArena->Allocate(kXmlElementHeader + sizeof(enXml) + extraBytes));
         *reinterpret_cast<CXmlArena**>(memory) = pArena;
         enXml* element = ::new (memory + kXmlElementHeader) enXml(tag);
-        pArena->AddReference();
+        if (iMade == iReserved) {
+            pArena->AddReferences(1);
+            ++iReserved;
+        }
+        ++iMade;
         return element;
     }
-    // The node and its subtree, owned by the caller; null on failure.
-    enXml* ReadNode(tBinaryXmlCursor& cursor);
-    std::unique_ptr<enXml> ReadRoot(tBinaryXmlCursor& cursor) { return std::unique_ptr<enXml>(ReadNode(cursor)); }
+    static char* ExtraBytes(enXml* element) { return reinterpret_cast<char*>(element) + sizeof(enXml); }
+    // The element keeps `bytes` (its extra bytes) as the binary form of its
+    // attributes, of the kind `type`, until they are looked at.
+    static void KeepCompact(enXml& element, char* bytes, uint8_t type)
+    {
+        element.m_attributes.UseBorrowedStorage(bytes, 0);
+        element.m_compactType = type;
+    }
+    // The node and its subtree into `out`, owned by the caller.
+    const uint8_t* ReadNode(const uint8_t* at, int depth, enXml*& out);
+    // The node at the cursor, which moves past it; null on failure.
+    std::unique_ptr<enXml> ReadRoot(tBinaryXmlCursor& cursor);
 };
 
 namespace {
-
-// Restores the depth on every way out of a node.
-struct tDepthGuard
-{
-    tBinaryXmlCursor& cursor;
-    explicit tDepthGuard(tBinaryXmlCursor& c) : cursor(c) { ++cursor.depth; }
-    ~tDepthGuard() { --cursor.depth; }
-};
 
 // One reading of the tree from `offset`; null when it fails.
 std::unique_ptr<enXml> ReadAt(const uint8_t* body, size_t size, size_t offset, bool version2, const char** error)
@@ -398,228 +422,300 @@ constexpr tNameMasks kNameMasks;
 
 }  // namespace
 
-const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length, const uint8_t* end)
+inline const hashstring& tBinaryXmlBuilder::Intern(const uint8_t* text, size_t length)
 {
     // A name is keyed by its length and its first sixteen bytes, which hold
     // all of most names; longer ones are compared in full on a hit. Loading
     // sixteen bytes whatever the length keeps this free of branches on it,
     // so where fewer are left the bytes are gathered one by one.
-    uint64_t words[2] = {0, 0};
+    uint64_t     first     = 0;
+    uint64_t     last      = 0;
     const size_t keyLength = length < 16 ? length : 16;
-    if (end - text >= 16) {
-        std::memcpy(words, text, 16);
-        words[0] &= kNameMasks[keyLength][0];
-        words[1] &= kNameMasks[keyLength][1];
+    if (pEnd - text >= 16) {
+        std::memcpy(&first, text, 8);
+        std::memcpy(&last, text + 8, 8);
+        first &= kNameMasks[keyLength][0];
+        last &= kNameMasks[keyLength][1];
     } else {
+        uint64_t words[2] = {0, 0};
         std::memcpy(words, text, keyLength);
+        first = words[0];
+        last  = words[1];
     }
     // One multiply: the slot load waits on this, and a few dozen names need
     // no stronger mix (a collision only costs a lookup in the pool).
-    const uint64_t hash = (words[0] ^ (words[1] << 29 | words[1] >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
+    const uint64_t hash = (first ^ (last << 29 | last >> 35) ^ length) * 0x9E3779B97F4A7C15ull;
     static_assert(kNameSlots == 512, "the slot is the top nine bits of the hash");
     tNameSlot& slot = names[hash >> 55];
-    if (slot.iLength == length && slot.iFirst == words[0] && slot.iLast == words[1] &&
+    // One branch for the usual hit.
+    if (((slot.iLength ^ length) | (slot.iFirst ^ first) | (slot.iLast ^ last)) == 0 &&
         (length <= 16 || std::memcmp(slot.pText, text, length) == 0)) {
         return slot.handle;
     }
-    // A collision replaces the older name; either way the pool has the truth.
-    slot.iFirst  = words[0];
-    slot.iLast   = words[1];
+    return InternMissed(slot, text, length, first, last);
+}
+
+// A collision replaces the older name; either way the pool has the truth.
+const hashstring& tBinaryXmlBuilder::InternMissed(tNameSlot& slot, const uint8_t* text, size_t length, uint64_t first,
+                                                  uint64_t last)
+{
+    slot.iFirst  = first;
+    slot.iLast   = last;
     slot.iLength = length;
     slot.pText   = text;
     slot.handle  = hashstring(std::string_view(reinterpret_cast<const char*>(text), length));
     return slot.handle;
 }
 
-// A name as a handle: dictionary codes map to pre-interned handles. The name
-// encoding is read here again, inline, because every node and attribute
-// goes through it.
-bool tBinaryXmlBuilder::ReadNameHandle(tBinaryXmlCursor& cursor, hashstring& handle)
+// An element's name as a handle: dictionary codes map to pre-interned
+// handles. An empty name (a code past the dictionary, no bytes, or a first
+// byte of zero, where the pool ends a name) is refused from the bytes, so
+// nothing waits on the handle.
+inline const uint8_t* tBinaryXmlBuilder::ReadTag(const uint8_t* at, const hashstring*& handle)
 {
-    if (cursor.at >= cursor.end) {
-        return Fail(cursor, "a read past the end");
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
-    const uint8_t first = *cursor.at;
+    const uint8_t first = *at;
     if (first >= kDictionaryCode) {
-        ++cursor.at;
         const int index = first - kDictionaryCode;
-        handle = index < kDictionarySize ? dictionary[index] : empty;
-        return true;
+        if (index >= kDictionarySize) {
+            return Refuse("an element without a name");
+        }
+        handle = &dictionary[index];
+        return at + 1;
     }
-    if (Left(cursor) < 2) {
-        cursor.at = cursor.end;
-        return Fail(cursor, "a read past the end");
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
     }
-    const size_t length = (size_t(first) << 8) | cursor.at[1];
-    cursor.at += 2;
-    if (length > Left(cursor)) {
-        return Fail(cursor, "a read past the end");
+    const size_t length = (size_t(first) << 8) | at[1];
+    at += 2;
+    if (length > static_cast<size_t>(pEnd - at)) {
+        return Refuse("a read past the end");
     }
-    handle = Intern(cursor.at, length, cursor.end);
-    cursor.at += length;
-    return true;
+    if (length == 0 || *at == 0) {
+        return Refuse("an element without a name");
+    }
+    handle = &Intern(at, length);
+    return at + length;
 }
 
-bool tBinaryXmlBuilder::ReadValue(tBinaryXmlCursor& cursor, enXml& element, char* const storage)
+// One name encoding as text (codes past the dictionary read as "").
+inline const uint8_t* tBinaryXmlBuilder::ReadText(const uint8_t* at, std::string_view& text)
 {
-    uint8_t type = 0;
-    if (!ReadByte(cursor, type)) {
-        return false;
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
+    const uint8_t first = *at;
+    if (first >= kDictionaryCode) {
+        const int index = first - kDictionaryCode;
+        text = index < kDictionarySize ? kDictionary[index] : std::string_view();
+        return at + 1;
+    }
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
+    }
+    const size_t length = (size_t(first) << 8) | at[1];
+    at += 2;
+    if (length > static_cast<size_t>(pEnd - at)) {
+        return Refuse("a read past the end");
+    }
+    text = std::string_view(reinterpret_cast<const char*>(at), length);
+    return at + length;
+}
+
+inline const uint8_t* tBinaryXmlBuilder::ReadValue(const uint8_t* at, const hashstring& tag, enXml*& out)
+{
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
+    }
+    const uint8_t type = *at++;
     if (type >= BINXML_NONE) {
-        return Fail(cursor, "a value type above 6");
+        return Refuse("a value type above 6");
     }
-    // Room for the one attribute "Value"; until it is made, the same memory
-    // holds the value's binary form.
-    static_assert(sizeof(enXmlAttribute) >= 6 * sizeof(uint32_t) &&
-                      sizeof(enXmlAttribute) >= sizeof(enXml::tCompactText),
-                  "a value's binary form must fit where its attribute goes");
+    // The value's binary form comes with the element: one allocation, and
+    // no room for the attribute "Value" until it is made.
     if (type == BINXML_STRING) {
         std::string_view text;
-        if (!BinaryXmlReadName(cursor, text)) {
-            return false;
+        at = ReadText(at, text);
+        if (!at) {
+            return nullptr;
         }
-        char* copy = static_cast<char*>(pArena->Allocate(text.size()));
-        std::memcpy(copy, text.data(), text.size());
-        const enXml::tCompactText compact{copy, text.size()};
-        std::memcpy(storage, &compact, sizeof(compact));
-    } else {
-        const size_t size = kValueSize[type];
-        if (Left(cursor) < size) {
-            return Fail(cursor, "a read past the end");
-        }
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        // The form's words are the machine's: copying a box's worth whatever
-        // the type saves a branch per value (bytes past the value are never
-        // read). A bool is its first byte.
-        std::memcpy(storage, cursor.at, Left(cursor) >= 24 ? 24 : size);
-        cursor.at += size;
-#else
-        if (type == BINXML_BOOL) {
-            *storage = static_cast<char>(*cursor.at++);
-        } else {
-            for (size_t i = 0; i < size; i += 4) {
-                const uint32_t word = TakeU32(cursor);
-                std::memcpy(storage + i, &word, sizeof(word));
-            }
-        }
-#endif
+        const enXml::tCompactText compact{static_cast<uint32_t>(text.size())};
+        enXml* const element = NewElement(tag, sizeof(compact) + text.size());
+        char* const  bytes   = ExtraBytes(element);
+        std::memcpy(bytes, &compact, sizeof(compact));
+        std::memcpy(bytes + sizeof(compact), text.data(), text.size());
+        KeepCompact(*element, bytes, type);
+        out = element;
+        return at;
     }
-    element.m_attributes.UseBorrowedStorage(storage, 1);
-    element.m_compactType = type;
-    return true;
+    // A branch per type, each with a constant size: the next node's place is
+    // then known without waiting on a table.
+    switch (type) {
+    case BINXML_INT:
+    case BINXML_DWORD:
+    case BINXML_FLOAT:
+        return ReadWords<4>(at, tag, type, out);
+    case BINXML_VECTOR3:
+        return ReadWords<12>(at, tag, type, out);
+    case BINXML_BOX:
+        return ReadWords<24>(at, tag, type, out);
+    default:
+        return ReadWords<1>(at, tag, type, out);
+    }
 }
 
-// Checks the attributes' encoded names and values and keeps a copy of their
-// bytes; the element makes the attributes from it when they are first used.
-bool tBinaryXmlBuilder::ReadAttributes(tBinaryXmlCursor& cursor, enXml& element, size_t count)
+template <size_t kSize>
+inline const uint8_t* tBinaryXmlBuilder::ReadWords(const uint8_t* at, const hashstring& tag, uint8_t type, enXml*& out)
 {
-    const uint8_t* const start = cursor.at;
+    static_assert(kSize == 1 || kSize % 4 == 0, "a byte or whole words");
+    if (static_cast<size_t>(pEnd - at) < kSize) {
+        return Refuse("a read past the end");
+    }
+    enXml* const element = NewElement(tag, kSize);
+    char* const  bytes   = ExtraBytes(element);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The form's words are the machine's.
+    std::memcpy(bytes, at, kSize);
+#else
+    if (kSize == 1) {
+        *bytes = static_cast<char>(*at);
+    } else {
+        for (size_t i = 0; i < kSize; i += 4) {
+            const uint32_t word = uint32_t(at[i]) | uint32_t(at[i + 1]) << 8 | uint32_t(at[i + 2]) << 16 |
+                                  uint32_t(at[i + 3]) << 24;
+            std::memcpy(bytes + i, &word, sizeof(word));
+        }
+    }
+#endif
+    KeepCompact(*element, bytes, type);
+    out = element;
+    return at + kSize;
+}
+
+// Checks the attributes' encoded names and values and makes the element with
+// a copy of their bytes; it makes the attributes from them when they are
+// first used.
+inline const uint8_t* tBinaryXmlBuilder::ReadAttributes(const uint8_t* at, const hashstring& tag, size_t count, enXml*& out)
+{
+    const uint8_t* const start = at;
     for (size_t i = 0; i < count; ++i) {
         std::string_view key;
         std::string_view value;
-        if (!ReadName(cursor, key) || !ReadName(cursor, value)) {
-            return false;
+        at = ReadText(at, key);
+        if (!at) {
+            return nullptr;
+        }
+        at = ReadText(at, value);
+        if (!at) {
+            return nullptr;
         }
         // The pool ends a name at a zero byte, so one that starts with it is
         // empty too.
         if (key.empty() || key[0] == '\0') {
-            return Fail(cursor, "an attribute without a name");
+            return Refuse("an attribute without a name");
         }
     }
-    const size_t bytes = static_cast<size_t>(cursor.at - start);
-    if (bytes > UINT32_MAX) {
-        return Fail(cursor, "attributes larger than the form counts");
+    const size_t size = static_cast<size_t>(at - start);
+    if (size > UINT32_MAX || count > UINT32_MAX) {
+        return Refuse("attributes larger than the form counts");
     }
-    // Storage for the attributes to come, its first bytes holding where
-    // their encoded form is until then.
-    static_assert(sizeof(enXmlAttribute) >= sizeof(enXml::tCompactAttributes), "the header must fit");
-    void* const storage = pArena->Allocate(count * sizeof(enXmlAttribute));
-    auto*       copy    = static_cast<uint8_t*>(pArena->Allocate(bytes));
-    std::memcpy(copy, start, bytes);
-    const enXml::tCompactAttributes compact{copy, static_cast<uint32_t>(bytes), static_cast<uint32_t>(count)};
-    std::memcpy(storage, &compact, sizeof(compact));
-    element.m_attributes.UseBorrowedStorage(storage, count);
-    element.m_compactType = enXml::kCompactAttributes;
-    return true;
+    const enXml::tCompactAttributes compact{static_cast<uint32_t>(count), static_cast<uint32_t>(size)};
+    enXml* const element = NewElement(tag, sizeof(compact) + size);
+    char* const  bytes   = ExtraBytes(element);
+    std::memcpy(bytes, &compact, sizeof(compact));
+    std::memcpy(bytes + sizeof(compact), start, size);
+    KeepCompact(*element, bytes, enXml::kCompactAttributes);
+    out = element;
+    return at;
 }
 
-enXml* tBinaryXmlBuilder::ReadNode(tBinaryXmlCursor& cursor)
+const uint8_t* tBinaryXmlBuilder::ReadNode(const uint8_t* at, const int depth, enXml*& out)
 {
-    const tDepthGuard guard(cursor);
-    if (cursor.depth > kBinaryXmlMaxDepth) {
-        Fail(cursor, "nesting deeper than 256 elements");
+    if (depth > kBinaryXmlMaxDepth) {
+        return Refuse("nesting deeper than 256 elements");
+    }
+    // Points into the dictionary or the name table, unchanged until the next
+    // name is read, by which time the element has its copy.
+    const hashstring* tag = nullptr;
+    at = ReadTag(at, tag);
+    if (!at) {
         return nullptr;
     }
-    hashstring name;
-    if (!ReadNameHandle(cursor, name)) {
-        return nullptr;
+    if (at >= pEnd) {
+        return Refuse("a read past the end");
     }
-    if (name == empty) {
-        Fail(cursor, "an element without a name");
-        return nullptr;
-    }
-    uint8_t kind = 0;
-    if (!ReadByte(cursor, kind)) {
-        return nullptr;
-    }
+    const uint8_t kind = *at++;
     if (kind == kKindValue) {
-        // The value's storage comes with the element: one allocation.
-        enXml* element = NewElement(name, sizeof(enXmlAttribute));
-        if (!ReadValue(cursor, *element, reinterpret_cast<char*>(element) + sizeof(enXml))) {
-            delete element;
-            return nullptr;
-        }
-        return element;
+        return ReadValue(at, *tag, out);
     }
-    // An unknown kind: the element keeps its name only.
-    std::unique_ptr<enXml> element(NewElement(name, 0));
     if (kind != kKindElement) {
-        return element.release();
+        // An unknown kind: the element keeps its name only.
+        out = NewElement(*tag, 0);
+        return at;
     }
 
-    uint8_t first = 0;
-    if (!ReadByte(cursor, first)) {
-        return nullptr;
-    }
     uint64_t attributeCount = 0;
     uint64_t childCount     = 0;
+    if (pEnd - at < 2) {
+        return Refuse("a read past the end");
+    }
+    const uint8_t first = *at;
     if (bLongCounts && first == kLongCounts) {
-        if (Left(cursor) < 8) {
-            Fail(cursor, "a read past the end");
-            return nullptr;
+        if (pEnd - at < 9) {
+            return Refuse("a read past the end");
         }
-        attributeCount = TakeU32(cursor);
-        childCount     = TakeU32(cursor);
+        attributeCount = uint32_t(at[1]) | uint32_t(at[2]) << 8 | uint32_t(at[3]) << 16 | uint32_t(at[4]) << 24;
+        childCount     = uint32_t(at[5]) | uint32_t(at[6]) << 8 | uint32_t(at[7]) << 16 | uint32_t(at[8]) << 24;
+        at += 9;
     } else {
-        uint8_t second = 0;
-        if (!ReadByte(cursor, second)) {
-            return nullptr;
-        }
         attributeCount = first & 0x3F;
-        childCount     = second + ((first & 0xC0u) << 2);
+        childCount     = at[1] + ((first & 0xC0u) << 2);
+        at += 2;
     }
     // An attribute takes at least two bytes (a coded name, a coded value), a
     // child at least two (a coded name, a kind), so counts beyond that are
     // damage, found before anything is allocated for them.
-    if (2 * (attributeCount + childCount) > Left(cursor)) {
-        Fail(cursor, "counts larger than the bytes left");
-        return nullptr;
+    if (2 * (attributeCount + childCount) > static_cast<uint64_t>(pEnd - at)) {
+        return Refuse("counts larger than the bytes left");
     }
-    if (attributeCount > 0 && !ReadAttributes(cursor, *element, static_cast<size_t>(attributeCount))) {
-        return nullptr;
+    enXml* element = nullptr;
+    if (attributeCount > 0) {
+        at = ReadAttributes(at, *tag, static_cast<size_t>(attributeCount), element);
+        if (!at) {
+            return nullptr;
+        }
+    } else {
+        element = NewElement(*tag, 0);
     }
     for (uint64_t i = 0; i < childCount; ++i) {
-        enXml* child = ReadNode(cursor);
-        if (!child) {
+        enXml* child = nullptr;
+        at = ReadNode(at, depth + 1, child);
+        if (!at) {
+            delete element;
             return nullptr;
         }
         // Made just now: no old parent to leave, no cycle to look for.
         element->AppendNewChild(child);
     }
-    return element.release();
+    out = element;
+    return at;
 }
 
+
+std::unique_ptr<enXml> tBinaryXmlBuilder::ReadRoot(tBinaryXmlCursor& cursor)
+{
+    pEnd              = cursor.end;
+    enXml*         root = nullptr;
+    const uint8_t* at   = ReadNode(cursor.at, cursor.depth + 1, root);
+    if (!at) {
+        Fail(cursor, sError ? sError : "an unreadable node");
+        return nullptr;
+    }
+    cursor.at = at;
+    return std::unique_ptr<enXml>(root);
+}
 
 int BinaryXmlFindDictionaryName(std::string_view text)
 {

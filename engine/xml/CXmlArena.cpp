@@ -32,9 +32,10 @@ CXmlArena::~CXmlArena()
     }
 }
 
-void CXmlArena::Release()
+void CXmlArena::Release(size_t count)
 {
-    if (--m_references == 0) {
+    m_references -= count;
+    if (m_references == 0) {
         delete this;
     }
 }

@@ -33,8 +33,15 @@ public:
     }
 
     void AddReference() { ++m_references; }
+    void AddReferences(size_t count) { m_references += count; }
     // Frees the arena with its last reference.
-    void Release();
+    void Release(size_t count = 1);
+
+    // The arena an element's memory lives in, or null for the heap.
+    static CXmlArena* OfElement(const void* element)
+    {
+        return *reinterpret_cast<CXmlArena* const*>(static_cast<const char*>(element) - kXmlElementHeader);
+    }
 
     size_t GetReferenceCount() const { return m_references; }
 

@@ -287,27 +287,22 @@ enXmlAttribute& enXmlAttributeList::emplace_back(const hashstring& key, std::str
     return *attribute;
 }
 
-void enXmlAttributeList::UseBorrowedStorage(void* memory, size_t count)
-{
-    m_data     = static_cast<enXmlAttribute*>(memory);
-    m_size     = 0;
-    m_capacity = static_cast<uint32_t>(count) | kBorrowed;
-}
-
 void enXml::ResolveCompactValueSlow() const
 {
     // Logically const: the text is what the element held all along.
-    auto&         self    = const_cast<enXml&>(*this);
-    const uint8_t type    = m_compactType;
-    void* const   storage = m_attributes.GetStorage();
-    self.m_compactType    = kNoCompactValue;
+    auto&                self   = const_cast<enXml&>(*this);
+    const uint8_t        type   = m_compactType;
+    const uint8_t* const bytes  = static_cast<const uint8_t*>(m_attributes.GetStorage());
+    CXmlArena* const     arena  = CXmlArena::OfElement(this);
+    self.m_compactType          = kNoCompactValue;
     if (type == kCompactAttributes) {
         tCompactAttributes compact;
-        std::memcpy(&compact, storage, sizeof(compact));
-        // The reader checked these bytes; the storage has room for them all.
+        std::memcpy(&compact, bytes, sizeof(compact));
+        self.m_attributes.UseBorrowedStorage(arena->Allocate(compact.iCount * sizeof(enXmlAttribute)), compact.iCount);
+        // The reader checked these bytes.
         tBinaryXmlCursor cursor;
-        cursor.at  = compact.pBytes;
-        cursor.end = compact.pBytes + compact.iBytes;
+        cursor.at  = bytes + sizeof(compact);
+        cursor.end = cursor.at + compact.iBytes;
         for (uint32_t i = 0; i < compact.iCount; ++i) {
             std::string_view key;
             std::string_view value;
@@ -317,29 +312,31 @@ void enXml::ResolveCompactValueSlow() const
         }
         return;
     }
+    self.m_attributes.UseBorrowedStorage(arena->Allocate(sizeof(enXmlAttribute)), 1);
     if (type == BINXML_STRING) {
         tCompactText compact;
-        std::memcpy(&compact, storage, sizeof(compact));
-        self.m_attributes.emplace_back(KeyValue(), std::string(compact.pText, compact.iLength));
+        std::memcpy(&compact, bytes, sizeof(compact));
+        const char* const text = reinterpret_cast<const char*>(bytes + sizeof(compact));
+        self.m_attributes.emplace_back(KeyValue(), std::string(text, compact.iLength));
         return;
     }
-    uint32_t words[6];
-    std::memcpy(words, storage, sizeof(words));
+    if (type == BINXML_BOOL) {
+        self.m_attributes.emplace_back(KeyValue(), FormatBool(bytes[0] != 0));
+        return;
+    }
+    const int count = type == BINXML_BOX ? 6 : (type == BINXML_VECTOR3 ? 3 : 1);
+    uint32_t  words[6];
+    std::memcpy(words, bytes, count * sizeof(uint32_t));
     float fields[6];
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < count; ++i) {
         fields[i] = WordFloat(words[i]);
     }
     std::string text;
     switch (type) {
-    case BINXML_INT:     text = FormatInt(static_cast<int32_t>(words[0])); break;
-    case BINXML_DWORD:   text = FormatDword(words[0]); break;
-    case BINXML_FLOAT:   text = FormatFloats(fields, 1); break;
-    case BINXML_VECTOR3: text = FormatFloats(fields, 3); break;
-    case BINXML_BOX:     text = FormatFloats(fields, 6); break;
-    case BINXML_BOOL:    text = FormatBool(*static_cast<const uint8_t*>(storage) != 0); break;
-    default:             break;
+    case BINXML_INT:   text = FormatInt(static_cast<int32_t>(words[0])); break;
+    case BINXML_DWORD: text = FormatDword(words[0]); break;
+    default:           text = FormatFloats(fields, count); break;   // float, vector, box
     }
-    // The storage has room for the one attribute the words stood for.
     self.m_attributes.emplace_back(KeyValue(), std::move(text));
 }
 

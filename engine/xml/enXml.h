@@ -65,10 +65,15 @@ public:
     void clear();
 
     // Storage for `count` attributes owned by someone else; the list must
-    // have no storage yet. For the document reader.
-    void UseBorrowedStorage(void* memory, size_t count);
-    // The borrowed storage's bytes, for a value kept in compact form while
-    // the list is empty.
+    // hold no attributes and no storage of its own. For the document reader.
+    void UseBorrowedStorage(void* memory, size_t count)
+    {
+        m_data     = static_cast<enXmlAttribute*>(memory);
+        m_size     = 0;
+        m_capacity = static_cast<uint32_t>(count) | kBorrowed;
+    }
+    // The borrowed storage's bytes, for attributes kept in compact form
+    // while the list is empty.
     void* GetStorage() const { return m_data; }
 
 private:
@@ -221,26 +226,27 @@ private:
     hashstring_filename m_fileName;   // meaningful on a document root only
 
     // An element read from a document keeps its attributes in their binary
-    // form, in the attribute list's storage (the list empty), until something
-    // looks at them; then they become what the reader's setters would have
-    // made: for a value node the attribute "Value" with the text the typed
-    // set writes, for an element its attributes in order. Reading a document
-    // then costs no text formatting, interning or string copies for values
-    // nobody asks for. Kinds: a value type code (BINXML_STRING is a
-    // tCompactText, the numbers their words), kCompactAttributes, or
-    // kNoCompactValue once resolved (or never compact).
+    // form, in bytes of the document's arena right after the element (the
+    // attribute list borrows them with no room and no attributes), until
+    // something looks at them; then they become what the reader's setters
+    // would have made: for a value node the attribute "Value" with the text
+    // the typed set writes, for an element its attributes in order, in
+    // storage taken from the arena then. Reading a document then costs no
+    // text formatting, interning or string copies for values nobody asks
+    // for, and no room for attributes not yet made. Kinds: a value type code
+    // (BINXML_STRING is a tCompactText and the text, the numbers their
+    // words), kCompactAttributes (a tCompactAttributes and the encoded names
+    // and values), or kNoCompactValue once resolved (or never compact).
     static constexpr uint8_t kCompactAttributes = 0x10;
     static constexpr uint8_t kNoCompactValue    = 0xFF;
     struct tCompactText
     {
-        const char* pText;
-        size_t      iLength;
+        uint32_t iLength;
     };
     struct tCompactAttributes
     {
-        const uint8_t* pBytes;   // the attributes' encoded names and values
-        uint32_t       iBytes;
-        uint32_t       iCount;
+        uint32_t iCount;
+        uint32_t iBytes;
     };
     mutable uint8_t m_compactType = kNoCompactValue;
 

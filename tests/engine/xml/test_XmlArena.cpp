@@ -261,3 +261,50 @@ TEST(XmlArena, NamesAlikeInTheirFirstBytesStayApart)
     const std::unique_ptr<enXml> read = Read(Write(*root));
     ExpectSameTree(*read, *root);
 }
+
+TEST(XmlArena, EachReadingKnowsOnlyItsOwnNames)
+{
+    // The same places hold other names of the same lengths in the second
+    // document, and long names differ only past their first sixteen bytes.
+    auto MakeRoot = [](const char* first, const char* second, const char* longName) {
+        auto root = std::make_unique<enXml>("Root");
+        root->AddChild(first)->SetStringAttribute(first, second);
+        root->AddChild(second)->SetIntSubParameter("iCount", 3);
+        root->AddChild(longName);
+        return root;
+    };
+    const std::unique_ptr<enXml> a = MakeRoot("Alpha", "Omega", "ALongNameSharedUpToHereA");
+    const std::unique_ptr<enXml> b = MakeRoot("Omega", "Alpha", "ALongNameSharedUpToHereB");
+    const tBytes                 bytesA = Write(*a);
+    const tBytes                 bytesB = Write(*b);
+    for (int round = 0; round < 2; ++round) {
+        // Texts and whole numbers only: the built trees are what reads give.
+        ExpectSameTree(*Read(bytesA), *a);
+        ExpectSameTree(*Read(bytesB), *b);
+    }
+}
+
+TEST(XmlArena, ReadingANodeMovesTheCursorPastIt)
+{
+    // Two trees' nodes back to back, without version bytes or checksums.
+    const std::unique_ptr<enXml> first  = MakeTree();
+    auto                         second = std::make_unique<enXml>("Second");
+    second->SetFloatSubParameter("fSpeed", 2.5f);
+    const tBytes a = Write(*first);
+    const tBytes b = Write(*second);
+    tBytes       nodes(a.begin() + 1, a.end() - 8);
+    nodes.insert(nodes.end(), b.begin() + 1, b.end() - 8);
+
+    tBinaryXmlCursor cursor;
+    cursor.at  = nodes.data();
+    cursor.end = nodes.data() + nodes.size();
+    const std::unique_ptr<enXml> readFirst = BinaryXmlReadNodeV2(cursor);
+    ASSERT_NE(readFirst, nullptr);
+    EXPECT_EQ(cursor.at, nodes.data() + (a.size() - 9));
+    const std::unique_ptr<enXml> readSecond = BinaryXmlReadNodeV2(cursor);
+    ASSERT_NE(readSecond, nullptr);
+    EXPECT_EQ(cursor.at, cursor.end);
+    EXPECT_EQ(cursor.sError, nullptr);
+    ExpectSameTree(*readFirst, *ExpectedAfterReading(*first));
+    ExpectSameTree(*readSecond, *ExpectedAfterReading(*second));
+}

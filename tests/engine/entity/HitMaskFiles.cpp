@@ -7,6 +7,7 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/texture/CTextureCache.h"
 #include "engine/texture/RenderServices.h"
+#include "tests/support/TestImages.h"
 
 namespace {
 
@@ -14,17 +15,11 @@ namespace {
 // left at 0, the others are opaque white.
 std::string MaskTga(const std::vector<std::pair<int, int>>& holes)
 {
-    std::string tga(18, '\0');
-    tga[2] = 2;                      // uncompressed true colour
-    tga[12] = 4;
-    tga[14] = 4;
-    tga[16] = 32;
-    tga[17] = 0x28;                  // 8 alpha bits, top row first
-    std::string pixels(64, '\xFF');
+    std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
     for (const auto& hole : holes) {
-        pixels.replace(static_cast<size_t>((hole.second * 4 + hole.first) * 4), 4, 4, '\0');
+        pixels[static_cast<size_t>(hole.second * 4 + hole.first)] = 0;
     }
-    return tga + pixels;
+    return MakeTgaPixels(4, 4, pixels);
 }
 
 // A unit quad in the mesh's x-z plane (local x and y in 0..1), texture

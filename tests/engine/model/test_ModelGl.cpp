@@ -11,6 +11,7 @@
 #include "tests/engine/platform/render/RenderTestDevice.h"
 #include "tests/engine/texture/ResourceTestWorld.h"
 #include "tests/support/CTempFolder.h"
+#include "tests/support/TestImages.h"
 
 // A textured .x model through the X-model cache and the texture cache, drawn
 // on the GL device as the game draws it: the file mirrors x, the view mirrors
@@ -23,21 +24,13 @@ constexpr uint32_t kSize = 64;
 std::string QuadrantTga()
 {
     const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};   // TL, TR, BL, BR
-    std::string    out(18, '\0');
-    out[2]  = 2;
-    out[12] = 4;
-    out[14] = 4;
-    out[16] = 32;
-    out[17] = 0x28;
+    std::vector<uint32_t> pixels;
     for (uint32_t y = 0; y < 4; ++y) {
         for (uint32_t x = 0; x < 4; ++x) {
-            const uint32_t c = colours[(y / 2) * 2 + x / 2];
-            for (int i = 0; i < 4; ++i) {
-                out.push_back(static_cast<char>(c >> (8 * i)));
-            }
+            pixels.push_back(colours[(y / 2) * 2 + x / 2]);
         }
     }
-    return out;
+    return MakeTgaPixels(4, 4, pixels);
 }
 
 class ModelGl : public ::testing::Test

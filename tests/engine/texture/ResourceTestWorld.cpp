@@ -151,24 +151,3 @@ std::string MakeDds(uint32_t width, uint32_t height, uint32_t argb)
     return out;
 }
 
-std::string MakeTga(uint32_t width, uint32_t height, uint32_t argb)
-{
-    return MakeTgaPixels(width, height, std::vector<uint32_t>(width * height, argb));
-}
-
-std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
-{
-    // Uncompressed 32-bit true colour, top row first.
-    std::string out(18, '\0');
-    out[2]  = 2;
-    out[12] = static_cast<char>(width & 0xFF);
-    out[13] = static_cast<char>(width >> 8);
-    out[14] = static_cast<char>(height & 0xFF);
-    out[15] = static_cast<char>(height >> 8);
-    out[16] = 32;
-    out[17] = 0x28;            // 8 alpha bits, top-left origin
-    for (const uint32_t pixel : argb) {
-        Put32(out, pixel);
-    }
-    return out;
-}

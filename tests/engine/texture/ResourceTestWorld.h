@@ -9,6 +9,7 @@
 #include "engine/platform/render/CNullRenderDevice.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
+#include "tests/support/TestImages.h"
 
 // A program folder of its own (a temporary folder), a null device and a log
 // capturing every level, wired into the renderer's services; the frame
@@ -41,6 +42,4 @@ protected:
 
 // Small image files: a W x H image of one ARGB colour.
 std::string MakeDds(uint32_t width, uint32_t height, uint32_t argb);
-std::string MakeTga(uint32_t width, uint32_t height, uint32_t argb);
-// A W x H uncompressed 32-bit TGA of these ARGB pixels, top row first.
-std::string MakeTgaPixels(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
+

@@ -30,6 +30,9 @@ const char* const kMoneyPath = "Game\\iMoney";
 const char* const kNewToolsPath = "Game\\Tools\\sGotNewTools";
 const char* const kNewAbilitiesPath = "Game\\Abilities\\sGotNewAbilities";
 
+// Slot numbers a bag may plausibly have; others are interned at each call.
+constexpr size_t kMaxCachedSlotNames = 1024;
+
 const hashstring kItemID("sItemID");
 const hashstring kAmount("iAmount");
 const hashstring kRecipe("sRecipe");
@@ -45,9 +48,20 @@ const CGameAssets::tItem* FindItem(const std::string& id)
     return CGameAssets::Instance().FindItem(hashstring(id));
 }
 
-hashstring SlotName(int32_t number)
+// "Slot%i", interned once per number.
+const hashstring& SlotName(int32_t number)
 {
-    return hashstring(FormatString("Slot%i", number));
+    static std::vector<hashstring> s_names;
+    const size_t index = size_t(std::max(number, 0));
+    while (s_names.size() <= index && s_names.size() < kMaxCachedSlotNames) {
+        s_names.emplace_back(FormatString("Slot%zu", s_names.size()));
+    }
+    if (index < s_names.size()) {
+        return s_names[index];
+    }
+    static hashstring s_other;
+    s_other = hashstring(FormatString("Slot%i", number));
+    return s_other;
 }
 
 // A slot as the walks see it: an absent identifier is a free slot and an
@@ -384,13 +398,26 @@ void CInventoryManager::CompactSlots()
     if (!slots || slotCount <= 1 || capacity <= 0) {
         return;
     }
-    int32_t i = 1;
-    while (i < slotCount) {
-        enXml* target = slots->FindChild(SlotName(i));
-        if (!target) {
-            return;
+    // The slots by number, read once: the moves below work on the values and
+    // write back only what changed. Slots end at the first missing number.
+    struct tEntry
+    {
+        enXml* slot = nullptr;
+        tSlot  value;
+        bool   changed = false;
+    };
+    std::vector<tEntry> entries;
+    for (int32_t number = 1; number <= slotCount; ++number) {
+        enXml* slot = slots->FindChild(SlotName(number));
+        if (!slot) {
+            break;
         }
-        tSlot into = ReadSlot(*target);
+        entries.push_back(tEntry{slot, ReadSlot(*slot), false});
+    }
+    const size_t present = entries.size();
+    size_t i = 0;
+    while (i + 1 < size_t(slotCount) && i < present) {
+        tSlot& into = entries[i].value;
         if (into.sItemID.empty()) {
             into.iAmount = 0;
         }
@@ -400,12 +427,8 @@ void CInventoryManager::CompactSlots()
             continue;
         }
         bool moved = false;
-        for (int32_t j = i + 1; j <= slotCount; ++j) {
-            enXml* source = slots->FindChild(SlotName(j));
-            if (!source) {
-                break;
-            }
-            tSlot from = ReadSlot(*source);
+        for (size_t j = i + 1; j < present; ++j) {
+            tSlot& from = entries[j].value;
             if (from.sItemID.empty() || from.iAmount <= 0 || (into.iAmount != 0 && from.sItemID != into.sItemID)) {
                 continue;
             }
@@ -416,8 +439,7 @@ void CInventoryManager::CompactSlots()
             if (from.iAmount == 0) {
                 from.sItemID.clear();
             }
-            WriteSlot(*target, into);
-            WriteSlot(*source, from);
+            entries[i].changed = entries[j].changed = true;
             moved = true;
             break;
         }
@@ -425,9 +447,14 @@ void CInventoryManager::CompactSlots()
             continue;
         }
         if (into.iAmount == 0) {
-            return;
+            break;
         }
         ++i;
+    }
+    for (const tEntry& entry : entries) {
+        if (entry.changed) {
+            WriteSlot(*entry.slot, entry.value);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
 #include "Source/Main/GameSubsystems.h"
@@ -69,6 +70,7 @@ void ConnectEngineServices()
     hooks.Music            = &RegisterSoundScriptApi;
     hooks.Frontend         = &RegisterFrontendScriptApi;
     hooks.EntityController = &CEntityController::RegisterScriptAPI;
+    hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

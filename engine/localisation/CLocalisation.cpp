@@ -178,6 +178,67 @@ const std::string& CLocalisation::TranslateString(const std::string& text)
     return entry ? entry->sTranslation : text;
 }
 
+namespace {
+
+bool IsNumberConversion(char c)
+{
+    return c == 'i' || c == 'd';
+}
+
+// "%i" and "%d" are one conversion to a translator.
+bool Fills(const CLocalisation::tFormatArgument& argument, char conversion)
+{
+    return conversion == argument.cConversion ||
+           (IsNumberConversion(conversion) && IsNumberConversion(argument.cConversion));
+}
+
+// The format filled, or false at the first "%" that is not "%%" or the next
+// argument's own plain conversion.
+bool FillFormat(const std::string& format, const std::vector<CLocalisation::tFormatArgument>& arguments,
+                std::string& text)
+{
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            text += format[i];
+            continue;
+        }
+        if (++i == format.size()) {
+            return false;
+        }
+        if (format[i] == '%') {
+            text += '%';
+            continue;
+        }
+        if (next == arguments.size() || !Fills(arguments[next], format[i])) {
+            return false;
+        }
+        text += arguments[next++].sText;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CLocalisation::FormatTranslation(const std::string& key, const std::vector<tFormatArgument>& arguments)
+{
+    std::string text;
+    if (FillFormat(TranslateString(key), arguments, text)) {
+        return text;
+    }
+    if (m_refusedFormats.insert(key).second) {
+        CDebugLog::Instance().LogLevel(1, "Warning: the translation of \"%s\" is no format for its %zu argument(s); "
+                                          "the key is shown with them.",
+                                       key.c_str(), arguments.size());
+    }
+    text = key;
+    for (const tFormatArgument& argument : arguments) {
+        text += ' ';
+        text += argument.sText;
+    }
+    return text;
+}
+
 std::string GetUserDataFolderLanguageLevel()
 {
     CLocalisation::Instance();

@@ -1,8 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/xml/hashstring.h"
 
@@ -42,6 +45,25 @@ public:
     const char*        Translate(const char* text);
     const std::string& TranslateString(const std::string& text);
 
+    // One value for a translated format: the conversion it fills ('s' a
+    // text, 'i' or 'd' a number, written in decimal) and its text.
+    struct tFormatArgument
+    {
+        char        cConversion = 's';
+        std::string sText;
+    };
+    static tFormatArgument TextArgument(std::string text) { return {'s', std::move(text)}; }
+    static tFormatArgument NumberArgument(int32_t number) { return {'i', std::to_string(number)}; }
+
+    // The translation of `key` used as a format and filled with `arguments`,
+    // without handing a translated text to printf: every "%" of it must be
+    // "%%" or, in order, a plain conversion that an argument names (fewer
+    // than the arguments is fine). Anything else (another conversion, flags,
+    // a width, one conversion too many, a "%" at the end) gives the key
+    // followed by the arguments, each after a blank, and is logged once per
+    // key.
+    std::string FormatTranslation(const std::string& key, const std::vector<tFormatArgument>& arguments);
+
     size_t GetEntryCount() const { return m_entries.size(); }
     // The source text at the front of the table: the one translated last.
     const std::string* GetFrontSource() const { return m_entries.empty() ? nullptr : &m_entries.front().sSource; }
@@ -58,6 +80,9 @@ private:
     std::list<tEntry> m_entries;
     // Keyed by views of the entries' own sources, which never move.
     std::unordered_map<std::string_view, std::list<tEntry>::iterator> m_index;
+
+    // Keys whose translation was refused as a format, so each is logged once.
+    std::unordered_set<std::string> m_refusedFormats;
 
     void          Fill(const enXml& document);
     const tEntry* Find(std::string_view text);

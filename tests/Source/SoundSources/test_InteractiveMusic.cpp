@@ -31,14 +31,15 @@ protected:
 
         enXml root("MusicLocations");
         enXml* forest = root.AddChild("Location");
-        forest->SetStringSubParameter("sID", "Forest");
+        forest->SetStringAttribute("sID", "Forest");
         forest->SetStringSubParameter("sMainTheme", "main.wav");
         forest->SetStringSubParameter("sActionTheme", "act.wav");
         forest->SetStringSubParameter("sDangerTheme", "dng.wav");
         forest->SetFloatSubParameter("fMainThemeVolume", 80.0f);
-        forest->SetStringSubParameter("sActionAnimalsList", "wolf,fox");
-        forest->SetStringSubParameter("sDangerAnimalsList", "bear");
+        forest->SetStringAttribute("sActionAnimalsList", "wolf,fox");
+        forest->SetStringAttribute("sDangerAnimalsList", "bear");
         enXml* field = root.AddChild("Location");
+        field->SetStringAttribute("sID", "Field");
         field->SetStringSubParameter("sMainTheme", "other.wav");
         CGameAssets::Instance().ReadMusicLocations(root);
         m_hero.SetGroundPosition(CVector2(50.0f, 50.0f));

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
@@ -228,4 +229,46 @@ TEST_F(LocalisationInstance, ScriptsAndTheUserFolderSeeTheSameTable)
     }
     EXPECT_TRUE(m_log.Contains("is no folder name"));
     CurrentLanguageID = hashstring();
+}
+
+TEST_F(CLocalisationTest, TranslatedFormatsAreFilledOnlyWithTheConversionsGiven)
+{
+    const struct
+    {
+        const char* translation;   // null: no entry, the key itself is the format
+        const char* shown;
+        bool        refused;
+    } cases[] = {
+        {"New recipe: %s!", "New recipe: Fish Soup!", false},
+        {"100%% sure: %s", "100% sure: Fish Soup", false},
+        {"Nothing to fill", "Nothing to fill", false},
+        {"%s%s", "pop_gotrecipe Fish Soup", true},
+        {"%n%s", "pop_gotrecipe Fish Soup", true},
+        {"%d apples", "pop_gotrecipe Fish Soup", true},
+        {"%-20s", "pop_gotrecipe Fish Soup", true},
+        {"cut %", "pop_gotrecipe Fish Soup", true},
+        {nullptr, "pop_gotrecipe", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation ? c.translation : "(none)");
+        enXml root("Localisation");
+        if (c.translation) {
+            AddTranslator(root, "pop_gotrecipe", c.translation);
+        }
+        CLocalisation table(root);
+        m_log.Clear();
+        const std::vector<CLocalisation::tFormatArgument> arguments = {CLocalisation::TextArgument("Fish Soup")};
+        EXPECT_EQ(table.FormatTranslation("pop_gotrecipe", arguments), c.shown);
+        EXPECT_EQ(table.FormatTranslation("pop_gotrecipe", arguments), c.shown);
+        EXPECT_EQ(m_log.Count("Warning: the translation of \"pop_gotrecipe\" is no format"), c.refused ? 1 : 0);
+    }
+
+    enXml root("Localisation");
+    AddTranslator(root, "pop_count", "%s: %d (%i)");
+    CLocalisation table(root);
+    EXPECT_EQ(table.FormatTranslation("pop_count", {CLocalisation::TextArgument("Fish"),
+                                                    CLocalisation::NumberArgument(-3),
+                                                    CLocalisation::NumberArgument(7)}),
+              "Fish: -3 (7)");
+    EXPECT_EQ(table.FormatTranslation("pop_count", {CLocalisation::NumberArgument(3)}), "pop_count 3");
 }

@@ -1,0 +1,7 @@
+#include "Source/Trophys/CTrophysManager.h"
+
+CTrophysManager& CTrophysManager::Instance()
+{
+    static CTrophysManager s_instance;
+    return s_instance;
+}

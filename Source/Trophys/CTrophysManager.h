@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/xml/hashstring.h"
+
+// Stand-in for the trophies: every check the game's code calls, doing
+// nothing yet. The progression work replaces this file.
+class CTrophysManager
+{
+public:
+    static CTrophysManager& Instance();
+
+    void CheckPearlerTrophy() {}
+    void CheckAllUpgradesTrophy() {}
+    void CheckFarmerTrophy() {}
+    void CheckPickerTrophies(const hashstring& /*itemID*/) {}
+    void CheckCraftsmanTrophy(int32_t /*amount*/) {}
+    void CheckFullMapTrophy() {}
+    void CheckCookTrophy(const std::string& /*recipeID*/) {}
+    void CheckShamanTrophy(const std::string& /*recipeID*/) {}
+    void CheckMerchantTrophy(int32_t /*amount*/) {}
+    void CheckWoodcutterTrophy() {}
+    void CheckAllCollectionTrophy() {}
+    void CheckFisherTrophy() {}
+    void CheckCrabHunterTrophy(int32_t /*amount*/) {}
+    void CheckBoarHunterTrophy() {}
+    void CheckSnakeHunterTrophy() {}
+    void CheckQuailHunterTrophy() {}
+    void CheckRunnerTrophy(float /*distance*/) {}
+
+    // Once per tick of play.
+    void Update() {}
+    // After a saved game or a profile has been restored.
+    void CommitNewLevels() {}
+};

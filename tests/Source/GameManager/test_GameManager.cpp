@@ -27,6 +27,8 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
+#include "engine/log/CDebugLog.h"
+#include "engine/platform/core/CPlatformFolders.h"
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
 #include "tests/support/CLogCapture.h"
@@ -114,6 +116,7 @@ protected:
     void SetUp() override
     {
         SetUserDataFolder(DiskPathToEnginePath(folder.Path()));
+        CDebugLog::Instance().SetDebugInfoLevel(5);
         CBroker::Instance().DeleteChildren();
         GameManagerLinks() = tGameManagerLinks();
         CBaloonHelpManager::Instance().Reset();
@@ -250,21 +253,29 @@ protected:
     void SetUp() override
     {
         GameManagerTest::SetUp();
+        // Saved entities name their files inside the program folder.
+        CPlatformFolders::SetTestProgramFolder(folder.Path());
         GameManagerLinks().GetGameLogic          = [this]() -> C_AI* { return &gameLogic; };
         GameManagerLinks().GetDynamicLayer       = [this] { return layer; };
         GameManagerLinks().DeleteDynamicEntities = [this] { layer->DeleteChildren(); };
         manager->iCurrentTopic                   = 2;
         CBroker::Instance().SetStringSubParameter("Profile\\sPlayerName", "Ann");
+        CBroker::Instance().SetIntSubParameter("Game\\iGold", 1);
     }
     void TearDown() override
     {
         delete layer;
+        CPlatformFolders::ResetTestFolders();
         GameManagerTest::TearDown();
     }
+    // An entity made from a one-line entity file, as restoring reads it again.
     void AddDynamic(const char* name, CEntity* entity = nullptr)
     {
+        const std::string file = DiskPathToEnginePath(folder.Path()) + "\\" + name + ".xml";
+        enXml(hashstring("Entity")).Save(file);
         entity = entity ? entity : new CEntity();
         entity->SetName(name);
+        entity->SetSourceFileName(hashstring_filename(file));
         layer->AddChild(entity);
     }
 };
@@ -287,7 +298,7 @@ TEST_F(SavedGameTest, EveryPartIsSavedInOrderAndRestoredFromTheFile)
     balloons.SetBoolSubParameter("bHelp3Done", true);
     CBaloonHelpManager::Instance().LoadState(balloons);
 
-    Post("SaveGame");
+    Post("SaveGame(true)");   // movie mode holds an unforced save back
     manager->ProcessCommands();
     const enXml* profile = manager->GetProfile(0);
     ASSERT_NE(profile, nullptr);

@@ -23,10 +23,11 @@ constexpr int kDynamicEntities = 500;
 // per-user folder of its own.
 struct tWorld
 {
+    // The entities are the entity manager's to delete at exit.
     CTempFolder        folder;
-    CEntity            heroEntity;
-    CAIPlayerCharacter player{&heroEntity};
-    CEntity            layer;
+    CEntity*           heroEntity = new CEntity();
+    CAIPlayerCharacter player{heroEntity};
+    CEntity*           layer = new CEntity();
     gaGameManager      manager;
 
     tWorld()
@@ -36,12 +37,12 @@ struct tWorld
         for (int i = 0; i < kDynamicEntities; ++i) {
             CEntity* entity = new CEntity();
             entity->SetName("Crate " + std::to_string(i));
-            layer.AddChild(entity);
+            layer->AddChild(entity);
         }
         for (int i = 0; i < 40; ++i) {
             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlot" + std::to_string(i), i);
         }
-        GameManagerLinks().GetDynamicLayer = [this] { return &layer; };
+        GameManagerLinks().GetDynamicLayer = [this] { return layer; };
         manager.iCurrentTopic              = 1;
         for (int i = 0; i < 5; ++i) {
             manager.CreateProfile("Player " + std::to_string(i));

@@ -270,16 +270,22 @@ bool gaGameManager::SaveProfiles()
     const std::string name = GetProfilesFileName();
     CreateDirectories(GetUserDataFolder() + "\\Profiles");
 
+    // The profiles are lent to the root for the write (a saved game is
+    // large; no copy), and taken back before the root goes.
     enXml root(Keys().Profiles);
     root.SetStringAttribute(Keys().sLastActiveProfile, m_sLastActiveProfile);
     for (const std::unique_ptr<enXml>& profile : m_profiles) {
-        root.AddChild(profile->Clone().release());
+        root.AddChild(profile.get());
     }
     SetFileVersion(root);
     std::vector<uint8_t> bytes;
-    const std::string    file = enXml::DocumentDiskPath(name);
-    std::string          disk, backupDisk;
-    if (!BinaryXmlWriteDocument(root, bytes) || !GetDiskPath(file, disk) || !GetDiskPath(file + ".bak", backupDisk)) {
+    const bool           serialised = BinaryXmlWriteDocument(root, bytes);
+    for (const std::unique_ptr<enXml>& profile : m_profiles) {
+        root.RemoveChild(profile.get());
+    }
+    const std::string file = enXml::DocumentDiskPath(name);
+    std::string       disk, backupDisk;
+    if (!serialised || !GetDiskPath(file, disk) || !GetDiskPath(file + ".bak", backupDisk)) {
         Log().LogLevel(0, "Error: Failed to save profiles to file \"%s\".", name.c_str());
         return false;
     }

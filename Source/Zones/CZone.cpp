@@ -52,13 +52,18 @@ bool CZone::Save(enXml& element) const
     return true;
 }
 
-eZoneLoadResult CZone::Load(const enXml& element)
+void CZone::ReadCells(const enXml& element)
 {
-    element.GetHashStringAttribute("sID", sID);
     element.GetIntAttribute("iTop", iTop);
     element.GetIntAttribute("iBottom", iBottom);
     element.GetIntAttribute("iLeft", iLeft);
     element.GetIntAttribute("iRight", iRight);
+}
+
+eZoneLoadResult CZone::Load(const enXml& element)
+{
+    element.GetHashStringAttribute("sID", sID);
+    ReadCells(element);
     element.GetBoolSubParameter("bActive", bActive);
     element.GetBoolSubParameter("bGlobal", bGlobal);
     ComputeWorldRect();
@@ -70,10 +75,7 @@ bool CZone::InitFromXml(const enXml& element)
     std::string id;
     element.GetStringAttribute("sID", id);
     sID = hashstring(id);
-    element.GetIntAttribute("iTop", iTop);
-    element.GetIntAttribute("iBottom", iBottom);
-    element.GetIntAttribute("iLeft", iLeft);
-    element.GetIntAttribute("iRight", iRight);
+    ReadCells(element);
     element.GetBoolSubParameter("bGlobal", bGlobal);
     ComputeWorldRect();
     return true;

@@ -75,6 +75,10 @@ public:
     tZoneRect  worldRect;
     bool       bActive = true;
     bool       bGlobal = false;   // from the topic's globals file: survives the topic
+
+private:
+    // "iTop", "iBottom", "iLeft", "iRight"; a missing one leaves its field.
+    void ReadCells(const enXml& element);
 };
 
 // A rectangle that the camera's view may not overlap. Its corners are

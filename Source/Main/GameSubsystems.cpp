@@ -3,6 +3,8 @@
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Demo/gaCreditsView.h"
 #include "Source/Demo/gaMusicTracksView.h"
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/Level/CLevelManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
@@ -41,9 +43,22 @@ void CreateTextureCache()
     CTextureCache::Instance().SetFullMipChains(false);
 }
 
-void CreateGameManagerAndLoadProfiles() {}
-void SaveProfiles() {}
-void SetStartingTopic(int /*topic*/) {}
+void CreateGameManagerAndLoadProfiles()
+{
+    tGameManagerLinks& links = GameManagerLinks();
+    links.UnloadLevel        = [] { CLevelManager::Instance().SetCurrentLevel(nullptr); };
+    gaGameManager::Instance().LoadProfiles();
+}
+
+void SaveProfiles()
+{
+    gaGameManager::Instance().SaveProfiles();
+}
+
+void SetStartingTopic(int topic)
+{
+    gaGameManager::Instance().iCurrentTopic = topic;
+}
 void CreateFrontendManager()
 {
     CFrontendManager::Instance().SetSwitchLength(10);
@@ -121,7 +136,10 @@ void CameraTick()
 {
     CCameraManager::Instance().Tick();
 }
-void GameManagerProcessCommands() {}
+void GameManagerProcessCommands()
+{
+    gaGameManager::Instance().ProcessCommands();
+}
 void FrontendUpdate()
 {
     CFrontendManager::Instance().Update();

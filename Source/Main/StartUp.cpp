@@ -19,8 +19,10 @@
 #include "engine/log/CLogDeviceFile.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "engine/components/CAIFootStepsSurface.h"
+#include "engine/components/CAIMovers.h"
 #include "engine/components/CAIPlayOggVideo.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
@@ -77,6 +79,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterVideoComponentClass);
     CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -1,10 +1,15 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/components/CAIFootStepsSurface.h"
+#include "engine/entity/CAIBoot.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
 #include "engine/sound/CMusicManager.h"
+#include "engine/xml/enXml.h"
 
 namespace
 {
@@ -15,6 +20,8 @@ CAIPlayerCharacter::CAIPlayerCharacter(CEntity* owner) : C_AI(owner)
 {
     s_pLive = this;
 }
+
+CAIPlayerCharacter::CAIPlayerCharacter(const enXml& /*element*/) : CAIPlayerCharacter(static_cast<CEntity*>(nullptr)) {}
 
 CAIPlayerCharacter::~CAIPlayerCharacter()
 {
@@ -41,4 +48,48 @@ bool CAIPlayerCharacter::OnAnimationEvent(const char* eventName) const
     }
     CMusicManager::Instance().PlaySoundByName(walk ? walkEvent : runEvent);
     return true;
+}
+
+bool CAIPlayerCharacter::SaveState(enXml& element) const
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g,%g", double(m_p2Ground.x), double(m_p2Ground.y));
+    element.SetStringSubParameter("p2Origin", text);
+    return true;
+}
+
+bool CAIPlayerCharacter::LoadState(const enXml& element)
+{
+    std::string text;
+    if (!element.GetStringSubParameter("p2Origin", text)) {
+        return true;
+    }
+    float x = 0.0f, y = 0.0f;
+    // A damaged value keeps the position the hero has.
+    if (std::sscanf(text.c_str(), "%f,%f", &x, &y) == 2) {
+        m_p2Ground = CVector2(x, y);
+    }
+    return true;
+}
+
+CEntity* ShowFlyingTextAbovePlayer(const std::string& text, uint32_t color)
+{
+    const CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance();
+    if (!player) {
+        return nullptr;
+    }
+    const CVector2& origin = player->GetGroundPosition();
+    CEntity* const  entity = gaEntityManager::Instance().CreateEntityByName(
+        hashstring_entityname("Flying Text Message"), MatrixTranslation(origin.x, origin.y - 100.0f, 0.34f), false);
+    if (!entity) {
+        return nullptr;
+    }
+    entity->SetText(text);
+    entity->SetTextColor(color);
+    return entity;
+}
+
+void RegisterPlayerCharacterClass(CAIBoot& boot)
+{
+    boot.RegisterAIClass("CAIPlayerCharacter", CAIBoot::MakeCreators<CAIPlayerCharacter>());
 }

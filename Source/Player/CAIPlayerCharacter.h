@@ -1,17 +1,31 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "engine/base/MathTypes.h"
 #include "engine/entity/C_AI.h"
 
-// Stand-in for the hero component, reduced to what the sound classes ask of
-// it: whether a hero lives and where it stands on the ground. The player
+class CAIBoot;
+
+// Stand-in for the hero component, reduced to what the sound classes and the
+// game flow ask of it: whether a hero lives, where it stands on the ground
+// (its saved state, "p2Origin"), and the flying texts above it. The player
 // work replaces this file.
 class CAIPlayerCharacter : public C_AI
 {
 public:
     explicit CAIPlayerCharacter(CEntity* owner = nullptr);
+    explicit CAIPlayerCharacter(const enXml& element);
+    explicit CAIPlayerCharacter(CEntity& owner) : CAIPlayerCharacter(&owner) {}
     ~CAIPlayerCharacter() override;
 
     void Tick() override {}
+    bool SaveState(enXml& element) const override;
+    bool LoadState(const enXml& element) override;
+
+    // Kills the pick-ups dropped at the last death; the stand-in hero never
+    // dies, so there are none.
+    void ClearPlayerDroppedItems() {}
 
     // The single live hero, or null.
     static CAIPlayerCharacter* GetLiveInstance();
@@ -28,3 +42,11 @@ public:
 private:
     CVector2 m_p2Ground;
 };
+
+// A short text rising above the hero: "Flying Text Message" made 100 units
+// above the hero's ground position in the text's colour (ARGB). Null without
+// a hero or when the entity cannot be made.
+CEntity* ShowFlyingTextAbovePlayer(const std::string& text, uint32_t color);
+
+// Registers "CAIPlayerCharacter" with the component factory.
+void RegisterPlayerCharacterClass(CAIBoot& boot);

@@ -118,6 +118,7 @@ public:
     const std::string& GetText() const { return m_sDefaultText; }
     void    SetText(std::string text) { m_sDefaultText = std::move(text); }
     uint32_t GetTextColor() const { return m_dwTextColor; }
+    void     SetTextColor(uint32_t color) { m_dwTextColor = color; }
     uint32_t GetTextFlags() const { return m_dwTextFlags; }
     void     SetTextFlags(uint32_t flags) { m_dwTextFlags = flags; }
     // Index of the new plane (a, b, c, d in local space).

@@ -8,7 +8,7 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
-#include "engine/frontend/CAIPosition.h"
+#include "engine/components/CAIPosition.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
@@ -98,7 +98,7 @@ int32_t CAIListBox::AddRow()
         if (cell) {
             const CVector3 point(column.x, column.y + static_cast<float>(index) * m_fTextHeight, column.z);
             CAIPosition* position = new CAIPosition(*cell);
-            position->SetPoint(point);
+            position->SetPosition(point);
             cell->AddSuffixAI(position);
             CMatrix& local = cell->Matrix();
             local.m[3][0] = point.x;

@@ -5,7 +5,7 @@
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/frontend/CAIListBox.h"
-#include "engine/frontend/CAIPosition.h"
+#include "engine/components/CAIPosition.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "tests/engine/frontend/EntityFileFixture.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
@@ -86,7 +86,7 @@ TEST_F(ListBox, RowsAreMadeFromTheTemplateUnderTheOwner)
     ASSERT_EQ(cell->GetSuffixAIs().size(), 1u);
     const CAIPosition* position = dynamic_cast<const CAIPosition*>(cell->GetSuffixAIs()[0]);
     ASSERT_NE(position, nullptr);
-    EXPECT_FLOAT_EQ(position->GetPoint().y, 23.0f);
+    EXPECT_FLOAT_EQ(position->GetPosition().y, 23.0f);
     box->SetCellText(1, 1, "Ada");
     box->SetCellText(1, 2, "ignored");
     box->SetCellText(2, 0, "ignored");

@@ -1,0 +1,7 @@
+#include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
+
+CPickUpObjectsManager& CPickUpObjectsManager::Instance()
+{
+    static CPickUpObjectsManager s_manager;
+    return s_manager;
+}

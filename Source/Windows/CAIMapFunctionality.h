@@ -1,0 +1,18 @@
+#pragma once
+
+// Stand-ins for the map window and the mini map, reduced to what a restored
+// game asks of them; no map exists yet. The windows work replaces this file.
+class CAIMapFunctionality
+{
+public:
+    // Every existing map rebuilds its clouds from the broker.
+    static void RestoreCloudsOfAllMaps() {}
+};
+
+class CAIMiniMap
+{
+public:
+    // Re-applies the topic's visibility to the objects layer; false when no
+    // mini map exists.
+    static bool UpdateObjectsLayer(bool /*force*/) { return false; }
+};

@@ -110,6 +110,9 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         size_t   lights;
         int      leg;
         float    hutZ;
+        uint32_t titleAlpha;
+        bool     pickedShown;
+        std::string pickedText;
     };
     std::vector<tSample> samples;
     std::vector<std::pair<std::string, bool>> deferrable;
@@ -120,10 +123,13 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         }
         const CMatrix& g = wisp->GetGlobalMatrix();
         const CEntity* hut = gaEntityManager::Instance().GetEntityByName("WorldHut");
+        const CEntity* title = gaEntityManager::Instance().GetEntityByName("WorldTitle");
+        const CEntity* picked = gaEntityManager::Instance().GetEntityByName("WorldPicked");
         samples.push_back({tick, CVector3(g.m[3][0], g.m[3][1], g.m[3][2]),
                            CDynamicLightsManager::Instance().GetLights().size(),
                            CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0),
-                           hut ? hut->GetGlobalMatrix().m[3][2] : -1.0f});
+                           hut ? hut->GetGlobalMatrix().m[3][2] : -1.0f, title ? title->GetAlpha() : 999u,
+                           picked && picked->IsVisibleGlobal(), picked ? picked->GetText() : "(none)"});
         if (tick == 99) {
             // A model the deferral renderer refuses is drawn at once from
             // then on and loses its flag: still set, it went into batches.
@@ -179,6 +185,15 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
     EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "WorldHut");
     EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iPicks", 0), 1);
     EXPECT_EQ(game.Log().Count("World: picked \"WorldHut\"."), 1);
+
+    // The title fades in over the first second and stays; the line under it
+    // shows the picked object's name once there is one.
+    EXPECT_LT(samples.front().titleAlpha, 20u);
+    EXPECT_GT(samples[30].titleAlpha, samples[20].titleAlpha);
+    EXPECT_EQ(samples.back().titleAlpha, 255u);
+    EXPECT_FALSE(samples[20].pickedShown);
+    EXPECT_TRUE(samples.back().pickedShown);
+    EXPECT_EQ(samples.back().pickedText, "WorldHut");
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     ASSERT_EQ(game.m_iFrameHeight, 768u);

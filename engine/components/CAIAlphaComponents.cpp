@@ -76,11 +76,6 @@ bool ReadFlag(const CBrokerPath& path, bool fallback)
     return value;
 }
 
-int Sign(float value)
-{
-    return (value > 0.0f) - (value < 0.0f);
-}
-
 bool OpensLink(const tMessage& message)
 {
     return message.iID == MSG_OPEN_LOCAL_LINK || message.iID == MSG_OPEN_WEB_LINK ||
@@ -291,6 +286,11 @@ bool CAIBlinkAlpha::LoadState(const enXml& element)
 
 CAIFadeByAlpha::CAIFadeByAlpha(const enXml& element) : m_dTimeMark(AppTimer(TIMER_GETAPPTIME))
 {
+    ReadEnvelope(element);
+}
+
+void CAIFadeByAlpha::ReadEnvelope(const enXml& element)
+{
     element.GetFloatSubParameter(kAlpha[0], m_fAlpha1);
     element.GetFloatSubParameter(kAlpha[1], m_fAlpha2);
     element.GetFloatSubParameter(kAlpha[2], m_fAlpha3);
@@ -413,21 +413,8 @@ bool CAIFadeByAlpha::LoadState(const enXml& element)
     element.GetIntSubParameter(kCurStage, m_eCurStage);
     // A stage outside 0 .. 4 from a damaged save holds like the last one.
     m_eCurStage = std::min(std::max(m_eCurStage, 0), 4);
-    element.GetFloatSubParameter(kAlpha[0], m_fAlpha1);
-    element.GetFloatSubParameter(kAlpha[1], m_fAlpha2);
-    element.GetFloatSubParameter(kAlpha[2], m_fAlpha3);
-    for (int stage = 0; stage < 5; ++stage) {
-        float seconds = 0.0f;
-        if (element.GetFloatSubParameter(kStageTime[stage], seconds)) {
-            m_stageLength[stage] = SecondsToTicks(seconds);
-        }
-    }
-    element.GetBoolSubParameter(kApplyToSubentities, m_bApplyToSubentities);
-    element.GetBoolSubParameter(kLooped, m_bLooped);
-    element.GetBoolSubParameter(kKillOnFinish, m_bKillOnFinish);
+    ReadEnvelope(element);
     element.GetBoolSubParameter(kFinished, m_bFinished);
-    element.GetBoolSubParameter(kRealTime, m_bRealTime);
-    element.GetBoolSubParameter(kFadeOnlyOnVisible, m_bFadeOnlyOnVisible);
     element.GetBoolSubParameter(kFirstTick, m_bFirstTick);
     element.GetIntSubParameter(kNumTicks, m_iNumTicks);
     return true;
@@ -489,7 +476,7 @@ void CAIFadeOnBool::Tick()
     float next = m_fCurAlpha + speed;
     const bool arrived = std::fabs(target - m_fCurAlpha) < kComponentEpsilon ||
                          std::fabs(target - next) < kComponentEpsilon ||
-                         Sign(target - m_fCurAlpha) != Sign(target - next);
+                         SignOf(target - m_fCurAlpha) != SignOf(target - next);
     if (arrived) {
         next = target;
         m_bFixedOnTrue = flag;

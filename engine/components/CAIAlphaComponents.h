@@ -82,6 +82,8 @@ public:
     bool    IsFinished() const { return m_bFinished; }
 
 private:
+    // The configuration keys, which the constructor and LoadState share.
+    void  ReadEnvelope(const enXml& element);
     float StageAlpha() const;
 
     float   m_fAlpha1 = 255.0f;

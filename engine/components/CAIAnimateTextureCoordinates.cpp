@@ -99,19 +99,7 @@ CAIAnimateTextureCoordinates::CAIAnimateTextureCoordinates(const enXml& element)
         SetStepsFromStart();
     }
 
-    element.GetFloatSubParameter(kStepU, m_fStepU);
-    element.GetFloatSubParameter(kStepV, m_fStepV);
-    element.GetFloatSubParameter(kOriginU, m_fOriginU);
-    element.GetFloatSubParameter(kOriginV, m_fOriginV);
-    element.GetIntSubParameter(kDelay, m_iDelay);
-    element.GetBoolSubParameter(kLooped, m_bLooped);
-    element.GetIntSubParameter(kLoopDelay, m_iLoopDelay);
-    element.GetBoolSubParameter(kDieOnFinish, m_bDieOnFinish);
-    element.GetBoolSubParameter(kHideOnFinish, m_bHideOnFinish);
-    element.GetBoolSubParameter(kAnimateOnlyOnVisible, m_bAnimateOnlyOnVisible);
-    if (element.GetIntSubParameter(kTextureChannel, m_iTextureChannel)) {
-        m_iTextureChannel = CheckedTextureChannel(m_iTextureChannel, kClassName);
-    }
+    ReadPlayback(element);
 
     std::string order;
     if (element.GetStringSubParameter(kFramesOrder, order)) {
@@ -125,6 +113,23 @@ CAIAnimateTextureCoordinates::CAIAnimateTextureCoordinates(const enXml& element)
         }
         m_iStep = std::min(m_iStep, m_iNumSteps - 1);
         m_iStart = std::min(m_iStart, m_iNumSteps - 1);
+    }
+}
+
+void CAIAnimateTextureCoordinates::ReadPlayback(const enXml& element)
+{
+    element.GetFloatSubParameter(kStepU, m_fStepU);
+    element.GetFloatSubParameter(kStepV, m_fStepV);
+    element.GetFloatSubParameter(kOriginU, m_fOriginU);
+    element.GetFloatSubParameter(kOriginV, m_fOriginV);
+    element.GetIntSubParameter(kDelay, m_iDelay);
+    element.GetBoolSubParameter(kLooped, m_bLooped);
+    element.GetIntSubParameter(kLoopDelay, m_iLoopDelay);
+    element.GetBoolSubParameter(kDieOnFinish, m_bDieOnFinish);
+    element.GetBoolSubParameter(kHideOnFinish, m_bHideOnFinish);
+    element.GetBoolSubParameter(kAnimateOnlyOnVisible, m_bAnimateOnlyOnVisible);
+    if (element.GetIntSubParameter(kTextureChannel, m_iTextureChannel)) {
+        m_iTextureChannel = CheckedTextureChannel(m_iTextureChannel, kClassName);
     }
 }
 
@@ -331,22 +336,10 @@ bool CAIAnimateTextureCoordinates::LoadState(const enXml& element)
     element.GetIntSubParameter(kNumSteps, m_iNumSteps);
     element.GetIntSubParameter(kStart, m_iStart);
     element.GetBoolSubParameter(kRandomStartFrame, m_bRandomStartFrame);
-    element.GetFloatSubParameter(kStepU, m_fStepU);
-    element.GetFloatSubParameter(kStepV, m_fStepV);
-    element.GetFloatSubParameter(kOriginU, m_fOriginU);
-    element.GetFloatSubParameter(kOriginV, m_fOriginV);
-    element.GetIntSubParameter(kDelay, m_iDelay);
-    element.GetBoolSubParameter(kLooped, m_bLooped);
-    element.GetIntSubParameter(kLoopDelay, m_iLoopDelay);
-    element.GetBoolSubParameter(kDieOnFinish, m_bDieOnFinish);
-    element.GetBoolSubParameter(kHideOnFinish, m_bHideOnFinish);
-    element.GetBoolSubParameter(kAnimateOnlyOnVisible, m_bAnimateOnlyOnVisible);
+    ReadPlayback(element);
     element.GetIntSubParameter(kCurrentStepU, m_iStepU);
     element.GetIntSubParameter(kCurrentStepV, m_iStepV);
     element.GetIntSubParameter(kCurrentStep, m_iStep);
-    if (element.GetIntSubParameter(kTextureChannel, m_iTextureChannel)) {
-        m_iTextureChannel = CheckedTextureChannel(m_iTextureChannel, kClassName);
-    }
     m_framesOrder.clear();
     std::string order;
     if (element.GetStringSubParameter(kFramesOrder, order)) {

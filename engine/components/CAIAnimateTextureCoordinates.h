@@ -37,6 +37,9 @@ public:
     const std::vector<int32_t>& GetFramesOrder() const { return m_framesOrder; }
 
 private:
+    // The keys of steps, timing, finish and channel, which the constructor
+    // and LoadState share.
+    void ReadPlayback(const enXml& element);
     // One frame on: false when a non-looped pass ended on this step (the
     // finish actions ran and nothing is written).
     bool Advance();

@@ -67,9 +67,13 @@ float StreamPitch(float pitch)
     return SoundOptions().bEnableSoundPitching ? pitch : 0.0f;
 }
 
-int Sign(float value)
+// A component that goes stops its stream, paused or playing, so the output
+// frees it.
+void ReleaseStream(const CSoundChannel& stream)
 {
-    return (value > 0.0f) - (value < 0.0f);
+    if (stream.IsValid()) {
+        stream.Stop();
+    }
 }
 }
 
@@ -194,10 +198,7 @@ CAIPlayStreamSound::CAIPlayStreamSound(const enXml& element)
 
 CAIPlayStreamSound::~CAIPlayStreamSound()
 {
-    // A paused stream is stopped too, so the output frees it.
-    if (m_stream.IsValid()) {
-        m_stream.Stop();
-    }
+    ReleaseStream(m_stream);
 }
 
 void CAIPlayStreamSound::Tick()
@@ -256,9 +257,7 @@ CAIPlayStreamSoundByBroker::CAIPlayStreamSoundByBroker(const enXml& element)
 
 CAIPlayStreamSoundByBroker::~CAIPlayStreamSoundByBroker()
 {
-    if (m_stream.IsValid()) {
-        m_stream.Stop();
-    }
+    ReleaseStream(m_stream);
 }
 
 void CAIPlayStreamSoundByBroker::Tick()
@@ -272,7 +271,7 @@ void CAIPlayStreamSoundByBroker::Tick()
     const float target = flag ? m_fVolumeOnTrue : m_fVolumeOnFalse;
     const float step = flag ? m_fStepToTrue : m_fStepToFalse;
     float next = std::fabs(step) > kComponentEpsilon ? m_fCurrentVolume + step : target;
-    if (Sign(target - m_fCurrentVolume) != Sign(target - next)) {
+    if (SignOf(target - m_fCurrentVolume) != SignOf(target - next)) {
         next = target;
     }
     m_fCurrentVolume = next;

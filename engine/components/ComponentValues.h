@@ -27,6 +27,12 @@ inline int32_t TruncateToInt(double value)
     return static_cast<int32_t>(value);
 }
 
+// -1, 0 or +1.
+inline int SignOf(float value)
+{
+    return (value > 0.0f) - (value < 0.0f);
+}
+
 // Seconds of an entity file as whole ticks: 60 x value, towards zero.
 inline int32_t SecondsToTicks(float seconds)
 {

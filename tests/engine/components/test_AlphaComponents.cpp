@@ -14,20 +14,11 @@
 #include "engine/model/CModel.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentKeys.h"
 #include "tests/support/CLogCapture.h"
 
 namespace
 {
-// One element of sub-parameters; values as an entity file writes them.
-std::unique_ptr<enXml> Keys(const std::vector<std::pair<const char*, std::string>>& keys)
-{
-    auto element = std::make_unique<enXml>("AI");
-    for (const auto& k : keys) {
-        element->SetStringSubParameter(k.first, k.second);
-    }
-    return element;
-}
-
 // Every test shares one virtual clock in microseconds: the application timer
 // takes its unit from the first clock it reads.
 class AlphaComponents : public ::testing::Test

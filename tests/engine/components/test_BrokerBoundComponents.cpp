@@ -10,18 +10,10 @@
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentKeys.h"
 
 namespace
 {
-std::unique_ptr<enXml> Keys(const std::vector<std::pair<const char*, std::string>>& keys)
-{
-    auto element = std::make_unique<enXml>("AI");
-    for (const auto& k : keys) {
-        element->SetStringSubParameter(k.first, k.second);
-    }
-    return element;
-}
-
 class BrokerBound : public ::testing::Test
 {
 protected:
@@ -61,7 +53,7 @@ TEST_F(BrokerBound, VisibilityTables)
     {
         const char*                                         name;
         const char*                                         className;
-        std::vector<std::pair<const char*, std::string>>    keys;
+        tComponentKeys    keys;
         std::vector<tStep>                                  steps;
     } cases[] = {
         {"int 3", "CAIShowOnIntEquals", {{"iValue", "3"}}, {{"3", true}, {"4", false}, {"3", true}, {nullptr, true}}},

@@ -10,19 +10,11 @@
 #include "engine/components/CAISoundComponents.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentKeys.h"
 #include "tests/engine/sound/SoundTestWorld.h"
 
 namespace
 {
-std::unique_ptr<enXml> Keys(const std::vector<std::pair<const char*, std::string>>& keys)
-{
-    auto element = std::make_unique<enXml>("AI");
-    for (const auto& k : keys) {
-        element->SetStringSubParameter(k.first, k.second);
-    }
-    return element;
-}
-
 class SoundComponents : public SoundTestWorld
 {
 protected:
@@ -164,7 +156,7 @@ TEST_F(SoundComponents, NoDelayPlaysTheWholeListAtOnce)
     EXPECT_EQ(Playing("c"), 2u);
 
     // Without names nothing plays, looped or not, waiting or not.
-    const std::vector<std::pair<const char*, std::string>> empty[] = {
+    const tComponentKeys empty[] = {
         {{"bLoop", "true"}, {"iDelay", "3"}},
         {{"bLoop", "true"}, {"bWaitForPrevFinish", "true"}},
         {{"bLoop", "true"}, {"bRandomChoice", "true"}, {"iDelay", "1"}},

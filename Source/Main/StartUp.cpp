@@ -21,9 +21,14 @@
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
+#include "engine/components/CAIAlphaComponents.h"
+#include "engine/components/CAIAnimateTextureCoordinates.h"
+#include "engine/components/CAIBrokerBoundComponents.h"
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/components/CAIMovers.h"
 #include "engine/components/CAIPlayOggVideo.h"
+#include "engine/components/CAISoundComponents.h"
+#include "engine/components/CAITextureComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
@@ -81,6 +86,11 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
+    CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterTextureAnimationComponentClass);
+    CAIBoot::AddRegistrar(&RegisterTextureComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterAlphaComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -110,6 +111,10 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         size_t   lights;
         int      leg;
         float    hutZ;
+        uint32_t titleAlpha;
+        bool     pickedShown;
+        std::string pickedText;
+        int      flagFrame;   // -1: no flag or no sheet transform
     };
     std::vector<tSample> samples;
     std::vector<std::pair<std::string, bool>> deferrable;
@@ -120,10 +125,22 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
         }
         const CMatrix& g = wisp->GetGlobalMatrix();
         const CEntity* hut = gaEntityManager::Instance().GetEntityByName("WorldHut");
+        const CEntity* title = gaEntityManager::Instance().GetEntityByName("WorldTitle");
+        const CEntity* picked = gaEntityManager::Instance().GetEntityByName("WorldPicked");
+        const CEntity* flag = gaEntityManager::Instance().GetEntityByName("WorldFlag");
+        int flagFrame = -1;
+        if (flag && flag->GetModel() && flag->GetModel()->bTextureTransform[0]) {
+            const CMatrix& t = flag->GetModel()->m4x4Texture[0];
+            EXPECT_FLOAT_EQ(t.m[0][0], 0.25f);
+            EXPECT_FLOAT_EQ(t.m[1][1], 0.5f);
+            flagFrame = static_cast<int>(std::lround(t.m[2][0] / 0.25f + 4.0f * t.m[2][1] / 0.5f));
+        }
         samples.push_back({tick, CVector3(g.m[3][0], g.m[3][1], g.m[3][2]),
                            CDynamicLightsManager::Instance().GetLights().size(),
                            CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iWispLeg", 0),
-                           hut ? hut->GetGlobalMatrix().m[3][2] : -1.0f});
+                           hut ? hut->GetGlobalMatrix().m[3][2] : -1.0f, title ? title->GetAlpha() : 999u,
+                           picked && picked->IsVisibleGlobal(), picked ? picked->GetText() : "(none)",
+                           flagFrame});
         if (tick == 99) {
             // A model the deferral renderer refuses is drawn at once from
             // then on and loses its flag: still set, it went into batches.
@@ -179,6 +196,26 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
     EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "WorldHut");
     EXPECT_EQ(CBroker::Instance().GetIntSubParameterRet("Demo\\World\\iPicks", 0), 1);
     EXPECT_EQ(game.Log().Count("World: picked \"WorldHut\"."), 1);
+
+    // The title fades in over the first second and stays; the line under it
+    // shows the picked object's name once there is one.
+    EXPECT_LT(samples.front().titleAlpha, 20u);
+    EXPECT_GT(samples[30].titleAlpha, samples[20].titleAlpha);
+    EXPECT_EQ(samples.back().titleAlpha, 255u);
+    EXPECT_FALSE(samples[20].pickedShown);
+    EXPECT_TRUE(samples.back().pickedShown);
+    EXPECT_EQ(samples.back().pickedText, "WorldHut");
+
+    // The hut's flag steps through its sheet, one cell every six ticks.
+    std::vector<int> frames;
+    for (const tSample& sample : samples) {
+        if (frames.empty() || frames.back() != sample.flagFrame) {
+            frames.push_back(sample.flagFrame);
+        }
+    }
+    ASSERT_GE(frames.size(), 10u);
+    EXPECT_EQ(std::vector<int>(frames.begin() + 1, frames.begin() + 10),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
 
     ASSERT_EQ(game.m_iFrameWidth, 1024u);
     ASSERT_EQ(game.m_iFrameHeight, 768u);

@@ -153,6 +153,28 @@ tRGBA HitMaskTexels(int x, int y)
     return {1, 1, 1, dx * dx + dy * dy <= 1.0f ? 1.0f : 0.0f};
 }
 
+// The hut's flag as a sheet of 4 x 2 frames of 32 x 32 texels, a wave
+// running along the cloth from frame to frame; transparent around it.
+tRGBA FlagTexels(int x, int y)
+{
+    const int   frame = (y / 32) * 4 + x / 32;
+    const float cx = static_cast<float>(x % 32), cy = static_cast<float>(y % 32);
+    if (cx < 2.0f) {
+        return {0.30f, 0.20f, 0.10f, 1.0f};   // the pole
+    }
+    const float along = (cx - 2.0f) / 29.0f;  // 0 at the pole, 1 at the free end
+    const float phase = static_cast<float>(frame) * 2.0f * kPi / 8.0f;
+    const float wave  = 3.0f * along * std::sin(phase - cx * 0.3f);
+    const float top = 3.0f + wave, bottom = 17.0f + wave;
+    if (cy < top || cy >= bottom) {
+        return {0, 0, 0, 0};
+    }
+    const float shade = 0.8f + 0.2f * std::cos(phase - cx * 0.3f);
+    const bool  stripe = cy >= top + 5.0f && cy < top + 9.0f;
+    return stripe ? tRGBA{0.95f * shade, 0.90f * shade, 0.70f * shade, 1.0f}
+                  : tRGBA{0.75f * shade, 0.12f * shade, 0.10f * shade, 1.0f};
+}
+
 // ---- meshes ----
 
 struct tVec3
@@ -452,6 +474,17 @@ tMesh PickMask()
     return mesh;
 }
 
+// The flag: an upright unit quad in the x-z plane from its pole (x 0) to
+// its free end (x 1), bottom at z 0; seen from both sides.
+tMesh Flag()
+{
+    tMesh       mesh;
+    const tVec3 quad[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    mesh.FlatQuad(quad, uv);
+    return mesh;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -469,6 +502,7 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/Wisp.tga", 64, 64, WispTexels) && ok;
     ok = WriteTga(out + "/Textures/WoodCrate.tga", 64, 64, CrateTexels) && ok;
     ok = WriteTga(out + "/Textures/HitMask.tga", 64, 64, HitMaskTexels) && ok;
+    ok = WriteTga(out + "/Textures/Flag.tga", 128, 64, FlagTexels) && ok;
 
     const tMaterialDesc white{{1, 1, 1, 1}, {}, ""};
     const auto textured = [&](const char* file) {
@@ -485,6 +519,7 @@ int main(int argc, char** argv)
     ok = WriteX(out + "/Models/Wisp.x", "Wisp", Wisp(), glow) && ok;
     ok = WriteX(out + "/Models/WoodCrate.x", "WoodCrate", WoodCrate(), textured("WoodCrate.tga")) && ok;
     ok = WriteX(out + "/Models/PickMask.x", "PickMask", PickMask(), textured("HitMask.tga")) && ok;
+    ok = WriteX(out + "/Models/Flag.x", "Flag", Flag(), textured("Flag.tga")) && ok;
     if (!ok) {
         std::fprintf(stderr, "worldgen: cannot write below %s\n", out.c_str());
         return 1;

@@ -1,0 +1,62 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/log/CDebugLog.h"
+
+// Conversions the behaviour components share: data values (floats from
+// entity files and saved games) turned into ticks, alphas and matrix slots
+// without the undefined conversions a damaged value would otherwise reach.
+
+constexpr float kComponentEpsilon = 1.1920929e-07f;   // FLT_EPSILON, as the data's rules use it
+constexpr float kTickInterval     = 1.0f / 60.0f;
+
+// Towards zero; NaN gives 0 and values past the int range stop at its ends.
+inline int32_t TruncateToInt(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= -2147483648.0) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+// -1, 0 or +1.
+inline int SignOf(float value)
+{
+    return (value > 0.0f) - (value < 0.0f);
+}
+
+// Seconds of an entity file as whole ticks: 60 x value, towards zero.
+inline int32_t SecondsToTicks(float seconds)
+{
+    return TruncateToInt(60.0f * seconds);
+}
+
+// A float alpha as the byte SetAlphaFactor takes: clamped to 0..255, then
+// truncated.
+inline uint32_t AlphaByte(float alpha)
+{
+    if (!(alpha > 0.0f)) {
+        return 0;
+    }
+    return alpha >= 255.0f ? 255u : static_cast<uint32_t>(alpha);
+}
+
+// A model has two texture matrices. Any other channel a file or a saved game
+// names is logged once, where it is read, and taken as 0.
+inline int32_t CheckedTextureChannel(int32_t channel, const char* className)
+{
+    if (channel == 0 || channel == 1) {
+        return channel;
+    }
+    CDebugLog::Instance().LogLevel(1, "%s: texture channel %d does not exist (0 or 1); channel 0 is used.", className,
+                                   channel);
+    return 0;
+}

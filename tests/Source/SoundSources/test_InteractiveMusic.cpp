@@ -322,7 +322,8 @@ TEST_F(InteractiveMusic, MarkedSoundSourcesStartInStepWithTheMainTheme)
     enXml sounds("Sounds");
     enXml* source = sounds.AddChild("Source");
     source->SetStringAttribute("sName", "drums");
-    source->AddChild("Nodes")->AddChild("Node")->SetVector3Attribute("p3Position", CVector3(50.0f, 50.0f, 0.0f));
+    const CVector2 hero = m_hero.GetGroundPosition();   // the source plays where the hero stands
+    source->AddChild("Nodes")->AddChild("Node")->SetVector3Attribute("p3Position", CVector3(hero.x, hero.y, 0.0f));
     enXml* options = source->AddChild("Options");
     options->SetStringSubParameter("sFileName", "drums.wav");
     options->SetBoolSubParameter("bSyncWithLocationMainTheme", true);

@@ -55,11 +55,6 @@ void CPathFinder::ReserveNodes()
     m_iRoot = m_iHead = kNone;
 }
 
-size_t CPathFinder::GetReservedBytes() const
-{
-    return size_t(m_iPoolCapacity) * sizeof(tPathNode) + (m_cellNodes ? size_t(kCollisionCellCount) * 4 : 0);
-}
-
 float CPathFinder::DistanceToGoal(uint32_t cell) const
 {
     const int dx = int(cell % kCollisionGridSize) - m_goal.x;

@@ -74,8 +74,9 @@ public:
     // ---- for measurements ----
     // Nodes made by the last search (0 when it ended early).
     uint32_t GetLastNodeCount() const { return m_iPoolSize; }
-    // Bytes held by the node pool and the cell table.
-    size_t GetReservedBytes() const;
+    // Bytes held by the node pool and by the table of each cell's node.
+    size_t GetPoolBytes() const { return size_t(m_iPoolCapacity) * sizeof(tPathNode); }
+    size_t GetCellTableBytes() const { return m_cellNodes ? size_t(kCollisionCellCount) * sizeof(uint32_t) : 0; }
     // Builds the regions of `mask` now when they are out of date (searches
     // do it when they need them).
     void PrepareRegions(int32_t mask);

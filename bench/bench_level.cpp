@@ -54,6 +54,13 @@ struct tWorld
             }
         }
         DrawMaze(maps[MAP_MAZE]->EditCollisionMap(), random);
+        // The routes' ends stand on open ground.
+        for (const CollisionCell& end : {CollisionCell{300, 300}, CollisionCell{340, 330}, CollisionCell{200, 200},
+                                         CollisionCell{700, 650}, CollisionCell{300, 500}}) {
+            for (int k = 0; k < 9; ++k) {
+                obstacles[Index(end.x - 1 + k % 3, end.y - 1 + k / 3)] = 0;
+            }
+        }
     }
 
     // A perfect maze of one-cell corridors in the square (100, 100) to
@@ -187,8 +194,8 @@ struct tRoute
 };
 // Chosen to stay under 5,000 expansions.
 const tRoute kRoutes[] = {
-    {MAP_OPEN, {100, 480}, {800, 520}},
-    {MAP_OBSTACLES, {300, 300}, {360, 340}},
+    {MAP_OPEN, {200, 470}, {450, 500}},
+    {MAP_OBSTACLES, {300, 300}, {340, 330}},
     {MAP_MAZE, {101, 101}, {189, 189}},
 };
 
@@ -228,10 +235,11 @@ void BM_HeroClick(benchmark::State& state)
 }
 BENCHMARK(BM_HeroClick)->Unit(benchmark::kMicrosecond);
 
-// The hero walks to an object `range` cells away, marked as the temporary block.
+// The hero walks to an object `range` cells away, marked as the temporary
+// block, over 30 % obstacles (first argument 1) or open ground (0).
 void BM_HeroToObject(benchmark::State& state)
 {
-    CLevel&   level = *World().maps[MAP_OBSTACLES];
+    CLevel&   level = *World().maps[state.range(1) ? MAP_OBSTACLES : MAP_OPEN];
     const int range = int(state.range(0));
     const CollisionCell start{300, 500}, object{300 + range, 500 + range / 3};
     level.MarkBlockedCell(CLevel::CollisionCellToWorld(object));
@@ -241,7 +249,7 @@ void BM_HeroToObject(benchmark::State& state)
     }
     level.ClearTemporaryBlock();
 }
-BENCHMARK(BM_HeroToObject)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeroToObject)->ArgsProduct({{50, 200, 400}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // An animal goes somewhere in its zone of 40 x 40 cells.
 void BM_AnimalInZone(benchmark::State& state)
@@ -341,6 +349,7 @@ tCacheFiles& Caches()
 
 void BM_CheckedTerrainRead(benchmark::State& state)
 {
+    Caches();   // written before the clock runs
     std::vector<float>    vertices;
     std::vector<uint16_t> indices;
     for (auto _ : state) {
@@ -362,7 +371,7 @@ BENCHMARK(BM_CheckedTerrainRead)->Unit(benchmark::kMillisecond);
 // The same bytes by fread into the same arrays, trusting every count.
 void BM_FreadTerrain(benchmark::State& state)
 {
-    std::string disk;
+    std::string disk;   // Caches() writes the files first
     GetDiskPath(Caches().sTerrain, disk);
     std::vector<float>    vertices;
     std::vector<uint16_t> indices;
@@ -428,9 +437,13 @@ int main(int argc, char** argv)
         r.PrintRatio("A* 30 % obstacles / binary heap (target <= 2)", "BM_AStarOurs/1", "BM_AStarHeap/1");
         r.PrintRatio("A* maze / binary heap (target <= 2)", "BM_AStarOurs/2", "BM_AStarHeap/2");
         r.PrintAbsolute("hero click, 5000 expansions (target < 4 ms)", "BM_HeroClick");
-        r.PrintAbsolute("hero to an object 50 cells away (target < 4 ms)", "BM_HeroToObject/50");
-        r.PrintAbsolute("hero to an object 200 cells away (target < 4 ms)", "BM_HeroToObject/200");
-        r.PrintAbsolute("hero to an object 400 cells away (target < 4 ms)", "BM_HeroToObject/400");
+        for (const char* range : {"50", "200", "400"}) {
+            const std::string open = std::string("BM_HeroToObject/") + range + "/0";
+            const std::string rough = std::string("BM_HeroToObject/") + range + "/1";
+            std::printf("hero to an object %s cells away (target < 4 ms): open ground, then 30 %% obstacles\n", range);
+            r.PrintAbsolute("  open ground", open);
+            r.PrintAbsolute("  30 % obstacles", rough);
+        }
         r.PrintAbsolute("animal in a 40 x 40 zone", "BM_AnimalInZone");
         r.PrintAbsolute("blocked goal (target < 0.1 ms)", "BM_BlockedGoal");
         r.PrintAbsolute("walled-in goal, regions built (target < 1 ms)", "BM_WalledInGoal");

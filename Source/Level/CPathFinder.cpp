@@ -37,6 +37,8 @@ float Root(int squares)
     return std::sqrt(static_cast<float>(squares));
 }
 
+const float kDiagonal = Root(2);
+
 }  // namespace
 
 CPathFinder::CPathFinder(const CLevel* level) : m_level(level) {}
@@ -52,7 +54,7 @@ void CPathFinder::ReserveNodes()
     m_iPoolCapacity = kPoolCapacity;
     m_iPoolSize     = 0;
     m_cellNodes.reset(new uint32_t[kCollisionCellCount]());
-    m_iRoot = m_iHead = kNone;
+    m_iRoot = m_iHead = m_iTail = kNone;
 }
 
 float CPathFinder::DistanceToGoal(uint32_t cell) const
@@ -184,7 +186,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
                          int32_t mask, eSearch mode, int32_t limit)
 {
     m_bTemporaryBlocksPassable = mode == SEARCH_TO_OBJECT;
-    m_iRoot = m_iHead = kNone;
+    m_iRoot = m_iHead = m_iTail = kNone;
     m_iPoolSize = 0;
     m_goal      = goal;
     path.clear();
@@ -268,8 +270,7 @@ bool CPathFinder::Expand(uint32_t node, int32_t mask)
             continue;
         }
         besideObject = besideObject || (nextByte & TemporaryBlockBit) != 0;
-        static const float kDiagonal = Root(2);
-        const float        reached   = g + (i < 4 ? 1.0f : kDiagonal);
+        const float reached = g + (i < 4 ? 1.0f : kDiagonal);
         const uint32_t     known     = m_cellNodes[next];
         if (known < m_iPoolSize && m_pool[known].iCell == next) {
             tPathNode& other = m_pool[known];
@@ -317,6 +318,10 @@ uint32_t CPathFinder::FirstNotBelow(float f) const
     if (at == kNone || m_pool[at].fMaxF < f) {
         return kNone;
     }
+    // Most new nodes go first or last; both are known without a descent.
+    if (m_pool[m_iHead].f >= f) {
+        return m_iHead;
+    }
     for (;;) {
         const uint32_t left = m_pool[at].iLeft;
         if (left != kNone && m_pool[left].fMaxF >= f) {
@@ -336,14 +341,18 @@ void CPathFinder::InsertBefore(uint32_t node, uint32_t before)
     n.fMaxF = n.f;
     if (m_iRoot == kNone) {
         n.iUp   = kNone;
-        m_iRoot = m_iHead = node;
+        m_iRoot = m_iHead = m_iTail = node;
         return;
     }
-    if (before != kNone && m_pool[before].iLeft == kNone) {
+    if (before == kNone) {
+        m_pool[m_iTail].iRight = node;   // the last node has no right child
+        n.iUp   = m_iTail;
+        m_iTail = node;
+    } else if (m_pool[before].iLeft == kNone) {
         m_pool[before].iLeft = node;
         n.iUp = before;
     } else {
-        uint32_t at = before == kNone ? m_iRoot : m_pool[before].iLeft;
+        uint32_t at = m_pool[before].iLeft;
         while (m_pool[at].iRight != kNone) {
             at = m_pool[at].iRight;
         }
@@ -422,6 +431,9 @@ uint32_t CPathFinder::TakeHead()
         m_iHead = next;
     } else {
         m_iHead = up;
+    }
+    if (head == m_iTail) {
+        m_iTail = kNone;
     }
     RefreshMaxUpwards(up);
     h.iUp = kTaken;

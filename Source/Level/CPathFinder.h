@@ -144,6 +144,7 @@ private:
     std::unique_ptr<uint32_t[]>  m_cellNodes;
     uint32_t                     m_iRoot = kNone;
     uint32_t                     m_iHead = kNone;
+    uint32_t                     m_iTail = kNone;
 
     std::vector<tRegions> m_regions;   // a few masks, least recently used replaced
     uint64_t              m_iRegionUses = 0;

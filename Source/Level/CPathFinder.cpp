@@ -466,13 +466,14 @@ void CPathFinder::RefreshMaxUpwards(uint32_t node)
 
 // ---- line walks ----
 
-bool CPathFinder::IsLineClear(const CollisionCell& from, const CollisionCell& to, int32_t mask) const
+namespace {
+
+// The Bresenham walk from `from` towards `to`: `visit(x, y)` for every cell
+// before the major coordinate reaches `to`'s (so `from` is visited and `to`
+// is not). Stops, returning false, where `visit` does.
+template <class tVisit>
+bool WalkLine(const CollisionCell& from, const CollisionCell& to, tVisit visit)
 {
-    const uint8_t* map = m_level->GetCollisionMap();
-    if (!IsInGrid(from.x, from.y) || !IsInGrid(to.x, to.y) || !Passes(map[CellIndex(from.x, from.y)], mask) ||
-        !Passes(map[CellIndex(to.x, to.y)], mask)) {
-        return false;
-    }
     const int  dx = to.x - from.x, dy = to.y - from.y;
     const bool yMajor = std::abs(dy) >= std::abs(dx);
     const int  a = yMajor ? std::abs(dy) : std::abs(dx);
@@ -480,7 +481,7 @@ bool CPathFinder::IsLineClear(const CollisionCell& from, const CollisionCell& to
     const int  stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0), stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
     int x = from.x, y = from.y, d = 2 * b - a;
     while (yMajor ? y != to.y : x != to.x) {
-        if (!PassesMask(map[CellIndex(x, y)], mask)) {
+        if (!visit(x, y)) {
             return false;
         }
         if (d > 0) {
@@ -494,30 +495,32 @@ bool CPathFinder::IsLineClear(const CollisionCell& from, const CollisionCell& to
     return true;
 }
 
+}  // namespace
+
+bool CPathFinder::IsLineClear(const CollisionCell& from, const CollisionCell& to, int32_t mask) const
+{
+    const uint8_t* map = m_level->GetCollisionMap();
+    if (!IsInGrid(from.x, from.y) || !IsInGrid(to.x, to.y) || !Passes(map[CellIndex(from.x, from.y)], mask) ||
+        !Passes(map[CellIndex(to.x, to.y)], mask)) {
+        return false;
+    }
+    // Inside the walk the temporary block never lets a cell pass.
+    return WalkLine(from, to, [map, mask](int x, int y) { return PassesMask(map[CellIndex(x, y)], mask); });
+}
+
 bool CPathFinder::TraceLine(const CollisionCell& from, CollisionCell& to, int32_t mask, int32_t stopMask) const
 {
     const uint8_t* map    = m_level->GetCollisionMap();
     const auto     byteAt = [map](int x, int y) { return IsInGrid(x, y) ? map[CellIndex(x, y)] : kOutsideGrid; };
-    const int      dx = to.x - from.x, dy = to.y - from.y;
-    const bool     yMajor = std::abs(dy) >= std::abs(dx);
-    const int      a = yMajor ? std::abs(dy) : std::abs(dx);
-    const int      b = yMajor ? std::abs(dx) : std::abs(dy);
-    const int      stepX = dx > 0 ? 1 : (dx < 0 ? -1 : 0), stepY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-    int x = from.x, y = from.y, d = 2 * b - a;
-    while (yMajor ? y != to.y : x != to.x) {
-        const uint8_t cellByte = byteAt(x, y);
-        if (!PassesMask(cellByte, mask)) {
-            to = CollisionCell{x, y};
-            return PassesMask(cellByte, stopMask);
-        }
-        if (d > 0) {
-            (yMajor ? x : y) += yMajor ? stepX : stepY;
-            d += 2 * b - 2 * a;
-        } else {
-            d += 2 * b;
-        }
-        (yMajor ? y : x) += yMajor ? stepY : stepX;
+    CollisionCell  blocking;
+    const bool     reached = WalkLine(from, to, [&](int x, int y) {
+        blocking = CollisionCell{x, y};
+        return PassesMask(byteAt(x, y), mask);
+    });
+    const uint8_t last = reached ? byteAt(to.x, to.y) : byteAt(blocking.x, blocking.y);
+    if (!reached) {
+        to = blocking;
+        return PassesMask(last, stopMask);
     }
-    const uint8_t last = byteAt(to.x, to.y);
     return PassesMask(last, mask) || PassesMask(last, stopMask);
 }

@@ -215,10 +215,17 @@ void UnloadAllTextures()
 
 bool LoadLevel(const std::string& path, bool rebuildCache)
 {
-    CDebugLog::Instance().LogLevel(1, "------------- CLevelManager::LoadLevel started %s%s -----------------",
-                                   path.c_str(), rebuildCache ? " (rebuilding cache)" : "");
-    CDebugLog::Instance().LogLevel(0, "Error: levels cannot be loaded yet: '%s' skipped.", path.c_str());
-    return false;
+    // Until the level manager's stepped loader exists, every load reads the
+    // level XML and writes the caches again.
+    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel started %s -----------------",
+                                   rebuildCache ? "(rebuilding cache)" : "");
+    CLevel& level = CLevelManager::Instance().GetLevel();
+    if (!level.LoadMap(path, true)) {
+        return false;
+    }
+    level.SaveSurfaces(GetLevelSiblingPath(level.GetLevelPath(), "surface"));
+    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel finished -----------------");
+    return true;
 }
 
 bool RunProjectIntegrityChecker()

@@ -262,12 +262,11 @@ void CAIInteractiveMusic::UpdateDangerLayer()
 void CAIInteractiveMusic::FollowTheHero()
 {
     const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
-    const CLevel*             level = CLevelManager::Instance().GetCurrentLevel();
-    int cellX = 0, cellY = 0;
-    if (!hero || !level || !level->WorldToMapCell(hero->GetGroundPosition(), cellX, cellY)) {
+    CollisionCell             cell;
+    if (!hero || !CLevel::WorldToMapCell(hero->GetGroundPosition(), cell)) {
         return;
     }
-    const uint8_t location = level->GetMusicLocation(cellX, cellY);
+    const uint8_t location = CLevelManager::Instance().GetLevel().GetMusicLocation(cell);
     if (location == m_iCurrentLocation) {
         return;
     }

@@ -42,6 +42,54 @@ std::string FolderOf(const std::string& path)
 
 }  // namespace
 
+CReadOnlyFile::~CReadOnlyFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool CReadOnlyFile::Open(const std::string& diskPath)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd    = -1;
+        m_iSize = 0;
+    }
+    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd    = fd;
+    m_iSize = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool CReadOnlyFile::ReadAt(uint64_t offset, void* buffer, size_t count) const
+{
+    if (m_fd < 0 || offset > m_iSize || count > m_iSize - offset) {
+        return false;
+    }
+    auto*  bytes = static_cast<uint8_t*>(buffer);
+    size_t done  = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 bool ReadWholeFile(const std::string& diskPath, std::vector<uint8_t>& bytes)
 {
     bytes.clear();

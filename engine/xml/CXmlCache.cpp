@@ -121,7 +121,17 @@ void CXmlCache::Remove(const std::string& fileName)
     if (fileName.size() < 3) {
         return;
     }
-    const std::string path  = CanonicalPath(BinaryName(fileName));
+    Forget(BinaryName(fileName));
+}
+
+void CXmlCache::RemoveAsIs(const std::string& fileName)
+{
+    Forget(fileName);
+}
+
+void CXmlCache::Forget(const std::string& fileToRead)
+{
+    const std::string path  = CanonicalPath(fileToRead);
     const auto        range = m_entries.equal_range(HashString(path));
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second.sPath == path) {

@@ -37,6 +37,9 @@ public:
     tDocument GetDocumentAsIs(const std::string& fileName);
     // Forgets the document of `fileName` (renamed as GetDocument does).
     void Remove(const std::string& fileName);
+    // Forgets the document of the file exactly as named (a level cache that
+    // was found stale and written again).
+    void RemoveAsIs(const std::string& fileName);
 
     size_t GetCount() const { return m_entries.size(); }
 
@@ -50,4 +53,5 @@ private:
     std::multimap<uint32_t, tEntry> m_entries;
 
     tDocument Get(const std::string& fileName, const std::string& fileToRead);
+    void      Forget(const std::string& fileToRead);
 };

@@ -119,7 +119,7 @@ TEST(ExitCodes, FailedStartsAndBatchJobs)
          {"/autorebuildcache"}, 0, "CommandLine: /autorebuildcache", 1, false},
         {"cache rebuild with a level that does not load",
          [](CGameHarness& h) { h.WriteProgramFile("Levels/Meadow/Meadow.lbm", "not a level"); },
-         {"/autorebuildcache"}, 1, "(rebuilding cache)", 1, false},
+         {"/autorebuildcache"}, 1, "Failed to load XML", 1, false},
         {"integrity check of the demo", nullptr, {"/integritycheck"}, 0,
          "===== Creating all entities - finished =====", 0, false},
         {"integrity check, index names a missing file", &WriteIndexWithMissingFile, {"/integritycheck"}, 1,

@@ -14,6 +14,12 @@
 #include "engine/xml/enXml.h"
 #include "tests/engine/sound/SoundTestWorld.h"
 
+// The centre of map cell (column, row), cells outside the grid included.
+CVector2 MapCellCentre(int column, int row)
+{
+    return CVector2(50.0f * float(column - row), -8025.0f + 25.0f * float(column + row) + 25.0f);
+}
+
 class InteractiveMusic : public SoundTestWorld
 {
 protected:
@@ -23,11 +29,14 @@ protected:
         for (const char* name : {"Music/main.wav", "Music/act.wav", "Music/dng.wav", "Music/other.wav"}) {
             WriteTone(name, 2.0);
         }
-        auto level = std::make_unique<CLevel>();
-        level->FillMusicLocation(0, 0, 99, 319, 0);
-        level->FillMusicLocation(100, 0, 199, 319, 1);
-        level->FillMusicLocation(200, 0, 319, 319, 7);   // no record
-        CLevelManager::Instance().SetCurrentLevel(std::move(level));
+        // Map columns 0-99 play location 0, 100-199 location 1, 200-319
+        // location 7, which has no record.
+        uint8_t* music = CLevelManager::Instance().GetLevel().GetMusicGrid();
+        for (int row = 0; row < kMapGridSize; ++row) {
+            for (int column = 0; column < kMapGridSize; ++column) {
+                music[row * kMapGridSize + column] = column < 100 ? 0 : (column < 200 ? 1 : 7);
+            }
+        }
 
         enXml root("MusicLocations");
         enXml* forest = root.AddChild("Location");
@@ -42,13 +51,13 @@ protected:
         field->SetStringAttribute("sID", "Field");
         field->SetStringSubParameter("sMainTheme", "other.wav");
         CGameAssets::Instance().ReadMusicLocations(root);
-        m_hero.SetGroundPosition(CVector2(50.0f, 50.0f));
+        m_hero.SetGroundPosition(MapCellCentre(50, 50));
         Manager();
     }
     void TearDown() override
     {
         m_music.reset();
-        CLevelManager::Instance().SetCurrentLevel(nullptr);
+        CLevelManager::Instance().GetLevel().Clear();
         CGameAssets::Instance().Clear();
         CSoundSourcesManager::Instance().SetVolume(100.0f);
         SoundTestWorld::TearDown();
@@ -171,7 +180,8 @@ TEST_F(InteractiveMusic, LocationsSwitchThemesAndOffGridPositionsChangeNothing)
     {
         const char* name;
         float       x, y;
-    } offGrid[] = {{"left of the grid", -5.0f, 10.0f}, {"past the last cell", 320.0f, 10.0f},
+    } offGrid[] = {{"left of the grid", MapCellCentre(-5, 10).x, MapCellCentre(-5, 10).y},
+                   {"past the last cell", MapCellCentre(320, 10).x, MapCellCentre(320, 10).y},
                    {"far below", 10.0f, 1e9f}, {"not a number", std::nanf(""), 10.0f}};
     for (const auto& c : offGrid) {
         SCOPED_TRACE(c.name);
@@ -183,7 +193,7 @@ TEST_F(InteractiveMusic, LocationsSwitchThemesAndOffGridPositionsChangeNothing)
 
     // Into the field: its theme cross-fades in, the forest's fades out; the
     // field has no action or danger theme, so those layers fade out.
-    m_hero.SetGroundPosition(CVector2(150.0f, 10.0f));
+    m_hero.SetGroundPosition(MapCellCentre(150, 10));
     SettleLocation();
     ASSERT_EQ(m_music->GetCurrentLocation(), 1);
     const CSoundChannel field = m_music->GetMainLayer().slots[1].channel;
@@ -193,14 +203,14 @@ TEST_F(InteractiveMusic, LocationsSwitchThemesAndOffGridPositionsChangeNothing)
     EXPECT_EQ(m_music->GetMainLayer().slots[0].channel.GetHandle(), field.GetHandle());
 
     // A location without a record silences everything.
-    m_hero.SetGroundPosition(CVector2(250.0f, 10.0f));
+    m_hero.SetGroundPosition(MapCellCentre(250, 10));
     SettleLocation();
     EXPECT_EQ(m_music->GetCurrentLocation(), 7);
     TickMusic(80);
     EXPECT_FALSE(field.IsValid());
 
     // "MusicStop" fades the layers out; the same location does not restart them.
-    m_hero.SetGroundPosition(CVector2(50.0f, 10.0f));
+    m_hero.SetGroundPosition(MapCellCentre(50, 10));
     SettleLocation();
     const CSoundChannel again = m_music->GetMainLayer().slots[0].channel;
     ASSERT_TRUE(again.IsPlaying());
@@ -313,7 +323,8 @@ TEST_F(InteractiveMusic, MarkedSoundSourcesStartInStepWithTheMainTheme)
     enXml sounds("Sounds");
     enXml* source = sounds.AddChild("Source");
     source->SetStringAttribute("sName", "drums");
-    source->AddChild("Nodes")->AddChild("Node")->SetVector3Attribute("p3Position", CVector3(50.0f, 50.0f, 0.0f));
+    const CVector2 hero = m_hero.GetGroundPosition();   // the source plays where the hero stands
+    source->AddChild("Nodes")->AddChild("Node")->SetVector3Attribute("p3Position", CVector3(hero.x, hero.y, 0.0f));
     enXml* options = source->AddChild("Options");
     options->SetStringSubParameter("sFileName", "drums.wav");
     options->SetBoolSubParameter("bSyncWithLocationMainTheme", true);
@@ -392,7 +403,7 @@ TEST_F(InteractiveMusic, ThroughSilenceWaitsForTheOldThemeToFadeOut)
     TickMusic(40);
     EXPECT_NEAR(m_music->GetMainLayer().slots[0].fVolume, 80.0f, 1e-3f);   // faded in to its volume
 
-    m_hero.SetGroundPosition(CVector2(150.0f, 10.0f));
+    m_hero.SetGroundPosition(MapCellCentre(150, 10));
     SettleLocation();
     const CSoundChannel field = m_music->GetMainLayer().slots[1].channel;
     ASSERT_TRUE(field.IsValid());

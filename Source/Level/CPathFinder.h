@@ -1,0 +1,151 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Source/Level/LevelTypes.h"
+
+class CLevel;
+
+// Routes for the hero and the animals over the level's collision map: A*
+// over the 960 x 960 cells with eight neighbours and Euclidean costs, then
+// string pulling with a cell-exact line test, so a route is a short list of
+// corner cells, goal first and start last.
+//
+// The results are those of the plain algorithm (docs/level-data.md): a
+// sorted open list where a new node goes before the first node whose f is
+// not smaller (the newest first among equals) and an improved node keeps its
+// place. That order is kept here in O(log n) by a tree over the list's
+// order that knows each subtree's largest f. Searches that cannot succeed
+// end early with the same result: a goal that is neither passable nor the
+// start, or one outside the start's region (8-connected regions per mask,
+// rebuilt lazily after the collision map changed).
+//
+// Cells passed in lie inside the grid; a start outside it fails the search,
+// and the line walks read cells outside it as Blocked.
+class CPathFinder
+{
+public:
+    static constexpr int32_t  kDefaultMask  = 21;   // Open, ShallowWater, SwampWater
+    static constexpr uint32_t kPoolCapacity = kCollisionCellCount + 8;
+
+    explicit CPathFinder(const CLevel* level);
+    ~CPathFinder();
+    CPathFinder(const CPathFinder&) = delete;
+    CPathFinder& operator=(const CPathFinder&) = delete;
+
+    // After each level load: room for the largest search, so no search
+    // allocates. Before the first call every search fails.
+    void ReserveNodes();
+
+    // A* with `mask`: bit t set lets cells whose low five bits are t pass.
+    // False with `path` empty when the goal cannot be reached.
+    bool FindPathWithMask(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path,
+                          int32_t mask);
+    bool FindPath(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path)
+    {
+        return FindPathWithMask(start, goal, path, kDefaultMask);
+    }
+    // Expands at most limit + 1 nodes; an unreached goal gives the route to
+    // the reached cell nearest to it. False when no reached cell is nearer
+    // than the start.
+    bool FindPathTowards(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path,
+                         int32_t limit);
+    // Ends on the first expanded cell bordering a cell of the temporary
+    // block (TemporaryBlockBit), or on the goal. Temporarily blocked cells
+    // pass during this search.
+    bool FindPathToObject(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path);
+
+    // Whether the straight line between two cells is walkable: both ends
+    // inside and passable, every cell of the walk but `to` passable under
+    // the mask alone.
+    bool IsLineClear(const CollisionCell& from, const CollisionCell& to, int32_t mask) const;
+    bool IsLineWalkable(const CollisionCell& from, const CollisionCell& to) const
+    {
+        return IsLineClear(from, to, kDefaultMask);
+    }
+    // Walks from `from` towards `to`. At the first cell whose type is not in
+    // `mask`, `to` becomes that cell and the result is whether its type is
+    // in `stopMask`; reaching `to`, true when it passes, else whether its
+    // type is in `stopMask`.
+    bool TraceLine(const CollisionCell& from, CollisionCell& to, int32_t mask, int32_t stopMask) const;
+
+    // ---- for measurements ----
+    // Nodes made by the last search (0 when it ended early).
+    uint32_t GetLastNodeCount() const { return m_iPoolSize; }
+    // Bytes held by the node pool and by the table of each cell's node.
+    size_t GetPoolBytes() const { return size_t(m_iPoolCapacity) * sizeof(tPathNode); }
+    size_t GetCellTableBytes() const { return m_cellNodes ? size_t(kCollisionCellCount) * sizeof(uint32_t) : 0; }
+    // Builds the regions of `mask` now when they are out of date (searches
+    // do it when they need them).
+    void PrepareRegions(int32_t mask);
+
+private:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    struct tPathNode
+    {
+        float    f;
+        float    g;
+        uint32_t iCell;     // y * 960 + x
+        uint32_t iParent;   // kNone for the start
+        // The open list's tree, ordered as the list: children, parent
+        // (kNone at the root; kTaken once the node left the list).
+        uint32_t iLeft;
+        uint32_t iRight;
+        uint32_t iUp;
+        float    fMaxF;     // largest f in this subtree
+    };
+    static constexpr uint32_t kTaken = 0xFFFFFFFEu;
+
+    struct tRegions
+    {
+        int32_t               iMask = 0;
+        uint32_t              iVersion = 0;
+        uint64_t              iLastUse = 0;
+        std::vector<uint32_t> labels;   // 0: does not pass
+    };
+
+    enum eSearch { SEARCH_PLAIN, SEARCH_TOWARDS, SEARCH_TO_OBJECT };
+
+    bool Search(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path,
+                int32_t mask, eSearch mode, int32_t limit);
+    bool CannotReach(const CollisionCell& start, const CollisionCell& goal, int32_t mask);
+    // Visits the passable neighbours; true when one carries TemporaryBlockBit.
+    bool Expand(uint32_t node, int32_t mask);
+    void BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const;
+    float DistanceToGoal(uint32_t cell) const;
+    bool  Passes(uint8_t cellByte, int32_t mask) const
+    {
+        return ((uint32_t(mask) >> (cellByte & kPassabilityBits)) & 1u) != 0 ||
+               (m_bTemporaryBlocksPassable && (cellByte & TemporaryBlockBit) != 0);
+    }
+    const tRegions& Regions(int32_t mask);
+
+    // The open list.
+    uint32_t FirstNotBelow(float f) const;
+    void     InsertBefore(uint32_t node, uint32_t before);
+    uint32_t TakeHead();
+    void     Lower(uint32_t node, float f);
+    void     RefreshMaxUpwards(uint32_t node);
+    void     RotateUp(uint32_t node);
+    static uint32_t Priority(uint32_t node) { return node * 2654435761u; }
+
+    const CLevel* m_level;
+    CollisionCell m_goal;
+    bool          m_bTemporaryBlocksPassable = false;
+
+    std::unique_ptr<tPathNode[]> m_pool;
+    uint32_t                     m_iPoolSize = 0;
+    uint32_t                     m_iPoolCapacity = 0;
+    // A cell's node, valid when it is below the pool size and that node is
+    // the cell's: no table to clear before a search.
+    std::unique_ptr<uint32_t[]>  m_cellNodes;
+    uint32_t                     m_iRoot = kNone;
+    uint32_t                     m_iHead = kNone;
+    uint32_t                     m_iTail = kNone;
+
+    std::vector<tRegions> m_regions;   // a few masks, least recently used replaced
+    uint64_t              m_iRegionUses = 0;
+};

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
+#include "tests/e2e/CGameHarness.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The stored level document's size and trailing checksum, as the caches
+// carry them: 16 bytes, little-endian.
+std::vector<uint8_t> StampOf(const std::vector<uint8_t>& document)
+{
+    std::vector<uint8_t> stamp(16);
+    const uint64_t       size = document.size();
+    std::memcpy(stamp.data(), &size, 8);
+    std::memcpy(stamp.data() + 8, document.data() + document.size() - 8, 8);
+    return stamp;
+}
+
+std::string Hex(const std::vector<uint8_t>& stamp)
+{
+    uint64_t size = 0, checksum = 0;
+    std::memcpy(&size, stamp.data(), 8);
+    std::memcpy(&checksum, stamp.data() + 8, 8);
+    char text[33];
+    std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(checksum));
+    return text;
+}
+
+}  // namespace
+
+// The cache rebuild loads the demo level from its files and writes its
+// "cache" and "surface" caches, both stamped with the level document.
+TEST(Level, CacheRebuildWritesTheDemoLevelsStampedCaches)
+{
+    CGameHarness harness;
+    const std::string levels = harness.ProgramFolder() + "/Levels/";
+    EXPECT_EQ(harness.Run({"/debuginfolevel", "2", "/autorebuildcache"}), 0);
+    EXPECT_TRUE(harness.Log().Contains("Created level cache file."));
+    EXPECT_TRUE(harness.Log().Contains("------------- Map Creation finished -----------------"));
+
+    const std::vector<uint8_t> stamp = StampOf(ReadBytes(levels + "Map.lbm"));
+    const std::vector<uint8_t> cache = ReadBytes(levels + "Map.cache");
+    const std::unique_ptr<enXml> tree = BinaryXmlReadDocument(cache.data(), cache.size());
+    ASSERT_TRUE(tree);
+    std::string madeFrom;
+    EXPECT_TRUE(tree->GetStringAttribute("sSourceStamp", madeFrom));
+    EXPECT_EQ(madeFrom, Hex(stamp));
+    EXPECT_FALSE(tree->FindChild("Terrain"));
+
+    const std::vector<uint8_t> surface = ReadBytes(levels + "Map.surface");
+    ASSERT_GT(surface.size(), 40u);
+    EXPECT_EQ(std::string(surface.begin(), surface.begin() + 12), std::string("OSLCsurface\0", 12));
+    EXPECT_EQ(std::vector<uint8_t>(surface.begin() + 16, surface.begin() + 32), stamp);
+}
+
+TEST(Level, AFailedLevelFailsTheRebuild)
+{
+    CGameHarness harness;
+    std::string  coll(460800 - 1, '\0');
+    harness.WriteProgramFile("Levels/Map.coll", coll);
+    EXPECT_EQ(harness.Run({"/autorebuildcache"}), 1);
+    EXPECT_TRUE(harness.Log().Contains("Collision data file has wrong size or currupt."));
+}

@@ -1,0 +1,255 @@
+// levelgen: the demo level, "Levels\Map.xml" (text, for lbm) and its grid
+// files ("coll", "locations", "music"), plus a picture of the grids. The
+// same bytes every run. docs/demo-world.md has the map.
+//
+//   levelgen <xml-folder> <program-folder> <picture.tga>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/common/TgaFile.h"
+
+namespace {
+
+constexpr int kCollision = 960;
+constexpr int kMap       = 320;
+
+// The play area: 40 x 40 map cells in the middle of the grid.
+constexpr int kAreaMap   = 140;           // first map column and row
+constexpr int kAreaSize  = 40;            // map cells a side
+constexpr int kAreaFirst = kAreaMap * 3;  // first collision column and row
+constexpr int kAreaCells = kAreaSize * 3;
+
+enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
+
+// Location numbers (the catalogue's order): 1 meadow, 2 shore, 3 swamp,
+// 4 walled pocket, 11 ghost-forest patch; 5 and 6 are held for later parts.
+enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, GHOST_FOREST = 11 };
+
+enum : int { GRASS = 0, SAND = 1, MUD = 2 };   // terrain patterns; masks 0 and 1 blend them
+
+struct tLevel
+{
+    std::vector<uint8_t> collision = std::vector<uint8_t>(size_t(kCollision) * kCollision, BLOCKED);
+    std::vector<uint8_t> locations = std::vector<uint8_t>(size_t(kMap) * kMap, 0);
+    std::vector<uint8_t> music     = std::vector<uint8_t>(size_t(kMap) * kMap, 0);
+
+    // Local collision cell (x, y) of the play area.
+    uint8_t& Cell(int x, int y) { return collision[size_t(kAreaFirst + y) * kCollision + size_t(kAreaFirst + x)]; }
+};
+
+bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+
+// Map-cell regions of the play area (local map coordinates).
+bool IsShore(int mx) { return mx >= 28; }
+bool IsPocket(int mx, int my) { return Inside(mx, my, 18, 3, 26, 11); }
+bool IsMazeCorner(int mx, int my) { return Inside(mx, my, 1, 1, 15, 15); }
+bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
+bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
+
+// A perfect maze of one-cell corridors, walls one cell thick, drawn with a
+// fixed generator so the level is the same every time.
+void DrawMaze(tLevel& level, int x0, int y0, int n)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int y = y0; y <= y0 + 2 * n; ++y) {
+        for (int x = x0; x <= x0 + 2 * n; ++x) {
+            level.Cell(x, y) = BLOCKED;
+        }
+    }
+    std::vector<int>  stack = {0};
+    std::vector<bool> seen(size_t(n) * n, false);
+    seen[0] = true;
+    level.Cell(x0 + 1, y0 + 1) = OPEN;
+    const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+    while (!stack.empty()) {
+        const int cx = stack.back() % n, cy = stack.back() / n;
+        int       options[4], count = 0;
+        for (int d = 0; d < 4; ++d) {
+            const int nx = cx + dx[d], ny = cy + dy[d];
+            if (nx >= 0 && nx < n && ny >= 0 && ny < n && !seen[size_t(ny) * n + nx]) {
+                options[count++] = d;
+            }
+        }
+        if (count == 0) {
+            stack.pop_back();
+            continue;
+        }
+        const int d  = options[next() % count];
+        const int nx = cx + dx[d], ny = cy + dy[d];
+        seen[size_t(ny) * n + nx] = true;
+        level.Cell(x0 + 1 + 2 * cx + dx[d], y0 + 1 + 2 * cy + dy[d]) = OPEN;
+        level.Cell(x0 + 1 + 2 * nx, y0 + 1 + 2 * ny) = OPEN;
+        stack.push_back(ny * n + nx);
+    }
+    // The way in, from the meadow below.
+    level.Cell(x0 + 1, y0 + 2 * n) = OPEN;
+}
+
+tLevel MakeLevel()
+{
+    tLevel level;
+    for (int y = 0; y < kAreaCells; ++y) {
+        for (int x = 0; x < kAreaCells; ++x) {
+            const int mx = x / 3, my = y / 3;
+            uint8_t   type = OPEN;
+            if (x < 3 || y < 3 || x >= kAreaCells - 3 || y >= kAreaCells - 3) {
+                type = BLOCKED;   // the border
+            } else if (mx >= 32) {
+                type = FISHING;
+            } else if (mx >= 29) {
+                type = SHALLOW;
+            } else if (IsSwamp(mx, my) && (x + 2 * y) % 5 < 2) {
+                type = SWAMP;
+            }
+            level.Cell(x, y) = type;
+        }
+    }
+    // The walled pocket: a closed wall with open ground inside.
+    for (int y = 9; y < 33; ++y) {
+        for (int x = 54; x < 78; ++x) {
+            const bool wall = x == 54 || x == 77 || y == 9 || y == 32;
+            level.Cell(x, y) = wall ? BLOCKED : OPEN;
+        }
+    }
+    DrawMaze(level, 3, 3, 20);
+
+    for (int my = 0; my < kAreaSize; ++my) {
+        for (int mx = 0; mx < kAreaSize; ++mx) {
+            uint8_t location = MEADOW;
+            if (IsShore(mx)) {
+                location = SHORE;
+            } else if (IsPocket(mx, my)) {
+                location = POCKET;
+            } else if (IsSwamp(mx, my)) {
+                location = SWAMPLAND;
+            } else if (IsGhostForest(mx, my)) {
+                location = GHOST_FOREST;
+            }
+            const size_t index     = size_t(kAreaMap + my) * kMap + size_t(kAreaMap + mx);
+            level.locations[index] = location;
+            level.music[index]     = mx < 20 ? 1 : 2;
+        }
+    }
+    return level;
+}
+
+// The layers of a map cell of the play area: a base pattern, and where two
+// grounds meet, the other one blended over it through a mask.
+std::string CellLayers(int mx, int my)
+{
+    char text[160];
+    if (IsShore(mx)) {
+        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", SAND);
+    } else if (mx == 27) {
+        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/><Layer iPattern=\"%d\" iMask=\"0\"/>", GRASS, SAND);
+    } else if (IsSwamp(mx, my)) {
+        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", MUD);
+    } else if (mx >= 1 && mx < 15 && my == 25) {
+        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/><Layer iPattern=\"%d\" iMask=\"1\"/>", GRASS, MUD);
+    } else {
+        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", GRASS);
+    }
+    return text;
+}
+
+std::string LevelXml()
+{
+    std::string xml = "<Level>\n<Terrain>\n";
+    for (int row = 0; row < kAreaMap; ++row) {
+        xml += "<Row/>\n";
+    }
+    for (int my = 0; my < kAreaSize; ++my) {
+        xml += "<Row>";
+        for (int column = 0; column < kAreaMap; ++column) {
+            xml += "<Cell><Layer/></Cell>";
+        }
+        for (int mx = 0; mx < kAreaSize; ++mx) {
+            xml += "<Cell>" + CellLayers(mx, my) + "</Cell>";
+        }
+        xml += "</Row>\n";
+    }
+    xml += "</Terrain>\n<Objects/>\n</Level>\n";
+    return xml;
+}
+
+uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)
+{
+    switch (type) {
+    case BLOCKED: return 0xFF303030u;
+    case SHALLOW: return 0xFF80C0E0u;
+    case FISHING: return 0xFF2050A0u;
+    case SWAMP:   return 0xFF607030u;
+    default: break;
+    }
+    uint32_t ground = 0xFF60B040u;
+    switch (location) {
+    case SHORE:        ground = 0xFFE0D090u; break;
+    case SWAMPLAND:    ground = 0xFF809050u; break;
+    case POCKET:       ground = 0xFFA0A060u; break;
+    case GHOST_FOREST: ground = 0xFF806090u; break;
+    default: break;
+    }
+    return music == 2 ? ground - 0x00101010u : ground;   // the second music area a little darker
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+bool WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    return WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: levelgen <xml-folder> <program-folder> <picture.tga>\n");
+        return 2;
+    }
+    const std::filesystem::path xmlFolder(argv[1]), programFolder(argv[2]);
+    const tLevel level = MakeLevel();
+
+    // Two collision cells a byte, the even one in the low nibble.
+    std::vector<uint8_t> coll(level.collision.size() / 2);
+    for (size_t k = 0; k < coll.size(); ++k) {
+        coll[k] = uint8_t(level.collision[2 * k] | (level.collision[2 * k + 1] << 4));
+    }
+    bool ok = WriteBytes(xmlFolder / "Levels" / "Map.xml", LevelXml()) &&
+              WriteBytes(programFolder / "Levels" / "Map.coll", coll) &&
+              WriteBytes(programFolder / "Levels" / "Map.locations", level.locations) &&
+              WriteBytes(programFolder / "Levels" / "Map.music", level.music);
+
+    constexpr int scale = 4;
+    const int     side  = kAreaCells * scale;
+    std::vector<uint32_t> picture(size_t(side) * side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int    cx = kAreaFirst + x / scale, cy = kAreaFirst + y / scale;
+            const size_t map = size_t(cy / 3) * kMap + size_t(cx / 3);
+            picture[size_t(y) * side + x] =
+                Colour(level.collision[size_t(cy) * kCollision + cx], level.locations[map], level.music[map]);
+        }
+    }
+    ok = WriteTgaFile(argv[3], side, side, picture) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "levelgen: cannot write the level's files\n");
+        return 1;
+    }
+    return 0;
+}

@@ -46,7 +46,7 @@ void CreateTextureCache()
 void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
-    links.UnloadLevel        = [] { CLevelManager::Instance().SetCurrentLevel(nullptr); };
+    links.UnloadLevel        = [] { CLevelManager::Instance().GetLevel().Clear(); };
     gaGameManager::Instance().LoadProfiles();
 }
 

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "Source/Level/CLevel.h"
 #include "engine/base/MathTypes.h"
 #include "engine/xml/enXml.h"
 
 namespace {
-
-// The centre of a collision cell on the level's diamond. Mirrors the level
-// data's conversion (CLevel::CollisionCellToWorld), in the same single
-// precision, so zone edges fall where the cells are.
-CVector2 CollisionCellToWorld(int32_t column, int32_t row)
-{
-    const float x = (0.0f + float(row) * -16.666666f) + float(column) * 16.666666f;
-    const float y = (float(column) * 8.333333f + (float(row) * 8.333333f + -8025.0f)) + 8.333333f;
-    return {x, y};
-}
 
 void Extend(tZoneRect& rect, const CVector2& p)
 {
@@ -86,7 +77,7 @@ void CZone::ComputeWorldRect()
     const int32_t corners[4][2] = {{iLeft, iTop}, {iRight, iTop}, {iRight, iBottom}, {iLeft, iBottom}};
     CVector2 points[4];
     for (int i = 0; i < 4; ++i) {
-        points[i] = CollisionCellToWorld(corners[i][0], corners[i][1]);
+        points[i] = CLevel::CollisionCellToWorld(CollisionCell{corners[i][0], corners[i][1]});
         points[i].y -= kCellCornerShift;
     }
     tZoneRect rect{std::min(points[0].x, points[1].x), std::min(points[0].y, points[1].y),

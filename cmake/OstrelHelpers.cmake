@@ -12,7 +12,8 @@ endif()
 
 if(OSTREL_FUZZ)
     # Libraries get coverage instrumentation; only fuzz targets link the driver.
-    target_compile_options(ostrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_compile_options(ostrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(ostrel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -46,12 +47,26 @@ function(ostrel_bench name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# ostrel_fuzz(NAME SOURCES ... [LIBS ...]): a libFuzzer target (clang only).
+# ostrel_fuzz(NAME SOURCES ... [LIBS ...]): a reader's fuzz target. In the
+# fuzz build (clang) a libFuzzer executable; in the test build the same code
+# under a plain driver, and a CTest entry NAME_corpus that runs it once over
+# every file of fuzz/corpus/NAME, so a fault once found stays fixed.
 function(ostrel_fuzz name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${name} PRIVATE ostrel_options ${ARG_LIBS})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    if(OSTREL_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${name} PRIVATE ostrel_options ${ARG_LIBS})
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+    if(OSTREL_TESTS)
+        add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/CorpusReplay.cpp)
+        target_link_libraries(${name}_replay PRIVATE ostrel_options ${ARG_LIBS})
+        set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        add_test(NAME ${name}_corpus COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        set_tests_properties(${name}_corpus PROPERTIES
+            ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp")
+    endif()
 endfunction()

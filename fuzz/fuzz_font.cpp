@@ -4,8 +4,10 @@
 // the null device in a temporary program folder.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "engine/files/FileIO.h"
 #include "engine/files/Paths.h"
@@ -20,17 +22,20 @@
 
 namespace {
 
+// A program folder with the two font descriptions and the null device,
+// made once; the folder is removed at exit.
 struct tWorld
 {
+    std::string                        sFolder;
     std::unique_ptr<CNullRenderDevice> device;
-};
 
-tWorld& World()
-{
-    static tWorld world = [] {
-        tWorld w;
-        char   pattern[] = "/tmp/fuzz_font_XXXXXX";
-        CPlatformFolders::SetTestProgramFolder(mkdtemp(pattern) ? pattern : "/tmp");
+    tWorld()
+    {
+        char pattern[] = "/tmp/fuzz_font_XXXXXX";
+        if (mkdtemp(pattern)) {
+            sFolder = pattern;
+        }
+        CPlatformFolders::SetTestProgramFolder(sFolder.empty() ? "/tmp" : sFolder);
         CreateDirectories(GetModuleDirectory() + "Fonts");
         enXml list(hashstring("AllFonts"));
         for (const char* name : {"Image", "Outline"}) {
@@ -52,11 +57,23 @@ tWorld& World()
         outline.Save(GetModuleDirectory() + "Fonts\\Outline.xml");
         tPresentParams params;
         params.backBufferWidth = params.backBufferHeight = 64;
-        w.device = std::make_unique<CNullRenderDevice>(params);
-        w.device->BeginScene();
-        CRenderServices::SetDevice(w.device.get());
-        return w;
-    }();
+        device = std::make_unique<CNullRenderDevice>(params);
+        device->BeginScene();
+        CRenderServices::SetDevice(device.get());
+    }
+    ~tWorld()
+    {
+        CRenderServices::SetDevice(nullptr);
+        if (!sFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(sFolder, ignored);
+        }
+    }
+};
+
+tWorld& World()
+{
+    static tWorld world;
     return world;
 }
 

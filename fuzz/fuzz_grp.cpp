@@ -31,12 +31,20 @@ void Walk(const CGroupFile& archive, const CGroupFile::tDirectory& folder, const
     }
 }
 
+// The archive the reader opens, written for each input and removed at exit.
+struct tTempArchive
+{
+    const std::string sPath = "/tmp/fuzz_grp." + std::to_string(getpid()) + ".grp";
+    ~tTempArchive() { std::remove(sPath.c_str()); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string s_path = "/tmp/fuzz_grp." + std::to_string(getpid()) + ".grp";
-    FILE* const file = std::fopen(s_path.c_str(), "wb");
+    static const tTempArchive s_archiveFile;
+    const std::string& path = s_archiveFile.sPath;
+    FILE* const file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return 0;
     }
@@ -44,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     static CGroupFile s_archive;
-    if (s_archive.Open(DiskPathToEnginePath(s_path))) {
+    if (s_archive.Open(DiskPathToEnginePath(path))) {
         int budget = 1000;
         Walk(s_archive, s_archive.GetRoot(), std::string(), budget);
         std::vector<std::string> list;

@@ -25,28 +25,33 @@ bool IsLegalUtf8(const uint8_t* bytes, int length)
     if (length < 1 || length > 4) {
         return false;
     }
-    for (int i = 2; i < length; ++i) {
+    const uint8_t lead = bytes[0];
+    // C0 and C1 could only start overlong forms of ASCII; past F4 lies
+    // beyond U+10FFFF.
+    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4)) {
+        return false;
+    }
+    if (TrailingBytes(lead) != length - 1) {
+        return false;
+    }
+    for (int i = 1; i < length; ++i) {
         if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
             return false;
         }
     }
-    if (length >= 2) {
+    if (length >= 3) {
+        // Within the continuation range, these leads allow less: no overlong
+        // forms (E0, F0), no surrogates (ED), nothing past U+10FFFF (F4).
         const uint8_t second = bytes[1];
-        if (second > 0xBF) {
-            return false;
-        }
-        switch (bytes[0]) {
-        case 0xE0: if (second < 0xA0) return false; break;
-        case 0xED: if (second > 0x9F) return false; break;
-        case 0xF0: if (second < 0x90) return false; break;
-        case 0xF4: if (second > 0x8F) return false; break;
-        default:   if (second < 0x80) return false; break;
+        switch (lead) {
+        case 0xE0: return second >= 0xA0;
+        case 0xED: return second <= 0x9F;
+        case 0xF0: return second >= 0x90;
+        case 0xF4: return second <= 0x8F;
+        default:   break;
         }
     }
-    if (bytes[0] >= 0x80 && bytes[0] < 0xC2) {
-        return false;
-    }
-    return bytes[0] <= 0xF4;
+    return true;
 }
 
 eUtfResult Utf16ToUtf8(const char16_t** source, const char16_t* sourceEnd,

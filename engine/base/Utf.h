@@ -21,7 +21,10 @@ enum eUtfResult
 [[nodiscard]] eUtfResult Utf8ToUtf16(const char** source, const char* sourceEnd,
                                      char16_t** target, char16_t* targetEnd, bool lenient);
 
-// The well-formedness test of one UTF-8 sequence of 1 to 4 bytes.
+// True when the `length` bytes are exactly one well-formed UTF-8 sequence:
+// the lead byte's length, every later byte in 80..BF, and after E0, ED, F0
+// and F4 the narrower second byte that rules out overlong forms, surrogates
+// and values past U+10FFFF.
 bool IsLegalUtf8(const uint8_t* bytes, int length);
 
 // Whole-string forms. False (and `out` cleared) when the text cannot be

@@ -545,7 +545,11 @@ inline const uint8_t* tBinaryXmlBuilder::ReadValue(const uint8_t* at, const hash
         enXml* const element = NewElement(tag, sizeof(compact) + text.size());
         char* const  bytes   = ExtraBytes(element);
         std::memcpy(bytes, &compact, sizeof(compact));
-        std::memcpy(bytes + sizeof(compact), text.data(), text.size());
+        // A code past the dictionary reads as an empty text with no bytes
+        // behind it, and memcpy may not be given a null source.
+        if (!text.empty()) {
+            std::memcpy(bytes + sizeof(compact), text.data(), text.size());
+        }
         KeepCompact(*element, bytes, type);
         out = element;
         return at;

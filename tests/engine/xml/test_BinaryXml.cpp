@@ -385,6 +385,29 @@ TEST(BinaryXmlDamage, UnknownKindKeepsTheNameAndReadingGoesOn)
     EXPECT_EQ(root->GetLastChild()->GetTag(), hashstring("AI"));
 }
 
+TEST(BinaryXmlValues, EmptyStringValuesReadBackEmpty)
+{
+    // "sText" as a string value: written with a zero length, and as a code
+    // past the dictionary, which old or damaged files may carry and which
+    // has no bytes behind it.
+    const struct { const char* name; tBytes text; } cases[] = {
+        {"zero length", {0x00, 0x00}},
+        {"code past the dictionary", {0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tBytes body = Cat({{0x02, 0x83, 0x00, 0x00, 0x01}, Name("sText"), {0x01, 0x00}, c.text});
+        std::unique_ptr<enXml> root = Read(WithChecksum(body));
+        ASSERT_NE(root, nullptr);
+        std::string text = "stale";
+        EXPECT_TRUE(root->GetStringSubParameter("sText", text));
+        EXPECT_EQ(text, "");
+        std::unique_ptr<enXml> again = Read(Write(*root));
+        ASSERT_NE(again, nullptr);
+        ExpectSameTree(*root, *again);
+    }
+}
+
 TEST(BinaryXmlDamage, OldFilesWithOtherFirstBytesStillRead)
 {
     // Version 1 without the version byte, root "AIList" (code 0x85).

@@ -5,6 +5,7 @@
 #include "Source/Demo/gaMusicTracksView.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
@@ -46,7 +47,7 @@ void CreateTextureCache()
 void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
-    links.UnloadLevel        = [] { CLevelManager::Instance().GetLevel().Clear(); };
+    links.UnloadLevel        = [] { CLevelManager::Instance().UnloadLevel(); };
     gaGameManager::Instance().LoadProfiles();
 }
 
@@ -68,6 +69,7 @@ void InitDeviceObjects(CRenderDevice& device)
 {
     CRenderTargetsManager::Instance().InitDeviceObjects(&device);
     gaEntityManager::Instance().InitDeviceObjects(&device);
+    CStaticGrid::Instance().InitDeviceObjects(&device);
 }
 
 void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
@@ -90,6 +92,7 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
     CRenderTargetsManager::Instance().RestoreDeviceObjects();
     CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
+    CStaticGrid::Instance().RestoreDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
 }
 
@@ -97,6 +100,7 @@ void InvalidateDeviceObjects()
 {
     CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
+    CStaticGrid::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
     if (CXModelManager::HasInstance()) {
         CXModelManager::Instance().InvalidateDeviceObjects();
@@ -110,7 +114,11 @@ void DeleteDeviceObjects()
     gaEntityManager& entities = gaEntityManager::Instance();
     entities.DumpActiveEntities(nullptr, 0);
     entities.DeleteDeviceObjects();
+    CStaticGrid::Instance().DeleteDeviceObjects();
+    // The scene root goes with the entities, and the grid deletes the
+    // entities of its hidden cells as it lets the root go.
     entities.DeleteAllEntities();
+    CLevelManager::DestroyInstance();
     CFontManager::Instance().DeleteDeviceObjects();
     CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();
@@ -191,7 +199,10 @@ void RenderEntities(CRenderDevice& device)
 {
     gaEntityManager::Instance().Render(&device);
 }
-void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/) {}
+void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/)
+{
+    CStaticGrid::Instance().RenderDebugBoxes();
+}
 void QueueOverlayRectangle(float left, float top, float right, float bottom, uint32_t color)
 {
     COverlayRenderer& overlay = COverlayRenderer::Instance();
@@ -215,17 +226,7 @@ void UnloadAllTextures()
 
 bool LoadLevel(const std::string& path, bool rebuildCache)
 {
-    // Until the level manager's stepped loader exists, every load reads the
-    // level XML and writes the caches again.
-    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel started %s -----------------",
-                                   rebuildCache ? "(rebuilding cache)" : "");
-    CLevel& level = CLevelManager::Instance().GetLevel();
-    if (!level.LoadMap(path, true)) {
-        return false;
-    }
-    level.SaveSurfaces(GetLevelSiblingPath(level.GetLevelPath(), "surface"));
-    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel finished -----------------");
-    return true;
+    return CLevelManager::Instance().LoadLevel(path, rebuildCache);
 }
 
 bool RunProjectIntegrityChecker()

@@ -7,6 +7,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
+#include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
@@ -144,7 +145,10 @@ void FrontendUpdate()
 {
     CFrontendManager::Instance().Update();
 }
-void WindowRegistryTick() {}
+void WindowRegistryTick()
+{
+    CWindowsManager::Instance().Tick();
+}
 
 void EntityManagerUpdate()
 {

@@ -2,7 +2,11 @@
 
 #include <memory>
 
+#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/HUD/CAIMouse.h"
+#include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
 #include "Source/Main/GameSubsystems.h"
@@ -78,6 +82,8 @@ void ConnectEngineServices()
     hooks.Frontend         = &RegisterFrontendScriptApi;
     hooks.EntityController = &CEntityController::RegisterScriptAPI;
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
+    hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
+    hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
@@ -91,6 +97,11 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterTextureComponentClasses);
     CAIBoot::AddRegistrar(&RegisterAlphaComponentClasses);
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+    CAIMouse::SetInputStateSource([]() -> const tInputState* {
+        auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
+        return app ? &app->GetInputState() : nullptr;
+    });
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -1,0 +1,92 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Source/Windows/CWindowsManager.h"
+#include "Source/Windows/GameWindowsClasses.h"
+#include "engine/entity/CAIBoot.h"
+#include "engine/entity/gaEntityManager.h"
+#include "engine/entity/gaHitManager.h"
+#include "engine/frontend/FrontendClasses.h"
+#include "engine/platform/core/CPlatformFolders.h"
+#include "tests/Source/Windows/EntityIndexFiles.h"
+#include "tests/engine/frontend/ControlsTestWorld.h"
+#include "tests/support/CTempFolder.h"
+
+// The game's hit manager whose topmost mouse hit the test names: the entity
+// update picks through the game's class.
+class CPointedGameHitManager : public gaHitManager
+{
+public:
+    void PickWithMouse() override {}
+    void Point(CEntity* entity)
+    {
+        m_mouseHits.clear();
+        if (entity) {
+            tHit hit;
+            hit.pFirst = entity;
+            m_mouseHits.push_back(hit);
+        }
+    }
+};
+
+// The frontend's world with a program folder of its own, so that entities
+// described by the test can be made by name, and the game's window classes
+// known to the component factory.
+class GameWindowsWorld : public ControlsWorld
+{
+protected:
+    GameWindowsWorld()
+    {
+        static const bool s_registered = [] {
+            CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
+            CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+            return true;
+        }();
+        (void)s_registered;
+        CPlatformFolders::SetTestProgramFolder(m_program.Path());
+        enHitManager::DestroyInstance();
+        enHitManager::SetFactory([]() -> std::unique_ptr<enHitManager> {
+            return std::unique_ptr<enHitManager>(new CPointedGameHitManager());
+        });
+    }
+    ~GameWindowsWorld() override { CPlatformFolders::ResetTestFolders(); }
+
+    static void Point(CEntity* entity)
+    {
+        static_cast<CPointedGameHitManager&>(enHitManager::Instance()).Point(entity);
+    }
+
+    // Writes the index and makes a fresh entity manager that reads it; call
+    // before any entity exists.
+    void Index(const std::vector<std::pair<std::string, const enXml*>>& entities)
+    {
+        EXPECT_TRUE(WriteEntityIndex(entities));
+        enEntityManager::DestroyInstance();
+        gaEntityManager::Instance();
+    }
+    // A description written beside the indexed files, for sub-entities and
+    // templates; its engine path.
+    std::string WriteEntityFile(const std::string& name, const enXml& root)
+    {
+        const std::string path = GetModuleDirectory() + "Entities\\" + name;
+        CPlatformDisk::MakeFolder(GetModuleDirectory() + "Entities");
+        EXPECT_TRUE(root.Save(path));
+        return path;
+    }
+    // One game tick as the application runs it, without the camera and the
+    // level: the frontend, the registry, then the entities (which turn the
+    // board first).
+    void Tick()
+    {
+        m_input.Devices().Poll();
+        Manager().Update();
+        CWindowsManager::Instance().Tick();
+        gaEntityManager::Instance().Update();
+        m_input.Keyboard().ClearTypedText();
+    }
+
+    CTempFolder m_program;
+};

@@ -10,7 +10,7 @@
 #include "engine/entity/enHitManager.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/game/enGameManager.h"
+#include "Source/GameManager/gaGameManager.h"
 #include "engine/input/CInputDevice.h"
 #include "engine/input/CInputDeviceManager.h"
 #include "engine/model/CModel.h"
@@ -213,7 +213,7 @@ void CAIWindow::OnShow()
         owner->UpdateGlobalMatrix(false);
     }
     if (m_bPauseGame) {
-        enGameManager::Instance().bGamePaused = true;
+        gaGameManager::Instance().bGamePaused = true;
     }
 }
 
@@ -223,7 +223,7 @@ void CAIWindow::OnHide()
         GetOwner()->Kill();
     }
     if (m_bPauseGame) {
-        enGameManager::Instance().bGamePaused = false;
+        gaGameManager::Instance().bGamePaused = false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Source/GameManager/gaGameManager.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Windows/GameWindowsClasses.h"
 #include "engine/entity/CAIBoot.h"
@@ -46,6 +47,9 @@ protected:
             return true;
         }();
         (void)s_registered;
+        // The game's manager before anything asks the engine's for the
+        // pause flag.
+        gaGameManager::Instance();
         CPlatformFolders::SetTestProgramFolder(m_program.Path());
         enHitManager::DestroyInstance();
         enHitManager::SetFactory([]() -> std::unique_ptr<enHitManager> {

@@ -12,7 +12,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIStatic.h"
-#include "engine/game/enGameManager.h"
+#include "Source/GameManager/gaGameManager.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
 
 namespace {
@@ -41,7 +41,7 @@ protected:
     ~WindowTest() override
     {
         enEntityManager::DestroyInstance();
-        enGameManager::Instance().bGamePaused = false;
+        gaGameManager::Instance().bGamePaused = false;
     }
 
     CCountingWindow* MakeWindow(const std::string& id, std::vector<std::pair<const char*, std::string>> keys = {})
@@ -233,10 +233,10 @@ TEST_F(WindowTest, PausingWindowsPauseWhileOpen)
                                                          {"fHideFadeOutTime", "0"}});
     window->Open();
     Tick();
-    EXPECT_TRUE(enGameManager::Instance().bGamePaused);
+    EXPECT_TRUE(gaGameManager::Instance().bGamePaused);
     window->Close();
     Tick();
-    EXPECT_FALSE(enGameManager::Instance().bGamePaused);
+    EXPECT_FALSE(gaGameManager::Instance().bGamePaused);
 }
 
 TEST_F(WindowTest, TheRegistrySwitchesFromOneWindowToTheNext)

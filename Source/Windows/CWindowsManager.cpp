@@ -77,16 +77,22 @@ CAIWindow* CWindowsManager::FindOrSpawnWindow(const hashstring& id, const std::s
     return FindWindow(id, false);
 }
 
-bool CWindowsManager::FadeOutOpenWindows()
+std::vector<hashstring> CWindowsManager::OpenWindowIDs() const
 {
-    // Looked up by identifier each time: a window's OnHide may kill or
-    // replace windows.
     std::vector<hashstring> open;
     for (const CAIWindow* window : m_windows) {
         if (window->IsOpen()) {
             open.push_back(window->GetID());
         }
     }
+    return open;
+}
+
+bool CWindowsManager::FadeOutOpenWindows()
+{
+    // Looked up by identifier each time: a window's OnHide may kill or
+    // replace windows.
+    const std::vector<hashstring> open = OpenWindowIDs();
     for (const hashstring& id : open) {
         if (CAIWindow* window = FindWindow(id, true)) {
             window->SetState(FadingOut);
@@ -140,13 +146,7 @@ bool CWindowsManager::CloseAllWindows()
 
 void CWindowsManager::HideAllWindowsNow()
 {
-    std::vector<hashstring> open;
-    for (const CAIWindow* window : m_windows) {
-        if (window->IsOpen()) {
-            open.push_back(window->GetID());
-        }
-    }
-    for (const hashstring& id : open) {
+    for (const hashstring& id : OpenWindowIDs()) {
         if (CAIWindow* window = FindWindow(id, true)) {
             window->HideNow();
         }

@@ -53,6 +53,8 @@ public:
     const std::string& GetPendingEntityName() const { return m_sPendingEntityName; }
 
 private:
+    // The identifiers of the open windows, in registration order.
+    std::vector<hashstring> OpenWindowIDs() const;
     // Starts the fade-out of every open window; true when there was one.
     bool FadeOutOpenWindows();
 

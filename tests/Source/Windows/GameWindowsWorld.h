@@ -9,33 +9,16 @@
 #include "Source/Windows/GameWindowsClasses.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/gaEntityManager.h"
-#include "engine/entity/gaHitManager.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "tests/Source/Windows/EntityIndexFiles.h"
 #include "tests/engine/frontend/ControlsTestWorld.h"
 #include "tests/support/CTempFolder.h"
 
-// The game's hit manager whose topmost mouse hit the test names: the entity
-// update picks through the game's class.
-class CPointedGameHitManager : public gaHitManager
-{
-public:
-    void PickWithMouse() override {}
-    void Point(CEntity* entity)
-    {
-        m_mouseHits.clear();
-        if (entity) {
-            tHit hit;
-            hit.pFirst = entity;
-            m_mouseHits.push_back(hit);
-        }
-    }
-};
-
 // The frontend's world with a program folder of its own, so that entities
 // described by the test can be made by name, and the game's window classes
-// known to the component factory.
+// known to the component factory. The entity update runs with the pointed
+// hit manager.
 class GameWindowsWorld : public ControlsWorld
 {
 protected:
@@ -51,17 +34,8 @@ protected:
         // pause flag.
         gaGameManager::Instance();
         CPlatformFolders::SetTestProgramFolder(m_program.Path());
-        enHitManager::DestroyInstance();
-        enHitManager::SetFactory([]() -> std::unique_ptr<enHitManager> {
-            return std::unique_ptr<enHitManager>(new CPointedGameHitManager());
-        });
     }
     ~GameWindowsWorld() override { CPlatformFolders::ResetTestFolders(); }
-
-    static void Point(CEntity* entity)
-    {
-        static_cast<CPointedGameHitManager&>(enHitManager::Instance()).Point(entity);
-    }
 
     // Writes the index and makes a fresh entity manager that reads it; call
     // before any entity exists.

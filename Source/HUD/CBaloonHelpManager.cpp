@@ -2,11 +2,78 @@
 
 #include <cstdio>
 
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/Windows/WindowHelpers.h"
+#include "engine/broker/CBroker.h"
+#include "engine/components/CAICoreComponents.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/xml/enXml.h"
 
 namespace {
+
+struct tBaloonRow
+{
+    const char* sEntityName;
+    bool        bEnableToSpawn;
+    bool        bAllowedInMovieMode;
+};
+
+// The entity names carry their own numbers, unrelated to the index.
+constexpr tBaloonRow kTable[CBaloonHelpManager::kBaloonCount] = {
+    {"BaloonHelp1 - YellowNPC", true, false},
+    {"BaloonHelp2 - InventoryBtn", true, false},
+    {"BaloonHelp3 - InventoryWindow", true, false},
+    {"BaloonHelp4 - GotApple", true, false},
+    {"BaloonHelp5 - LifeBar", true, false},
+    {"BaloonHelp6 - Life20", true, false},
+    {"BaloonHelp7 - Life10", true, false},
+    {"BaloonHelp8 - Trash", false, false},
+    {"BaloonHelp9 - RedNPC", true, false},
+    {"BaloonHelp10 - GreenNPC", true, false},
+    {"BaloonHelp11 - PickUp", true, false},
+    {"BaloonHelp12 - GotATask", true, false},
+    {"BaloonHelp13 - Got2Tasks", true, false},
+    {"BaloonHelp14 - TaskListBtn", false, false},
+    {"BaloonHelp15_0 - Map_Totem", true, false},
+    {"BaloonHelp15 - Box_Map", true, false},
+    {"BaloonHelp16 - MapStar", true, false},
+    {"BaloonHelp17 - FishingNoBait", false, false},
+    {"BaloonHelp18 - FishingDig", true, false},
+    {"BaloonHelp19 - FishingStart", true, false},
+    {"BaloonHelp20 - FishingWaitSwallow", true, true},
+    {"BaloonHelp21 - FishingDrag", true, true},
+    {"BaloonHelp22 - Fishing2Early", false, false},
+    {"BaloonHelp23 - FishingStone", false, false},
+    {"BaloonHelp24 - Fishing2Fast", false, false},
+    {"BaloonHelp25 - FishingDontSleep", false, false},
+    {"BaloonHelp26 - RecipesWindow", true, false},
+    {"BaloonHelp27 - CookBtn", true, false},
+    {"BaloonHelp28 - 2Recipes", true, false},
+    {"BaloonHelp29 - RecipesBtn", true, false},
+    {"BaloonHelp34 - HeroDeath", false, false},
+    {"BaloonHelp36 - ShopSell", true, false},
+    {"BaloonHelp37 - ShopBuy", true, false},
+    {"BaloonHelp38 - ShopSellBtn", true, false},
+    {"BaloonHelp39 - ShopBuyBtn", true, false},
+    {"BaloonHelp40 - ToolsShopNoMoney", true, false},
+    {"BaloonHelp41 - ToolsShopBuyBtn", true, false},
+    {"BaloonHelp42 - ToolsShopCancelBuyBtn", true, false},
+    {"BaloonHelp43 - ToolsShopTabBtn", true, false},
+    {"BaloonHelp44 - WorkshopNoSource", true, false},
+    {"BaloonHelp45 - WorkshopMakeTimber", true, false},
+    {"BaloonHelp46 - WorkshopMakeLumber", true, false},
+    {"BaloonHelp53 - PutSeed", true, false},
+    {"BaloonHelp54 - PickUpVegetable", true, false},
+    {"BaloonHelp55 - ChopTree", true, false},
+    {"BaloonHelp56 - MagicRecipesBtn", true, false},
+    {"BaloonHelp57 - MagicBtn1", true, false},
+    {"BaloonHelp58 - PickUpMagicHerb", true, false},
+    {"BaloonHelp59 - TrophysBtn", true, false},
+    {"", true, false},
+    {"BaloonHelp60 - TaskInfoHint1", false, false},
+    {"BaloonHelp61 - TaskInfoHint2", false, false},
+};
 
 hashstring Key(const char* format, int index)
 {
@@ -23,72 +90,186 @@ CBaloonHelpManager& CBaloonHelpManager::Instance()
     return s_manager;
 }
 
-bool CBaloonHelpManager::IsAnyShown()
+CBaloonHelpManager::CBaloonHelpManager()
+{
+    RestoreTable();
+}
+
+const char* CBaloonHelpManager::GetEntityName(int index)
+{
+    return Valid(index) ? kTable[index].sEntityName : "";
+}
+
+bool CBaloonHelpManager::IsAllowedInMovieMode(int index)
+{
+    return Valid(index) && kTable[index].bAllowedInMovieMode;
+}
+
+void CBaloonHelpManager::RestoreTable()
+{
+    for (int i = 0; i < kBaloonCount; ++i) {
+        m_records[size_t(i)]                = tRecord{};
+        m_records[size_t(i)].bEnableToSpawn = kTable[i].bEnableToSpawn;
+    }
+}
+
+void CBaloonHelpManager::UpdateShownStates()
 {
     const gaEntityManager& entities = gaEntityManager::Instance();
-    bool                   any      = false;
     for (tRecord& record : m_records) {
-        if (record.bShown && !entities.IsValidEntityID(record.iEntityID)) {
-            record.bDone     = true;
-            record.bShown    = false;
-            record.iEntityID = -1;
+        if (!record.bShown || record.bDone) {
+            continue;
         }
-        any = any || record.bShown;
+        record.bShown = entities.IsValidEntityID(record.iEntityID);
+        if (!record.bShown) {
+            record.bDone          = true;
+            record.bEnableToSpawn = false;
+            record.pEntity        = nullptr;
+            record.iEntityID      = -1;
+        }
     }
-    return any;
 }
 
-bool CBaloonHelpManager::IsDone(int index) const
+CEntity* CBaloonHelpManager::Spawn(int index)
 {
-    return index >= 0 && index < kBaloonCount && m_records[size_t(index)].bDone;
+    if (!Valid(index) || IsShown(index) || IsDone(index)) {
+        return nullptr;
+    }
+    tRecord&    record = m_records[size_t(index)];
+    const char* name   = kTable[index].sEntityName;
+    CEntity*    entity = name[0] != '\0' ? gaEntityManager::Instance().CreateEntityByName(hashstring_entityname(name))
+                                         : nullptr;
+    record.pEntity   = entity;
+    record.iEntityID = entity ? entity->GetID() : -1;
+    record.bShown    = true;
+    return entity;
 }
 
-void CBaloonHelpManager::SetShownEntity(int index, int32_t entityID)
+CEntity* CBaloonHelpManager::SpawnBaloonOnEntity(int index, CEntity* parent)
 {
-    if (index < 0 || index >= kBaloonCount) {
-        return;
+    CEntity* entity = Spawn(index);
+    if (entity && parent) {
+        if (CEntity* old = entity->GetParent()) {
+            old->RemoveChild(entity);
+        }
+        parent->AddChild(entity);
     }
-    m_records[size_t(index)].bShown    = true;
-    m_records[size_t(index)].iEntityID = entityID;
+    return entity;
 }
 
-void CBaloonHelpManager::RemoveEntity(int32_t entityID, bool deleteNow)
+CEntity* CBaloonHelpManager::SpawnBaloon(int index, const CVector3* position)
 {
-    gaEntityManager& entities = gaEntityManager::Instance();
-    CEntity* const   entity   = entities.GetEntityByID(entityID);
-    if (!entity) {
-        return;
+    CEntity* entity = Spawn(index);
+    if (entity && position) {
+        const tGameManagerLinks& links = GameManagerLinks();
+        if (CEntity* layer = links.GetDynamicLayer ? links.GetDynamicLayer() : nullptr) {
+            if (CEntity* old = entity->GetParent()) {
+                old->RemoveChild(entity);
+            }
+            layer->AddChild(entity);
+        }
+        entity->AddSuffixAI(new CAIMatrix(MatrixTranslation(position->x, position->y, position->z), entity));
     }
-    if (deleteNow) {
-        entities.RemoveEntity(entity, true);
-        delete entity;
-    } else {
-        entity->Kill();
+    return entity;
+}
+
+bool CBaloonHelpManager::IsDone(int index)
+{
+    UpdateShownStates();
+    return Valid(index) && m_records[size_t(index)].bDone;
+}
+
+bool CBaloonHelpManager::IsShown(int index)
+{
+    UpdateShownStates();
+    return Valid(index) && m_records[size_t(index)].bShown;
+}
+
+bool CBaloonHelpManager::CanSpawn(int index)
+{
+    UpdateShownStates();
+    if (!Valid(index) || m_records[size_t(index)].bDone) {
+        return false;
     }
+    if (!kTable[index].bAllowedInMovieMode &&
+        CBroker::Instance().GetBoolSubParameterRet("Game\\bMovieModeOn", false)) {
+        return false;
+    }
+    return m_records[size_t(index)].bEnableToSpawn;
+}
+
+bool CBaloonHelpManager::IsAnyShown()
+{
+    return GetShownIndex() != -1;
+}
+
+int CBaloonHelpManager::GetShownIndex()
+{
+    UpdateShownStates();
+    for (int i = 0; i < kBaloonCount; ++i) {
+        if (m_records[size_t(i)].bShown) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void CBaloonHelpManager::HideShownBaloons(bool deleteNow)
 {
+    UpdateShownStates();
     for (tRecord& record : m_records) {
-        if (!record.bShown) {
+        if (!record.bShown || record.bDone) {
             continue;
         }
-        RemoveEntity(record.iEntityID, deleteNow);
-        record = tRecord{};
-        record.bDone = true;
+        record.bShown         = false;
+        record.bDone          = true;
+        record.bEnableToSpawn = false;
+        if (record.pEntity) {
+            if (deleteNow) {
+                RemoveEntityNow(record.pEntity);
+            } else {
+                record.pEntity->Kill();
+            }
+        }
+        record.pEntity   = nullptr;
+        record.iEntityID = -1;
     }
 }
 
-void CBaloonHelpManager::Reset()
+void CBaloonHelpManager::MarkDone(int index)
 {
-    for (tRecord& record : m_records) {
-        RemoveEntity(record.iEntityID, true);
-        record = tRecord{};
+    if (!Valid(index)) {
+        return;
+    }
+    tRecord& record       = m_records[size_t(index)];
+    record.bShown         = false;
+    record.bDone          = true;
+    record.bEnableToSpawn = false;
+    record.pEntity        = nullptr;
+    record.iEntityID      = -1;
+}
+
+void CBaloonHelpManager::EnableToSpawn(int index)
+{
+    if (Valid(index) && !m_records[size_t(index)].bDone) {
+        m_records[size_t(index)].bEnableToSpawn = true;
     }
 }
 
-bool CBaloonHelpManager::SaveState(enXml& element) const
+bool CBaloonHelpManager::EnableToSpawnByName(const std::string& name)
 {
+    for (int i = 0; i < kBaloonCount; ++i) {
+        if (name == kTable[i].sEntityName) {
+            m_records[size_t(i)].bEnableToSpawn = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CBaloonHelpManager::SaveState(enXml& element)
+{
+    UpdateShownStates();
     for (int i = 0; i < kBaloonCount; ++i) {
         element.SetBoolSubParameter(Key("bHelp%iDone", i), m_records[size_t(i)].bDone);
         element.SetBoolSubParameter(Key("bHelp%iEnableToSpawn", i), m_records[size_t(i)].bEnableToSpawn);
@@ -98,9 +279,24 @@ bool CBaloonHelpManager::SaveState(enXml& element) const
 
 bool CBaloonHelpManager::LoadState(const enXml& element)
 {
+    Reset();
     for (int i = 0; i < kBaloonCount; ++i) {
         element.GetBoolSubParameter(Key("bHelp%iDone", i), m_records[size_t(i)].bDone);
         element.GetBoolSubParameter(Key("bHelp%iEnableToSpawn", i), m_records[size_t(i)].bEnableToSpawn);
     }
     return true;
+}
+
+void CBaloonHelpManager::Reset()
+{
+    // The pointer is followed only while its identifier is still registered,
+    // so a balloon the player already closed is never touched.
+    const gaEntityManager& entities = gaEntityManager::Instance();
+    for (tRecord& record : m_records) {
+        if (record.pEntity && entities.IsValidEntityID(record.iEntityID) &&
+            entities.GetEntityByID(record.iEntityID) == record.pEntity) {
+            RemoveEntityNow(record.pEntity);
+        }
+    }
+    RestoreTable();
 }

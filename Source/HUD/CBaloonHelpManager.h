@@ -1,13 +1,19 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
+class CEntity;
 class enXml;
+struct CVector3;
+struct lua_State;
 
-// Stand-in for the tutorial balloon help, reduced to the records' flags, the
-// shown balloons' entities and the saved flags. Balloons are spawned by the
-// hints work; until then SetShownEntity stands for a spawn. The windows work
-// replaces this file.
+// The tutorial's help balloons: for each of 52 hint entities whether it was
+// shown to the end (done), is on screen (shown), is allowed by the story
+// (enabled to spawn) and may appear in movie mode. It spawns and removes the
+// balloon entities and saves the done and enabled flags with the profile.
+// When to show which hint is its callers' business; they name a balloon by
+// its index, 0 to 51, and pass only valid ones.
 class CBaloonHelpManager
 {
 public:
@@ -15,30 +21,63 @@ public:
 
     static CBaloonHelpManager& Instance();
 
-    // A balloon whose entity is gone counts as done first.
+    // A shown balloon whose entity is gone becomes done (and not enabled).
+    // Every query below runs it first.
+    void UpdateShownStates();
+
+    // The balloon under `parent` (null: a root entity). Null when it is
+    // shown or done already, or its entity cannot be made.
+    CEntity* SpawnBaloonOnEntity(int index, CEntity* parent);
+    // The balloon held at a place of the level, under the level's dynamic
+    // layer (null position: where its file puts it).
+    CEntity* SpawnBaloon(int index, const CVector3* position);
+
+    bool IsDone(int index);
+    bool IsShown(int index);
+    // Not done, enabled, and not held back by movie mode.
+    bool CanSpawn(int index);
     bool IsAnyShown();
-    bool IsDone(int index) const;
-    // What a spawn records: the balloon is shown with that entity.
-    void SetShownEntity(int index, int32_t entityID);
-    // Every shown balloon is marked done and its entity removed: deleted at
-    // once with `deleteNow`, killed otherwise.
+    // The lowest shown index, or -1.
+    int  GetShownIndex();
+    // Every shown balloon is removed and done: taken out at once with
+    // `deleteNow`, killed otherwise.
     void HideShownBaloons(bool deleteNow);
-    // All records back to their first flags; remaining entities deleted.
-    void Reset();
+    // Done, without touching the entity.
+    void MarkDone(int index);
+    // Enabled, unless done.
+    void EnableToSpawn(int index);
+    // What the script function does: the first balloon whose entity name is
+    // exactly `name` is enabled (done or not). False when none is.
+    bool EnableToSpawnByName(const std::string& name);
 
     // "bHelp%iDone" and "bHelp%iEnableToSpawn" of every balloon.
-    bool SaveState(enXml& element) const;
+    bool SaveState(enXml& element);
+    // A reset, then the flags present in `element`.
     bool LoadState(const enXml& element);
+    // Remaining balloon entities are taken out at once; every record back to
+    // the table.
+    void Reset();
+
+    static const char* GetEntityName(int index);
+    static bool        IsAllowedInMovieMode(int index);
 
 private:
+    CBaloonHelpManager();
+
     struct tRecord
     {
-        bool    bDone = false;
-        bool    bShown = false;
-        bool    bEnableToSpawn = false;
-        int32_t iEntityID = -1;
+        bool     bDone = false;
+        bool     bShown = false;
+        bool     bEnableToSpawn = false;
+        CEntity* pEntity = nullptr;
+        int32_t  iEntityID = -1;
     };
-    std::array<tRecord, kBaloonCount> m_records;
+    static bool Valid(int index) { return index >= 0 && index < kBaloonCount; }
+    void        RestoreTable();
+    CEntity*    Spawn(int index);
 
-    static void RemoveEntity(int32_t entityID, bool deleteNow);
+    std::array<tRecord, kBaloonCount> m_records;
 };
+
+// The script function EnableToSpawnBaloonHelp(name) -> bool.
+void RegisterBaloonHelpScriptFunctions(lua_State* state);

@@ -8,6 +8,7 @@
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
+#include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
@@ -152,7 +153,10 @@ void FrontendUpdate()
 {
     CFrontendManager::Instance().Update();
 }
-void WindowRegistryTick() {}
+void WindowRegistryTick()
+{
+    CWindowsManager::Instance().Tick();
+}
 
 void EntityManagerUpdate()
 {

@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/HUD/CAIMouse.h"
+#include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
+#include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
 #include "Source/Main/GameSubsystems.h"
@@ -80,6 +84,8 @@ void ConnectEngineServices()
     hooks.Frontend         = &RegisterFrontendScriptApi;
     hooks.EntityController = &CEntityController::RegisterScriptAPI;
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
+    hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
+    hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
@@ -95,6 +101,11 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
+    CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+    CAIMouse::SetInputStateSource([]() -> const tInputState* {
+        auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
+        return app ? &app->GetInputState() : nullptr;
+    });
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

@@ -5,7 +5,8 @@
 #include "engine/xml/hashstring.h"
 
 // Stand-in for the trophies: every check the game's code calls, doing
-// nothing yet. The progression work replaces this file.
+// nothing yet, the publishing flag and empty totals. The progression work
+// replaces this file.
 class CTrophysManager
 {
 public:
@@ -33,4 +34,15 @@ public:
     void Update() {}
     // After a saved game or a profile has been restored.
     void CommitNewLevels() {}
+
+    // Trophies can be published: the program folder's "PublishTrophys.xml"
+    // names a "Server". Asked of the file each time (through the document
+    // cache), so a program run in another folder sees its own file.
+    bool IsPublishingEnabled() const;
+    // The levels earned over all trophies; `total` the levels there are.
+    int32_t GetTrophyTotals(int32_t& total) const
+    {
+        total = 0;
+        return 0;
+    }
 };

@@ -17,10 +17,25 @@ CAIDialog::CAIDialog(const enXml& element) : CAIFrontendElement(element)
 
 CAIDialog::~CAIDialog()
 {
+    if (m_bWithdrawn) {
+        return;
+    }
     if (CFrontendManager* manager = CFrontendManager::GetLiveInstance()) {
         if (!m_sID.empty()) {
             manager->UnregisterDialog(this);
         }
+    }
+}
+
+void CAIDialog::Withdraw()
+{
+    if (m_bWithdrawn) {
+        return;
+    }
+    m_bWithdrawn = true;
+    CFrontendManager* manager = CFrontendManager::GetLiveInstance();
+    if (manager && !m_sID.empty() && manager->FindDialog(m_sID) == this) {
+        manager->UnregisterDialog(this);
     }
 }
 

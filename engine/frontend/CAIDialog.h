@@ -37,6 +37,10 @@ public:
     // Alpha 0-255 on the owner entity's whole subtree (the cross-fade).
     void SetAlpha(uint32_t alpha);
     const hashstring& GetSwitchToByEscape() const { return m_sSwitchToByEscape; }
+    // Leaves the manager now (when this dialog is the one registered under
+    // its identifier); the destructor then says nothing more. For code that
+    // takes a dialog out of reach before its entity is deleted.
+    void Withdraw();
 
     // ---- operations on a control found by its identifier ----
     // (CAIDialogControls.cpp.) A missing control logs the manager's level-2
@@ -61,6 +65,7 @@ public:
 private:
     hashstring m_sSwitchToByEscape;
     bool       m_bActive = false;
+    bool       m_bWithdrawn = false;
 };
 
 // Dialog kinds that data may name and that only remove their entity: the

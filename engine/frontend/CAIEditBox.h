@@ -27,6 +27,8 @@ public:
     // Stores the text whole (no limit), shows it and mirrors it at once.
     void               SetText(const std::string& text);
     const std::string& GetText() const { return m_sText; }
+    // The typing limit in UTF-16 code units.
+    int32_t            GetMaxCharacters() const { return m_iMaxCharacters; }
     bool               IsActive() const { return m_bActive; }
     bool               IsBlinkOn() const { return m_bBlinkOn; }
 

@@ -75,8 +75,29 @@ CAIFrontendControl::CAIFrontendControl(const enXml& element) : CAIFrontendElemen
 
 CAIFrontendControl::~CAIFrontendControl()
 {
+    if (m_bWithdrawn) {
+        return;
+    }
     if (CFrontendManager* manager = CFrontendManager::GetLiveInstance()) {
         manager->UnregisterControl(this);
+    }
+}
+
+void CAIFrontendControl::Withdraw()
+{
+    if (m_bWithdrawn) {
+        return;
+    }
+    m_bWithdrawn = true;
+    CFrontendManager* manager = CFrontendManager::GetLiveInstance();
+    if (!manager) {
+        return;
+    }
+    for (const CAIFrontendControl* registered : manager->GetControls()) {
+        if (registered == this) {
+            manager->UnregisterControl(this);
+            return;
+        }
     }
 }
 

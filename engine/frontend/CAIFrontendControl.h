@@ -35,6 +35,10 @@ public:
     // Unregisters, takes the new identifier and, with `reRegister`, registers
     // again (that result is returned); true otherwise.
     bool SetID(const hashstring& id, bool reRegister);
+    // Leaves the manager now when registered (dropping its focus and
+    // capture); the destructor then says nothing more. For code that takes a
+    // control out of reach before its entity is deleted.
+    void Withdraw();
 
     const hashstring& GetOwnerID() const { return m_sOwnerID; }
     const hashstring& GetNextID() const { return m_sNextID; }
@@ -71,6 +75,7 @@ protected:
 private:
     hashstring  m_sOwnerID;
     bool        m_bEnabled = true;
+    bool        m_bWithdrawn = false;
     hashstring  m_sNextID, m_sPreviousID, m_sUpID, m_sDownID, m_sLeftID, m_sRightID;
     std::string m_sToolTipText;
     int32_t     m_iToolTipTimeOut = -1;

@@ -161,9 +161,14 @@ void CAIListBox::SetSelectedRow(int32_t index)
 
 void CAIListBox::HideCursor()
 {
+    SetCursorVisible(false);
+}
+
+void CAIListBox::SetCursorVisible(bool visible)
+{
     CEntity* cursor = GetOwner() ? GetOwner()->GetChildByName("Cursor") : nullptr;
     if (cursor) {
-        cursor->SetVisible(false);
+        cursor->SetVisible(visible);
         cursor->UpdateGlobalVisibility();
     }
 }

@@ -29,6 +29,7 @@ public:
     void    SetCellText(int32_t row, int32_t column, const std::string& text);
     void    SetSelectedRow(int32_t index);
     void    HideCursor();
+    void    SetCursorVisible(bool visible);
 
     int32_t GetSelectedRow() const { return m_iSelectedRow; }
     int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }

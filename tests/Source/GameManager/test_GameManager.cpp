@@ -32,11 +32,31 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/Source/Windows/EntityIndexFiles.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
 namespace
 {
+
+// A balloon can be spawned by name: the entity manager reads an index that
+// names one before anything else makes the manager.
+class BalloonIndexEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CPlatformFolders::SetTestProgramFolder(m_folder.Path());
+        const std::unique_ptr<enXml> balloon = EntityDescription("Balloon");
+        EXPECT_TRUE(WriteEntityIndex({{"BaloonHelp3 - InventoryWindow", balloon.get()}}));
+        gaEntityManager::Instance();
+        CPlatformFolders::ResetTestFolders();
+    }
+
+private:
+    CTempFolder m_folder;
+};
+::testing::Environment* const s_balloonIndex = ::testing::AddGlobalTestEnvironment(new BalloonIndexEnvironment);
 
 namespace fs = std::filesystem;
 
@@ -381,7 +401,7 @@ TEST_F(SavedGameTest, SavingWaitsForQuietMomentsUnlessForced)
         const char*           name;
         std::function<void()> make, undo;
     } holds[] = {
-        {"a balloon shown", [] { CBaloonHelpManager::Instance().SetShownEntity(2, (new CEntity())->GetID()); },
+        {"a balloon shown", [] { CBaloonHelpManager::Instance().SpawnBaloonOnEntity(2, nullptr); },
          [] { CBaloonHelpManager::Instance().Reset(); }},
         {"a pick-up stacked", [&pickUp] { CPickUpObjectsManager::Instance().AddToStack(&pickUp); },
          [] { CPickUpObjectsManager::Instance().ClearStack(); }},
@@ -402,8 +422,8 @@ TEST_F(SavedGameTest, SavingWaitsForQuietMomentsUnlessForced)
         EXPECT_EQ(manager->GetProfileCount(), 0u);
         hold.undo();
     }
-    const std::unique_ptr<CEntity> balloon(new CEntity());
-    CBaloonHelpManager::Instance().SetShownEntity(2, balloon->GetID());
+    CEntity* const balloon = CBaloonHelpManager::Instance().SpawnBaloonOnEntity(2, nullptr);
+    ASSERT_NE(balloon, nullptr);
     Post("SaveGame(TRUE)");
     manager->ProcessCommands();
     EXPECT_FALSE(manager->HasNoSavedGame("Ann"));

@@ -6,13 +6,16 @@
 
 #include "engine/broker/CBroker.h"
 #include "engine/entity/enHitManager.h"
+#include "engine/entity/gaHitManager.h"
 #include "engine/sound/CMusicManager.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
 
-// A hit manager whose topmost mouse hit the test names.
-class CPointedHitManager : public enHitManager
+// The game's hit manager whose topmost mouse hit the test names: the mouse
+// picking of the entity update leaves it as named.
+class CPointedHitManager : public gaHitManager
 {
 public:
+    void PickWithMouse() override {}
     void Point(CEntity* entity)
     {
         m_mouseHits.clear();

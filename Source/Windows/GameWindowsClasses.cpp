@@ -1,0 +1,30 @@
+#include "Source/Windows/GameWindowsClasses.h"
+
+#include "Source/Dialogs/CAIHelpExitDialogs.h"
+#include "Source/Dialogs/CAIMenuDialogs.h"
+#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/Dialogs/CAIOptionsDialog.h"
+#include "Source/Dialogs/CAIProfilesDialog.h"
+#include "Source/HUD/CAIMouse.h"
+#include "Source/HUD/CAISplashScreen.h"
+#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/CAISlotsWindow.h"
+#include "Source/Windows/CAIWindow.h"
+#include "engine/entity/CAIBoot.h"
+
+void RegisterGameWindowClasses(CAIBoot& boot)
+{
+    boot.RegisterAIClass("CAIWindow", CAIBoot::MakeCreators<CAIWindow>());
+    boot.RegisterAIClass("CAISlotsWindow", CAIBoot::MakeCreators<CAISlotsWindow>());
+    boot.RegisterAIClass("CAIMessageBox", CAIBoot::MakeCreators<CAIMessageBox>());
+    boot.RegisterAIClass("CAIMainDialog", CAIBoot::MakeCreators<CAIMainDialog>());
+    boot.RegisterAIClass("CAINewGameDialog", CAIBoot::MakeCreators<CAINewGameDialog>());
+    boot.RegisterAIClass("CAIStartGameDialog", CAIBoot::MakeCreators<CAIStartGameDialog>());
+    boot.RegisterAIClass("CAIProfilesDialog", CAIBoot::MakeCreators<CAIProfilesDialog>());
+    boot.RegisterAIClass("CAIOptionsDialog", CAIBoot::MakeCreators<CAIOptionsDialog>());
+    boot.RegisterAIClass("CAIHelpDialog", CAIBoot::MakeCreators<CAIHelpDialog>());
+    boot.RegisterAIClass("CAIExitDialog", CAIBoot::MakeCreators<CAIExitDialog>());
+    boot.RegisterAIClass("CAIMouse", CAIBoot::MakeCreators<CAIMouse>());
+    boot.RegisterAIClass("CAISplashScreen", CAIBoot::MakeCreators<CAISplashScreen>());
+    boot.RegisterAIClass("CAIWantsTalkNotifiersManager", CAIBoot::MakeCreators<CAIWantsTalkNotifiersManager>());
+}

@@ -48,7 +48,11 @@ void CreateTextureCache()
 void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
-    links.UnloadLevel        = [] { CLevelManager::Instance().UnloadLevel(); };
+    links.UnloadLevel            = [] { CLevelManager::Instance().UnloadLevel(); };
+    links.MoveInvisibleToDynamic = [] { CStaticGrid::Instance().MoveInvisibleToDynamic(); };
+    links.GetDynamicLayer        = [] { return CStaticGrid::Instance().GetDynamicLayer(); };
+    links.DeleteDynamicEntities  = [] { CStaticGrid::Instance().DeleteDynamicEntities(); };
+    links.UpdateViewport         = [] { CStaticGrid::Instance().UpdateViewport(false); };
     gaGameManager::Instance().LoadProfiles();
 }
 

@@ -338,7 +338,9 @@ bool CFlatObjectsMesh::ReadCachePayload(CLevelCacheReader& reader)
     }
     CTextureCache& textures = CTextureCache::Instance();
     for (uint32_t m = 0; m < meshCount; ++m) {
-        meshes[m].texture = textures.GetTexture(texturePaths[m], tTextureDesc{});
+        if (!texturePaths[m].empty()) {
+            meshes[m].texture = textures.GetTexture(texturePaths[m], tTextureDesc{});
+        }
     }
     m_meshes  = std::move(meshes);
     m_cells   = std::move(cells);

@@ -17,12 +17,39 @@
 #include "tests/support/TestImages.h"
 #include "tools/grp/GroupFileWriter.h"
 
-GroundTestWorld::GroundTestWorld(const tPresentParams& params)
+namespace {
+
+std::string Pattern(uint32_t width, uint32_t height, uint32_t a, uint32_t b, bool checker)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool odd = checker ? ((x / 4 + y / 4) % 2) != 0 : (x / 8) % 2 != 0;
+            pixels[size_t(y) * width + x] = odd ? b : a;
+        }
+    }
+    return MakeTgaPixels(width, height, pixels);
+}
+
+std::string MaskAtlas()
+{
+    std::vector<uint32_t> pixels(512 * 512, 0xFFFFFFFFu);
+    for (uint32_t y = 0; y < 51; ++y) {
+        for (uint32_t x = 0; x < 102; ++x) {
+            pixels[y * 512 + x] = (uint32_t(x * 255 / 101) << 24) | 0x00FFFFFFu;
+        }
+    }
+    return MakeTgaPixels(512, 512, pixels);
+}
+
+}  // namespace
+
+GroundTestWorld::GroundTestWorld(const tPresentParams& params, std::unique_ptr<CRenderDevice> device)
 {
     CPlatformFolders::SetTestProgramFolder(m_folder.Path());
     m_savedLogLevel = CDebugLog::Instance().GetDebugInfoLevel();
     CDebugLog::Instance().SetDebugInfoLevel(2);
-    m_device = std::make_unique<CNullRenderDevice>(params);
+    m_device = device ? std::move(device) : std::make_unique<CNullRenderDevice>(params);
     CRenderServices::SetDevice(m_device.get());
     m_device->BeginScene();
     CTerrainMesh::ResetTextureTable();
@@ -39,11 +66,11 @@ GroundTestWorld::GroundTestWorld(const tPresentParams& params)
     root.AddChild("Pattern")->SetStringAttribute("Image", "mud.tga");
     root.AddChild("Pattern")->SetStringAttribute("Image", "sand.tga");
     WriteDocument(root, "LEAssets/Terrain/Terrain.lbm");
-    Write("LEAssets/Terrain/grass.tga", MakeTga(64, 32, 0xFF20A020u));
+    Write("LEAssets/Terrain/grass.tga", Pattern(64, 32, 0xFF20A020u, 0xFF108010u, false));
     Write("LEAssets/Terrain/ghost.tga", MakeTga(64, 32, 0xFFC0C0FFu));
-    Write("LEAssets/Terrain/mud.tga", MakeTga(32, 32, 0xFF604020u));
+    Write("LEAssets/Terrain/mud.tga", Pattern(32, 32, 0xFF604020u, 0xFF402010u, true));
     Write("LEAssets/Terrain/sand.tga", MakeTga(16, 16, 0xFFE0D080u));
-    Write("LEAssets/Terrain/masks.dds", MakeTga(512, 512, 0xFFFFFFFFu));
+    Write("LEAssets/Terrain/masks.dds", MaskAtlas());
     Write("Levels/placeholder", "");
 }
 

@@ -12,11 +12,14 @@
 // A program folder with the ground textures: "Terrain.xml" with patterns 0
 // (64 x 32, switching by "Test\Ground" between "ghost" and nothing), 1
 // (32 x 32) and 2 (16 x 16), the 512 x 512 mask atlas, a null device for
-// the textures, and a level on the heap.
+// the textures, and a level on the heap. Pattern 0 has stripes, pattern 1
+// a checker; mask 0 fades from transparent on the left to opaque.
 class GroundTestWorld
 {
 public:
-    explicit GroundTestWorld(const tPresentParams& params = DefaultParams());
+    // With `device` the world draws on it (the GL tests); else on a null device.
+    explicit GroundTestWorld(const tPresentParams& params = DefaultParams(),
+                             std::unique_ptr<CRenderDevice> device = nullptr);
     ~GroundTestWorld();
 
     static tPresentParams DefaultParams();
@@ -33,7 +36,7 @@ public:
 
     CTempFolder                        m_folder;
     CLogCapture                        m_log;
-    std::unique_ptr<CNullRenderDevice> m_device;
+    std::unique_ptr<CRenderDevice>     m_device;
     std::unique_ptr<CLevel>            m_level = std::make_unique<CLevel>();
     int                                m_savedLogLevel = 1;
 };

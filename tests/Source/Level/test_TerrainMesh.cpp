@@ -347,7 +347,7 @@ TEST_F(TerrainMeshTest, DrawsEachVisibleBatchTwiceAndRefillsOnlyOnChange)
 {
     SetLayers(0, 0, {{1, -1}, {2, 3}});
     m_mesh.Build(*m_world.m_level);
-    CNullRenderDevice& device = *m_world.m_device;
+    CRenderDevice& device = *m_world.m_device;
     device.EnableCallLog(true);
     const CVector3 origin(-300.0f, -8100.0f, 0.0f);
     m_mesh.Render(device, origin);
@@ -390,7 +390,7 @@ TEST_F(TerrainMeshTest, DrawsEachVisibleBatchTwiceAndRefillsOnlyOnChange)
 TEST_F(TerrainMeshTest, BufferFailureDrawsNothingAndTriesAgain)
 {
     m_mesh.Build(*m_world.m_level);
-    CNullRenderDevice& device = *m_world.m_device;
+    auto& device = static_cast<CNullRenderDevice&>(*m_world.m_device);
     device.EnableCallLog(true);
     device.ScriptOutOfVideoMemory(1);
     m_mesh.Render(device, CVector3(-300.0f, -8100.0f, 0.0f));

@@ -5,7 +5,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "Source/Level/CFlatObjectsMesh.h"
+#include "Source/Level/CLevelManager.h"
+#include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CTerrainMesh.h"
+#include "engine/broker/CBroker.h"
+#include "engine/render/CRenderTargetsManager.h"
 #include "engine/files/CGroupFile.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/platform/core/CPlatformDisk.h"
@@ -82,6 +87,22 @@ GroundTestWorld::~GroundTestWorld()
     CRenderServices::SetDevice(nullptr);
     CDebugLog::Instance().SetDebugInfoLevel(m_savedLogLevel);
     CPlatformFolders::ResetTestFolders();
+}
+
+void GroundTestWorld::ResetGround()
+{
+    for (int r = 0; r < CLevelRenderer::kRows; ++r) {
+        for (int c = 0; c < CLevelRenderer::kColumns; ++c) {
+            CRenderTargetsManager::Instance().ReleaseRenderTarget(
+                hashstring_rendertarget("TerrainRendererCell(" + std::to_string(r) + "," + std::to_string(c) + ")"));
+        }
+    }
+    CTerrainMesh::Instance().Clear();
+    CTerrainMesh::Instance().InvalidateDeviceObjects();
+    CFlatObjectsMesh::Instance().Clear();
+    CFlatObjectsMesh::Instance().InvalidateDeviceObjects();
+    CLevelManager::Instance().SetLevelActive(0);
+    CBroker::Instance().SetVector3SubParameter("ViewPort\\p3Origin", CVector3(0.0f, 0.0f, 0.0f));
 }
 
 tPresentParams GroundTestWorld::DefaultParams()

@@ -23,6 +23,10 @@ public:
     ~GroundTestWorld();
 
     static tPresentParams DefaultParams();
+    // Back to no ground: the level renderer's tile targets released, the
+    // ground meshes emptied without device buffers, no active level, the
+    // view at the origin.
+    static void ResetGround();
 
     // Writes the text XML as its stored binary form at `relative` (".lbm").
     void WriteDocument(const enXml& root, const std::string& relative);

@@ -28,18 +28,7 @@ protected:
     void TearDown() override
     {
         m_renderer.reset();
-        for (int r = 0; r < CLevelRenderer::kRows; ++r) {
-            for (int c = 0; c < CLevelRenderer::kColumns; ++c) {
-                CRenderTargetsManager::Instance().ReleaseRenderTarget(
-                    hashstring_rendertarget("TerrainRendererCell(" + std::to_string(r) + "," + std::to_string(c) + ")"));
-            }
-        }
-        CTerrainMesh::Instance().Clear();
-        CTerrainMesh::Instance().InvalidateDeviceObjects();
-        CFlatObjectsMesh::Instance().Clear();
-        CFlatObjectsMesh::Instance().InvalidateDeviceObjects();
-        CLevelManager::Instance().SetLevelActive(0);
-        CBroker::Instance().SetVector3SubParameter("ViewPort\\p3Origin", CVector3(0.0f, 0.0f, 0.0f));
+        GroundTestWorld::ResetGround();
         CBroker::Instance().SetStringSubParameter("Test\\Ground", "");
         EXPECT_EQ(m_world.m_device->GetViolationCount(), 0);
     }

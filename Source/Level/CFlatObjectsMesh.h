@@ -9,12 +9,10 @@
 #include "engine/base/MathTypes.h"
 #include "engine/base/tmSingleton.h"
 
-class CIndexBuffer;
 class CLevel;
 class CLevelCacheReader;
 class CRenderDevice;
 class CTexture;
-class CVertexBuffer;
 
 // A float rectangle: left, top, right, bottom. Empty grows from the largest
 // float down, so the first point sets it.
@@ -105,9 +103,7 @@ public:
     const std::vector<tFlatMesh>&  GetMeshes() const { return m_meshes; }
     const std::vector<tFlatCell>&  GetCells() const { return m_cells; }
     const std::vector<tFlatBatch>& GetBatches() const { return m_batches; }
-    bool                           HasDeviceBuffers() const { return m_vertexBuffer != nullptr; }
-    // How many times the batches were rebuilt (each rebuild refills the buffers).
-    uint32_t GetRebuildCount() const { return m_iRebuilds; }
+    const CLevelDrawBuffers&       GetDeviceBuffers() const { return m_buffers; }
 
     // Appends a mesh (used by generation; tests fill meshes with it).
     void AddMesh(tFlatMesh mesh);
@@ -121,14 +117,13 @@ public:
     bool ReadCachePayload(CLevelCacheReader& reader);
 
 private:
-    void Draw(CRenderDevice& device, float left, float top, float right, float bottom, const CVector3& translation);
+    void Draw(CRenderDevice& device, float left, float top, float right, float bottom, const CVector3& translation,
+              bool clipPlanes);
     bool FillBuffers(CRenderDevice& device);
 
     std::vector<tFlatMesh>         m_meshes;
     std::vector<tFlatCell>         m_cells;
     std::vector<tFlatBatch>        m_batches;
-    std::unique_ptr<CVertexBuffer> m_vertexBuffer;
-    std::unique_ptr<CIndexBuffer>  m_indexBuffer;
+    CLevelDrawBuffers              m_buffers;
     CMatrix                        m_worldMatrix;
-    uint32_t                       m_iRebuilds = 0;
 };

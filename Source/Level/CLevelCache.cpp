@@ -90,6 +90,13 @@ bool ReadLevelSourceStamp(const std::string& levelXmlPath, tLevelSourceStamp& st
     return true;
 }
 
+tLevelSourceStamp GetLevelCacheStamp(const std::string& cachePath)
+{
+    tLevelSourceStamp stamp;
+    ReadLevelSourceStamp(GetLevelSiblingPath(cachePath, "xml"), stamp);
+    return stamp;
+}
+
 std::string GetLevelSiblingPath(const std::string& levelXmlPath, const char* name)
 {
     const size_t dot = levelXmlPath.rfind('.');

@@ -35,6 +35,10 @@ struct tLevelSourceStamp
 // than a checksum; `stamp` is then zero.
 bool ReadLevelSourceStamp(const std::string& levelXmlPath, tLevelSourceStamp& stamp);
 
+// The stamp a sibling cache of a level carries: that of the level XML
+// beside `cachePath` (its ".xml" sibling); zero when there is none.
+tLevelSourceStamp GetLevelCacheStamp(const std::string& cachePath);
+
 // The sibling of a level XML: the path up to and including its last ".",
 // then `name` ("cache", "coll", "surface"...). A path without "." gives
 // `name` alone.

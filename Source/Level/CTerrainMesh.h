@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Source/Level/CLevelDrawBuffers.h"
 #include "Source/Level/LevelTypes.h"
 #include "engine/base/MathTypes.h"
 #include "engine/base/tmSingleton.h"
 
-class CIndexBuffer;
 class CLevel;
 class CLevelCacheReader;
 class CRenderDevice;
 class CRenderTexture;
 class CTexture;
-class CVertexBuffer;
 
 // A rectangle of level units: left, top, right, bottom.
 struct tLevelRect
@@ -127,7 +126,7 @@ public:
     const tTerrainCell& GetCell(int i, int j) const { return m_cells[size_t(j) * kRenderCells + size_t(i)]; }
     const CLevel*       GetLevel() const { return m_level; }
     const CMatrix&      GetWorldMatrix() const { return m_worldMatrix; }
-    bool                HasDeviceBuffers() const { return m_vertexBuffer != nullptr; }
+    const CLevelDrawBuffers& GetDeviceBuffers() const { return m_buffers; }
 
     // Visibility of a render cell's diamond against a rectangle
     // (left, top, right, bottom).
@@ -151,9 +150,15 @@ public:
     // Forgets the table (tests, and the program's end).
     static void ResetTextureTable();
 
+    // The ground's device states (the flat objects start from them too).
+    static void SetRenderStates(CRenderDevice& device);
+    // On a full screen of another shape than 4:3, two user clip planes cut
+    // the drawing off the bars; true when they were enabled (the caller
+    // disables them after drawing).
+    static bool SetAspectClipPlanes(CRenderDevice& device);
+
 private:
     void BuildCell(const CLevel& level, int i, int j);
-    void PrepareDraw(CRenderDevice& device);
     void DrawCells(CRenderDevice& device, float left, float top, float right, float bottom, bool clipPlanes);
     bool FillBuffers(CRenderDevice& device);
     void DrawPass(CRenderDevice& device);
@@ -161,7 +166,7 @@ private:
     std::vector<tTerrainCell>      m_cells;
     CMatrix                        m_worldMatrix;
     const CLevel*                  m_level = nullptr;
-    std::unique_ptr<CVertexBuffer> m_vertexBuffer;
-    std::unique_ptr<CIndexBuffer>  m_indexBuffer;
+    CLevelDrawBuffers              m_buffers;
     std::vector<int>               m_visibleCells;   // render cell indices, listed in order
+    bool                           m_bPatternWarned = false;
 };

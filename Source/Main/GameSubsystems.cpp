@@ -5,6 +5,7 @@
 #include "Source/Demo/gaMusicTracksView.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
@@ -103,6 +104,11 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
 
 void InvalidateDeviceObjects()
 {
+    // Made only by drawing: a renderer made now would hold device objects
+    // through the reset.
+    if (CLevelRenderer* const renderer = CLevelRenderer::GetLiveInstance()) {
+        renderer->InvalidateDeviceObjects();
+    }
     CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CStaticGrid::Instance().InvalidateDeviceObjects();
@@ -197,10 +203,11 @@ void ApplyScreenCamera(CRenderDevice& device)
 
 void RenderLevel(CRenderDevice& device)
 {
-    // The level covers the whole screen once it is drawn; until then the
-    // frame is cleared here so what is shown is defined (the first-frame
-    // clear alone leaves the swapped buffers undefined).
+    // Cleared first so what lies off the level's ground is defined and the
+    // entities' depth starts fresh (the first-frame clear alone leaves the
+    // swapped buffers undefined).
     device.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
+    CLevelRenderer::Instance().Render(device);
 }
 
 void RenderEntities(CRenderDevice& device)

@@ -3,7 +3,10 @@
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Demo/gaCreditsView.h"
 #include "Source/Demo/gaMusicTracksView.h"
+#include "Source/GameAssets/CGameAssets.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/Informers/Informers.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
@@ -47,6 +50,23 @@ void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
     links.UnloadLevel        = [] { CLevelManager::Instance().GetLevel().Clear(); };
+    links.GetGameLogic       = [] { return static_cast<C_AI*>(CAIGameLogic::GetLiveInstance()); };
+    links.IsGameLogicLoading = &CAIGameLogic::IsLoading;
+
+    tInformerCatalogue& catalogue = InformerCatalogue();
+    catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {
+        const CGameAssets::tRecipe* recipe = CGameAssets::Instance().FindRecipe(hashstring(id));
+        if (!recipe) {
+            return false;
+        }
+        productItem = recipe->sItemID.str();
+        magic       = recipe->bMagic;
+        return true;
+    };
+    catalogue.IsCollectionItem = [](const std::string& id) {
+        const CGameAssets::tItem* item = CGameAssets::Instance().FindItem(hashstring(id));
+        return item && item->bCollectionItem;
+    };
     gaGameManager::Instance().LoadProfiles();
 }
 
@@ -118,6 +138,8 @@ void DeleteDeviceObjects()
 
 void FirstSceneStarted(const std::string& sceneName)
 {
+    // A game whose map fails goes back to where the program started.
+    CAIGameLogic::SetStartUpScene(sceneName);
     // The intro asks for its music from its own data (its frontend starter's
     // message); its chime waits for the one-shot sound component, which does
     // not exist yet, so it is rung here as the intro starts.

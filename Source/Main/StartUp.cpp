@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
@@ -86,6 +87,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
+    CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);
     CAIBoot::AddRegistrar(&RegisterTextureAnimationComponentClass);
     CAIBoot::AddRegistrar(&RegisterTextureComponentClasses);

@@ -8,6 +8,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/Informers.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/StringUtil.h"
@@ -49,9 +50,13 @@ void CreateTextureCache()
 void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
-    links.UnloadLevel        = [] { CLevelManager::Instance().GetLevel().Clear(); };
+    links.UnloadLevel        = [] { CLevelManager::Instance().UnloadLevel(); };
     links.GetGameLogic       = [] { return static_cast<C_AI*>(CAIGameLogic::GetLiveInstance()); };
     links.IsGameLogicLoading = &CAIGameLogic::IsLoading;
+    links.MoveInvisibleToDynamic = [] { CStaticGrid::Instance().MoveInvisibleToDynamic(); };
+    links.GetDynamicLayer        = [] { return CStaticGrid::Instance().GetDynamicLayer(); };
+    links.DeleteDynamicEntities  = [] { CStaticGrid::Instance().DeleteDynamicEntities(); };
+    links.UpdateViewport         = [] { CStaticGrid::Instance().UpdateViewport(false); };
 
     tInformerCatalogue& catalogue = InformerCatalogue();
     catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {
@@ -88,6 +93,7 @@ void InitDeviceObjects(CRenderDevice& device)
 {
     CRenderTargetsManager::Instance().InitDeviceObjects(&device);
     gaEntityManager::Instance().InitDeviceObjects(&device);
+    CStaticGrid::Instance().InitDeviceObjects(&device);
 }
 
 void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
@@ -110,6 +116,7 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
     CRenderTargetsManager::Instance().RestoreDeviceObjects();
     CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
+    CStaticGrid::Instance().RestoreDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
 }
 
@@ -117,6 +124,7 @@ void InvalidateDeviceObjects()
 {
     CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
+    CStaticGrid::Instance().InvalidateDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
     if (CXModelManager::HasInstance()) {
         CXModelManager::Instance().InvalidateDeviceObjects();
@@ -130,7 +138,11 @@ void DeleteDeviceObjects()
     gaEntityManager& entities = gaEntityManager::Instance();
     entities.DumpActiveEntities(nullptr, 0);
     entities.DeleteDeviceObjects();
+    CStaticGrid::Instance().DeleteDeviceObjects();
+    // The scene root goes with the entities, and the grid deletes the
+    // entities of its hidden cells as it lets the root go.
     entities.DeleteAllEntities();
+    CLevelManager::DestroyInstance();
     CFontManager::Instance().DeleteDeviceObjects();
     CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();
@@ -213,7 +225,10 @@ void RenderEntities(CRenderDevice& device)
 {
     gaEntityManager::Instance().Render(&device);
 }
-void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/) {}
+void RenderStaticGridDebugBoxes(CRenderDevice& /*device*/)
+{
+    CStaticGrid::Instance().RenderDebugBoxes();
+}
 void QueueOverlayRectangle(float left, float top, float right, float bottom, uint32_t color)
 {
     COverlayRenderer& overlay = COverlayRenderer::Instance();
@@ -237,17 +252,7 @@ void UnloadAllTextures()
 
 bool LoadLevel(const std::string& path, bool rebuildCache)
 {
-    // Until the level manager's stepped loader exists, every load reads the
-    // level XML and writes the caches again.
-    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel started %s -----------------",
-                                   rebuildCache ? "(rebuilding cache)" : "");
-    CLevel& level = CLevelManager::Instance().GetLevel();
-    if (!level.LoadMap(path, true)) {
-        return false;
-    }
-    level.SaveSurfaces(GetLevelSiblingPath(level.GetLevelPath(), "surface"));
-    CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::LoadLevel finished -----------------");
-    return true;
+    return CLevelManager::Instance().LoadLevel(path, rebuildCache);
 }
 
 bool RunProjectIntegrityChecker()

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
 #include "Source/Main/GameSubsystems.h"
@@ -93,6 +95,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterTextureComponentClasses);
     CAIBoot::AddRegistrar(&RegisterAlphaComponentClasses);
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
     SetScriptBoxHandler([](const std::string& caption, const std::string& text) {
         // The script host has logged the text already.
         CPlatformMessageBox::Show(caption, text, MSGBOX_ERROR, false);

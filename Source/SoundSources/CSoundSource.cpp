@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"

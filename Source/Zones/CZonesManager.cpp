@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Zones/CAnimalsZone.h"
 #include "Source/Zones/CZone.h"
 #include "engine/log/CDebugLog.h"

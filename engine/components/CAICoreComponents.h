@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/base/MathTypes.h"
 #include "engine/entity/C_AI.h"
 
@@ -13,7 +15,9 @@ public:
     explicit CAIDefaultPhysics(const enXml& element);
     explicit CAIDefaultPhysics(CEntity& owner) : C_AI(&owner) {}
     void Tick() override;
-    // Nothing to restore.
+    // Nothing to keep, but both succeed: the component comes back with a
+    // restored entity, and saving an entity does not report a failure.
+    bool SaveState(enXml& element) const override;
     bool LoadState(const enXml& element) override;
 };
 
@@ -24,6 +28,26 @@ public:
     explicit CAINoPhysics(const enXml& element);
     explicit CAINoPhysics(CEntity& owner) : C_AI(&owner) {}
     void Tick() override {}
+};
+
+// Kills its owner once it has lived "fTimeToLive" seconds (in whole ticks),
+// or never when the key is absent or negative. A restored entity goes on
+// counting where it was saved.
+class CAIDefaultLifeTime : public C_AI
+{
+public:
+    explicit CAIDefaultLifeTime(const enXml& element);
+    explicit CAIDefaultLifeTime(CEntity& owner) : C_AI(&owner) {}
+    void Tick() override;
+    bool SaveState(enXml& element) const override;
+    bool LoadState(const enXml& element) override;
+
+    int32_t GetTimeToLive() const { return m_iTimeToLive; }
+    int32_t GetNumTicks() const { return m_iNumTicks; }
+
+private:
+    int32_t m_iTimeToLive = -1;   // ticks; -1: never
+    int32_t m_iNumTicks = 0;
 };
 
 // Composes its matrix into the owner's trajectory every tick: T := T (x) M.

@@ -16,6 +16,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioPlayer.h"
@@ -374,6 +375,7 @@ TEST_F(SavedGameTest, AnEntityWithoutStateIsLeftOutAndLogged)
 
 TEST_F(SavedGameTest, SavingWaitsForQuietMomentsUnlessForced)
 {
+    CAIPickUpObject pickUp{enXml("AI")};
     const struct
     {
         const char*           name;
@@ -381,7 +383,7 @@ TEST_F(SavedGameTest, SavingWaitsForQuietMomentsUnlessForced)
     } holds[] = {
         {"a balloon shown", [] { CBaloonHelpManager::Instance().SetShownEntity(2, (new CEntity())->GetID()); },
          [] { CBaloonHelpManager::Instance().Reset(); }},
-        {"a pick-up stacked", [] { CPickUpObjectsManager::Instance().AddToStack(1); },
+        {"a pick-up stacked", [&pickUp] { CPickUpObjectsManager::Instance().AddToStack(&pickUp); },
          [] { CPickUpObjectsManager::Instance().ClearStack(); }},
         {"a scene playing", [] { CScenarioPlayer::SetBusy(true); }, [] { CScenarioPlayer::SetBusy(false); }},
         {"movie mode", [] { CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", true); },

@@ -1,0 +1,3 @@
+#include "Source/Player/CancelPlayerWalkToObject.h"
+
+void CancelPlayerWalkToObject(const void* /*object*/) {}

@@ -242,6 +242,9 @@ void CAIGameLogic::FailMap(const std::string& mapPath)
     CDebugLog::Instance().LogLevelBox(0, "Failed to load the map \"%s\" of topic %i. The game cannot start.",
                                       mapPath.c_str(), m_iTopic);
     KillLoadingWindow();
+    // The failed load leaves its path behind; forgotten, a later start of
+    // the topic loads the map again instead of playing on an empty level.
+    CLevelManager::Instance().UnloadLevel();
     m_bLoadLatch = false;
     m_iState     = STATE_FAILED;
     CMessagesBroker& board = CMessagesBroker::Instance();

@@ -13,6 +13,7 @@
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
+#include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -211,6 +212,49 @@ TEST_F(GameLogicTest, WithoutASplashOrATopicFilePlayStartsAtOnce)
     logic.reset();
     EXPECT_FALSE(CAIGameLogic::SetTopic(1));
     EXPECT_FALSE(CAIGameLogic::IsLoading());
+}
+
+TEST_F(GameLogicTest, TheMapLoadsInStepsBehindTheLoadingWindowAndOnlyOnce)
+{
+    program.WriteFile("Levels/T.lbm", Bytes(enXml("Level")));
+    program.WriteFile("Levels/T.coll", std::string(CLevel::kCollisionFileSize, '\0'));
+    program.WriteFile("Levels/T.locations", std::string(CLevel::kMapGridFileSize, char(1)));
+    program.WriteFile("Levels/T.music", std::string(CLevel::kMapGridFileSize, char(1)));
+    enXml globals("Globals");
+    globals.SetStringAttribute("sMapFile", "Levels\\T.xml");
+    program.WriteFile("Scenario/Globals.lbm", Bytes(globals));
+    enXml topic("Topic");
+    topic.SetStringAttribute("sGlobalsFile", "Globals.xml");
+    program.WriteFile("Scenario/Topic1.lbm", Bytes(topic));
+
+    auto logic = MakeLogic();
+    logic->Tick();
+    EXPECT_EQ(logic->GetState(), CAIGameLogic::STATE_LOAD_MAP);
+    EXPECT_EQ(made, (std::vector<std::string>{"LoadingProgress Window"}));
+    EXPECT_EQ(CBroker::Instance().GetFloatSubParameterRet("View\\Loading\\fProgress", -1.0f), 0.0f);
+    std::vector<float> progress;
+    while (logic->GetState() == CAIGameLogic::STATE_LOAD_MAP && progress.size() < 20) {
+        logic->Tick();
+        progress.push_back(CBroker::Instance().GetFloatSubParameterRet("View\\Loading\\fProgress", -1.0f));
+    }
+    EXPECT_EQ(logic->GetState(), CAIGameLogic::STATE_START_SCENARIO);
+    ASSERT_GE(progress.size(), 4u);
+    EXPECT_EQ(std::vector<float>(progress.begin(), progress.begin() + 4), (std::vector<float>{5, 10, 20, 25}));
+    EXPECT_FALSE(CLevelManager::Instance().IsLevelActive());   // not before play
+    logic->Tick();
+    EXPECT_EQ(logic->GetState(), CAIGameLogic::STATE_SPLASH);
+    EXPECT_NE(logic->GetLoadingWindow(), -1);
+    logic->Tick();   // the splash's first tick removes the loading window
+    EXPECT_EQ(logic->GetLoadingWindow(), -1);
+    RunToPlay(*logic);
+    EXPECT_TRUE(CLevelManager::Instance().IsLevelActive());
+
+    // The next topic on the same map loads nothing.
+    made.clear();
+    CAIGameLogic::SetTopic(1);
+    logic->Tick();
+    EXPECT_EQ(logic->GetState(), CAIGameLogic::STATE_START_SCENARIO);
+    EXPECT_TRUE(made.empty());
 }
 
 TEST_F(GameLogicTest, AMapThatFailsToLoadGoesBackToTheStartUpSceneSavingNothing)

@@ -1,5 +1,6 @@
 #include "Source/Main/GameSubsystems.h"
 
+#include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Demo/gaCreditsView.h"
 #include "Source/Demo/gaMusicTracksView.h"
@@ -202,6 +203,8 @@ void LevelManagerTick()
     if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
         CDemoWorld::Instance().Tick(app->GetInputState());
     }
+    // Until the hero walks and carries the camera, the game scene's view.
+    CDemoGame::Instance().Tick();
 }
 void DynamicLightsTick()
 {

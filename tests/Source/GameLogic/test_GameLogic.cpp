@@ -119,6 +119,17 @@ protected:
         program.WriteFile("Scenario/Topic" + std::to_string(topic) + ".lbm", Bytes(root));
     }
 
+    // Topic 1 naming the globals file, which names the map.
+    void WriteTopicOnMap(const char* map)
+    {
+        enXml globals("Globals");
+        globals.SetStringAttribute("sMapFile", map);
+        program.WriteFile("Scenario/Globals.lbm", Bytes(globals));
+        enXml topic("Topic");
+        topic.SetStringAttribute("sGlobalsFile", "Globals.xml");
+        program.WriteFile("Scenario/Topic1.lbm", Bytes(topic));
+    }
+
     static void Post(const std::string& command)
     {
         CMessagesBroker& board = CMessagesBroker::Instance();
@@ -220,12 +231,7 @@ TEST_F(GameLogicTest, TheMapLoadsInStepsBehindTheLoadingWindowAndOnlyOnce)
     program.WriteFile("Levels/T.coll", std::string(CLevel::kCollisionFileSize, '\0'));
     program.WriteFile("Levels/T.locations", std::string(CLevel::kMapGridFileSize, char(1)));
     program.WriteFile("Levels/T.music", std::string(CLevel::kMapGridFileSize, char(1)));
-    enXml globals("Globals");
-    globals.SetStringAttribute("sMapFile", "Levels\\T.xml");
-    program.WriteFile("Scenario/Globals.lbm", Bytes(globals));
-    enXml topic("Topic");
-    topic.SetStringAttribute("sGlobalsFile", "Globals.xml");
-    program.WriteFile("Scenario/Topic1.lbm", Bytes(topic));
+    WriteTopicOnMap("Levels\\T.xml");
 
     auto logic = MakeLogic();
     logic->Tick();
@@ -259,12 +265,7 @@ TEST_F(GameLogicTest, TheMapLoadsInStepsBehindTheLoadingWindowAndOnlyOnce)
 
 TEST_F(GameLogicTest, AMapThatFailsToLoadGoesBackToTheStartUpSceneSavingNothing)
 {
-    enXml globals("Globals");
-    globals.SetStringAttribute("sMapFile", "Levels\\Missing.xml");
-    program.WriteFile("Scenario/Globals.lbm", Bytes(globals));
-    enXml topic("Topic");
-    topic.SetStringAttribute("sGlobalsFile", "Globals.xml");
-    program.WriteFile("Scenario/Topic1.lbm", Bytes(topic));
+    WriteTopicOnMap("Levels\\Missing.xml");
     gaGameManager::Instance().CreateProfile("Tester");
     gaGameManager::Instance().SelectProfile(0);
     CAIGameLogic::SetStartUpScene("Intro.xml");

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/Player/CancelPlayerWalkToObject.h"
 #include "engine/entity/CEntity.h"
 #include "engine/log/CDebugLog.h"
 
@@ -68,6 +69,9 @@ bool CInteractiveObjectsManager::UnregisterObject(CAIInteractiveObject* object)
     }
     m_objects.erase(it);
     --m_count;
+    // The hero's pending walk may carry this object as its callbacks'
+    // context: it must not outlive the object.
+    CancelPlayerWalkToObject(object);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/CTerrainMesh.h"
 #include "engine/base/AppTimer.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -43,15 +45,6 @@ bool CacheNotOlder(const std::string& cachePath, int32_t levelTime)
     return GetLevelFileTime(cachePath) >= levelTime;
 }
 
-// The terrain and flat-object meshes.
-namespace LevelMeshes
-{
-void Clear() {}
-bool LoadTerrainCache(CLevel& /*level*/, const std::string& /*path*/) { return false; }
-bool LoadFlatCache(const std::string& /*path*/) { return false; }
-bool BuildAndSaveTerrain(CLevel& /*level*/, const std::string& /*path*/) { return false; }
-bool BuildAndSaveFlat(CLevel& /*level*/, const std::string& /*path*/) { return false; }
-}  // namespace LevelMeshes
 
 }  // namespace
 
@@ -94,7 +87,8 @@ void CLevelManager::DeletePendingEntities()
 
 void CLevelManager::ClearMeshes()
 {
-    LevelMeshes::Clear();
+    CTerrainMesh::Instance().Clear();
+    CFlatObjectsMesh::Instance().Clear();
 }
 
 // ---- loading ----
@@ -143,7 +137,7 @@ bool CLevelManager::StepTerrain(int& progress, bool rebuild, int32_t levelTime)
 {
     m_bTerrainFromCache = 0;
     if (!rebuild && CacheNotOlder(m_sTerrainCachePath, levelTime) &&
-        LevelMeshes::LoadTerrainCache(*m_pLevel, m_sTerrainCachePath)) {
+        CTerrainMesh::Instance().LoadCache(*m_pLevel, m_sTerrainCachePath)) {
         m_bTerrainFromCache = 1;
         CDebugLog::Instance().LogLevel(2, "------------- Terrain is loaded from cache successfully -----------------");
     }
@@ -156,7 +150,7 @@ bool CLevelManager::StepFlat(int& progress, bool rebuild, int32_t levelTime)
 {
     m_bFlatFromCache = 0;
     if (!rebuild && m_bTerrainFromCache && CacheNotOlder(m_sFlatCachePath, levelTime) &&
-        LevelMeshes::LoadFlatCache(m_sFlatCachePath)) {
+        CFlatObjectsMesh::Instance().LoadCache(m_sFlatCachePath)) {
         m_bFlatFromCache = 1;
         CDebugLog::Instance().LogLevel(2, "------------- Flat is loaded from cache successfully -----------------");
     }
@@ -191,10 +185,14 @@ bool CLevelManager::StepMeshes(int& progress)
 {
     CDebugLog& log = CDebugLog::Instance();
     if (m_bRebuild) {
-        if (LevelMeshes::BuildAndSaveTerrain(*m_pLevel, m_sTerrainCachePath)) {
+        CTerrainMesh& terrain = CTerrainMesh::Instance();
+        terrain.Build(*m_pLevel);
+        if (terrain.SaveCache(m_sTerrainCachePath)) {
             log.LogLevel(2, "------------- Terrain is saved to cache successfully -----------------");
         }
-        if (LevelMeshes::BuildAndSaveFlat(*m_pLevel, m_sFlatCachePath)) {
+        CFlatObjectsMesh& flat = CFlatObjectsMesh::Instance();
+        flat.GenerateVisMeshes(*m_pLevel);
+        if (flat.SaveCache(m_sFlatCachePath)) {
             log.LogLevel(2, "------------- FlatObj Mesh is saved to cache successfully -----------------");
         }
         if (m_pLevel->SaveSurfaces(m_sSurfaceCachePath)) {

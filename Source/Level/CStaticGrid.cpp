@@ -349,51 +349,39 @@ void CStaticGrid::WorldToScreen(CVector2& out, const CVector2& in) const
 
 // ---- device events and debug drawing ----
 
-int CStaticGrid::InitDeviceObjects(CRenderDevice* device)
+template <class Action>
+void CStaticGrid::ForEachHiddenEntity(Action action) const
 {
     for (const tStaticCell& cell : m_cells) {
         if (!cell.visible) {
             for (const tStaticCellEntry& entry : cell.entries) {
-                entry.entity->InitDeviceObjects(device, true);
+                action(*entry.entity);
             }
         }
     }
+}
+
+int CStaticGrid::InitDeviceObjects(CRenderDevice* device)
+{
+    ForEachHiddenEntity([device](CEntity& e) { e.InitDeviceObjects(device, true); });
     return 0;
 }
 
 int CStaticGrid::RestoreDeviceObjects()
 {
-    for (const tStaticCell& cell : m_cells) {
-        if (!cell.visible) {
-            for (const tStaticCellEntry& entry : cell.entries) {
-                entry.entity->RestoreDeviceObjects(true);
-            }
-        }
-    }
+    ForEachHiddenEntity([](CEntity& e) { e.RestoreDeviceObjects(true); });
     return 0;
 }
 
 int CStaticGrid::InvalidateDeviceObjects()
 {
-    for (const tStaticCell& cell : m_cells) {
-        if (!cell.visible) {
-            for (const tStaticCellEntry& entry : cell.entries) {
-                entry.entity->InvalidateDeviceObjects(true);
-            }
-        }
-    }
+    ForEachHiddenEntity([](CEntity& e) { e.InvalidateDeviceObjects(true); });
     return 0;
 }
 
 int CStaticGrid::DeleteDeviceObjects()
 {
-    for (const tStaticCell& cell : m_cells) {
-        if (!cell.visible) {
-            for (const tStaticCellEntry& entry : cell.entries) {
-                entry.entity->DeleteDeviceObjects(true);
-            }
-        }
-    }
+    ForEachHiddenEntity([](CEntity& e) { e.DeleteDeviceObjects(true); });
     return 0;
 }
 

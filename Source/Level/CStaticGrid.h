@@ -128,6 +128,9 @@ private:
     // the cell list.
     template <class Filter>
     void DeleteCellEntities(Filter filter);
+    // The device events' walk: the entities of the hidden cells.
+    template <class Action>
+    void ForEachHiddenEntity(Action action) const;
 
     std::vector<tStaticCell> m_cells;
     CEntity*                 m_pRoot = nullptr;

@@ -255,8 +255,10 @@ void CAIGameLogic::FailMap(const std::string& mapPath)
 
 void CAIGameLogic::StartScenarioOrLoadGame()
 {
-    if (m_bLoadLatch && !gaGameManager::Instance().LoadGame(-1)) {
-        // No profile to restore from: the topic starts afresh.
+    gaGameManager& manager = gaGameManager::Instance();
+    if (m_bLoadLatch &&
+        (manager.HasNoSavedGame(manager.GetCurrentProfileName()) || !manager.LoadGame(-1))) {
+        // Nothing to restore: restored, the topic would never start.
         CDebugLog::Instance().LogLevel(0, "CAIGameLogic: no saved game to continue; topic %i starts anew.", m_iTopic);
         m_bLoadLatch = false;
     }

@@ -348,13 +348,23 @@ TEST_F(GameLogicTest, PendingLoadGameRestoresTheSavedGameInsteadOfANewStart)
     EXPECT_EQ(logic->GetTickCounter(), 1);                  // set by the restore
 }
 
-TEST_F(GameLogicTest, PendingLoadGameWithoutAProfileStartsTheTopicAfresh)
+TEST_F(GameLogicTest, PendingLoadGameWithNothingToRestoreStartsTheTopicAfresh)
 {
-    auto logic = MakeLogic();
-    Post("PendingLoadGame");
-    RunToPlay(*logic);
-    EXPECT_TRUE(CScenarioTopic::Instance().IsStarted());
-    EXPECT_EQ(hero->GetGroundPosition().x, 300.0f);
+    for (const bool withProfile : {false, true}) {
+        SCOPED_TRACE(withProfile ? "a profile without a saved game" : "no profile");
+        if (withProfile) {
+            gaGameManager::Instance().CreateProfile("Tester");
+            gaGameManager::Instance().SelectProfile(0);
+        }
+        CScenarioTopic::Instance().ClearTopic(true);
+        hero->SetGroundPosition(CVector2());
+        auto logic = MakeLogic();
+        Post("PendingLoadGame");
+        RunToPlay(*logic);
+        EXPECT_TRUE(CScenarioTopic::Instance().IsStarted());
+        EXPECT_EQ(hero->GetGroundPosition().x, 300.0f);
+        EXPECT_TRUE(m_log.Contains("no saved game to continue"));
+    }
 }
 
 TEST_F(GameLogicTest, AFirstTickFlagAndACounterOfPlayTicks)

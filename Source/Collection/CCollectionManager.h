@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-// Stand-in for the collection, reduced to what the inventory asks of it:
-// queueing a found item and asking whether one is in the collection. The
-// progression work replaces this file.
+// Stand-in for the collection, reduced to what the inventory asks of it
+// (queueing a found item, asking whether one is in the collection) and its
+// step of play. The progression work replaces this file.
 class CCollectionManager
 {
 public:
@@ -14,4 +14,7 @@ public:
     bool AddItem(const std::string& id);
     // "Game\Collection\" + id + "\bGot", false when absent.
     bool HasItem(const std::string& id) const;
+
+    // Once per tick of play; the stand-in presents nothing.
+    void Update() {}
 };

@@ -34,6 +34,8 @@ public:
     void Update();
 
     size_t  GetCount() const { return m_queue.size(); }
+    // Queued and not yet shown, oldest first.
+    const std::deque<std::pair<std::string, std::string>>& GetQueued() const { return m_queue; }
     int32_t GetShownInformer() const { return m_iShownInformer; }
 
 private:

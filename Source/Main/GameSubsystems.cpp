@@ -1,9 +1,13 @@
 #include "Source/Main/GameSubsystems.h"
 
+#include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/Demo/gaCreditsView.h"
 #include "Source/Demo/gaMusicTracksView.h"
+#include "Source/GameAssets/CGameAssets.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/Informers/Informers.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
@@ -50,10 +54,27 @@ void CreateGameManagerAndLoadProfiles()
 {
     tGameManagerLinks& links = GameManagerLinks();
     links.UnloadLevel            = [] { CLevelManager::Instance().UnloadLevel(); };
+    links.GetGameLogic           = [] { return static_cast<C_AI*>(CAIGameLogic::GetLiveInstance()); };
+    links.IsGameLogicLoading     = &CAIGameLogic::IsLoading;
     links.MoveInvisibleToDynamic = [] { CStaticGrid::Instance().MoveInvisibleToDynamic(); };
     links.GetDynamicLayer        = [] { return CStaticGrid::Instance().GetDynamicLayer(); };
     links.DeleteDynamicEntities  = [] { CStaticGrid::Instance().DeleteDynamicEntities(); };
     links.UpdateViewport         = [] { CStaticGrid::Instance().UpdateViewport(false); };
+
+    tInformerCatalogue& catalogue = InformerCatalogue();
+    catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {
+        const CGameAssets::tRecipe* recipe = CGameAssets::Instance().FindRecipe(hashstring(id));
+        if (!recipe) {
+            return false;
+        }
+        productItem = recipe->sItemID.str();
+        magic       = recipe->bMagic;
+        return true;
+    };
+    catalogue.IsCollectionItem = [](const std::string& id) {
+        const CGameAssets::tItem* item = CGameAssets::Instance().FindItem(hashstring(id));
+        return item && item->bCollectionItem;
+    };
     gaGameManager::Instance().LoadProfiles();
 }
 
@@ -137,6 +158,8 @@ void DeleteDeviceObjects()
 
 void FirstSceneStarted(const std::string& sceneName)
 {
+    // A game whose map fails goes back to where the program started.
+    CAIGameLogic::SetStartUpScene(sceneName);
     // The intro asks for its music from its own data (its frontend starter's
     // message); its chime waits for the one-shot sound component, which does
     // not exist yet, so it is rung here as the intro starts.
@@ -190,6 +213,8 @@ void LevelManagerTick()
     if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
         CDemoWorld::Instance().Tick(app->GetInputState());
     }
+    // Until the hero walks and carries the camera, the game scene's view.
+    CDemoGame::Instance().Tick();
 }
 void DynamicLightsTick()
 {

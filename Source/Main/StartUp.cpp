@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
@@ -94,6 +95,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
+    CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);
     CAIBoot::AddRegistrar(&RegisterTextureAnimationComponentClass);
     CAIBoot::AddRegistrar(&RegisterTextureComponentClasses);

@@ -10,8 +10,10 @@
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/base/AppTimer.h"
+#include "engine/broker/CBroker.h"
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/FileIO.h"
+#include "engine/game/enGameManager.h"
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
@@ -146,6 +148,9 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     // The entity index is read when the manager is made; a run over a
     // damaged index must not leave the next run without one.
     enEntityManager::DestroyInstance();
+    // A fresh process knows no profiles but the file's, and no broker values.
+    enGameManager::DestroyInstance();
+    CBroker::Instance().DeleteChildren();
 
     // A window of the settings' size rather than a full screen, unless a
     // test writes other settings.

@@ -136,7 +136,11 @@ protected:
         return text;
     }
 
-    std::vector<CAIGameLogic::tInformer> Informers() const { return m_logic->GetInformerQueue(); }
+    std::vector<std::pair<std::string, std::string>> Informers() const
+    {
+        const auto& queued = m_logic->GetInformers().GetQueued();
+        return {queued.begin(), queued.end()};
+    }
 
     CInventoryManager&            m_inventory = CInventoryManager::Instance();
     std::unique_ptr<CAIGameLogic> m_logic;

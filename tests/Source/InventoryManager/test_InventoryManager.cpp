@@ -5,7 +5,7 @@
 namespace {
 
 using tSlots = std::vector<std::pair<std::string, int32_t>>;
-using tInformers = std::vector<CAIGameLogic::tInformer>;
+using tInformers = std::vector<std::pair<std::string, std::string>>;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ TEST_F(InventoryTest, AddsPlaceTopUpAndFillAsTheBagAllows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearBroker();
-        m_logic->ClearInformerQueue();
+        m_logic->GetInformers().Clear();
         SetBag(c.slotCount, c.capacity);
         SetSlots(c.before);
         const int32_t total = m_inventory.GetInventoryItemAmount(c.id);
@@ -109,7 +109,7 @@ TEST_F(InventoryTest, RemovalsTakeFromTheFirstSlotsAndCompact)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearBroker();
-        m_logic->ClearInformerQueue();
+        m_logic->GetInformers().Clear();
         m_log.Clear();
         SetBag(16, 20);
         SetSlots(c.before);
@@ -321,7 +321,7 @@ TEST_F(InventoryTest, LearntRecipesFillTheirListAndAnnounceTheDish)
     EXPECT_EQ(m_inventory.GetNumRecipes(false), 3);
     EXPECT_FALSE(m_inventory.IsRecipeAvailable("Pie"));
 
-    m_logic->ClearInformerQueue();
+    m_logic->GetInformers().Clear();
     m_inventory.SpawnRecipeInformer("Pie");
     EXPECT_TRUE(m_log.Contains("CInventoryManager::SpawnRecipeInformer: Unknown sRecipeID! (Pie)"));
     EXPECT_TRUE(Informers().empty());

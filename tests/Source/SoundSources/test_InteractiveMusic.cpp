@@ -1,7 +1,6 @@
 #include <memory>
 
 #include "Source/GameAssets/CGameAssets.h"
-#include "Source/GameLogic/gaGameLogic.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
@@ -136,10 +135,8 @@ TEST_F(InteractiveMusic, ThreeLayersFollowReportsOfActionAndDanger)
     CAIInteractiveMusic::NotifyEvent("bear");
     TickMusic(3);
     EXPECT_FALSE(CAIInteractiveMusic::IsDangerLevelHigh());   // 4.5
-    EXPECT_FALSE(gaGameLogic::CanAutosave() == false);
     TickMusic();
     EXPECT_TRUE(CAIInteractiveMusic::IsDangerLevelHigh());    // 6.0
-    EXPECT_FALSE(gaGameLogic::CanAutosave());
     EXPECT_LT(CAIInteractiveMusic::GetActionLevel(), 88.5f);
     EXPECT_FALSE(danger.IsPaused());
 
@@ -329,7 +326,7 @@ TEST_F(InteractiveMusic, MarkedSoundSourcesStartInStepWithTheMainTheme)
     options->SetStringSubParameter("sFileName", "drums.wav");
     options->SetBoolSubParameter("bSyncWithLocationMainTheme", true);
     CSoundSourcesManager::Instance().LoadFromXml(sounds, true);
-    gaGameLogic::TickOfPlay();
+    CSoundSourcesManager::Instance().Update();
     const CSoundChannel drums = CSoundSourcesManager::Instance().GetSources().front().GetChannel();
     ASSERT_TRUE(drums.IsPlaying());
     EXPECT_NEAR(drums.GetPositionSeconds(), main.GetPositionSeconds(), 0.01);

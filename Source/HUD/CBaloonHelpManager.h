@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class enXml;
@@ -18,6 +19,13 @@ public:
     // A balloon whose entity is gone counts as done first.
     bool IsAnyShown();
     bool IsDone(int index) const;
+    // Lets the balloon appear, unless it is done already.
+    void EnableToSpawn(int index)
+    {
+        if (index >= 0 && index < kBaloonCount && !m_records[std::size_t(index)].bDone) {
+            m_records[std::size_t(index)].bEnableToSpawn = true;
+        }
+    }
     // What a spawn records: the balloon is shown with that entity.
     void SetShownEntity(int index, int32_t entityID);
     // Every shown balloon is marked done and its entity removed: deleted at

@@ -98,6 +98,20 @@ std::vector<int32_t> ParseFramesOrder(const std::string& text)
     return frames;
 }
 
+// Counts and counters of a damaged file or save stay where arithmetic on
+// them cannot overflow; no real sheet comes near the bound.
+void KeepCountsInRange(CAICharacterAnimation::tFrameSet& f)
+{
+    constexpr int32_t kMaxCount = std::numeric_limits<int32_t>::max() / 2;
+    for (int32_t* count : {&f.iNumStepsU, &f.iNumStepsV, &f.iNumSteps, &f.iDelayedTicks, &f.iLoopDelayCounter,
+                           &f.iBounceDelayCounter}) {
+        *count = std::clamp(*count, 0, kMaxCount);
+    }
+    for (int32_t* index : {&f.iStepU, &f.iStepV, &f.iStep, &f.iStart}) {
+        *index = std::clamp(*index, -kMaxCount, kMaxCount);
+    }
+}
+
 std::string JoinFramesOrder(const std::vector<int32_t>& frames)
 {
     std::string text;
@@ -136,6 +150,7 @@ void CAICharacterAnimation::ReadFrameSet(const enXml& element)
     element.GetIntSubParameter(k.iNumStepsV, f.iNumStepsV);
     f.iNumSteps = ClampToInt(int64_t(f.iNumStepsU) * f.iNumStepsV);
     element.GetIntSubParameter(k.iNumSteps, f.iNumSteps);
+    KeepCountsInRange(f);
     element.GetBoolSubParameter(k.bRandomStartFrame, f.bRandomStartFrame);
     if (f.bRandomStartFrame) {
         f.iStart = RandomStart(f.iNumSteps);
@@ -149,6 +164,7 @@ void CAICharacterAnimation::ReadFrameSet(const enXml& element)
         }
         f.iStep = f.iStart;
     }
+    KeepCountsInRange(f);
     element.GetFloatSubParameter(k.fStepU, f.fStepU);
     element.GetFloatSubParameter(k.fStepV, f.fStepV);
     element.GetFloatSubParameter(k.fOriginU, f.fOriginU);
@@ -675,8 +691,8 @@ void CAICharacterAnimation::WriteTextureMatrix(const tDirection& direction, CMod
     const bool mirrorU = shadowFlags ? direction.bMirrorShadowU : direction.bMirrorU;
     const bool mirrorV = shadowFlags ? direction.bMirrorShadowV : direction.bMirrorV;
     // A mirrored cell is drawn from its far edge back, so it stays the same cell.
-    const float u = float(f.iStepU + (mirrorU ? 1 : 0)) * f.fStepU + f.fOriginU;
-    const float v = float(f.iStepV + (mirrorV ? 1 : 0)) * f.fStepV + f.fOriginV;
+    const float u = (float(f.iStepU) + (mirrorU ? 1.0f : 0.0f)) * f.fStepU + f.fOriginU;
+    const float v = (float(f.iStepV) + (mirrorV ? 1.0f : 0.0f)) * f.fStepV + f.fOriginV;
     CMatrix& m = model->m4x4Texture[0];
     m.m[0][0] = mirrorU ? -1.0f : 1.0f;
     m.m[1][1] = mirrorV ? -1.0f : 1.0f;
@@ -793,6 +809,7 @@ bool CAICharacterAnimation::LoadState(const enXml& element)
         f.frames = ParseFramesOrder(order);
     }
     element.GetBoolSubParameter(k.bInTheWater, f.bInTheWater);
+    KeepCountsInRange(f);
     // A pass that cannot advance would turn at both ends within one step for
     // ever: a damaged save gets the construction's rule.
     if ((f.iNumStepsU <= 1 && f.iNumStepsV <= 1) || f.iNumSteps <= 1) {

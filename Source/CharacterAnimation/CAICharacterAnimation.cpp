@@ -112,6 +112,22 @@ void KeepCountsInRange(CAICharacterAnimation::tFrameSet& f)
     }
 }
 
+// The cell size and origin, the delays and the loop and bounce flags: read
+// alike from data and from saved games.
+void ReadTimingKeys(const enXml& element, CAICharacterAnimation::tFrameSet& f)
+{
+    const tKeys& k = Keys();
+    element.GetFloatSubParameter(k.fStepU, f.fStepU);
+    element.GetFloatSubParameter(k.fStepV, f.fStepV);
+    element.GetFloatSubParameter(k.fOriginU, f.fOriginU);
+    element.GetFloatSubParameter(k.fOriginV, f.fOriginV);
+    element.GetIntSubParameter(k.iDelay, f.iDelay);
+    element.GetBoolSubParameter(k.bLooped, f.bLooped);
+    element.GetIntSubParameter(k.iLoopDelay, f.iLoopDelay);
+    element.GetBoolSubParameter(k.bBounce, f.bBounce);
+    element.GetIntSubParameter(k.iBounceDelay, f.iBounceDelay);
+}
+
 std::string JoinFramesOrder(const std::vector<int32_t>& frames)
 {
     std::string text;
@@ -165,15 +181,7 @@ void CAICharacterAnimation::ReadFrameSet(const enXml& element)
         f.iStep = f.iStart;
     }
     KeepCountsInRange(f);
-    element.GetFloatSubParameter(k.fStepU, f.fStepU);
-    element.GetFloatSubParameter(k.fStepV, f.fStepV);
-    element.GetFloatSubParameter(k.fOriginU, f.fOriginU);
-    element.GetFloatSubParameter(k.fOriginV, f.fOriginV);
-    element.GetIntSubParameter(k.iDelay, f.iDelay);
-    element.GetBoolSubParameter(k.bLooped, f.bLooped);
-    element.GetIntSubParameter(k.iLoopDelay, f.iLoopDelay);
-    element.GetBoolSubParameter(k.bBounce, f.bBounce);
-    element.GetIntSubParameter(k.iBounceDelay, f.iBounceDelay);
+    ReadTimingKeys(element, f);
     std::string order;
     if (element.GetStringSubParameter(k.sFramesOrder, order)) {
         f.frames = ParseFramesOrder(order);
@@ -786,15 +794,7 @@ bool CAICharacterAnimation::LoadState(const enXml& element)
     element.GetIntSubParameter(k.iNumSteps, f.iNumSteps);
     element.GetIntSubParameter(k.iStart, f.iStart);
     element.GetBoolSubParameter(k.bRandomStartFrame, f.bRandomStartFrame);
-    element.GetFloatSubParameter(k.fStepU, f.fStepU);
-    element.GetFloatSubParameter(k.fStepV, f.fStepV);
-    element.GetFloatSubParameter(k.fOriginU, f.fOriginU);
-    element.GetFloatSubParameter(k.fOriginV, f.fOriginV);
-    element.GetIntSubParameter(k.iDelay, f.iDelay);
-    element.GetBoolSubParameter(k.bLooped, f.bLooped);
-    element.GetIntSubParameter(k.iLoopDelay, f.iLoopDelay);
-    element.GetBoolSubParameter(k.bBounce, f.bBounce);
-    element.GetIntSubParameter(k.iBounceDelay, f.iBounceDelay);
+    ReadTimingKeys(element, f);
     element.GetIntSubParameter(k.iStepU, f.iStepU);
     element.GetIntSubParameter(k.iStepV, f.iStepV);
     element.GetIntSubParameter(k.iStep, f.iStep);

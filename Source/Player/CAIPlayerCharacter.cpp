@@ -158,31 +158,31 @@ CAIPlayerCharacter::CAIPlayerCharacter(const enXml& element) : CAIPlayerCharacte
     element.GetFloatSubParameter(k.fEnergyConsumptionSprint, m_fEnergyConsumptionSprint);
     element.GetFloatSubParameter(k.fEnergyConsumptionChop, m_fEnergyConsumptionChop);
     element.GetFloatSubParameter(k.fEnergyConsumptionDig, m_fEnergyConsumptionDig);
-    float perSecond = 0.0f;
-    if (element.GetFloatSubParameter(k.fGlowAccumulationSpeed, perSecond)) {
-        m_fGlowAccumulationSpeed = perSecond * (1.0f / 60.0f);
-    }
-    if (element.GetFloatSubParameter(k.fGlowConsumptionSpeed, perSecond)) {
-        m_fGlowConsumptionSpeed = perSecond * (1.0f / 60.0f);
-    }
+    // Rates given per second and times given in seconds become per tick and
+    // ticks; a missing key keeps the default as it is.
+    const auto perTick = [&](const hashstring& key, float& field) {
+        float perSecond = 0.0f;
+        if (element.GetFloatSubParameter(key, perSecond)) {
+            field = perSecond * (1.0f / 60.0f);
+        }
+    };
+    const auto ticks = [&](const hashstring& key, int32_t& field) {
+        float seconds = 0.0f;
+        if (element.GetFloatSubParameter(key, seconds)) {
+            field = SecondsToTicks(seconds);
+        }
+    };
+    perTick(k.fGlowAccumulationSpeed, m_fGlowAccumulationSpeed);
+    perTick(k.fGlowConsumptionSpeed, m_fGlowConsumptionSpeed);
     element.GetDwordSubParameter(k.dwGlowSelfIllumColor, m_dwGlowSelfIllumColor);
     element.GetBoolSubParameter(k.bDefaultIsRunMode, m_bDefaultIsRunMode);
     element.GetFloatSubParameter(k.fRunModeOffEnergyThreshold, m_fRunModeOffEnergyThreshold);
     element.GetBoolSubParameter(k.bAlwaysRunOnDanger, m_bAlwaysRunOnDanger);
     element.GetFloatSubParameter(k.fSmartPickUpRadius, m_fSmartPickUpRadius);
-    float seconds = 0.0f;
-    if (element.GetFloatSubParameter(k.fGhostForestUpdateLag, seconds)) {
-        m_iGhostForestUpdateLag = SecondsToTicks(seconds);
-    }
-    if (element.GetFloatSubParameter(k.fGhostForestEnergyConsumption, perSecond)) {
-        m_fGhostForestEnergyConsumption = perSecond * (1.0f / 60.0f);
-    }
-    if (element.GetFloatSubParameter(k.fGhostForestRedScreenTimeRun, seconds)) {
-        m_iGhostForestRedScreenTimeRun = SecondsToTicks(seconds);
-    }
-    if (element.GetFloatSubParameter(k.fGhostForestRedScreenTimeWalk, seconds)) {
-        m_iGhostForestRedScreenTimeWalk = SecondsToTicks(seconds);
-    }
+    ticks(k.fGhostForestUpdateLag, m_iGhostForestUpdateLag);
+    perTick(k.fGhostForestEnergyConsumption, m_fGhostForestEnergyConsumption);
+    ticks(k.fGhostForestRedScreenTimeRun, m_iGhostForestRedScreenTimeRun);
+    ticks(k.fGhostForestRedScreenTimeWalk, m_iGhostForestRedScreenTimeWalk);
     std::string origin;
     float       x = 0.0f, y = 0.0f, z = 0.0f;
     if (element.GetStringSubParameter(k.ptOrigin, origin) && std::sscanf(origin.c_str(), "%f,%f,%f", &x, &y, &z) >= 2) {
@@ -474,6 +474,16 @@ void CAIPlayerCharacter::TakePath(std::vector<CollisionCell>& path)
     m_route.pop_back();
 }
 
+void CAIPlayerCharacter::SetPendingWalk(PlayerActionCallback onReached, void* context,
+                                        PlayerActionCallback onCancelled)
+{
+    m_onReached = onReached;
+    m_onCancelled = onCancelled;
+    m_pContext = context;
+    m_fStopDistance = -1.0f;
+    CookingOff();
+}
+
 void CAIPlayerCharacter::CancelPendingWalk(bool resetGlobalRoute)
 {
     if (m_onReached && m_onCancelled) {
@@ -547,11 +557,7 @@ bool CAIPlayerCharacter::WalkToPoint(const CVector2& point, PlayerActionCallback
     CancelPendingWalk(false);
     DropRoute();
     m_p2Destination = point;
-    m_onReached = onReached;
-    m_onCancelled = nullptr;
-    m_pContext = context;
-    m_fStopDistance = -1.0f;
-    CookingOff();
+    SetPendingWalk(onReached, context, nullptr);
     return true;
 }
 
@@ -566,11 +572,7 @@ bool CAIPlayerCharacter::WalkToPointByRoute(const CVector2& point, PlayerActionC
     if (!WalkToClickedPoint(start, target, thorough)) {
         return false;
     }
-    m_onReached = onReached;
-    m_onCancelled = nullptr;
-    m_pContext = context;
-    m_fStopDistance = -1.0f;
-    CookingOff();
+    SetPendingWalk(onReached, context, nullptr);
     return true;
 }
 
@@ -604,11 +606,7 @@ bool CAIPlayerCharacter::WalkToEntity(CEntity* entity, PlayerActionCallback onRe
     } else {
         TakePath(path);
     }
-    m_onReached = onReached;
-    m_onCancelled = onCancelled;
-    m_pContext = context;
-    m_fStopDistance = -1.0f;
-    CookingOff();
+    SetPendingWalk(onReached, context, onCancelled);
     return true;
 }
 

@@ -129,6 +129,8 @@ private:
     // the destination its last point.
     void TakePath(std::vector<CollisionCell>& path);
     void StartFishing();
+    // The walk's callbacks, no stop distance; the cooking ends.
+    void SetPendingWalk(PlayerActionCallback onReached, void* context, PlayerActionCallback onCancelled);
     void SwitchAnimation(const hashstring& name);
 
     std::vector<CVector2> m_route;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/Player/CAICharacterAnimationSystem.h"
+#include "tests/Source/Player/AnimationParts.h"
 #include "engine/entity/CEntity.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-const char* const kDirectionNames[8] = {"Up", "UpLeft", "Left", "DownLeft", "Down", "DownRight", "Right", "UpRight"};
-
 // A character with looped 2 x 1 animations named as given; "NoAnim" has no
 // animation component.
 class AnimationSystem : public ::testing::Test
@@ -33,23 +32,12 @@ protected:
     static void Populate(CEntity& character)
     {
         character.SetName("Hero");
-        for (const char* name : {"Idle", "Walk", "Run", "NoAnim"}) {
-            auto* sub = new CEntity();
-            sub->SetName(name);
-            if (std::string(name) != "NoAnim") {
-                enXml element("AI");
-                element.SetIntSubParameter("iNumStepsU", 2);
-                element.SetIntSubParameter("iNumStepsV", 1);
-                element.SetBoolSubParameter("bLooped", true);
-                enXml* directions = element.AddChild("Directions");
-                for (const char* direction : kDirectionNames) {
-                    directions->AddChild("Direction")->SetStringAttribute("Name", direction);
-                }
-                element.AddChild("Events")->SetStringSubParameter("sOnStartEvent", "Start");
-                sub->SetLifeTimeAI(new CAICharacterAnimation(element));
-            }
-            character.AddChild(sub);
+        for (const char* name : {"Idle", "Walk", "Run"}) {
+            character.AddChild(MakeAnimationEntity(name, 2, 1, "Start"));
         }
+        auto* plain = new CEntity();
+        plain->SetName("NoAnim");
+        character.AddChild(plain);
     }
 
     CAICharacterAnimationSystem& Make(const char* animations, const char* initial)

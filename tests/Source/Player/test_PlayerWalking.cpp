@@ -17,12 +17,12 @@
 #include "engine/log/CDebugLog.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "engine/xml/enXml.h"
+#include "tests/Source/Player/AnimationParts.h"
 #include "tests/engine/input/InputTestWorld.h"
 #include "tests/support/CLogCapture.h"
 
 namespace
 {
-const char* const kDirectionNames[8] = {"Up", "UpLeft", "Left", "DownLeft", "Down", "DownRight", "Right", "UpRight"};
 const CollisionCell kHeroCell{480, 480};
 
 CVector2 Centre(int x, int y)
@@ -85,18 +85,7 @@ protected:
         m_hero = std::make_unique<CEntity>();
         m_hero->SetName("Hero");
         for (const char* name : {"Idle", "Walk", "Run", "Sprint"}) {
-            enXml element("AI");
-            element.SetIntSubParameter("iNumStepsU", 4);
-            element.SetIntSubParameter("iNumStepsV", 2);
-            element.SetBoolSubParameter("bLooped", true);
-            enXml* directions = element.AddChild("Directions");
-            for (const char* direction : kDirectionNames) {
-                directions->AddChild("Direction")->SetStringAttribute("Name", direction);
-            }
-            auto* sub = new CEntity();
-            sub->SetName(name);
-            sub->SetLifeTimeAI(new CAICharacterAnimation(element));
-            m_hero->AddChild(sub);
+            m_hero->AddChild(MakeAnimationEntity(name, 4, 2));
         }
         enXml system("AI");
         system.SetStringSubParameter("sAnimations", "Idle,Walk,Run,Sprint");

@@ -1,17 +1,35 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Source/CharacterAnimation/CAICharacterAnimation.h"
+#include "Source/Level/LevelTypes.h"
 #include "engine/base/MathTypes.h"
 #include "engine/entity/C_AI.h"
 
 class CAIBoot;
+class CAICharacterAnimationSystem;
 
-// Stand-in for the hero component, reduced to what the sound classes and the
-// game flow ask of it: whether a hero lives, where it stands on the ground
-// (its saved state, "p2Origin"), and the flying texts above it. The player
-// work replaces this file.
-class CAIPlayerCharacter : public C_AI
+// A walk's completion: a plain function given the walk's context.
+using PlayerActionCallback = void (*)(void* context);
+
+// The hero: his position on the level, walking along routes planned over the
+// collision cells, walking, running or sprinting with the energy that costs,
+// the view that follows him, ground clicks turned into routes, and walk
+// requests with completion callbacks for world objects, the global
+// navigation, zones and scenario players. One live instance at a time
+// (GetLiveInstance); other code does nothing when there is none.
+//
+// Level coordinates: floats, y growing toward the bottom of the screen. The
+// hero entity's translation is in screen units (level point minus view), so
+// it hangs under no level layer.
+//
+// Still missing here, and built by the actions, damage and glow work: the
+// actions' updates and smart pick-ups, falls and death, forced animations,
+// glow and ghost forest, the fishing start, and the saved state beyond
+// "p2Origin".
+class CAIPlayerCharacter : public C_AI, public CAICharacterAnimation::CEventListener
 {
 public:
     explicit CAIPlayerCharacter(CEntity* owner = nullptr);
@@ -19,34 +37,163 @@ public:
     explicit CAIPlayerCharacter(CEntity& owner) : CAIPlayerCharacter(&owner) {}
     ~CAIPlayerCharacter() override;
 
-    void Tick() override {}
+    void Tick() override;
+    void Reset() override {}
     bool SaveState(enXml& element) const override;
     bool LoadState(const enXml& element) override;
-
-    // Kills the pick-ups dropped at the last death; the stand-in hero never
-    // dies, so there are none.
-    void ClearPlayerDroppedItems() {}
 
     // The single live hero, or null.
     static CAIPlayerCharacter* GetLiveInstance();
 
-    // Ground position (x, y) in level units.
-    const CVector2& GetGroundPosition() const { return m_p2Ground; }
-    void            SetGroundPosition(const CVector2& position) { m_p2Ground = position; }
+    // ---- walking requests: true when the walk starts ----
+    bool WalkToEntity(CEntity* entity, PlayerActionCallback onReached, void* context,
+                      PlayerActionCallback onCancelled);
+    // Arrives once within `distance` of the final goal.
+    bool WalkToEntityWithin(CEntity* entity, float distance, PlayerActionCallback onReached, void* context,
+                            PlayerActionCallback onCancelled);
+    // Straight there, no planning; no cancelled callback.
+    bool WalkToPoint(const CVector2& point, PlayerActionCallback onReached, void* context);
+    // Plans a route to the point's cell; `thorough` searches far longer and
+    // keeps a running trip of the global navigation.
+    bool WalkToPointByRoute(const CVector2& point, PlayerActionCallback onReached, void* context, bool thorough);
+    // The planner behind the others: the cell's centre straight when the line
+    // is walkable, else a path toward the target (ending at the reachable
+    // cell nearest it). False, nothing changed, when no path exists.
+    bool WalkToClickedPoint(const CollisionCell& start, const CollisionCell& target, bool thorough);
+    // Everything dropped without callbacks.
+    void StopWalking();
+    // The pending walk is cancelled (its cancelled callback runs).
+    void CancelWalk();
+    void CancelPendingWalk(bool resetGlobalRoute);
+    void ForgetPendingWalk();
 
-    // The footstep handler of the animation events "WalkFootStep" and
-    // "RunFootStep": plays the walk or run event of the surface underfoot.
-    // False when no surface lies there or the event is not one of the two.
-    bool OnAnimationEvent(const char* eventName) const;
+    // ---- position and facing ----
+    void SetPosition(const CVector2& point);
+    // The view follows the hero (whole units, camera limits), then the hero
+    // entity is placed on the screen.
+    void UpdateEntityPosition(bool force);
+    void SetDirectionByVector(const CVector2& vector);
+    void TurnTowards(const CVector2& point);
+    void SetDirectionByAngle(float degrees);
+    void GoIdle(bool force);
+    bool IsInWater() const;
+    // The location number of the map cell under the hero; 0 off the grid.
+    uint8_t GetCurrentLocation() const;
+
+    void ConsumeWalkEnergy(float distance, bool running);
+
+    // ---- mouse ----
+    void HandleGroundClick();
+    void UpdateFishingCursor();
+
+    // The footstep handler of "WalkFootStep" and "RunFootStep": plays the
+    // walk or run event of the surface underfoot. False when no surface lies
+    // there or the event is not one of the two.
+    bool OnAnimationEvent(const hashstring& eventID, int32_t step, const hashstring& ownerName) override;
+
+    // Kills the pick-ups dropped at the last death; the hero does not die
+    // yet, so there are none.
+    void ClearPlayerDroppedItems() {}
+
+    // Null when the entity has none in its lifetime slot.
+    CAICharacterAnimationSystem* GetAnimationSystem();
+
+    // ---- state read by others ----
+    const CVector2& GetGroundPosition() const { return m_p2Origin; }
+    // Origin and destination, without moving the view (restoring, tests).
+    void SetGroundPosition(const CVector2& position);
+    const CVector2& GetDestination() const { return m_p2Destination; }
+    // Goal first; the next waypoint is the last.
+    const std::vector<CVector2>& GetRoute() const { return m_route; }
+    int32_t GetDirection() const { return m_eDirection; }
+    bool    IsMoving() const { return m_bMoving; }
+    bool    IsRunning() const { return m_bRunning; }
+    bool    IsFishingPending() const { return m_bFishingPending; }
+    bool    IsMovingAllowed() const { return m_bMovingAllowed; }
+    void    SetMovingAllowed(bool allowed) { m_bMovingAllowed = allowed; }
+    bool    HasPendingWalk() const { return m_onReached != nullptr; }
+    float   GetStopDistance() const { return m_fStopDistance; }
+
+    // The XML parameters of walking.
+    float GetWalkSpeed() const { return m_fWalkSpeed; }
+    float GetRunSpeed() const { return m_fRunSpeed; }
+    float GetSprintSpeed() const { return m_fSprintSpeed; }
+    float GetRunModeOffEnergyThreshold() const { return m_fRunModeOffEnergyThreshold; }
 
 private:
-    CVector2 m_p2Ground;
+    void DecideRunning(bool movie);
+    void Move(bool movie);
+    void Arrive();
+    void DropRoute();
+    // The route becomes the path's cells (start last, dropped), goal first;
+    // the destination its last point.
+    void TakePath(std::vector<CollisionCell>& path);
+    void StartFishing();
+    // The walk's callbacks, no stop distance; the cooking ends.
+    void SetPendingWalk(PlayerActionCallback onReached, void* context, PlayerActionCallback onCancelled);
+    void SwitchAnimation(const hashstring& name);
+
+    std::vector<CVector2> m_route;
+    CVector2 m_p2Origin;
+    CVector2 m_p2Destination;
+
+    float    m_fWalkSpeed = 1.0f;
+    float    m_fRunSpeed = 2.0f;
+    float    m_fSprintSpeed = 4.0f;
+    float    m_fEnergyConsumptionWalk = 0.0f;
+    float    m_fEnergyConsumptionRun = 0.0f;
+    float    m_fEnergyConsumptionSprint = 0.0f;
+    float    m_fEnergyConsumptionChop = 0.0f;
+    float    m_fEnergyConsumptionDig = 0.0f;
+    float    m_fGlowAccumulationSpeed = 1.0f;
+    float    m_fGlowConsumptionSpeed = 1.0f;
+    uint32_t m_dwGlowSelfIllumColor = 0xFFFFFFFFu;
+    bool     m_bDefaultIsRunMode = false;
+    float    m_fRunModeOffEnergyThreshold = 20.0f;
+    bool     m_bAlwaysRunOnDanger = false;
+    float    m_fSmartPickUpRadius = 50.0f;
+    int32_t  m_iGhostForestUpdateLag = 100;
+    float    m_fGhostForestEnergyConsumption = 0.0f;
+    int32_t  m_iGhostForestRedScreenTimeRun = 100;
+    int32_t  m_iGhostForestRedScreenTimeWalk = 100;
+
+    int32_t  m_iDelayCounter = 0;   // ticks until a held button may re-plan
+    bool     m_bMoving = false;
+    bool     m_bPickingUp = false;
+    bool     m_bDigging = false;
+    bool     m_bLumbering = false;
+    bool     m_bShooting = false;
+    int32_t  m_eDirection = CD_Down;
+    CAICharacterAnimationSystem* m_pAnimationSystem = nullptr;   // the owner's; not owned
+    bool     m_bMovingStarted = false;
+    bool     m_bMovingAllowed = true;
+    bool     m_bRunning = false;
+    bool     m_bSprint = false;
+    bool     m_bFishingPending = false;
+    CVector2 m_p2FishingDirection;
+
+    PlayerActionCallback m_onReached = nullptr;
+    PlayerActionCallback m_onCancelled = nullptr;
+    void*                m_pContext = nullptr;
+    float                m_fStopDistance = -1.0f;   // -1: none
+
+    bool m_bListenerRegistered = false;
 };
 
-// A short text rising above the hero: "Flying Text Message" made 100 units
-// above the hero's ground position in the text's colour (ARGB). Null without
-// a hero or when the entity cannot be made.
+// "Flying Text Message" 100 units above the hero in the text's colour (ARGB).
+// Null without a hero or when the entity cannot be made.
 CEntity* ShowFlyingTextAbovePlayer(const std::string& text, uint32_t color);
 
-// Registers "CAIPlayerCharacter" with the component factory.
+// The broker's "Game\fEnergy", 50 when absent.
+float GetPlayerEnergy();
+
+// The level point at the centre of the screen.
+CVector2 GetScreenCentreLevelPoint();
+
+// A screen point (an entity's global translation) as a level point: the
+// scene is drawn translated by half a unit less than the view origin.
+CVector2 ScreenToLevelPoint(const CVector3& screen);
+
+// Registers "CAIPlayerCharacter" and "CAICharacterAnimationSystem" with the
+// component factory.
 void RegisterPlayerCharacterClass(CAIBoot& boot);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-in: the hero forgets a walk (or a pick-up) whose callback context is
-// `object`, which is going away. The stand-in hero never walks, so there is
-// nothing to forget yet. The hero-actions work replaces this file.
+// The hero forgets a walk whose callback context is `object`, which is going
+// away. Today that is the trip through portals; the hero's own walks to
+// objects join it with the hero's actions.
 void CancelPlayerWalkToObject(const void* object);

@@ -10,7 +10,15 @@ struct CVector2
     float x = 0.0f, y = 0.0f;
     CVector2() = default;
     CVector2(float x_, float y_) : x(x_), y(y_) {}
+
+    CVector2 operator+(const CVector2& o) const { return {x + o.x, y + o.y}; }
+    CVector2 operator-(const CVector2& o) const { return {x - o.x, y - o.y}; }
+    CVector2 operator*(float s) const           { return {x * s, y * s}; }
+    bool operator==(const CVector2& o) const    { return x == o.x && y == o.y; }
+    bool operator!=(const CVector2& o) const    { return !(*this == o); }
 };
+
+inline float Length(const CVector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 struct CVector3
 {

@@ -435,18 +435,8 @@ bool CEntity::ResolveSavedFileName(const std::string& saved, const std::string& 
         out = hashstring_filename();
         return true;
     }
-    std::string absolute = MakeAbsolutePath(saved);
-    std::string canonical = absolute;
-    NormalizePath(canonical);
-    std::string folder = GetModuleDirectory();
-    NormalizePath(folder);
-    bool inside = canonical.size() > folder.size() && canonical.compare(0, folder.size(), folder) == 0;
-    // A ".." component could climb out again after the prefix test.
-    for (size_t start = 0; inside && start <= canonical.size();) {
-        const size_t end = std::min(canonical.find('\\', start), canonical.size());
-        inside = canonical.compare(start, end - start, "..") != 0;
-        start = end + 1;
-    }
+    std::string absolute;
+    const bool  inside = MakeAbsolutePathInsideProgramFolder(saved, absolute);
     if (!inside) {
         CDebugLog::Instance().LogLevel(1, "Warning: saved entity \"%s\" names the file \"%s\" outside the program "
                                           "folder -- entity dropped.", entityName.c_str(), saved.c_str());

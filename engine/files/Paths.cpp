@@ -1,5 +1,6 @@
 #include "engine/files/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/base/StringUtil.h"
@@ -210,6 +211,23 @@ void NormalizePath(std::string& path)
         out += c;
     }
     path.swap(out);
+}
+
+bool MakeAbsolutePathInsideProgramFolder(const std::string& path, std::string& absolute)
+{
+    absolute = MakeAbsolutePath(path);
+    std::string canonical = absolute;
+    NormalizePath(canonical);
+    std::string folder = GetModuleDirectory();
+    NormalizePath(folder);
+    bool inside = canonical.size() > folder.size() && canonical.compare(0, folder.size(), folder) == 0;
+    // A ".." component could climb out again after the prefix test.
+    for (size_t start = 0; inside && start <= canonical.size();) {
+        const size_t end = std::min(canonical.find('\\', start), canonical.size());
+        inside = canonical.compare(start, end - start, "..") != 0;
+        start = end + 1;
+    }
+    return inside;
 }
 
 std::string MakeRelativePath(const std::string& path)

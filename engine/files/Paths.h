@@ -45,6 +45,12 @@ void NormalizePath(std::string& path);
 // and the separators after it; any other path is returned unchanged.
 std::string MakeRelativePath(const std::string& path);
 
+// A saved or otherwise untrusted name made absolute (MakeAbsolutePath) into
+// `absolute`; false, `absolute` unspecified, unless it normalises to a path
+// strictly inside the program folder with no ".." component, as saved games
+// may only name the program's own files.
+bool MakeAbsolutePathInsideProgramFolder(const std::string& path, std::string& absolute);
+
 // True for an existing file, false for a folder or a missing path. A bare
 // drive ("E:" or "E:\") is true without asking the disk.
 bool FileExists(const std::string& path);

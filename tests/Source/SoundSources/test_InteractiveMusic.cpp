@@ -292,8 +292,8 @@ TEST_F(FootSteps, TheFirstSurfaceUnderfootWinsAndTheHeroPlaysIt)
 
     CAIPlayerCharacter hero;
     hero.SetGroundPosition(CVector2(105.0f, 105.0f));
-    EXPECT_TRUE(hero.OnAnimationEvent("RunFootStep"));
-    EXPECT_FALSE(hero.OnAnimationEvent("Jump"));
+    EXPECT_TRUE(hero.OnAnimationEvent("RunFootStep", 3, "Run"));
+    EXPECT_FALSE(hero.OnAnimationEvent("Jump", 0, "Run"));
     EXPECT_EQ(Manager().FindEvent("StoneRun")->GetPlaybackCount(), 1u);
 }
 

@@ -1,0 +1,206 @@
+// spritegen: the characters' directional sprite sheets, drawn from code so
+// the demo carries no image from elsewhere. Each animation gets five sheets
+// (Up, UpRight, Right, DownRight, Down; the left-facing three mirror them)
+// of 4 x 2 cells on a transparent ground, written as 32-bit TGA files.
+// Deterministic: the same build always writes the same bytes.
+//
+//   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/common/TgaFile.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+constexpr int   kColumns = 4;
+constexpr int   kRows = 2;
+constexpr int   kCellWidth = 64;
+constexpr int   kCellHeight = 128;
+constexpr int   kSheetWidth = kColumns * kCellWidth;
+constexpr int   kSheetHeight = kRows * kCellHeight;
+
+struct tColour
+{
+    float r, g, b;
+};
+
+// How far an animation swings the limbs, leans and bobs; the frame's phase
+// runs once round the cycle over the eight cells.
+struct tMotion
+{
+    const char* name;
+    float       swing;   // leg and arm swing, in pixels at the foot
+    float       lean;    // forward lean of the body, in pixels at the head
+    float       bob;     // vertical bounce, in pixels
+    bool        streaks; // speed lines behind the runner
+};
+
+const tMotion kMotions[] = {
+    {"Idle", 0.0f, 0.0f, 1.5f, false},
+    {"Walk", 7.0f, 2.0f, 2.0f, false},
+    {"Run", 12.0f, 6.0f, 4.0f, false},
+    {"Sprint", 15.0f, 10.0f, 5.0f, true},
+};
+
+// The five drawn facings: the screen direction the hero looks in (x right,
+// y down) and whether his face shows.
+struct tFacing
+{
+    const char* name;
+    float       dx, dy;
+};
+
+const tFacing kFacings[] = {
+    {"Up", 0.0f, -1.0f},
+    {"UpRight", 0.7071f, -0.7071f},
+    {"Right", 1.0f, 0.0f},
+    {"DownRight", 0.7071f, 0.7071f},
+    {"Down", 0.0f, 1.0f},
+};
+
+class CSheet
+{
+public:
+    CSheet() : m_pixels(size_t(kSheetWidth) * kSheetHeight, 0u) {}
+
+    // A filled ellipse in cell (column, row), centre and radii in pixels of
+    // the cell; antialiased over one pixel.
+    void Ellipse(int cell, float cx, float cy, float rx, float ry, const tColour& colour, float alpha = 1.0f)
+    {
+        const int ox = (cell % kColumns) * kCellWidth, oy = (cell / kColumns) * kCellHeight;
+        const int x0 = std::max(0, int(std::floor(cx - rx - 1))), x1 = std::min(kCellWidth - 1, int(cx + rx + 1));
+        const int y0 = std::max(0, int(std::floor(cy - ry - 1))), y1 = std::min(kCellHeight - 1, int(cy + ry + 1));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const float nx = (float(x) + 0.5f - cx) / rx, ny = (float(y) + 0.5f - cy) / ry;
+                const float edge = (1.0f - std::sqrt(nx * nx + ny * ny)) * std::min(rx, ry);
+                const float coverage = std::clamp(edge + 0.5f, 0.0f, 1.0f) * alpha;
+                if (coverage > 0.0f) {
+                    Blend(ox + x, oy + y, colour, coverage);
+                }
+            }
+        }
+    }
+    // A thick line (a limb) as a row of discs.
+    void Limb(int cell, float x0, float y0, float x1, float y1, float width, const tColour& colour)
+    {
+        const int steps = int(std::ceil(std::hypot(x1 - x0, y1 - y0))) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const float t = float(i) / float(steps);
+            Ellipse(cell, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width * 0.5f, width * 0.5f, colour);
+        }
+    }
+
+    bool Write(const std::string& path) const { return WriteTgaFile(path, kSheetWidth, kSheetHeight, m_pixels); }
+
+private:
+    void Blend(int x, int y, const tColour& colour, float coverage)
+    {
+        uint32_t&   pixel = m_pixels[size_t(y) * kSheetWidth + size_t(x)];
+        const float a0 = float(pixel >> 24) / 255.0f;
+        const float a = coverage + a0 * (1.0f - coverage);
+        const auto  channel = [&](int shift, float value) {
+            const float old = float((pixel >> shift) & 0xFF) / 255.0f;
+            const float mixed = a > 0.0f ? (value * coverage + old * a0 * (1.0f - coverage)) / a : 0.0f;
+            return uint32_t(std::lround(std::clamp(mixed, 0.0f, 1.0f) * 255.0f)) << shift;
+        };
+        pixel = (uint32_t(std::lround(a * 255.0f)) << 24) | channel(16, colour.r) | channel(8, colour.g) |
+                channel(0, colour.b);
+    }
+
+    std::vector<uint32_t> m_pixels;   // ARGB, rows top to bottom
+};
+
+const tColour kSkin{0.93f, 0.76f, 0.60f};
+const tColour kShirt{0.20f, 0.45f, 0.75f};
+const tColour kShirtDark{0.14f, 0.32f, 0.55f};
+const tColour kTrousers{0.45f, 0.33f, 0.20f};
+const tColour kHair{0.35f, 0.20f, 0.10f};
+const tColour kPack{0.55f, 0.40f, 0.15f};
+const tColour kEye{0.08f, 0.08f, 0.10f};
+const tColour kStreak{0.95f, 0.95f, 1.0f};
+
+// One frame of the hero: feet on the cell's bottom centre, looking along
+// the facing. The far limbs are drawn first and darker, so the side views
+// read as a stride.
+void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& facing)
+{
+    const float phase = 2.0f * kPi * float(cell) / float(kColumns * kRows);
+    const float swing = std::sin(phase) * motion.swing;
+    const float bob = std::fabs(std::cos(phase)) * motion.bob;
+    const float side = facing.dx;                 // 0 front or back, 1 profile
+    const float lean = motion.lean * side;
+    const float footY = 122.0f, hipY = 84.0f - bob, shoulderY = 56.0f - bob, headY = 38.0f - bob;
+    const float cx = 32.0f;
+
+    if (motion.streaks && side > 0.1f) {
+        for (int i = 0; i < 3; ++i) {
+            const float y = 50.0f + 16.0f * float(i) + 4.0f * std::sin(phase + float(i));
+            sheet.Limb(cell, 4.0f, y, 14.0f + 4.0f * float(i % 2), y, 2.0f, kStreak);
+        }
+    }
+    // Legs: in profile they stride along x; seen from front or back they
+    // lift in turn.
+    const float strideX = swing * side, liftY = swing * (1.0f - side) * 0.4f;
+    sheet.Limb(cell, cx - 5 + lean * 0.3f, hipY, cx - 5 - strideX, footY - std::max(0.0f, liftY), 7, kTrousers);
+    sheet.Limb(cell, cx + 5 + lean * 0.3f, hipY, cx + 5 + strideX, footY - std::max(0.0f, -liftY), 7, kTrousers);
+    // The far arm behind the body.
+    sheet.Limb(cell, cx + lean * 0.7f - 10.0f * (1.0f - side), shoulderY + 2,
+               cx - 10.0f * (1.0f - side) + swing * side * 0.8f + lean, hipY + 4, 5, kShirtDark);
+    // Body and, seen from behind or aside, the pack on the back.
+    sheet.Ellipse(cell, cx + lean * 0.6f, (shoulderY + hipY) * 0.5f + 2, 11, 20, kShirt);
+    if (facing.dy < 0.1f || side > 0.5f) {
+        const float packX = cx + lean * 0.6f - 8.0f * side;
+        sheet.Ellipse(cell, packX, shoulderY + 16, 8.0f - 2.0f * side, 11, kPack, facing.dy < -0.5f ? 1.0f : 0.9f);
+    }
+    // The near arm in front.
+    sheet.Limb(cell, cx + lean * 0.7f + 10.0f * (1.0f - side), shoulderY + 2,
+               cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, kShirt);
+    // Head: hair at the back, face (eyes and nose) toward the facing.
+    const float headX = cx + lean;
+    sheet.Ellipse(cell, headX, headY, 11, 12, kSkin);
+    sheet.Ellipse(cell, headX - 5.0f * facing.dx, headY - 5.0f + 3.0f * facing.dy, 11, 8, kHair,
+                  facing.dy < -0.5f ? 1.0f : 0.95f);
+    if (facing.dy > -0.5f) {
+        // Eyes sit toward the facing; in profile one eye and a nose show.
+        const float eyeY = headY + 1.0f + 2.0f * facing.dy;
+        const float spread = 4.0f * (1.0f - side);
+        sheet.Ellipse(cell, headX + 6.0f * facing.dx - spread, eyeY, 1.6f, 2.0f, kEye);
+        if (side < 0.9f) {
+            sheet.Ellipse(cell, headX + 6.0f * facing.dx + spread, eyeY, 1.6f, 2.0f, kEye);
+        }
+        if (side > 0.1f) {
+            sheet.Ellipse(cell, headX + 11.0f * facing.dx, eyeY + 3.0f, 2.5f, 2.0f, kSkin);
+        }
+    }
+}
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: spritegen OUT\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    bool ok = true;
+    for (const tMotion& motion : kMotions) {
+        for (const tFacing& facing : kFacings) {
+            CSheet sheet;
+            for (int cell = 0; cell < kColumns * kRows; ++cell) {
+                DrawHero(sheet, cell, motion, facing);
+            }
+            const std::string path = out + "/Textures/Hero/" + motion.name + facing.name + ".tga";
+            if (!sheet.Write(path)) {
+                std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
+                ok = false;
+            }
+        }
+    }
+    return ok ? 0 : 1;
+}

@@ -63,6 +63,7 @@ TEST(EndToEnd, TheHeroWalksRunsAndStopsAtTheWallOfThePocket)
         int        frame;
         bool       running;
         float      energy;
+        uint8_t    cellType;   // read while the level is loaded
     };
     std::vector<tSample> samples;
     std::vector<std::pair<int, std::string>> facings;
@@ -78,7 +79,9 @@ TEST(EndToEnd, TheHeroWalksRunsAndStopsAtTheWallOfThePocket)
         }
         CAICharacterAnimationSystem* system = hero->GetAnimationSystem();
         samples.push_back({tick, hero->GetGroundPosition(), system ? system->GetActiveAnimationName() : hashstring(),
-                           system ? system->GetAnimationFrame() : -1, hero->IsRunning(), GetPlayerEnergy()});
+                           system ? system->GetAnimationFrame() : -1, hero->IsRunning(), GetPlayerEnergy(),
+                           uint8_t(CLevelManager::Instance().GetLevel().GetCollisionByte(
+                                       CellOf(hero->GetGroundPosition())) & kCollisionTypeMask)});
     };
     game.m_screenshotsAt = {{60, "hero-walking.png"}};
     ASSERT_EQ(game.Run({"/scene", "HeroWalk.xml", "/debuginfolevel", "2"}), 0);
@@ -115,7 +118,7 @@ TEST(EndToEnd, TheHeroWalksRunsAndStopsAtTheWallOfThePocket)
     EXPECT_NE(end, pocket);
     EXPECT_NE(end, kStart);
     EXPECT_EQ(last.animation, hashstring("Idle"));
-    EXPECT_EQ(CLevelManager::Instance().GetLevel().GetCollisionByte(end) & kCollisionTypeMask, 0);
+    EXPECT_EQ(last.cellType, 0);
     EXPECT_FALSE(game.WriteScreenshot("hero-at-the-pocket.png").empty());
     EXPECT_EQ(game.m_screenshotsWritten.size(), 1u);
 }

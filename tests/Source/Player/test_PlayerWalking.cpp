@@ -10,6 +10,7 @@
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "engine/broker/CBroker.h"

@@ -269,6 +269,9 @@ bool CLevelCacheReader::Read(void* buffer, size_t count)
     if (count > m_iLength - m_iPosition) {
         return Fail("a read past its end");
     }
+    if (count == 0) {
+        return true;   // an empty read may name no buffer at all
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     if (m_eSource == SOURCE_MEMORY) {
         std::memcpy(out, m_memory + m_iBase + m_iPosition, count);

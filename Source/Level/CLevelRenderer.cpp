@@ -7,6 +7,7 @@
 
 #include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "engine/font/TextScreen.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/render/CCameraManager.h"

@@ -1,25 +1,17 @@
 #pragma once
 #include <cstdint>
-#include <string>
 
-#include "engine/base/MathTypes.h"
-
-class CEntity;
 struct tInputState;
 
-// The game-side glue of the demo's world scene ("World.xml"), standing in
-// for what the level manager will do: the sun, mouse picking of world
-// objects, the mirror's render target, the debug overlay and the way back to
-// the frontend. Ticked once per game tick after the entity manager's update;
-// it does nothing while no world scene is loaded (no entity "WorldGround").
-//
-// Picking: the hit manager tests the mouse (logical screen) against world
-// boxes on the x-y plane, so world objects carry a child "PickMark": an
-// entity with a round 2D hit mask that this class lays over the object's
-// projected box every tick. A click on a mark picks its parent.
-//
-// Broker values (branch "Demo\World"): "sPicked" the picked object's name,
-// "iPicks" the number of picks. Main thread only.
+// The game-side glue of the demo's world scene ("World.xml"): while the
+// scene's root ("WorldLevel") is up it loads "Levels\Map.xml" one loader step
+// per tick into the broker's "View\Loading\fProgress" (a progress bar on the
+// overlay shows it), finishes the load, makes the level active and scrolls
+// the view with the arrow keys. Picking is the hit manager's: a click whose
+// topmost mouse hit is a level object picks it (broker "Demo\World\sPicked"
+// and "iPicks"; the overlay boxes it). Escape goes back to the frontend.
+// Ticked once per game tick after the entity manager's update. Main thread
+// only.
 class CDemoWorld
 {
 public:
@@ -27,27 +19,27 @@ public:
 
     void Tick(const tInputState& input);
 
-    bool        IsActive() const { return m_bActive; }
-    int32_t     GetPickedID() const { return m_iPickedID; }
-    // The logical-screen point the world point is drawn at (the world is
-    // drawn mirrored in x); false behind the camera.
-    static bool ProjectToScreen(const CVector3& world, CVector3& screen);
+    bool    IsActive() const { return m_bActive; }
+    bool    IsLevelLoaded() const { return m_bLoaded; }
+    int32_t GetProgress() const { return m_iProgress; }
+    int32_t GetPickedID() const { return m_iPickedID; }
+
+    // Level units the view moves per tick while an arrow key is held.
+    static constexpr float kScrollStep = 16.0f;
 
 private:
     void Enter();
     void Leave();
-    void PlacePickMarks() const;
+    void StepLoading();
+    void Scroll() const;
     void HandleClick(const tInputState& input);
-    void AnimatePicked();
-    void UpdateMirror();
     void QueueOverlay() const;
 
     bool    m_bActive = false;
+    bool    m_bLoading = false;
+    bool    m_bLoaded = false;
+    int32_t m_iProgress = 0;
     int32_t m_iPickedID = -1;
-    int32_t m_iPickTicks = 0;       // ticks since the pick, for its hop
-    float   m_fPickedBaseZ = 0.0f;  // where the hop starts and ends
-    int32_t m_iTicks = 0;
     int32_t m_iPicks = 0;
-    bool    m_bMirrorTarget = false;
-    const void* m_pMirrorTexture = nullptr;   // the target texture last put on the mirror
+    int32_t m_iTicks = 0;
 };

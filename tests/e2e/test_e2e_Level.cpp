@@ -45,7 +45,7 @@ std::string Hex(const std::vector<uint8_t>& stamp)
 }  // namespace
 
 // The cache rebuild loads the demo level from its files and writes its
-// "cache" and "surface" caches, both stamped with the level document.
+// four caches, all stamped with the level document.
 TEST(Level, CacheRebuildWritesTheDemoLevelsStampedCaches)
 {
     CGameHarness harness;
@@ -67,6 +67,15 @@ TEST(Level, CacheRebuildWritesTheDemoLevelsStampedCaches)
     ASSERT_GT(surface.size(), 40u);
     EXPECT_EQ(std::string(surface.begin(), surface.begin() + 12), std::string("OSLCsurface\0", 12));
     EXPECT_EQ(std::vector<uint8_t>(surface.begin() + 16, surface.begin() + 32), stamp);
+
+    // The ground's caches too, in the shared frame with the same stamp.
+    for (const char* kind : {"terrain", "flat"}) {
+        const std::vector<uint8_t> bytes = ReadBytes(levels + "Map." + kind);
+        ASSERT_GT(bytes.size(), 40u) << kind;
+        EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 4 + std::strlen(kind)), kind);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 32), stamp) << kind;
+    }
+    EXPECT_EQ(harness.Log().Count("Cannot create object entity"), 0);
 }
 
 TEST(Level, AFailedLevelFailsTheRebuild)

@@ -67,7 +67,7 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
         "key tap Escape\nframe\nwait 2\nframe\nwait 30\n"
         "mouse to 512 210\nframe\nwait 2\nmouse click left\nframe\nwait 50\n"
         // The hut picked in the world, then Escape.
-        "mouse to 700 205\nframe\nwait 2\nmouse click left\nframe\nwait 30\n"
+        "mouse to 512 300\nframe\nwait 2\nmouse click left\nframe\nwait 30\n"
         "key tap Escape\nframe\n";
 
     std::vector<tStop> stops;
@@ -75,7 +75,7 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
         for (const int at : {kTitleTick, kFrontendTick, kSettingsTick, kWorldTick, kBackTick}) {
             if (tick == at) {
                 stops.push_back({CFrontendManager::Instance().GetActiveDialogID().str(),
-                                 gaEntityManager::Instance().GetEntityByName("WorldGround") != nullptr});
+                                 gaEntityManager::Instance().GetEntityByName("WorldLevel") != nullptr});
             }
         }
     };
@@ -96,8 +96,8 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
 
     // The world saw the click on the hut.
     const std::string none;
-    EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "WorldHut");
-    EXPECT_EQ(game.Log().Count("World: picked \"WorldHut\"."), 1);
+    EXPECT_EQ(CBroker::Instance().GetStringSubParameterRet("Demo\\World\\sPicked", none), "LevelHut");
+    EXPECT_EQ(game.Log().Count("World: picked \"LevelHut\"."), 1);
     EXPECT_EQ(game.Log().Count("World: back to the frontend."), 1);
 
     // The new volume reached the option and the options file written at the end.

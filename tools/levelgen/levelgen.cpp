@@ -30,7 +30,11 @@ enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
 // 4 walled pocket, 11 ghost-forest patch; 5 and 6 are held for later parts.
 enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, GHOST_FOREST = 11 };
 
-enum : int { GRASS = 0, SAND = 1, MUD = 2 };   // terrain patterns; masks 0 and 1 blend them
+// Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0, 1 and 2
+// blend a layer in towards the cell's lower right, upper left and lower left
+// edge (the next map column, the previous column, the next row).
+enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4 };
+enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2 };
 
 struct tLevel
 {
@@ -146,19 +150,116 @@ tLevel MakeLevel()
 // grounds meet, the other one blended over it through a mask.
 std::string CellLayers(int mx, int my)
 {
-    char text[160];
-    if (IsShore(mx)) {
-        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", SAND);
-    } else if (mx == 27) {
-        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/><Layer iPattern=\"%d\" iMask=\"0\"/>", GRASS, SAND);
-    } else if (IsSwamp(mx, my)) {
-        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", MUD);
-    } else if (mx >= 1 && mx < 15 && my == 25) {
-        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/><Layer iPattern=\"%d\" iMask=\"1\"/>", GRASS, MUD);
-    } else {
-        std::snprintf(text, sizeof(text), "<Layer iPattern=\"%d\"/>", GRASS);
+    const auto alone = [](int pattern) { return "<Layer iPattern=\"" + std::to_string(pattern) + "\"/>"; };
+    const auto blend = [&alone](int base, int over, int mask) {
+        return alone(base) + "<Layer iPattern=\"" + std::to_string(over) + "\" iMask=\"" + std::to_string(mask) + "\"/>";
+    };
+    if (mx >= 30) {
+        return alone(WATER);
     }
-    return text;
+    if (mx == 29) {
+        return blend(SAND, WATER, TOWARDS_NEXT_COLUMN);   // the water's edge
+    }
+    if (IsShore(mx)) {
+        return alone(SAND);   // the inner shore: sand alone
+    }
+    if (mx == 27) {
+        return blend(GRASS, SAND, TOWARDS_NEXT_COLUMN);
+    }
+    if (IsSwamp(mx, my)) {
+        return alone(MUD);
+    }
+    if (mx >= 1 && mx < 15 && my == 25) {
+        return blend(GRASS, MUD, TOWARDS_NEXT_ROW);
+    }
+    if (mx == 15 && my >= 26 && my < 39) {
+        return blend(GRASS, MUD, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (IsGhostForest(mx, my)) {
+        return alone(FOREST_FLOOR);
+    }
+    return alone(GRASS);
+}
+
+// The level point at the middle of a map cell of the play area, plus an
+// offset in level units.
+struct tPoint
+{
+    float x = 0, y = 0;
+};
+
+tPoint CellCentre(float mx, float my, float dx = 0, float dy = 0)
+{
+    const float column = kAreaMap + mx, row = kAreaMap + my;
+    return {50.0f * (column - row) + dx, -8025.0f + 25.0f * (column + row) + 25.0f + dy};
+}
+
+struct tObject
+{
+    const char* id;
+    tPoint      at;
+};
+
+std::string ObjectList(const char* tag, const std::vector<tObject>& objects)
+{
+    std::string xml = std::string("<") + tag + ">\n";
+    char        line[160];
+    for (const tObject& object : objects) {
+        std::snprintf(line, sizeof(line), "<Object ID=\"%s\" Origin=\"%g,%g,0\"/>\n", object.id, object.at.x,
+                      object.at.y);
+        xml += line;
+    }
+    return xml + "</" + tag + ">\n";
+}
+
+// Trees, rocks, the hut (with their footprints) and the crates beside it.
+std::vector<tObject> Objects()
+{
+    std::vector<tObject> objects = {{"LevelHut", CellCentre(24, 18)}};
+    const int trees[][2] = {{16, 16}, {17, 22}, {20, 14}, {27, 12}, {26, 22}, {22, 24}, {16, 27}, {23, 28},
+                            {23, 33}, {16, 34}, {19, 36}, {26, 36}, {12, 18}, {8, 21},  {4, 23},  {26, 3},
+                            {15, 4},  {17, 29}, {21, 31}, {24, 12}, {20, 27}};
+    for (const auto& t : trees) {
+        objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});
+    }
+    const int rocks[][2] = {{20, 19}, {25, 25}, {10, 24}, {27, 31}, {14, 16}};
+    for (const auto& r : rocks) {
+        objects.push_back({"LevelRock", CellCentre(float(r[0]), float(r[1]))});
+    }
+    // Crates stacked by the hut's door: dynamic objects.
+    const float crates[][2] = {{130, 20}, {160, 40}, {110, 50}};
+    for (const auto& c : crates) {
+        objects.push_back({"LevelCrate", CellCentre(24, 18, c[0], c[1])});
+    }
+    return objects;
+}
+
+std::vector<tObject> DetailObjects()
+{
+    std::vector<tObject> bushes;
+    const int at[][2] = {{21, 17}, {25, 15}, {19, 24}, {14, 21}, {24, 31}, {18, 26}, {27, 18}, {12, 25}};
+    for (const auto& b : at) {
+        bushes.push_back({"LevelBush", CellCentre(float(b[0]), float(b[1]), 20, 5)});
+    }
+    return bushes;
+}
+
+// A path from the hut down to the ghost-forest patch, stones and puddles.
+std::vector<tObject> FlatObjects()
+{
+    std::vector<tObject> flats;
+    for (int step = 0; step < 9; ++step) {
+        flats.push_back({"FlatPath", CellCentre(23.5f - 0.5f * float(step), 19.5f + float(step))});
+    }
+    const int stones[][2] = {{18, 18}, {26, 26}, {13, 23}, {21, 12}};
+    for (const auto& s : stones) {
+        flats.push_back({"FlatStones", CellCentre(float(s[0]), float(s[1]))});
+    }
+    const int puddles[][2] = {{5, 30}, {9, 33}, {11, 28}, {4, 36}};
+    for (const auto& p : puddles) {
+        flats.push_back({"FlatPuddle", CellCentre(float(p[0]), float(p[1]))});
+    }
+    return flats;
 }
 
 std::string LevelXml()
@@ -177,8 +278,11 @@ std::string LevelXml()
         }
         xml += "</Row>\n";
     }
-    xml += "</Terrain>\n<Objects/>\n</Level>\n";
-    return xml;
+    xml += "</Terrain>\n";
+    xml += ObjectList("FlatObjects", FlatObjects());
+    xml += ObjectList("Objects", Objects());
+    xml += ObjectList("DetailObjects", DetailObjects());
+    return xml + "</Level>\n";
 }
 
 uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)

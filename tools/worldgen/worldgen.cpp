@@ -485,6 +485,204 @@ tMesh Flag()
     return mesh;
 }
 
+
+// ---- the level's art: ground patterns, masks and sprites (level units) ----
+
+// Ground patterns tile in both directions (the terrain repeats them).
+tRGBA GroundGrass(int x, int y)
+{
+    const float n     = Fractal(x, y, 128, 61);
+    const float blade = Lattice(x, y, 62) > 0.88f ? 0.10f : 0.0f;
+    return Mix({0.24f, 0.44f, 0.14f}, {0.40f, 0.62f, 0.22f}, n + blade);
+}
+
+tRGBA GroundMud(int x, int y)
+{
+    const float n = Fractal(x, y, 128, 63);
+    return Mix({0.26f, 0.20f, 0.12f}, {0.44f, 0.34f, 0.20f}, n * n * 1.3f);
+}
+
+tRGBA GroundSand(int x, int y)
+{
+    const float n     = Fractal(x, y, 128, 64);
+    const float grain = Lattice(x, y, 65) > 0.9f ? -0.08f : 0.0f;
+    return Mix({0.78f, 0.70f, 0.48f}, {0.92f, 0.85f, 0.62f}, n + grain);
+}
+
+tRGBA GroundWater(int x, int y)
+{
+    const float n    = Fractal(x, y, 128, 66);
+    const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(y) * 2 * kPi / 16.0f + 4 * n);
+    return Mix({0.10f, 0.28f, 0.52f}, {0.24f, 0.48f, 0.72f}, 0.6f * n + 0.4f * wave * wave);
+}
+
+tRGBA GroundForestFloor(int x, int y)
+{
+    const float n    = Fractal(x, y, 128, 67);
+    const float leaf = Lattice(x / 3, y / 3, 68) > 0.8f ? 0.25f : 0.0f;
+    return Mix({0.20f, 0.24f, 0.10f}, {0.48f, 0.34f, 0.14f}, n * 0.8f + leaf);
+}
+
+// The same floor by night: pale and bluish.
+tRGBA GroundForestFloorGhost(int x, int y)
+{
+    const float n = Fractal(x, y, 128, 67);
+    return Mix({0.36f, 0.40f, 0.58f}, {0.72f, 0.76f, 0.92f}, n);
+}
+
+float Smooth(float t)
+{
+    t = std::fmin(std::fmax(t, 0.0f), 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The mask atlas: 24 cells of 102 x 51 (4 a row) over a map cell's diamond,
+// and the full cell at (408, 0). Mask m blends towards side m % 8 of the
+// diamond (0 the lower right edge, 1 the upper left, 2 the lower left, 3 the
+// upper right, then the corners bottom, top, right, left), softly for
+// m / 8 = 0, with a ragged edge for 1 and narrowly for 2. White; the alpha
+// says how much of the layer shows.
+tRGBA MaskTexels(int x, int y)
+{
+    if (x >= 408 && x < 510 && y < 51) {
+        return {1, 1, 1, 1};
+    }
+    const int column = x / 102, row = y / 51;
+    if (column >= 4 || row >= 6) {
+        return {1, 1, 1, 0};
+    }
+    const int   m  = row * 4 + column;
+    const float px = static_cast<float>(x - column * 102), py = static_cast<float>(y - row * 51);
+    // Diamond axes: u along the map columns, v along the rows, 0..1 inside.
+    const float a = (px - 50.0f) / 50.0f, b = py / 24.5f;
+    const float u = (a + b) * 0.5f, v = (b - a) * 0.5f;
+    float t = 0;
+    switch (m % 8) {
+    case 0: t = u; break;
+    case 1: t = 1 - u; break;
+    case 2: t = v; break;
+    case 3: t = 1 - v; break;
+    case 4: t = (u + v) * 0.5f; break;
+    case 5: t = 1 - (u + v) * 0.5f; break;
+    case 6: t = (u - v + 1) * 0.5f; break;
+    default: t = (v - u + 1) * 0.5f; break;
+    }
+    float alpha = 0;
+    switch (m / 8) {
+    case 0: alpha = Smooth(t * 1.4f - 0.2f); break;
+    case 1: alpha = Smooth((t + 0.35f * (Fractal(x, y, 512, 69) - 0.5f)) * 2.0f - 0.5f); break;
+    default: alpha = Smooth((t - 0.5f) * 5.0f + 0.5f); break;
+    }
+    return {1, 1, 1, alpha};
+}
+
+// Sprites: pictures with alpha, standing on the bottom middle.
+tRGBA SpriteTree(int x, int y)
+{
+    const float cx = static_cast<float>(x) - 63.5f, fy = static_cast<float>(y);
+    const float crownY = 70.0f, rx = 58.0f, ry = 66.0f;
+    const float d = (cx * cx) / (rx * rx) + (fy - crownY) * (fy - crownY) / (ry * ry);
+    if (d <= 1.0f + 0.25f * (Fractal(x, y, 128, 71) - 0.5f)) {
+        const float light = 0.5f - 0.5f * (cx / rx + (fy - crownY) / ry) * 0.5f;
+        return Mix({0.06f, 0.24f, 0.08f}, {0.30f, 0.60f, 0.20f}, 0.6f * light + 0.5f * Fractal(x, y, 128, 72));
+    }
+    if (std::fabs(cx) < 9.0f && fy > 110.0f) {
+        return Mix({0.28f, 0.17f, 0.08f}, {0.46f, 0.31f, 0.16f}, Fractal(x * 3, y, 128, 73));
+    }
+    return {0, 0, 0, 0};
+}
+
+tRGBA SpriteRock(int x, int y)
+{
+    const float cx = (static_cast<float>(x) - 31.5f) / 30.0f, cy = (static_cast<float>(y) - 28.0f) / 19.0f;
+    if (cx * cx + cy * cy > 1.0f || y > 47) {
+        return {0, 0, 0, 0};
+    }
+    const float light = 0.5f - 0.35f * (cx + cy);
+    return Mix({0.30f, 0.30f, 0.32f}, {0.72f, 0.70f, 0.66f}, 0.6f * light + 0.4f * Fractal(x, y, 64, 74));
+}
+
+tRGBA SpriteBush(int x, int y)
+{
+    const float cx = (static_cast<float>(x) - 31.5f) / 30.0f, cy = (static_cast<float>(y) - 26.0f) / 21.0f;
+    const float edge = 1.0f + 0.3f * (Fractal(x, y, 64, 75) - 0.5f);
+    if (cx * cx + cy * cy > edge || y > 47) {
+        return {0, 0, 0, 0};
+    }
+    const float berry = Lattice(x / 3, y / 3, 76) > 0.93f ? 1.0f : 0.0f;
+    const tRGBA leaf  = Mix({0.10f, 0.32f, 0.10f}, {0.32f, 0.58f, 0.20f}, Fractal(x, y, 64, 77));
+    return Mix(leaf, {0.75f, 0.12f, 0.15f}, berry);
+}
+
+// A hut seen from the front: plank walls, a door, a thatched roof.
+tRGBA SpriteHut(int x, int y)
+{
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float roofTop = 8.0f, eaves = 96.0f;
+    const float half = (fy - roofTop) / (eaves - roofTop) * 92.0f;
+    if (fy >= roofTop && fy < eaves && std::fabs(fx - 95.5f) <= half) {
+        const float straw = 0.5f + 0.5f * std::sin(fx * 1.7f + 5 * Fractal(x, y, 192, 78));
+        const float shade = fx < 95.5f ? 1.0f : 0.8f;
+        const tRGBA thatch = Mix({0.62f, 0.48f, 0.18f}, {0.88f, 0.74f, 0.36f}, straw);
+        return {thatch.r * shade, thatch.g * shade, thatch.b * shade, 1};
+    }
+    if (fy >= eaves && fy < 190.0f && fx >= 22.0f && fx < 170.0f) {
+        const bool  door  = fx >= 80.0f && fx < 112.0f && fy >= 124.0f;
+        const bool  seam  = static_cast<int>(fy) % 12 == 0;
+        const tRGBA wood  = Mix({0.50f, 0.34f, 0.18f}, {0.72f, 0.52f, 0.30f}, Fractal(x * 4, y, 192, 79));
+        return door ? Mix(wood, {0.16f, 0.09f, 0.04f}, 0.75f) : seam ? Mix(wood, {0.22f, 0.14f, 0.06f}, 0.7f) : wood;
+    }
+    return {0, 0, 0, 0};
+}
+
+tRGBA SpriteCrate(int x, int y)
+{
+    return CrateTexels(x * 64 / 48, y * 64 / 48);
+}
+
+// Flat objects: soft-edged patches lying on the ground.
+tRGBA FlatPath(int x, int y)
+{
+    const float cx = (static_cast<float>(x) - 63.5f) / 64.0f, cy = (static_cast<float>(y) - 31.5f) / 32.0f;
+    const float d = cx * cx + cy * cy + 0.3f * (Fractal(x, y, 128, 80) - 0.5f);
+    const tRGBA dirt = Mix({0.46f, 0.36f, 0.22f}, {0.64f, 0.52f, 0.34f}, Fractal(x, y, 128, 81));
+    return {dirt.r, dirt.g, dirt.b, Smooth((1.0f - d) * 4.0f)};
+}
+
+tRGBA FlatStones(int x, int y)
+{
+    const float centres[5][3] = {{14, 12, 9}, {34, 9, 7}, {50, 18, 10}, {24, 24, 6}, {42, 26, 5}};
+    for (const auto& c : centres) {
+        const float dx = static_cast<float>(x) - c[0], dy = (static_cast<float>(y) - c[1]) * 1.6f;
+        if (dx * dx + dy * dy <= c[2] * c[2]) {
+            const float light = 0.5f - 0.4f * (dx + dy) / c[2];
+            return Mix({0.40f, 0.40f, 0.42f}, {0.78f, 0.76f, 0.72f}, light);
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
+tRGBA FlatPuddle(int x, int y)
+{
+    const float cx = (static_cast<float>(x) - 47.5f) / 48.0f, cy = (static_cast<float>(y) - 23.5f) / 24.0f;
+    const float d = cx * cx + cy * cy + 0.25f * (Fractal(x, y, 96, 82) - 0.5f);
+    const tRGBA water = Mix({0.16f, 0.24f, 0.30f}, {0.42f, 0.56f, 0.66f}, Fractal(x, y, 96, 83));
+    return {water.r, water.g, water.b, Smooth((1.0f - d) * 3.0f) * 0.9f};
+}
+
+// A flat quad in the x-z plane of the file (the game turns 2D models to
+// face the screen): x from -w/2 to w/2, z from z0 to z1 (z up is up on the
+// screen). Sprites are unit quads sized by their model; hit masks and
+// footprints are given in level units.
+tMesh FileQuad(float w, float z0, float z1)
+{
+    tMesh       mesh;
+    const tVec3 quad[4] = {{-w / 2, 0, z0}, {w / 2, 0, z0}, {w / 2, 0, z1}, {-w / 2, 0, z1}};
+    const float uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+    mesh.FlatQuad(quad, uv);
+    return mesh;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -520,6 +718,44 @@ int main(int argc, char** argv)
     ok = WriteX(out + "/Models/WoodCrate.x", "WoodCrate", WoodCrate(), textured("WoodCrate.tga")) && ok;
     ok = WriteX(out + "/Models/PickMask.x", "PickMask", PickMask(), textured("HitMask.tga")) && ok;
     ok = WriteX(out + "/Models/Flag.x", "Flag", Flag(), textured("Flag.tga")) && ok;
+
+    // The level's ground (LEAssets/Terrain: Terrain.xml names them) and art.
+    const std::string terrain = out + "/LEAssets/Terrain/";
+    ok = WriteTga(terrain + "Grass.tga", 128, 128, GroundGrass) && ok;
+    ok = WriteTga(terrain + "Mud.tga", 128, 128, GroundMud) && ok;
+    ok = WriteTga(terrain + "Sand.tga", 128, 128, GroundSand) && ok;
+    ok = WriteTga(terrain + "Water.tga", 128, 128, GroundWater) && ok;
+    ok = WriteTga(terrain + "ForestFloor.tga", 128, 128, GroundForestFloor) && ok;
+    ok = WriteTga(terrain + "ForestFloorGhost.tga", 128, 128, GroundForestFloorGhost) && ok;
+    // The texture loader reads the image by its content, whatever the name.
+    ok = WriteTga(terrain + "masks.dds", 512, 512, MaskTexels) && ok;
+    ok = WriteTga(out + "/Textures/SpriteTree.tga", 128, 192, SpriteTree) && ok;
+    ok = WriteTga(out + "/Textures/SpriteRock.tga", 64, 48, SpriteRock) && ok;
+    ok = WriteTga(out + "/Textures/SpriteBush.tga", 64, 48, SpriteBush) && ok;
+    ok = WriteTga(out + "/Textures/SpriteHut.tga", 192, 192, SpriteHut) && ok;
+    ok = WriteTga(out + "/Textures/SpriteCrate.tga", 48, 48, SpriteCrate) && ok;
+    ok = WriteTga(out + "/Textures/FlatPath.tga", 128, 64, FlatPath) && ok;
+    ok = WriteTga(out + "/Textures/FlatStones.tga", 64, 32, FlatStones) && ok;
+    ok = WriteTga(out + "/Textures/FlatPuddle.tga", 96, 48, FlatPuddle) && ok;
+    const struct
+    {
+        const char* name;
+        const char* texture;
+        float       w, z0, z1;
+    } quads[] = {
+        {"SpriteTree", "SpriteTree.tga", 1, 0, 1},      {"SpriteRock", "SpriteRock.tga", 1, 0, 1},
+        {"SpriteBush", "SpriteBush.tga", 1, 0, 1},      {"SpriteHut", "SpriteHut.tga", 1, 0, 1},
+        {"SpriteCrate", "SpriteCrate.tga", 1, 0, 1},    {"FlatPath", "FlatPath.tga", 1, -0.5f, 0.5f},
+        {"FlatStones", "FlatStones.tga", 1, -0.5f, 0.5f}, {"FlatPuddle", "FlatPuddle.tga", 1, -0.5f, 0.5f},
+        // Hit masks are the pictures, in level units.
+        {"HitHut", "SpriteHut.tga", 192, 0, 192},    {"HitRock", "SpriteRock.tga", 64, 0, 48},
+        // Footprints: discs on the ground, in level units.
+        {"FootTree", "HitMask.tga", 36, -18, 18},       {"FootRock", "HitMask.tga", 56, -28, 28},
+        {"FootHut", "HitMask.tga", 150, -60, 60},
+    };
+    for (const auto& q : quads) {
+        ok = WriteX(out + "/Models/" + q.name + ".x", q.name, FileQuad(q.w, q.z0, q.z1), textured(q.texture)) && ok;
+    }
     if (!ok) {
         std::fprintf(stderr, "worldgen: cannot write below %s\n", out.c_str());
         return 1;

@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -9,6 +9,7 @@
 // are mixed back into its start. "track" is the intro
 // video's sound track: a soft tick at each of the picture's flashes, as long
 // as the clip (write it as .wav: its ticks must start on the exact sample).
+// "bird1" and "bird2" are calls, "waves" (surf) and "hum" seamless loops.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -154,6 +155,69 @@ tBuffer MakeVideoTrack()
         }
     }
     out.Normalise(0.2);
+    return out;
+}
+
+// ---- the game scene's ambience ----
+
+// A bird's call: `chirps` quick rising-then-falling whistles around `pitch`
+// Hz, each with a little warble.
+tBuffer MakeBird(double pitch, int chirps, double gap)
+{
+    tBuffer out(1, chirps * gap + 0.2, false);
+    for (int c = 0; c < chirps; ++c) {
+        const int64_t first = static_cast<int64_t>(c * gap * kRate);
+        double        phase = 0.0;
+        for (int64_t i = 0; i < static_cast<int64_t>(0.11 * kRate); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double f = pitch * (1.0 + 0.35 * std::sin(kPi * t / 0.11)) * (1.0 + 0.03 * std::sin(2.0 * kPi * 60.0 * t));
+            phase += 2.0 * kPi * f / kRate;
+            out.Add(first + i, 0, Envelope(t, 0.01, 0.06, 0.09, 0.02) * std::sin(phase));
+        }
+    }
+    out.Normalise(0.4);
+    return out;
+}
+
+// Surf: noise, low-passed, swelling and ebbing three times in a seamless
+// eight-second stereo loop, the two sides a little apart.
+tBuffer MakeWaves()
+{
+    tBuffer  out(2, 8.0, true);
+    uint32_t noise = 4242;
+    double   low[2] = {0.0, 0.0};
+    // Two passes over the loop, so the filter's state is settled where the
+    // loop starts again.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int64_t i = 0; i < out.iFrames; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            for (int channel = 0; channel < 2; ++channel) {
+                noise               = noise * 1664525u + 1013904223u;
+                const double n      = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+                low[channel]       += 0.05 * (n - low[channel]);
+                const double swell  = 0.5 - 0.5 * std::cos(2.0 * kPi * (3.0 * t / 8.0 + 0.1 * channel));
+                if (pass == 1) {
+                    out.Add(i, channel, low[channel] * (0.15 + swell * swell));
+                }
+            }
+        }
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
+// A low, uneasy hum: two close tones beating, with a slow breath, a
+// seamless four-second loop.
+tBuffer MakeHum()
+{
+    tBuffer out(1, 4.0, true);
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double breath = 0.7 + 0.3 * std::sin(2.0 * kPi * t / 4.0);
+        out.Add(i, 0, breath * (std::sin(2.0 * kPi * 110.0 * t) + std::sin(2.0 * kPi * 110.5 * t) +
+                                0.3 * std::sin(2.0 * kPi * 165.0 * t)));
+    }
+    out.Normalise(0.4);
     return out;
 }
 
@@ -340,7 +404,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -365,6 +429,18 @@ int main(int argc, char** argv)
     if (kind == "tavern") {
         return Write(MakeTavern(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern or track)\n", kind.c_str());
+    if (kind == "bird1") {
+        return Write(MakeBird(2600.0, 3, 0.16), argv[2]) ? 0 : 1;
+    }
+    if (kind == "bird2") {
+        return Write(MakeBird(3400.0, 2, 0.22), argv[2]) ? 0 : 1;
+    }
+    if (kind == "waves") {
+        return Write(MakeWaves(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hum") {
+        return Write(MakeHum(), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves or hum)\n", kind.c_str());
     return 2;
 }

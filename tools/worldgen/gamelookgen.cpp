@@ -1,0 +1,139 @@
+// gamelookgen: the game scene's lively props, drawn from code: the signpost's
+// three boards (the texture the broker switches between), the crate and the
+// mark it shows, the shore's water and the foam that scrolls over it, and the
+// shade the game fades in from. Small 32-bit TGA textures into OUT/Textures;
+// the same bytes every run.
+//
+//   gamelookgen OUT
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/common/TgaFile.h"
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+
+uint32_t Argb(float a, float r, float g, float b)
+{
+    const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+bool Write(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& texel)
+{
+    std::vector<uint32_t> argb;
+    argb.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            argb.push_back(texel(x, y));
+        }
+    }
+    return WriteTgaFile(path, width, height, argb);
+}
+
+// A 64 x 128 signpost: a post, and a board with an arrow in the board's own
+// colour pointing left (`arrow` -1), right (1) or nowhere (0).
+std::function<uint32_t(int, int)> Signpost(float r, float g, float b, int arrow)
+{
+    return [=](int x, int y) {
+        const bool post = x >= 28 && x < 36 && y >= 40;
+        const bool board = x >= 4 && x < 60 && y >= 12 && y < 52;
+        if (board) {
+            const bool rim = x < 7 || x >= 57 || y < 15 || y >= 49;
+            const float grain = 0.9f + 0.1f * std::sin(static_cast<float>(y) * 1.3f);
+            // The arrow: a shaft along the board's middle and a head at its tip.
+            const int   tip = arrow < 0 ? 12 : 51;
+            const int   dx = arrow < 0 ? x - tip : tip - x;
+            const bool  shaft = arrow != 0 && y >= 29 && y < 35 && dx >= 8 && dx < 38;
+            const bool  head = arrow != 0 && dx >= 0 && dx < 12 && std::abs(y - 32) <= dx;
+            if (rim) {
+                return Argb(1, 0.30f, 0.20f, 0.10f);
+            }
+            if (shaft || head) {
+                return Argb(1, 0.97f, 0.95f, 0.85f);
+            }
+            return Argb(1, r * grain, g * grain, b * grain);
+        }
+        if (post) {
+            return Argb(1, 0.42f, 0.28f, 0.14f);
+        }
+        return Argb(0, 0, 0, 0);
+    };
+}
+
+uint32_t CrateTexel(int x, int y)
+{
+    const bool  edge = x < 5 || x >= 59 || y < 5 || y >= 59;
+    const bool  brace = std::abs(x - y) < 4 || std::abs(x + y - 63) < 4;
+    const float plank = 0.85f + 0.15f * std::sin(static_cast<float>(y) * 0.8f);
+    if (edge || brace) {
+        return Argb(1, 0.45f, 0.30f, 0.14f);
+    }
+    return Argb(1, 0.72f * plank, 0.52f * plank, 0.28f * plank);
+}
+
+// A round yellow badge with a dark exclamation mark.
+uint32_t MarkTexel(int x, int y)
+{
+    const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d > 30.0f) {
+        return Argb(0, 0, 0, 0);
+    }
+    const bool bar = x >= 28 && x < 36 && y >= 12 && y < 40;
+    const bool dot = x >= 28 && x < 36 && y >= 45 && y < 53;
+    if (bar || dot) {
+        return Argb(1, 0.20f, 0.12f, 0.05f);
+    }
+    return d > 27.0f ? Argb(1, 0.60f, 0.40f, 0.05f) : Argb(1, 1.0f, 0.84f, 0.20f);
+}
+
+// Water darkening away from the beach (the top row).
+uint32_t WaterTexel(int x, int y)
+{
+    const float depth = static_cast<float>(y) / 63.0f;
+    const float ripple = 0.04f * std::sin(static_cast<float>(x) * 2 * kPi / 32.0f + static_cast<float>(y) * 0.7f);
+    return Argb(1, 0.20f - 0.12f * depth + ripple, 0.55f - 0.2f * depth + ripple, 0.75f - 0.1f * depth + ripple);
+}
+
+// Streaks of foam that tile in u, so the texture can scroll along the shore.
+uint32_t FoamTexel(int x, int y)
+{
+    const float u = static_cast<float>(x) / 128.0f;
+    const float crest = 10.0f + 4.0f * std::sin(u * 2 * kPi * 2) + 2.0f * std::sin(u * 2 * kPi * 5 + 1.0f);
+    const float dy = std::fabs(static_cast<float>(y) - crest);
+    const float lace = 0.5f + 0.5f * std::sin(u * 2 * kPi * 9 + static_cast<float>(y) * 0.9f);
+    const float alpha = std::fmax(0.0f, 1.0f - dy / 5.0f) * (0.6f + 0.4f * lace);
+    return Argb(alpha, 0.96f, 0.98f, 1.0f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gamelookgen OUT\n");
+        return 2;
+    }
+    const std::string out = std::string(argv[1]) + "/Textures/";
+    bool ok = true;
+    ok = Write(out + "GameSignpost.tga", 64, 128, Signpost(0.66f, 0.50f, 0.30f, 0)) && ok;
+    ok = Write(out + "GameSignpostShore.tga", 64, 128, Signpost(0.25f, 0.45f, 0.75f, 1)) && ok;
+    ok = Write(out + "GameSignpostMaze.tga", 64, 128, Signpost(0.30f, 0.55f, 0.25f, -1)) && ok;
+    ok = Write(out + "GameCrate.tga", 64, 64, CrateTexel) && ok;
+    ok = Write(out + "GameMark.tga", 64, 64, MarkTexel) && ok;
+    ok = Write(out + "GameWater.tga", 64, 64, WaterTexel) && ok;
+    ok = Write(out + "GameFoam.tga", 128, 32, FoamTexel) && ok;
+    ok = Write(out + "GameShade.tga", 8, 8, [](int, int) { return Argb(1, 0.02f, 0.03f, 0.06f); }) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "Source/Level/CLevel.h"
+#include "Source/Level/CLevelManager.h"
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -33,6 +35,15 @@ CAIPlayerCharacter::~CAIPlayerCharacter()
 CAIPlayerCharacter* CAIPlayerCharacter::GetLiveInstance()
 {
     return s_pLive;
+}
+
+uint8_t CAIPlayerCharacter::GetCurrentLocation() const
+{
+    CollisionCell cell;
+    if (!CLevel::WorldToMapCell(m_p2Ground, cell)) {
+        return 255;
+    }
+    return CLevelManager::Instance().GetLevel().GetLocation(cell);
 }
 
 bool CAIPlayerCharacter::OnAnimationEvent(const char* eventName) const

@@ -33,6 +33,15 @@ public:
     // Ground position (x, y) in level units.
     const CVector2& GetGroundPosition() const { return m_p2Ground; }
     void            SetGroundPosition(const CVector2& position) { m_p2Ground = position; }
+    // Whether the hero walks or runs; the stand-in only moves when told.
+    bool IsMoving() const { return m_bMoving; }
+    void SetMoving(bool moving) { m_bMoving = moving; }
+    // The level point under the middle of the screen; the stand-in's view
+    // follows the hero.
+    CVector2 GetScreenCentreLevelPoint() const { return m_p2Ground; }
+    // The location number of the level's locations grid under the hero;
+    // 255 off the grid.
+    uint8_t GetCurrentLocation() const;
 
     // The footstep handler of the animation events "WalkFootStep" and
     // "RunFootStep": plays the walk or run event of the surface underfoot.
@@ -41,6 +50,7 @@ public:
 
 private:
     CVector2 m_p2Ground;
+    bool     m_bMoving = false;
 };
 
 // A short text rising above the hero: "Flying Text Message" made 100 units

@@ -18,6 +18,7 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/app/CD3DApplication.h"
 #include "engine/base/CRandom.h"
@@ -234,6 +235,50 @@ TEST_F(PauseMenuTest, LostFocusPausesOnTheSeventhTickOnceTheGameHasTicked)
         EXPECT_EQ(m_menu->GetState(), tick == 7 ? CAIPauseDialog::Opening : CAIPauseDialog::Closed);
     }
     app.Pause(false);
+}
+
+class CPlainWindow : public CAIWindow
+{
+public:
+    explicit CPlainWindow(const enXml& element) : CAIDialog(element), CAIWindow(element) {}
+};
+
+TEST_F(PauseMenuTest, EscapeWithAWindowOpenOnlyClosesItAndThePausedHUDOpensNone)
+{
+    MakeMenu(0);
+    CEntity* entity = MakeEntity("Window");
+    entity->SetVisible(false);
+    auto* window = new CPlainWindow(
+        *MakeElement({{"sID", "Windows\\Inventory"}, {"fShowFadeInTime", "0"}, {"fHideFadeOutTime", "0"}}));
+    entity->AppendSuffixAI(window);
+    ASSERT_TRUE(window->Open());
+    Tick();
+    ASSERT_TRUE(CWindowsManager::Instance().IsAnyWindowOpen());
+    m_input.Replay().KeyDown(KEY_ESCAPE);
+    Tick();
+    m_input.Replay().KeyUp(KEY_ESCAPE);
+    EXPECT_EQ(m_menu->GetState(), CAIPauseDialog::Closed);
+    for (int i = 0; i < 5; ++i) {
+        Tick();
+    }
+    ASSERT_FALSE(CWindowsManager::Instance().IsAnyWindowOpen());
+    m_input.Replay().KeyDown(KEY_ESCAPE);
+    Tick();
+    m_input.Replay().KeyUp(KEY_ESCAPE);
+    EXPECT_EQ(m_menu->GetState(), CAIPauseDialog::Opening);
+
+    // The display's window button does nothing while the menu is up, and
+    // the press is not kept for later.
+    auto* hud = new CAIHUDDialog(*MakeElement({{"sID", "HUD"}}));
+    MakeEntity("HUD")->AppendSuffixAI(hud);
+    PostButtonPressed("HUD\\Inventory");
+    Tick();
+    EXPECT_FALSE(CAIPauseDialog::IsClosed());
+    EXPECT_TRUE(CWindowsManager::Instance().GetPendingWindowID().empty());
+    for (int i = 0; i < 5; ++i) {
+        Tick();
+    }
+    EXPECT_FALSE(CWindowsManager::Instance().IsAnyWindowOpen());
 }
 
 TEST_F(PauseMenuTest, LeavingToTheMainMenuPostsTheSceneChangeAndResumes)

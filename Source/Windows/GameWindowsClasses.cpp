@@ -4,7 +4,11 @@
 #include "Source/Dialogs/CAIMenuDialogs.h"
 #include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/Dialogs/CAIOptionsDialog.h"
+#include "Source/Dialogs/CAIPauseDialog.h"
 #include "Source/Dialogs/CAIProfilesDialog.h"
+#include "Source/Dialogs/CAIScreenDialogs.h"
+#include "Source/HUD/CAIHUDDialog.h"
+#include "Source/HUD/CAILocationSwitchNotifier.h"
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
@@ -27,4 +31,12 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIMouse", CAIBoot::MakeCreators<CAIMouse>());
     boot.RegisterAIClass("CAISplashScreen", CAIBoot::MakeCreators<CAISplashScreen>());
     boot.RegisterAIClass("CAIWantsTalkNotifiersManager", CAIBoot::MakeCreators<CAIWantsTalkNotifiersManager>());
+    boot.RegisterAIClass("CAIPauseDialog", CAIBoot::MakeCreators<CAIPauseDialog>());
+    boot.RegisterAIClass("CAIHUDDialog", CAIBoot::MakeCreators<CAIHUDDialog>());
+    boot.RegisterAIClass("CAILoadingDialog", CAIBoot::MakeCreators<CAILoadingDialog>());
+    boot.RegisterAIClass("CAIFinishSplashScreenDialog", CAIBoot::MakeCreators<CAIFinishSplashScreenDialog>());
+    boot.RegisterAIClass("CAIGameOverDialog", CAIBoot::MakeCreators<CAIGameOverDialog>());
+    boot.RegisterAIClass("CAIVictoryDialog", CAIBoot::MakeCreators<CAIVictoryDialog>());
+    boot.RegisterAIClass("CAILocationSwitchNotifier", CAIBoot::MakeCreators<CAILocationSwitchNotifier>());
+    boot.RegisterAIClass("CAIHealthBarPhysics", CAIBoot::MakeCreators<CAIHealthBarPhysics>());
 }

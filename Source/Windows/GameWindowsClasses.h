@@ -6,5 +6,8 @@ class CAIBoot;
 // "CAIWindow", "CAISlotsWindow", "CAIMessageBox", "CAIMainDialog",
 // "CAINewGameDialog", "CAIStartGameDialog", "CAIProfilesDialog",
 // "CAIOptionsDialog", "CAIHelpDialog", "CAIExitDialog", "CAIMouse",
-// "CAISplashScreen", "CAIWantsTalkNotifiersManager".
+// "CAISplashScreen", "CAIWantsTalkNotifiersManager", "CAIPauseDialog",
+// "CAIHUDDialog", "CAILoadingDialog", "CAIFinishSplashScreenDialog",
+// "CAIGameOverDialog", "CAIVictoryDialog", "CAILocationSwitchNotifier",
+// "CAIHealthBarPhysics".
 void RegisterGameWindowClasses(CAIBoot& boot);

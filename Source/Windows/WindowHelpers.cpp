@@ -128,3 +128,18 @@ void PostMessageTexts(const std::vector<const char*>& texts)
         CMessagesBroker::Instance().PostMessageText(text, -1);
     }
 }
+
+std::vector<std::string> SplitNameList(const std::string& list)
+{
+    std::vector<std::string> pieces;
+    size_t                   start = 0;
+    for (;;) {
+        const size_t cut = list.find_first_of(";,", start);
+        if (cut == std::string::npos) {
+            pieces.push_back(list.substr(start));
+            return pieces;
+        }
+        pieces.push_back(list.substr(start, cut - start));
+        start = cut + 1;
+    }
+}

@@ -36,3 +36,6 @@ bool FirstButtonPress(std::string& argument);
 void PostButtonPressed(const std::string& id);
 // Posts message texts to all, in order.
 void PostMessageTexts(const std::vector<const char*>& texts);
+// The pieces of a list cut at every ';' and ',' (empty pieces kept, so a
+// list ending with a separator ends with the empty name).
+std::vector<std::string> SplitNameList(const std::string& list);

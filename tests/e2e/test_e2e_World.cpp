@@ -96,6 +96,7 @@ constexpr int kHutX = 700, kHutY = 205;
 TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow = true;
     game.m_iTicks  = 100;
     // The click comes late enough for the wisp to have left, and early
@@ -257,6 +258,7 @@ TEST(EndToEnd, WorldSceneDrawsLightsMovesAndPicks)
 TEST(EndToEnd, WorldSceneEscapeGoesBack)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 30;
     game.m_sReplayScript = "wait 10\nkey tap Escape\nframe\n";

@@ -7,7 +7,6 @@
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/sound/CMusicManager.h"
 
 namespace gaMusicTracksView
 {

@@ -68,6 +68,8 @@ private:
 struct tLogin
 {
     explicit tLogin(const std::string& name) { CPlatformUser::SetTestLoginName(name); }
+    tLogin(const tLogin&) = delete;
+    tLogin& operator=(const tLogin&) = delete;
     ~tLogin() { CPlatformUser::ResetTestLoginName(); }
 };
 
@@ -151,20 +153,34 @@ void SkipSplash(CScript& s, CStops& stops, const std::string& name)
     stops.Add(name, s.Frames());
 }
 
+// A first start with the login "Tester" on the GL device: its script
+// begins with the splash cut short and the new player dialog's Ok on the
+// name it offers.
+struct tFirstStart
+{
+    tLogin       login{"Tester"};
+    CGameHarness game;
+    CScript      s;
+    CStops       stops;
+
+    tFirstStart()
+    {
+        game.m_bWindow = true;
+        SkipSplash(s, stops, "new-player");
+        s.Click(410, 470, 30);   // NewProfile\Ok
+        stops.Add("main", s.Frames());
+    }
+};
+
 }  // namespace
 
 TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
 {
-    const tLogin login("Tester");
-    CGameHarness game;
-    game.m_bWindow = true;
-
     // ---- a first start: a new player named after the login, and a game ----
-    CScript s;
-    CStops  stops;
-    SkipSplash(s, stops, "new-player");
-    s.Click(410, 470, 30);   // NewProfile\Ok
-    stops.Add("main", s.Frames());
+    tFirstStart   run;
+    CGameHarness& game  = run.game;
+    CScript&      s     = run.s;
+    CStops&       stops = run.stops;
     s.Click(512, 490, 30);   // Options
     s.Click(512, 370, 10);   // Mute
     s.MoveTo(662, 322);      // the sound slider's end, dragged left
@@ -364,14 +380,10 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
 // As shipped, trophies are not published: Quit ends the program at once.
 TEST(EndToEnd, StartUpQuitEndsAtOnceWithoutPublishing)
 {
-    const tLogin login("Tester");
-    CGameHarness game;
-    game.m_bWindow = true;
-    CScript s;
-    CStops  stops;
-    SkipSplash(s, stops, "new-player");
-    s.Click(410, 470, 30);   // NewProfile\Ok
-    stops.Add("main", s.Frames());
+    tFirstStart   run;
+    CGameHarness& game  = run.game;
+    CScript&      s     = run.s;
+    CStops&       stops = run.stops;
     s.Click(512, 610, 30);   // Quit
     const int quitTick   = s.Frames() - 30;
     game.m_sReplayScript = s.Text();

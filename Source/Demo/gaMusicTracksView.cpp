@@ -7,7 +7,6 @@
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIListBox.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/sound/CMusicManager.h"
 
 namespace gaMusicTracksView
 {
@@ -159,18 +158,12 @@ void CPlayingTrack::Observe(const std::list<tMessage>& current, const uint32_t (
     }
 }
 
-void Tick()
+void Tick(const uint32_t (&streams)[2])
 {
     static CPlayingTrack s_playing;
     static tShown        s_shown;
     static const hashstring s_listID(kListID);
 
-    uint32_t streams[2] = {0, 0};
-    if (CMusicManager::HasInstance()) {
-        const CMusicManager& music = CMusicManager::Instance();
-        streams[0] = music.GetSlot(0).stream;
-        streams[1] = music.GetSlot(1).stream;
-    }
     s_playing.Observe(CMessagesBroker::Instance().GetCurrentMessages(), streams);
 
     auto* list = dynamic_cast<CAIListBox*>(CFrontendManager::Instance().FindControl(s_listID, true));

@@ -57,9 +57,11 @@ private:
     uint32_t    m_iChanges = 0;
 };
 
-// Once per game tick, after the entity update, beside gaOptionsView::Tick.
+// Once per game tick, after the entity update, beside gaOptionsView::Tick
+// (the showcase's test harness ticks it after the whole game tick), with the
+// music manager's streams as they were before its update of the tick.
 // Follows the playing track; while the list "Tracks" exists (the settings
 // dialog is loaded) fills it once, keeps its selection on the playing track
 // and starts the track of a row the player picks. Nothing else otherwise.
-void Tick();
+void Tick(const uint32_t (&streamsBeforeMusicUpdate)[2]);
 }  // namespace gaMusicTracksView

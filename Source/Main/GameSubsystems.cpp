@@ -2,8 +2,6 @@
 
 #include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
-#include "Source/Demo/gaCreditsView.h"
-#include "Source/Demo/gaMusicTracksView.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
@@ -12,7 +10,6 @@
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
-#include "Source/Options/gaOptionsView.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
@@ -195,11 +192,6 @@ void EntityManagerUpdate()
 {
     // Advances the message board first.
     gaEntityManager::Instance().Update();
-    // Stands in for the options page, a component of this update: a slider
-    // moved in it reaches the options and the music in the same tick.
-    gaOptionsView::Tick();
-    gaMusicTracksView::Tick();
-    gaCreditsView::Tick();
 }
 
 void SceneLoaderProcessMessages()

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Source/Demo/gaCreditsView.h"
+#include "Source/Demo/gaMusicTracksView.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
+#include "Source/Options/gaOptionsView.h"
 #include "engine/base/AppTimer.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/enEntityManager.h"
@@ -24,6 +27,7 @@
 #include "engine/platform/render/CPlatformWindow.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +42,22 @@ class CHeadlessGame : public CMyD3DApplication
 public:
     void GameTick() override
     {
+        // The music view compares the streams with those before the music
+        // manager read this tick's requests, as it did inside the tick.
+        uint32_t streams[2] = {0, 0};
+        if (CMusicManager::HasInstance()) {
+            streams[0] = CMusicManager::Instance().GetSlot(0).stream;
+            streams[1] = CMusicManager::Instance().GetSlot(1).stream;
+        }
         CMyD3DApplication::GameTick();
         CGameHarness& h = *s_pHarness;
         ++h.m_iTicksRun;
         h.m_inputStates.push_back(GetInputState());
+        if (h.m_bShowcaseGlue) {
+            gaOptionsView::Tick();
+            gaMusicTracksView::Tick(streams);
+            gaCreditsView::Tick();
+        }
         if (h.m_onTick) {
             h.m_onTick(*this, h.m_iTicksRun);
         }
@@ -148,7 +164,8 @@ CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
     // The entity index is read when the manager is made; a run over a
     // damaged index must not leave the next run without one.
     enEntityManager::DestroyInstance();
-    // A fresh process knows no profiles but the file's, and no broker values.
+    // A fresh process knows no profiles but the file's, and no broker values
+    // (the dialog the menus came back to, the page help was on).
     enGameManager::DestroyInstance();
     CBroker::Instance().DeleteChildren();
 
@@ -169,6 +186,9 @@ CGameHarness::~CGameHarness()
 
 int CGameHarness::Run(const std::vector<std::string>& tokens)
 {
+    // As a new process would: the game manager reads the profiles afresh
+    // rather than adding them to a list an earlier run left.
+    enGameManager::DestroyInstance();
     return RunProgram(tokens);
 }
 
@@ -191,6 +211,38 @@ void CGameHarness::RemoveProgramFile(const std::string& relative) const
 {
     std::error_code ignored;
     fs::remove(fs::path(m_program.Path()) / relative, ignored);
+}
+
+namespace {
+
+enXml* FindElement(enXml& element, const hashstring& tag)
+{
+    if (element.GetTag() == tag) {
+        return &element;
+    }
+    for (enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        if (enXml* found = FindElement(*child, tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CGameHarness::PointIntroAt(const std::string& scene) const
+{
+    const std::string    relative = "Entities/Intro/Intro.lbm";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
+    const std::unique_ptr<enXml> intro = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    ASSERT_TRUE(intro);
+    enXml* const next = FindElement(*intro, hashstring("sSceneToStart"));
+    ASSERT_TRUE(next);
+    next->SetStringAttribute(hashstring("Value"), scene);
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*intro, changed));
+    WriteProgramFile(relative, std::string(changed.begin(), changed.end()));
 }
 
 std::string CGameHarness::WriteScreenshot(const std::string& name) const

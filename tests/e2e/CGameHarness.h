@@ -39,6 +39,10 @@ public:
     std::vector<std::pair<int, std::string>> m_screenshotsAt;
     // Runs inside every game tick, after the game's own tick.
     std::function<void(CMyD3DApplication& app, int tick)> m_onTick;
+    // The engine showcase ("Frontend.xml"), a fixture of the engine's tests:
+    // its views of the options, the music tracks and the credits tick after
+    // the game's own tick (before m_onTick).
+    bool m_bShowcaseGlue = false;
 
     // The program's command line, one token per element. The exit code.
     int Run(const std::vector<std::string>& tokens = {});
@@ -66,6 +70,10 @@ public:
     // Writes a file below the program folder (data a test adds or damages).
     void WriteProgramFile(const std::string& relative, const std::string& bytes) const;
     void RemoveProgramFile(const std::string& relative) const;
+    // The intro leads to `scene` rather than to the start-up menus: its
+    // entity, changed, lies loose beside the program (loose files win over
+    // Data.grp's members).
+    void PointIntroAt(const std::string& scene) const;
 
 private:
     struct tClock;

@@ -311,6 +311,7 @@ TEST(EndToEndDamagedData, AFontDescriptionCutShortIsReportedOnce)
     CGameHarness game;
     game.m_iTicks  = 60;
     game.m_bWindow = kOnTheWindow;
+    game.m_bShowcaseGlue = true;
     game.WriteProgramFile("Fonts/Image.lbm", FirstHalf(ProgramFile(game, "Fonts/Image.lbm")));
     EXPECT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
     EXPECT_EQ(game.m_iTicksRun, 60);

@@ -97,6 +97,7 @@ bool TracksHighlightVisible()
 TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 160;
     // The settings dialog open, before the volume changes.
@@ -230,6 +231,7 @@ TEST(EndToEnd, FrontendSettingsDragTheMusicVolumeAndSelectARow)
 TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 120;
     game.m_sReplayScript = "wait 20\n"
@@ -303,6 +305,7 @@ TEST(EndToEnd, FrontendMainDialogAnswersTheMouseAndTheKeyboard)
 TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 100;
     game.m_sReplayScript = "wait 20\n"
@@ -405,6 +408,7 @@ TEST(EndToEnd, FrontendSettingsButtonCrossFadesToTheSettingsDialogAndBack)
 TEST(EndToEnd, FrontendPlayResetsTheSceneAndLoadsTheWorld)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 60;
     game.m_sReplayScript = "wait 20\n"
@@ -488,6 +492,7 @@ uint32_t BrightestInBand(Pixel pixel, int y0, int y1)
 TEST(EndToEnd, FrontendCreditsRollUpFadingAtTheEdgesAndTheDialFollows)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 450;
     game.m_screenshotsAt = {{300, "frontend-credits-a.png"}, {340, "frontend-credits-b.png"}};

@@ -206,7 +206,7 @@ TEST(EndToEnd, IntroKeySkipsTheStudioToTheTitleOverTheVideo)
     ASSERT_FALSE(shot.empty());
 }
 
-TEST(EndToEnd, IntroClicksSkipBothScreensIntoTheFrontend)
+TEST(EndToEnd, IntroClicksSkipBothScreensIntoTheStartUpMenus)
 {
     CGameHarness game;
     game.m_bWindow       = true;
@@ -216,15 +216,15 @@ TEST(EndToEnd, IntroClicksSkipBothScreensIntoTheFrontend)
                            "key tap Space\nframe\nwait 5\n";
 
     int  sceneTick = -1;
-    bool mainActiveAtEnd = false, introGone = false;
+    bool newProfileAtEnd = false, introGone = false;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
-            if (sceneTick < 0 && message.iID == MSG_LOAD_SCENE && message.sArgument == "Frontend.xml") {
+            if (sceneTick < 0 && message.iID == MSG_LOAD_SCENE && message.sArgument == "StartUp.xml") {
                 sceneTick = tick;
             }
         }
         CFrontendManager& manager = CFrontendManager::Instance();
-        mainActiveAtEnd = manager.GetActiveDialogID() == hashstring("Main");
+        newProfileAtEnd = manager.GetActiveDialogID() == hashstring("NewProfile");
         introGone = std::none_of(manager.GetDialogs().begin(), manager.GetDialogs().end(),
                                  [](const CAIDialog* dialog) { return dialog->GetID() == hashstring("Intro"); });
     };
@@ -236,7 +236,8 @@ TEST(EndToEnd, IntroClicksSkipBothScreensIntoTheFrontend)
     EXPECT_LT(sceneTick, 100);
     EXPECT_GE(game.Log().Count("Reset scene."), 1);
     EXPECT_TRUE(introGone);
-    EXPECT_TRUE(mainActiveAtEnd);
-    const std::string shot = game.WriteScreenshot("intro-to-frontend.png");
+    // No player yet: the menus ask for a name.
+    EXPECT_TRUE(newProfileAtEnd);
+    const std::string shot = game.WriteScreenshot("intro-to-startup.png");
     ASSERT_FALSE(shot.empty());
 }

@@ -1,5 +1,5 @@
-// The demo as a player meets it, in one run from the program's start on the
-// GL device, headless: the intro cut short by a click and a key, the
+// The engine's showcase as a player meets it, in one run from the program's
+// start on the GL device, headless (the intro pointed at the showcase): the intro cut short by a click and a key, the
 // frontend's settings with the music volume dragged down, Escape back to
 // the main dialog, Play into the world, a click that picks the hut, Escape back to
 // the frontend, and the options the program saves as it ends. A screenshot
@@ -48,6 +48,9 @@ TEST(EndToEnd, TourFromTheIntroThroughTheFrontendToTheWorldAndBack)
 {
     CGameHarness game;
     game.m_bWindow = true;
+    // The engine's showcase after the intro, where the game has its menus.
+    game.m_bShowcaseGlue = true;
+    game.PointIntroAt("Frontend.xml");
     game.m_iTicks  = kBackTick;
     game.m_screenshotsAt = {{kTitleTick, "tour-1-intro-title.png"},
                             {kFrontendTick, "tour-2-frontend.png"},

@@ -63,6 +63,7 @@ constexpr int kLoadedTick = 16, kClickTick = 20, kScrolledTick = 80, kSwitchTick
 TEST(EndToEnd, WorldSceneLoadsTheLevelScrollsPicksAndSwitchesTheFloor)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow = true;
     game.m_iTicks = kLastTick;
     // The hut stands in the middle of the screen at the start; Left scrolls
@@ -133,6 +134,7 @@ TEST(EndToEnd, WorldSceneLoadsTheLevelScrollsPicksAndSwitchesTheFloor)
 TEST(EndToEnd, WorldSceneEscapeGoesBack)
 {
     CGameHarness game;
+    game.m_bShowcaseGlue = true;
     game.m_bWindow       = true;
     game.m_iTicks        = 30;
     game.m_sReplayScript = "wait 20\nkey tap Escape\nframe\n";

@@ -1,7 +1,8 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
 // backgrounds, the slider's track and thumb, the volume bar and its speaker,
 // the list box's well and highlight, the credits' window and dial, the
-// tooltip's frame and the mouse arrow as
+// tooltip's frame, the mouse arrow, the start-up screen's sky and the black
+// screen cover as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -176,6 +177,43 @@ std::vector<uint32_t> Dial(int w, int h, const tColour& inner, const tColour& ou
     return pixels;
 }
 
+// The start-up screen's sky: night blue above, a warm glow at the horizon,
+// two rows of dark hills and a scatter of stars; the same every run.
+std::vector<uint32_t> Sky(int w, int h)
+{
+    const tColour night{0.03f, 0.05f, 0.14f, 1.0f}, dusk{0.20f, 0.16f, 0.34f, 1.0f}, glow{0.95f, 0.55f, 0.28f, 1.0f};
+    const tColour farHills{0.10f, 0.09f, 0.20f, 1.0f}, nearHills{0.03f, 0.04f, 0.08f, 1.0f};
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x) / static_cast<float>(w);
+            const float fy = static_cast<float>(y) / static_cast<float>(h - 1);
+            tColour c = fy < 0.45f ? Mix(night, dusk, fy / 0.45f) : Mix(dusk, glow, (fy - 0.45f) / 0.3f);
+            const float farTop  = 0.66f + 0.05f * std::sin(fx * 9.0f + 1.0f) + 0.02f * std::sin(fx * 23.0f);
+            const float nearTop = 0.78f + 0.06f * std::sin(fx * 5.0f + 2.5f) + 0.015f * std::sin(fx * 31.0f);
+            if (fy > nearTop) {
+                c = nearHills;
+            } else if (fy > farTop) {
+                c = Mix(farHills, nearHills, (fy - farTop) / 0.3f);
+            }
+            const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            pixels[static_cast<size_t>(y) * w + x] = 0xff000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        }
+    }
+    for (int star = 0; star < 90; ++star) {
+        const int x = static_cast<int>(next() % static_cast<uint32_t>(w));
+        const int y = static_cast<int>(next() % static_cast<uint32_t>(h * 2 / 5));
+        const uint32_t v = 150u + next() % 106u;
+        pixels[static_cast<size_t>(y) * w + x] = 0xff000000u | v << 16 | v << 8 | std::min(255u, v + 20u);
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     if (!WriteTgaFile(path, w, h, argb)) {
@@ -214,6 +252,12 @@ int main(int argc, char** argv)
          {{0.46f, 0.52f, 0.70f, 1.0f}, {0.24f, 0.30f, 0.46f, 1.0f}, goldLight, {1.0f, 1.0f, 0.85f, 1.0f}, 8.0f, 2.0f}},
         {"FrontendButtonDown.tga", 128, 32,
          {slateBottom, {0.08f, 0.10f, 0.16f, 1.0f}, gold, {0.4f, 0.4f, 0.5f, 1.0f}, 8.0f, 2.0f}},
+        // A button that cannot be pressed: grey and half see-through.
+        {"FrontendButtonOff.tga", 128, 32,
+         {{0.30f, 0.31f, 0.34f, 0.55f}, {0.20f, 0.21f, 0.24f, 0.55f}, {0.40f, 0.41f, 0.44f, 0.7f},
+          {0.45f, 0.46f, 0.50f, 0.6f}, 8.0f, 1.5f}},
+        // The screen cover that fades between pictures: black, opaque.
+        {"ScreenCover.tga", 8, 8, {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0.0f, 0.0f}},
         // The slider: a dark groove and a golden knob.
         {"FrontendTrack.tga", 128, 16,
          {{0.02f, 0.03f, 0.06f, 1.0f}, {0.12f, 0.14f, 0.20f, 1.0f}, steel, {0.3f, 0.3f, 0.4f, 1.0f}, 7.0f, 1.0f}},
@@ -251,7 +295,8 @@ int main(int argc, char** argv)
         WriteTga(folder + "/FrontendDial.tga", 128, 64,
                  Dial(128, 64, gold, goldLight, {0.45f, 0.35f, 0.15f, 1.0f}));
     return dials && WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
-                   WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32))
+                   WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32)) &&
+                   WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384))
                ? 0
                : 1;
 }

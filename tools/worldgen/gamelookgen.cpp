@@ -17,7 +17,6 @@
 namespace
 {
 
-constexpr float kPi = 3.14159265358979f;
 
 uint32_t Argb(float a, float r, float g, float b)
 {
@@ -94,25 +93,6 @@ uint32_t MarkTexel(int x, int y)
     return d > 27.0f ? Argb(1, 0.60f, 0.40f, 0.05f) : Argb(1, 1.0f, 0.84f, 0.20f);
 }
 
-// Water darkening away from the beach (the top row).
-uint32_t WaterTexel(int x, int y)
-{
-    const float depth = static_cast<float>(y) / 63.0f;
-    const float ripple = 0.04f * std::sin(static_cast<float>(x) * 2 * kPi / 32.0f + static_cast<float>(y) * 0.7f);
-    return Argb(1, 0.20f - 0.12f * depth + ripple, 0.55f - 0.2f * depth + ripple, 0.75f - 0.1f * depth + ripple);
-}
-
-// Streaks of foam that tile in u, so the texture can scroll along the shore.
-uint32_t FoamTexel(int x, int y)
-{
-    const float u = static_cast<float>(x) / 128.0f;
-    const float crest = 10.0f + 4.0f * std::sin(u * 2 * kPi * 2) + 2.0f * std::sin(u * 2 * kPi * 5 + 1.0f);
-    const float dy = std::fabs(static_cast<float>(y) - crest);
-    const float lace = 0.5f + 0.5f * std::sin(u * 2 * kPi * 9 + static_cast<float>(y) * 0.9f);
-    const float alpha = std::fmax(0.0f, 1.0f - dy / 5.0f) * (0.6f + 0.4f * lace);
-    return Argb(alpha, 0.96f, 0.98f, 1.0f);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,8 +108,6 @@ int main(int argc, char** argv)
     ok = Write(out + "GameSignpostMaze.tga", 64, 128, Signpost(0.30f, 0.55f, 0.25f, -1)) && ok;
     ok = Write(out + "GameCrate.tga", 64, 64, CrateTexel) && ok;
     ok = Write(out + "GameMark.tga", 64, 64, MarkTexel) && ok;
-    ok = Write(out + "GameWater.tga", 64, 64, WaterTexel) && ok;
-    ok = Write(out + "GameFoam.tga", 128, 32, FoamTexel) && ok;
     ok = Write(out + "GameShade.tga", 8, 8, [](int, int) { return Argb(1, 0.02f, 0.03f, 0.06f); }) && ok;
     if (!ok) {
         std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);

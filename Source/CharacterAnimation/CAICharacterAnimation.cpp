@@ -354,7 +354,7 @@ bool CAICharacterAnimation::LoadEvents(const enXml& element)
             continue;
         }
         if (m_events.empty()) {
-            m_events.assign(size_t(m_frameSet.iNumSteps), hashstring());
+            m_events.assign(size_t(std::min(m_frameSet.iNumSteps, kMaxTableSteps)), hashstring());
         }
         m_events[size_t(frame)] = id;
     }

@@ -75,6 +75,8 @@ CFontManager::~CFontManager()
 {
     DeleteDeviceObjects();
     m_fonts.clear();
+    m_unknownNames.clear();
+    m_pUnknownFont = nullptr;
     if (m_library) {
         FT_Done_FreeType(m_library);
     }
@@ -170,7 +172,7 @@ size_t CFontManager::GetFontListSize()
     return m_fontList.size();
 }
 
-bool CFontManager::GetFontFileName(const hashstring& name, std::string& fileName)
+const CFontManager::tListEntry* CFontManager::FindListed(const hashstring& name)
 {
     if (!m_bFontListRead) {
         LoadFontList();
@@ -178,9 +180,17 @@ bool CFontManager::GetFontFileName(const hashstring& name, std::string& fileName
     const uint32_t hash = HashNoCase(name.str());
     for (const tListEntry& entry : m_fontList) {
         if (SameName(entry.name, entry.iHashNoCase, name, hash)) {
-            fileName = entry.sFileName;
-            return true;
+            return &entry;
         }
+    }
+    return nullptr;
+}
+
+bool CFontManager::GetFontFileName(const hashstring& name, std::string& fileName)
+{
+    if (const tListEntry* entry = FindListed(name)) {
+        fileName = entry->sFileName;
+        return true;
     }
     CDebugLog::Instance().LogLevel(1, "WARNING! Unknown font name \"%s\".", name.c_str());
     return false;
@@ -194,6 +204,16 @@ CD3DFont* CFontManager::GetFont(const hashstring& name)
             return item.font.get();
         }
     }
+    for (const tFontItem& item : m_unknownNames) {
+        if (SameName(item.name, item.iHashNoCase, name, hash)) {
+            return m_pUnknownFont;
+        }
+    }
+    if (m_pUnknownFont && !FindListed(name)) {
+        CDebugLog::Instance().LogLevel(1, "WARNING! Unknown font name \"%s\".", name.c_str());
+        m_unknownNames.push_back(tFontItem{name, hash, nullptr});
+        return m_pUnknownFont;
+    }
     tFontItem item;
     item.name = name;
     item.iHashNoCase = hash;
@@ -203,6 +223,9 @@ CD3DFont* CFontManager::GetFont(const hashstring& name)
     m_fonts.push_back(std::move(item));
     font->InitDeviceObjects(CRenderServices::GetDevice());
     font->RestoreDeviceObjects();
+    if (!m_pUnknownFont && !FindListed(name)) {
+        m_pUnknownFont = font;
+    }
     return font;
 }
 

@@ -87,6 +87,8 @@ private:
     };
 
     void LoadFontList();
+    // The list's entry of a name, without a log line; null when not listed.
+    const tListEntry* FindListed(const hashstring& name);
     // Opens and records the face of a normalised path; null after a log line.
     FT_FaceRec_* OpenFace(std::string key);
     void CloseFaces();
@@ -94,6 +96,10 @@ private:
     static bool EqualsNoCase(const std::string& a, const std::string& b);
 
     std::vector<tFontItem>  m_fonts;      // in order of creation
+    // Names the font list does not know share one font that draws nothing:
+    // a saved game naming thousands of them must not make a glyph table each.
+    CD3DFont*               m_pUnknownFont = nullptr;   // one of m_fonts
+    std::vector<tFontItem>  m_unknownNames;             // fonts left empty
     std::vector<tListEntry> m_fontList;   // in the order of the file, no duplicate names
     bool                    m_bFontListRead = false;
     FT_LibraryRec_*         m_library = nullptr;

@@ -72,6 +72,22 @@ TEST_F(FontManager, UnknownNameGivesAFontThatDrawsNothingOnceMade)
     EXPECT_EQ(m_log.Count("Unknown font name"), 0);
 }
 
+// A damaged save naming many fonts must not make a glyph table for each.
+TEST_F(FontManager, UnknownNamesShareOneFontAndAreReportedOnceEach)
+{
+    WriteFontList({});
+    CFontManager& fonts = CFontManager::Instance();
+    CD3DFont* const first = fonts.GetFont(hashstring("Nowhere"));
+    const size_t    count = fonts.GetFontCount();
+    m_log.Clear();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(fonts.GetFont(hashstring("Missing" + std::to_string(i))), first);
+    }
+    EXPECT_EQ(fonts.GetFont(hashstring("missing7")), first);
+    EXPECT_EQ(fonts.GetFontCount(), count);
+    EXPECT_EQ(m_log.Count("Unknown font name"), 100);
+}
+
 TEST_F(FontManager, FontsSharingAFileShareOneFaceAndKeepTheirHeights)
 {
     CopyDejaVu();

@@ -29,6 +29,7 @@
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
+#include "tests/support/CToolRun.h"
 
 namespace fs = std::filesystem;
 
@@ -205,6 +206,20 @@ bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, in
 void CGameHarness::WriteProgramFile(const std::string& relative, const std::string& bytes) const
 {
     m_program.WriteFile(relative, bytes);
+}
+
+bool CGameHarness::WriteProgramDocument(const std::string& relative, const std::string& xmlText) const
+{
+    const CTempFolder folder;
+    folder.WriteFile("Doc.xml", xmlText);
+    const tToolRun run = RunTool(OSTREL_LBM, {"compile", folder.Path() + "/Doc.xml", folder.Path() + "/Doc.lbm"}, folder);
+    std::vector<uint8_t> bytes;
+    if (run.iExit != 0 || !ReadWholeFile(folder.Path() + "/Doc.lbm", bytes)) {
+        ADD_FAILURE() << "lbm cannot compile " << relative << ": " << run.sErr;
+        return false;
+    }
+    WriteProgramFile(relative, std::string(bytes.begin(), bytes.end()));
+    return true;
 }
 
 void CGameHarness::RemoveProgramFile(const std::string& relative) const

@@ -70,6 +70,10 @@ public:
     // Writes a file below the program folder (data a test adds or damages).
     void WriteProgramFile(const std::string& relative, const std::string& bytes) const;
     void RemoveProgramFile(const std::string& relative) const;
+    // Text XML compiled by the build's lbm and written below the program
+    // folder as the binary document the program reads (`relative` names the
+    // ".lbm" file). False, with a test failure, when lbm refuses it.
+    bool WriteProgramDocument(const std::string& relative, const std::string& xmlText) const;
     // The intro leads to `scene` rather than to the start-up menus: its
     // entity, changed, lies loose beside the program (loose files win over
     // Data.grp's members).

@@ -5,11 +5,24 @@
 // build-test/e2e-artifacts (startup-*.png).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Options/gaGlobalOptions.h"
@@ -24,6 +37,7 @@
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/platform/core/CPlatformUser.h"
 #include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -172,6 +186,132 @@ struct tFirstStart
     }
 };
 
+// An HTTP server on the loopback address inside the test process, for a
+// publishing file that names it: it answers each request with the
+// service's success code and keeps what it was sent. It serves on its own
+// thread (the game's upload waits for the answer) and stops by itself after
+// a few connections or when it is destroyed.
+class CLoopbackHttpServer
+{
+public:
+    CLoopbackHttpServer()
+    {
+        sockaddr_in address{};
+        address.sin_family      = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length        = sizeof(address);
+        m_listen                = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_listen, 4) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            pipe2(m_stop, O_CLOEXEC) != 0) {
+            return;
+        }
+        m_port   = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
+    CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
+    ~CLoopbackHttpServer()
+    {
+        if (m_thread.joinable()) {
+            [[maybe_unused]] const ssize_t written = write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (const int fd : {m_listen, m_stop[0], m_stop[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+
+    // 0 when the server could not be set up.
+    uint16_t Port() const { return m_port; }
+    // Sends `request` from this process and returns the answer, so a test
+    // knows the server hears what the game would send.
+    std::string Ask(const std::string& request) const
+    {
+        std::string answer;
+        sockaddr_in address{};
+        address.sin_family      = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port        = htons(m_port);
+        const int fd            = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char    buffer[1024];
+            ssize_t got = 0;
+            while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+                answer.append(buffer, static_cast<size_t>(got));
+            }
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        return answer;
+    }
+    std::vector<std::string> Requests() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    static constexpr int kMaxConnections = 8;
+    static constexpr int kClientTimeoutMs = 5000;   // a stalled client is cut off
+
+    void Serve()
+    {
+        for (int served = 0; served < kMaxConnections; ++served) {
+            pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) <= 0 || fds[1].revents != 0) {
+                return;
+            }
+            const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                continue;
+            }
+            std::string request = ReadRequest(client);
+            static const char s_answer[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n0\n";
+            [[maybe_unused]] const ssize_t sent = send(client, s_answer, sizeof(s_answer) - 1, MSG_NOSIGNAL);
+            close(client);
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(std::move(request));
+        }
+    }
+
+    // The head, and the body as far as its Content-Length says.
+    static std::string ReadRequest(int client)
+    {
+        std::string request;
+        size_t      wanted = std::string::npos;
+        char        buffer[4096];
+        while (request.size() < (1u << 20) && (wanted == std::string::npos || request.size() < wanted)) {
+            pollfd fd = {client, POLLIN, 0};
+            if (poll(&fd, 1, kClientTimeoutMs) <= 0) {
+                break;
+            }
+            const ssize_t got = recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<size_t>(got));
+            const size_t headEnd = request.find("\r\n\r\n");
+            if (wanted == std::string::npos && headEnd != std::string::npos) {
+                const size_t at = request.find("Content-Length:");
+                wanted          = headEnd + 4 + (at < headEnd ? std::strtoul(request.c_str() + at + 15, nullptr, 10) : 0);
+            }
+        }
+        return request;
+    }
+
+    int                      m_listen  = -1;
+    int                      m_stop[2] = {-1, -1};
+    uint16_t                 m_port    = 0;
+    std::thread              m_thread;
+    mutable std::mutex       m_mutex;
+    std::vector<std::string> m_requests;
+};
+
 }  // namespace
 
 TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
@@ -218,7 +358,7 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     stops.Add("trophy-room-closed", s.Frames());
     s.Click(512, 340, 10);   // Play
     stops.Add("game-starting", s.Frames());
-    s.Wait(40);
+    s.Wait(500);   // the game scene loads, its topic's splash comes and goes
     game.m_sReplayScript = s.Text();
     game.m_iTicks        = s.Frames() + 5;
     stops.Watch(game, "startup-1-");
@@ -228,8 +368,29 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     bool        mutedAtOptions = false;
     int32_t     soundAtOptions = -1;
     std::map<std::string, int> sequence;   // start message -> the tick it was read in
+    std::vector<int> coverAlphas;            // the topic splash's cover, each tick it is there
+    int              playStateTick = -1, fadeInMadeAfterSplash = 0;
+    bool             pausedOnSplash = true;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         stops.See(tick);
+        const gaEntityManager& entities = gaEntityManager::Instance();
+        if (const CEntity* splash = entities.GetEntityByName("Topic1 SplashScreen")) {
+            if (coverAlphas.empty()) {
+                game.m_screenshotsAt.push_back({tick + 50, "startup-1-topic-splash.png"});
+            }
+            const CEntity* cover = splash->GetChildByName("Fade Screen");
+            coverAlphas.push_back(cover ? static_cast<int>(cover->GetAlpha()) : -1);
+            pausedOnSplash = pausedOnSplash && gaGameManager::Instance().bGamePaused;
+            // The splash makes the fade into play as it closes, besides
+            // the one the game logic made with it.
+            if (coverAlphas.size() > 60 && entities.GetEntityByName("FadeIn Screen NonPausable")) {
+                ++fadeInMadeAfterSplash;
+            }
+        }
+        const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+        if (playStateTick < 0 && logic && logic->GetState() == CAIGameLogic::STATE_PLAY) {
+            playStateTick = tick;
+        }
         if (tick == stops["main"].tick) {
             welcome = ControlText("Main\\WelcomeMessage");
         }
@@ -291,6 +452,22 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     // The game scene is asked for (while the game logic is not here, its
     // file may be missing; that run then stops in the failed load).
     EXPECT_EQ(game.Log().Count("Load scene: Game.xml."), 1);
+    // The topic's splash: uncovered in half a second, shown a second, covered
+    // in half a second, the game paused meanwhile; play starts when it goes.
+    ASSERT_GE(coverAlphas.size(), 120u);
+    const auto uncovered = std::find(coverAlphas.begin(), coverAlphas.end(), 0);
+    ASSERT_NE(uncovered, coverAlphas.end());
+    EXPECT_TRUE(std::is_sorted(coverAlphas.begin(), uncovered, std::greater<int>()));
+    EXPECT_GE(uncovered - coverAlphas.begin(), 29);
+    EXPECT_LE(uncovered - coverAlphas.begin(), 31);
+    const auto shown = std::find_if(uncovered, coverAlphas.end(), [](int a) { return a != 0; });
+    EXPECT_EQ(shown - uncovered, 63);   // the last fade-in tick, the switch, 60 shown, the switch
+    EXPECT_TRUE(std::is_sorted(shown, coverAlphas.end()));
+    EXPECT_EQ(coverAlphas.back(), 255);
+    EXPECT_TRUE(pausedOnSplash);
+    EXPECT_GT(fadeInMadeAfterSplash, 0);
+    EXPECT_GT(playStateTick, 0);
+    EXPECT_GE(game.m_iTicksRun, playStateTick + 5);
 
     int32_t saved = -1;
     EXPECT_TRUE(game.ReadSavedInt("Options.lbm", "iSoundVolume", saved));
@@ -396,4 +573,243 @@ TEST(EndToEnd, StartUpQuitEndsAtOnceWithoutPublishing)
     EXPECT_LE(game.m_iTicksRun, quitTick + 5);
     EXPECT_TRUE(game.Log().Contains("=========== Program Finished ==========="));
     EXPECT_EQ(SavedProfiles(game), std::vector<std::string>{"Tester"});
+}
+
+// With a publishing file of the test's own that names a server (on the
+// loopback address), Quit asks first and shows the trophy totals, help
+// offers its twelfth page, and "Exit\Exit" ends the program. Nothing is
+// published on the way: only the trophy room uploads.
+TEST(EndToEnd, StartUpQuitAsksWithTheTrophyTotalsWhenPublishing)
+{
+    CLoopbackHttpServer server;
+    ASSERT_NE(server.Port(), 0);
+    const std::string probe = "POST /probe HTTP/1.0\r\nContent-Length: 2\r\n\r\nhi";
+    ASSERT_EQ(server.Ask(probe), "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n0\n");
+    tFirstStart   run;
+    CGameHarness& game = run.game;
+    ASSERT_TRUE(game.WriteProgramDocument("PublishTrophys.lbm",
+                                          "<PublishTrophys>\n"
+                                          "  <Server Value=\"127.0.0.1:" + std::to_string(server.Port()) + "\"/>\n"
+                                          "  <Path Value=\"/trophies\"/>\n"
+                                          "  <ProfilePath Value=\"/players/\"/>\n"
+                                          "  <game_id Value=\"ostrel-demo\"/>\n"
+                                          "  <game_version Value=\"1\"/>\n"
+                                          "</PublishTrophys>\n"));
+    CScript& s     = run.s;
+    CStops&  stops = run.stops;
+    s.Click(512, 610, 30);   // Quit
+    stops.Add("exit-question", s.Frames());
+    s.Click(614, 460, 30);   // Exit\Back
+    stops.Add("exit-back", s.Frames());
+    s.Click(512, 540, 30);   // Help
+    s.Click(322, 570, 10);   // Back, from the first page round to the last
+    stops.Add("help-publishing-page", s.Frames());
+    s.Click(512, 570, 30);   // Help\Done
+    s.Click(512, 610, 30);   // Quit
+    s.Click(410, 460, 30);   // Exit\Exit
+    const int exitTick   = s.Frames() - 30;
+    game.m_sReplayScript = s.Text();
+    game.m_iTicks        = s.Frames() + 60;
+    stops.Watch(game, "startup-4-");
+
+    std::string message, helpTitle;
+    int         page = 0;
+    game.m_onTick    = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick == stops["exit-question"].tick) {
+            message = ControlText("Exit\\Message");
+        }
+        if (tick == stops["help-publishing-page"].tick) {
+            page      = CBroker::Instance().GetIntSubParameterRet("Dialog\\Help\\iActivePage", 0);
+            helpTitle = ControlText("Help\\Title");
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_EQ(stops["exit-question"].dialog, "Exit");
+    EXPECT_EQ(message, "Trophies: 0 of 0\nEarn trophies\nto get your ZIRV bonus!");
+    EXPECT_EQ(stops["exit-back"].dialog, "Main");
+    EXPECT_EQ(page, 12);
+    EXPECT_EQ(helpTitle, "Help, page 12 of 12");
+    EXPECT_GE(game.m_iTicksRun, exitTick);
+    EXPECT_LE(game.m_iTicksRun, exitTick + 5);
+    EXPECT_TRUE(game.Log().Contains("=========== Program Finished ==========="));
+    EXPECT_EQ(server.Requests(), std::vector<std::string>{probe});
+}
+
+// A login the name field's font cannot draw is not offered: the field keeps
+// its data's text (empty, so Ok waits for a typed name). An outline font
+// draws every character (a missing one as its missing-glyph box), so the
+// test's copy of the data makes "Medium" the image font, whose characters
+// are a fixed list. Then a message box the test spawns over the main menu
+// closes on its Ok button and answers once; and Options' Credits leaves the
+// menus for the credits scene.
+TEST(EndToEnd, StartUpUndrawableLoginABoxClosedByOkAndTheCredits)
+{
+    tLogin       login{"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E"};   // four CJK ideographs
+    CGameHarness game;
+    game.m_bWindow = true;
+    std::vector<uint8_t> imageFont;
+    ASSERT_TRUE(ReadWholeFile(game.ProgramFolder() + "/Fonts/Image.lbm", imageFont));
+    game.WriteProgramFile("Fonts/Medium.lbm", std::string(imageFont.begin(), imageFont.end()));
+    CScript s;
+    CStops  stops;
+    SkipSplash(s, stops, "new-player");
+    s.Click(410, 470, 30);   // NewProfile\Ok: nothing, no name yet
+    stops.Add("ok-without-name", s.Frames());
+    s.Click(512, 395, 5);    // the name field
+    s.Line("text Ada");
+    s.Wait(5);
+    s.Click(410, 470, 30);   // NewProfile\Ok
+    stops.Add("main", s.Frames());
+    stops.Add("box", s.Frames() + 10);   // spawned by the test at "main"
+    s.Wait(10);
+    s.Click(512, 439, 30);   // MessageBox\Ok
+    stops.Add("box-closed", s.Frames());
+    s.Click(512, 490, 30);   // Options
+    s.Click(512, 552, 10);   // Options\Credits
+    stops.Add("credits", s.Frames());
+    s.Wait(20);
+    game.m_sReplayScript = s.Text();
+    game.m_iTicks        = s.Frames() + 5;
+    stops.Watch(game, "startup-5-");
+
+    std::string offered, welcome;
+    bool        okEnabled = true, spawned = false, boxUpAfterOk = true, secondRefused = false;
+    std::vector<std::string> pressed;   // the buttons the box and the dialogs answered with
+    std::map<std::string, int> credits;   // a message read after the box -> its first tick
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick == stops["new-player"].tick) {
+            offered   = ControlText("NewProfile\\EditBox");
+            okEnabled = CAIDialog::IsControlEnabled(hashstring("NewProfile\\Ok"));
+        }
+        if (tick == stops["main"].tick) {
+            welcome = ControlText("Main\\WelcomeMessage");
+            spawned = SpawnMessageBox("Hello from the test", "TestBox\\Ok", "TestBox\\Close", 0);
+            secondRefused = !SpawnMessageBox("A second box", "", "", 1);
+        }
+        if (tick == stops["box-closed"].tick) {
+            boxUpAfterOk = CAIMessageBox::GetInstance() != nullptr;
+        }
+        for (const tMessage& message : CMessagesBroker::Instance().GetCurrentMessages()) {
+            if (message.iID == MSG_BUTTON_PRESSED && tick > stops["main"].tick && tick <= stops["box-closed"].tick) {
+                pressed.push_back(message.sArgument);
+            }
+            if (tick > stops["box-closed"].tick) {
+                credits.emplace(std::to_string(message.iID) + ":" + message.sArgument, tick);
+            }
+        }
+    };
+    game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"});
+
+    EXPECT_EQ(offered, "");
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(stops["ok-without-name"].dialog, "NewProfile");
+    EXPECT_EQ(stops["main"].dialog, "Main");
+    EXPECT_EQ(welcome, "Welcome, Ada!");
+    EXPECT_EQ(SavedProfiles(game), std::vector<std::string>{"Ada"});
+
+    EXPECT_TRUE(spawned);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_EQ(game.Log().Count("CAIMessageBox:: Trying to spawn message box when one is already spawned. Rejecting."), 1);
+    EXPECT_TRUE(gaEntityManager::Instance().GetEntityByName("MessageBox") == nullptr);
+    EXPECT_FALSE(boxUpAfterOk);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"MessageBox\\Ok", "TestBox\\Ok"}));
+    EXPECT_EQ(stops["box-closed"].dialog, "Main");
+    EXPECT_EQ(stops["box-closed"].window, "");
+
+    // Credits: the menus stop, and the scene is reset before the level is
+    // cleared and the credits scene asked for.
+    const std::string reset = std::to_string(MSG_RESET_SCENE) + ":", clear = std::to_string(MSG_CLEAR_LEVEL) + ":",
+                      load = std::to_string(MSG_LOAD_SCENE) + ":GameFinish.xml";
+    ASSERT_TRUE(credits.count(reset) && credits.count(clear) && credits.count(load));
+    EXPECT_GT(credits[reset], stops["credits"].tick - 10);
+    EXPECT_EQ(credits[clear], credits[reset] + 1);
+    EXPECT_EQ(credits[load], credits[reset] + 2);
+    EXPECT_EQ(game.Log().Count("Load scene: GameFinish.xml."), 1);
+}
+
+// The relative cursor on a scene of the test's own: the mouse moves it by
+// its movement times the sensitivity times ten, the stick (once the options
+// turn it on) by its position likewise, the screen's edges hold it and it
+// leaves an edge at once; a requested image shows for one tick.
+TEST(EndToEnd, RelativeCursorFollowsTheMouseAndTheStickWithinTheScreen)
+{
+    CGameHarness game;
+    ASSERT_TRUE(game.WriteProgramDocument(
+        "Scenes/CursorFixture.lbm", "<Scene><AllEntities><Entity FileName=\"CursorFixture\\Cursor.xml\"/></AllEntities></Scene>\n"));
+    ASSERT_TRUE(game.WriteProgramDocument(
+        "Entities/CursorFixture/Cursor.lbm",
+        "<Entity Name=\"Fixture Cursor\">\n"
+        "  <SubEntityList><SubEntity FileName=\"Arrow.xml\"/><SubEntity FileName=\"HandTake.xml\"/></SubEntityList>\n"
+        "  <AIList><AIPhysics Name=\"CAINoPhysics\"/>\n"
+        "    <SuffixAIList><AI Name=\"CAIMouse\"><p3Position Value=\"512,384,0\"/></AI></SuffixAIList>\n"
+        "  </AIList>\n"
+        "</Entity>\n"));
+    for (const std::string image : {"Arrow", "HandTake"}) {
+        ASSERT_TRUE(game.WriteProgramDocument("Entities/CursorFixture/" + image + ".lbm",
+                                              "<Entity Name=\"" + image +
+                                                  "\"><AIList><AIPhysics Name=\"CAINoPhysics\"/></AIList></Entity>\n"));
+    }
+    CScript s;
+    s.Wait(10);
+    s.Line("mouse move 35 0");   // 5 units: 30 to the right
+    s.Wait(3);
+    s.Line("mouse move 0 -70");   // 10 units: 60 up
+    s.Wait(3);
+    s.Line("joy axis 0 32767");   // the stick fully right, held
+    s.Wait(6);
+    s.Line("joy axis 0 0");
+    s.Wait(3);
+    s.Line("mouse move -7 0");   // off the edge at once
+    s.Wait(3);
+    s.Line("joy axis 1 -32767");   // fully up, past the top
+    s.Wait(4);
+    s.Line("joy axis 1 0");
+    s.Wait(3);
+    const int requestTick = s.Frames();
+    s.Wait(5);
+    game.m_sReplayScript = s.Text();
+    game.m_iTicks        = s.Frames();
+
+    std::vector<std::pair<float, float>> positions;   // each new place, in order
+    std::map<int, std::string>           shown;       // tick -> the visible image
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        gaGlobalOptions::Instance().bActivateJoystick = true;
+        CBroker& broker = CBroker::Instance();
+        const std::pair<float, float> at = {broker.GetFloatSubParameterRet("Mouse\\fXPosition", -1.0f),
+                                            broker.GetFloatSubParameterRet("Mouse\\fYPosition", -1.0f)};
+        if (positions.empty() || positions.back() != at) {
+            positions.push_back(at);
+        }
+        if (const CEntity* cursor = gaEntityManager::Instance().GetEntityByName("Fixture Cursor")) {
+            for (const CEntity* child = cursor->GetFirstChild(); child; child = child->GetNext()) {
+                if (child->IsVisibleGlobal()) {
+                    shown[tick] += child->GetName();
+                }
+            }
+        }
+        if (tick == requestTick) {
+            broker.SetStringSubParameter("Mouse\\sCursor", "handtake");
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "CursorFixture.xml", "/debuginfolevel", "2"}), 0);
+
+    const float stick = 100.0f / 7.0f * 10.0f;   // the stick's full position, a tick
+    const std::vector<std::pair<float, float>> expected = {
+        {512, 384}, {542, 384}, {542, 324},   // the mouse, at the sensitivity 0.6
+        {542 + stick, 324}, {542 + 2 * stick, 324}, {542 + 3 * stick, 324}, {1024, 324},   // held at the edge
+        {1018, 324},   // and back at once
+        {1018, 324 - stick}, {1018, 324 - 2 * stick}, {1018, 0},
+    };
+    ASSERT_EQ(positions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(positions[i].first, expected[i].first, 1e-3);
+        EXPECT_NEAR(positions[i].second, expected[i].second, 1e-3);
+    }
+    EXPECT_EQ(shown[requestTick], "Arrow");
+    EXPECT_EQ(shown[requestTick + 1], "HandTake");
+    EXPECT_EQ(shown[requestTick + 2], "Arrow");
 }

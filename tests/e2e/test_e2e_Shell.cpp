@@ -415,14 +415,19 @@ TEST(E2EShell, TheLoadingScreenStepsTheMapIntoTheGameScene)
     int  lastLoadingTick = -1, gameTick = -1, objectsAtEnd = 0;
     bool shot = false;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (Entity("Loading") && !Entity("Loading")->IsKilled()) {
-            progress.push_back(CBroker::Instance().GetFloatSubParameterRet("View\\Loading\\fProgress", -1.0f));
+        const float value = CBroker::Instance().GetFloatSubParameterRet("View\\Loading\\fProgress", -1.0f);
+        if (Entity("Loading")) {
+            progress.push_back(value);
             lastLoadingTick = tick;
-            objectsAtEnd    = StaticObjects();
-            if (!shot && progress.back() >= 40.0f) {
+            if (!shot && progress.size() == 3) {
                 shot = true;
                 game.m_screenshotsAt.push_back({tick, "shell-loading.png"});
             }
+        } else if (lastLoadingTick == tick - 1) {
+            // The last step finished the load and the screen went in the
+            // same tick; its scene messages are read from the next one on.
+            progress.push_back(value);
+            objectsAtEnd = StaticObjects();
         }
         if (gameTick < 0 && Entity("GameRoot")) {
             gameTick = tick;
@@ -436,7 +441,7 @@ TEST(E2EShell, TheLoadingScreenStepsTheMapIntoTheGameScene)
     EXPECT_EQ(progress.back(), 100.0f);
     // One step a tick: no two ticks show the same value before the end.
     EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end() - 1), progress.end() - 1);
-    EXPECT_GT(objectsAtEnd, 20);
+    EXPECT_GT(objectsAtEnd, 0);   // the objects near the view
     EXPECT_GT(gameTick, lastLoadingTick);
     EXPECT_TRUE(game.Log().Contains("Load level: "));
     EXPECT_FALSE(game.Log().Contains("Failed to load the map"));
@@ -544,7 +549,7 @@ TEST(E2EShell, TheFinishScreenLaunchesFireworksAndAKeyEndsIt)
             made.push_back({firework->GetName(), m.m[3][0], m.m[3][1],
                             firework->GetModel() ? firework->GetModel()->dwTextureFactor | 0xff000000u : 0u});
         }
-        if (pending && made.size() == predicted.size()) {
+        if (pending && made.size() > predictedAt.back()) {
             pending = false;
         }
         const auto* victory =

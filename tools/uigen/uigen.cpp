@@ -214,9 +214,10 @@ std::vector<uint32_t> Sky(int w, int h)
     return pixels;
 }
 
-// A firework burst: twelve rays and a bright core in white, which the
-// finish screen tints with the model's texture factor. Alpha falls off with
-// the distance from the middle, so additive drawing leaves no square edge.
+// A firework burst: rays and a bright core in white, which the finish screen
+// tints with the model's texture factor. The colour is premultiplied by the
+// alpha, which falls off towards the ends: drawn additively, the edges glow
+// out softly and the square's corners add nothing.
 std::vector<uint32_t> Burst(int w, int h, int rays)
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
@@ -232,7 +233,7 @@ std::vector<uint32_t> Burst(int w, int h, int rays)
             const float spark = r > 0.7f && r < 0.9f ? std::pow(std::fabs(std::cos(angle)), 60.0f) : 0.0f;
             const float a     = std::clamp(std::max({ray, core, spark}), 0.0f, 1.0f);
             const uint32_t byte = static_cast<uint32_t>(std::lround(a * 255.0f));
-            pixels[static_cast<size_t>(y) * w + x] = byte << 24 | 0xFFFFFFu;
+            pixels[static_cast<size_t>(y) * w + x] = byte << 24 | byte << 16 | byte << 8 | byte;
         }
     }
     return pixels;

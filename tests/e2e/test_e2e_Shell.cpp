@@ -33,32 +33,12 @@
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/model/CModel.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/GameStart.h"
 
 namespace {
 
 constexpr int kStartTick = 5;
 
-void PostAll(const std::vector<const char*>& messages)
-{
-    for (const char* text : messages) {
-        CMessagesBroker::Instance().PostMessageText(text, -1);
-    }
-}
-
-// The frontend's start sequence, one message a tick; a saved game continues.
-void PostStartSequence(bool continueGame)
-{
-    PostAll({"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"});
-    if (continueGame) {
-        PostAll({"PendingLoadGame"});
-    }
-}
-
-int32_t GameState()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic ? logic->GetState() : -1;
-}
 
 int32_t PauseState()
 {
@@ -159,7 +139,7 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
 
     // The ticks of the run, as the script and the hooks act on them.
     constexpr int kEnergy80 = 150, kEnergy15 = 210, kShore = 430, kEscapeOpen = 480, kOptions = 510,
-                  kOptionsOk = 550, kEscapeClose = 590, kFocusLost = 630, kFocusBack = 660, kEscapeAfterFocus = 670,
+                  kOptionsOk = 550, kHelp = 576, kEscapeClose = 590, kFocusLost = 630, kFocusBack = 660, kEscapeAfterFocus = 670,
                   kEscapeMainMenu = 710, kMainMenu = 740, kContinue = 800, kGameOver = 1100, kEscapeGameOver = 1150,
                   kGameOverOk = 1170;
     CScript script;
@@ -172,11 +152,12 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
     for (const auto& [at, name] : std::vector<std::pair<int, const char*>>{
              {kEnergy80 + 30, "shell-hud.png"},
              {kEnergy15 + 25, "shell-hud-blink.png"},
-             {kShore + 40, "shell-announcer-shore.png"},
+             {kShore + 44, "shell-announcer-shore.png"},
              {kEscapeOpen + 8, "shell-pause-sliding.png"},
              {kEscapeOpen + 25, "shell-pause.png"},
              {kOptions + 10, "shell-pause-to-options.png"},
              {kOptions + 30, "shell-options.png"},
+             {kHelp + 2, "shell-help.png"},
              {kFocusBack + 5, "shell-pause-focus.png"},
              {kMainMenu + 50, "shell-main-menu.png"},
              {kGameOver + 12, "shell-gameover-sliding.png"},
@@ -193,7 +174,8 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
     std::vector<int32_t> pauseStates(game.m_iTicks + 2, -1);
     std::vector<char> paused(game.m_iTicks + 2, 0);
     bool optionsExistWhenOpen = false, optionsShown = false, frontendGoneWhenClosed = false;
-    std::string activeInOptions;
+    std::string activeInOptions, activeHelp, activeAfterHelp;
+    bool helpShown = false, helpHidden = false;
     CVector2 heroBeforeMenu(120.0f, 60.0f), heroContinued(-1.0f, -1.0f);
     bool startUpAfterMainMenu = false, savedAfterMainMenu = false;
     bool gameOverMade = false, gameOverAfterEscape = false, startUpAfterGameOver = false;
@@ -216,7 +198,7 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
             PostAll({"ConfirmReplaceProfile"});
             PostStartSequence(false);
         }
-        if (playTick < 0 && GameState() == CAIGameLogic::STATE_PLAY) {
+        if (playTick < 0 && GameLogicState() == CAIGameLogic::STATE_PLAY) {
             playTick = tick;
         }
         // The display and the announcer name the start place.
@@ -251,10 +233,12 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
                 hero->SetGroundPosition(MapCellPoint(33, 20));
             }
         }
-        if (tick == kShore + 30) {
+        if (tick == kShore + 44) {
             const std::vector<std::string> shown = Announcements();
             shoreAnnouncement = shown.empty() ? "" : shown.front();
             locationOnShore   = ControlText("HUD\\sLocationName");
+        }
+        if (tick == kShore + 45) {
             // Back beside the hut, where the saved game must find him.
             if (CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
                 hero->SetGroundPosition(heroBeforeMenu);
@@ -273,6 +257,23 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
         if (tick == kOptionsOk) {
             EXPECT_TRUE(Press("Options\\Ok"));
         }
+        // The help over the menu, and Done back to it.
+        if (tick == kHelp) {
+            EXPECT_TRUE(Press("Pause\\Help"));
+        }
+        if (tick == kHelp + 2) {
+            const CEntity* help = Entity("Help");
+            helpShown  = help && help->IsVisibleGlobal();
+            activeHelp = ActiveDialog();
+        }
+        if (tick == kHelp + 4) {
+            EXPECT_TRUE(Press("Help\\Done"));
+        }
+        if (tick == kHelp + 6) {
+            const CEntity* help = Entity("Help");
+            helpHidden      = help && !help->IsVisibleGlobal();
+            activeAfterHelp = ActiveDialog();
+        }
         if (tick == kEscapeClose + 30) {
             frontendGoneWhenClosed = !Entity("Options") && !Entity("Help") && !Entity("Exit");
         }
@@ -288,7 +289,7 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
         if (tick == kContinue) {
             PostStartSequence(true);
         }
-        if (tick > kContinue && continuedPlayTick < 0 && GameState() == CAIGameLogic::STATE_PLAY) {
+        if (tick > kContinue && continuedPlayTick < 0 && GameLogicState() == CAIGameLogic::STATE_PLAY) {
             continuedPlayTick = tick;
             if (const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
                 heroContinued = hero->GetGroundPosition();
@@ -353,6 +354,10 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
     EXPECT_TRUE(optionsShown);
     EXPECT_EQ(activeInOptions, "Options");
     EXPECT_EQ(first(kOptionsOk, CAIPauseDialog::BackToMenu), first(kOptionsOk, CAIPauseDialog::SlidingBack) + 21);
+    EXPECT_TRUE(helpShown);
+    EXPECT_EQ(activeHelp, "Help");
+    EXPECT_TRUE(helpHidden);
+    EXPECT_EQ(activeAfterHelp, "Pause");
     EXPECT_EQ(at(kEscapeClose - 1), CAIPauseDialog::Open);
     // Escape slides it out again; the game runs on and the menu's scene is gone.
     const int closed = first(kEscapeClose, CAIPauseDialog::Closed);

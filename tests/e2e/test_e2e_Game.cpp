@@ -24,6 +24,7 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/GameStart.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -31,28 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStartTick = 5;
-
-void PostAll(const std::vector<const char*>& messages)
-{
-    for (const char* text : messages) {
-        CMessagesBroker::Instance().PostMessageText(text, -1);
-    }
-}
-
-// The frontend's start sequence, one message a tick.
-void PostStartSequence(bool continueGame)
-{
-    PostAll({"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"});
-    if (continueGame) {
-        PostAll({"PendingLoadGame"});
-    }
-}
-
-int32_t State()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic ? logic->GetState() : -1;
-}
 
 CVector2 HeroPosition()
 {
@@ -121,7 +100,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 PostAll({"ConfirmReplaceProfile"});
                 PostStartSequence(false);
             }
-            const int32_t state = State();
+            const int32_t state = GameLogicState();
             // Pictures of the frames drawn after their ticks, in tick order.
             const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
             if (state == CAIGameLogic::STATE_LOAD_MAP) {
@@ -217,7 +196,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 broker.GetStringSubParameter("Profile\\sPlayerName", selected);
                 PostStartSequence(true);
             }
-            if (State() == CAIGameLogic::STATE_PLAY && playTick < 0) {
+            if (GameLogicState() == CAIGameLogic::STATE_PLAY && playTick < 0) {
                 playTick     = tick;
                 heroAtPlay   = HeroPosition();
                 zonesAtPlay  = ZoneIDs();

@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -176,6 +176,33 @@ tBuffer MakeBird(double pitch, int chirps, double gap)
         }
     }
     out.Normalise(0.4);
+    return out;
+}
+
+// A firework: a short whistle falling in pitch, then a crackling burst of
+// noise; `seed` and `pitch` make the two kinds differ.
+tBuffer MakeFirework(double pitch, uint32_t seed)
+{
+    tBuffer out(1, 1.4, false);
+    double  phase = 0.0;
+    for (int64_t i = 0; i < static_cast<int64_t>(0.45 * kRate); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * kPi * pitch * (1.0 - 0.4 * t) / kRate;
+        out.Add(i, 0, 0.25 * Envelope(t, 0.02, 0.3, 0.4, 0.05) * std::sin(phase));
+    }
+    const int64_t bang  = static_cast<int64_t>(0.45 * kRate);
+    uint32_t      noise = seed;
+    double        low   = 0.0;
+    for (int64_t i = 0; bang + i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        noise          = noise * 1664525u + 1013904223u;
+        const double n = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        low += 0.3 * (n - low);
+        // Crackles: the noise gated on and off a few hundred times a second.
+        const double crackle = (noise >> 28) < 5 ? 1.0 : 0.35;
+        out.Add(bang + i, 0, low * crackle * std::exp(-4.0 * t));
+    }
+    out.Normalise(0.5);
     return out;
 }
 
@@ -404,7 +431,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -441,6 +468,12 @@ int main(int argc, char** argv)
     if (kind == "hum") {
         return Write(MakeHum(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves or hum)\n", kind.c_str());
+    if (kind == "firework1") {
+        return Write(MakeFirework(1800.0, 777), argv[2]) ? 0 : 1;
+    }
+    if (kind == "firework2") {
+        return Write(MakeFirework(1300.0, 4711), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1 or firework2)\n", kind.c_str());
     return 2;
 }

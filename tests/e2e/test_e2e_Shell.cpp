@@ -138,7 +138,7 @@ TEST(E2EShell, TheDisplayTheMenuAndGameOverInANewGame)
     game.m_iTicks  = 1300;
 
     // The ticks of the run, as the script and the hooks act on them.
-    constexpr int kEnergy80 = 150, kEnergy15 = 210, kShore = 430, kEscapeOpen = 480, kOptions = 510,
+    constexpr int kEnergy80 = 170, kEnergy15 = 210, kShore = 430, kEscapeOpen = 480, kOptions = 510,
                   kOptionsOk = 550, kHelp = 576, kEscapeClose = 590, kFocusLost = 630, kFocusBack = 660, kEscapeAfterFocus = 670,
                   kEscapeMainMenu = 710, kMainMenu = 740, kContinue = 800, kGameOver = 1100, kEscapeGameOver = 1150,
                   kGameOverOk = 1170;

@@ -37,9 +37,14 @@ CDemoWorld& CDemoWorld::Instance()
 
 void CDemoWorld::Tick(const tInputState& input)
 {
-    const bool present = gaEntityManager::Instance().GetEntityByName(kRootName) != nullptr;
-    if (present != m_bActive) {
-        present ? Enter() : Leave();
+    // Entity IDs are never reused: a root of another ID is another scene,
+    // even when this glue never saw the old one go (the program ended with
+    // it up and started again).
+    const CEntity* const root = gaEntityManager::Instance().GetEntityByName(kRootName);
+    if (root && (!m_bActive || root->GetID() != m_iRootID)) {
+        Enter(root->GetID());
+    } else if (!root && m_bActive) {
+        Leave();
     }
     if (!m_bActive) {
         return;
@@ -59,9 +64,10 @@ void CDemoWorld::Tick(const tInputState& input)
     }
 }
 
-void CDemoWorld::Enter()
+void CDemoWorld::Enter(int32_t rootID)
 {
     m_bActive = true;
+    m_iRootID = rootID;
     m_bLoading = true;
     m_bLoaded = false;
     m_iProgress = 0;

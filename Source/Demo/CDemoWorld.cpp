@@ -190,10 +190,12 @@ void CDemoWorld::QueueOverlay() const
     char stats[160];
     std::snprintf(stats, sizeof(stats), "tick %d   loaded %d%%   entities %zu   view %.0f, %.0f   picks %d", m_iTicks,
                   m_iProgress, gaEntityManager::Instance().GetActiveEntities().size(), view.x, view.y, m_iPicks);
+    // At the font's own size: scaled down with point sampling, one-pixel
+    // strokes (a minus sign, the dot of an i) fall between the rows kept.
     overlay.m_color = 0xC0000000u;
-    overlay.AddFilledRect(8.0f, 740.0f, 520.0f, 762.0f);
+    overlay.AddFilledRect(8.0f, 738.0f, 600.0f, 764.0f);
     overlay.m_color = 0xFFE0F0FFu;
-    overlay.AddText(16.0f, 744.0f, 0.75f, 0.75f, stats, kFont, D3DFONT_ALIGN_TOP);
+    overlay.AddText(16.0f, 741.0f, 1.0f, 1.0f, stats, kFont, D3DFONT_ALIGN_TOP);
 
     overlay.m_color = colour;
     overlay.m_transform = transform;

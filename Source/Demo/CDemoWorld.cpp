@@ -193,7 +193,7 @@ void CDemoWorld::QueueOverlay() const
     // At the font's own size: scaled down with point sampling, one-pixel
     // strokes (a minus sign, the dot of an i) fall between the rows kept.
     overlay.m_color = 0xC0000000u;
-    overlay.AddFilledRect(8.0f, 738.0f, 600.0f, 764.0f);
+    overlay.AddFilledRect(8.0f, 738.0f, 520.0f, 764.0f);
     overlay.m_color = 0xFFE0F0FFu;
     overlay.AddText(16.0f, 741.0f, 1.0f, 1.0f, stats, kFont, D3DFONT_ALIGN_TOP);
 

@@ -261,6 +261,14 @@ tWorldRun RunWorld(CGameHarness& game, const std::string& shot, int extra = 0,
     return run;
 }
 
+// How often each text stands in the run's log.
+void ExpectLogCounts(const CLogCapture& log, const std::vector<std::pair<const char*, int>>& expected)
+{
+    for (const auto& [text, count] : expected) {
+        EXPECT_EQ(log.Count(text), count) << text;
+    }
+}
+
 // Pixels of `frame` whose colour is exactly `rgb`.
 int CountColour(const std::vector<uint32_t>& frame, uint32_t rgb)
 {
@@ -298,12 +306,12 @@ TEST(EndToEnd, WorldSceneReusesItsCachesRebuildsADamagedOneAndBlocksTheFootprint
 
     // ---- run one: no caches yet ----
     const tWorldRun built = RunWorld(game, "world-cache-1-built.png");
-    EXPECT_EQ(log.Count("World: the level is loaded."), 1);
-    EXPECT_EQ(log.Count("Ignoring cache"), 1);
-    EXPECT_EQ(log.Count("Terrain is saved to cache successfully"), 1);
-    EXPECT_EQ(log.Count("FlatObj Mesh is saved to cache successfully"), 1);
-    EXPECT_EQ(log.Count("Surfaces Map is saved to cache successfully"), 1);
-    EXPECT_EQ(log.Count("Created level cache file."), 1);
+    ExpectLogCounts(log, {{"World: the level is loaded.", 1},
+                          {"Ignoring cache", 1},
+                          {"Terrain is saved to cache successfully", 1},
+                          {"FlatObj Mesh is saved to cache successfully", 1},
+                          {"Surfaces Map is saved to cache successfully", 1},
+                          {"Created level cache file.", 1}});
     for (const char* cache : caches) {
         EXPECT_GT(ReadProgramFile(game, cache).size(), 40u) << cache;
     }
@@ -371,13 +379,13 @@ TEST(EndToEnd, WorldSceneReusesItsCachesRebuildsADamagedOneAndBlocksTheFootprint
             }
         },
         {{kSettledTick + 3, "world-5-boxes.png"}});
-    EXPECT_EQ(log.Count("Terrain is loaded from cache successfully"), 1);
-    EXPECT_EQ(log.Count("Flat is loaded from cache successfully"), 1);
-    EXPECT_EQ(log.Count("Surfaces Map is loaded from cache successfully"), 1);
-    EXPECT_EQ(log.Count("Loaded from cache file."), 1);
-    EXPECT_EQ(log.Count("Ignoring cache"), 0);
-    EXPECT_EQ(log.Count("saved to cache"), 0);
-    EXPECT_EQ(log.Count("is stale"), 0);
+    ExpectLogCounts(log, {{"Terrain is loaded from cache successfully", 1},
+                          {"Flat is loaded from cache successfully", 1},
+                          {"Surfaces Map is loaded from cache successfully", 1},
+                          {"Loaded from cache file.", 1},
+                          {"Ignoring cache", 0},
+                          {"saved to cache", 0},
+                          {"is stale", 0}});
     EXPECT_TRUE(cached.bTiles);
     EXPECT_EQ(CountDifferent(cached.frame, built.frame), 0);
     EXPECT_TRUE(cached.collision == built.collision);
@@ -394,10 +402,10 @@ TEST(EndToEnd, WorldSceneReusesItsCachesRebuildsADamagedOneAndBlocksTheFootprint
     game.WriteProgramFile("Levels/Map.terrain", terrain.substr(0, terrain.size() / 2));
     log.Clear();
     const tWorldRun rebuilt = RunWorld(game, "world-cache-3-rebuilt.png");
-    EXPECT_EQ(log.Count("Map.terrain is stale ("), 1);
-    EXPECT_EQ(log.Count("Terrain is loaded from cache successfully"), 0);
-    EXPECT_EQ(log.Count("Ignoring cache"), 1);
-    EXPECT_EQ(log.Count("Terrain is saved to cache successfully"), 1);
+    ExpectLogCounts(log, {{"Map.terrain is stale (", 1},
+                          {"Terrain is loaded from cache successfully", 0},
+                          {"Ignoring cache", 1},
+                          {"Terrain is saved to cache successfully", 1}});
     EXPECT_TRUE(ReadProgramFile(game, "Levels/Map.terrain") == terrain);
     EXPECT_EQ(CountDifferent(rebuilt.frame, built.frame), 0);
     EXPECT_TRUE(rebuilt.collision == built.collision);

@@ -6,9 +6,11 @@
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/Informers.h"
+#include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/CTerrainMesh.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
@@ -148,6 +150,12 @@ void DeleteDeviceObjects()
     // entities of its hidden cells as it lets the root go.
     entities.DeleteAllEntities();
     CLevelManager::DestroyInstance();
+    // The ground goes with its level. Its images are device textures the
+    // texture cache does not hold: a later device (or run) reads them again
+    // rather than drawing with the old device's.
+    CTerrainMesh::Instance().Clear();
+    CFlatObjectsMesh::Instance().Clear();
+    CTerrainMesh::ResetTextureTable();
     CFontManager::Instance().DeleteDeviceObjects();
     CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();

@@ -190,6 +190,11 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     // As a new process would: the game manager reads the profiles afresh
     // rather than adding them to a list an earlier run left.
     enGameManager::DestroyInstance();
+    // A further run on the same folders reports its own ticks and frames.
+    m_iTicksRun = 0;
+    m_lastFrame.clear();
+    m_screenshotsWritten.clear();
+    m_inputStates.clear();
     return RunProgram(tokens);
 }
 

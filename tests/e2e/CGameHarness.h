@@ -45,6 +45,8 @@ public:
     bool m_bShowcaseGlue = false;
 
     // The program's command line, one token per element. The exit code.
+    // Runs may follow each other on the same program and per-user folders
+    // (what one run wrote, the next finds); the results below are each run's.
     int Run(const std::vector<std::string>& tokens = {});
 
     // ---- results ----

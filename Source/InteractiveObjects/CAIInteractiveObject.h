@@ -20,10 +20,20 @@ public:
     ~CAIInteractiveObject() override;
 
     void Tick() override {}
+    // "sID", "eObjState" and "sMouseCursor"; both true.
+    bool SaveState(enXml& element) const override;
+    bool LoadState(const enXml& element) override;
 
-    // Sends the hero to the object. The stand-in hero cannot walk, so no
-    // walk starts.
+    // Sends the hero to the owner entity, through the global navigation
+    // with `global`; on arrival Interact runs. False when no walk started.
     bool WalkHeroToObject(bool global);
+    // The hero has arrived. The stand-in has no default interaction; derived
+    // objects (the portal) bring their own.
+    virtual void Interact() {}
+    virtual void OnWalkFailed() {}
+    // The walk's callbacks; the context is the object. Null does nothing.
+    static void OnTargetReached(void* context);
+    static void OnTargetFailed(void* context);
     const std::string& GetMouseCursor() const { return m_sMouseCursor; }
 
     static constexpr int32_t kStateDisabled = 2;
@@ -32,6 +42,9 @@ public:
     int32_t    eObjState = 0;  // 2: disabled
 
 private:
+    // The keys as the entity file and the saved state give them.
+    void ReadKeys(const enXml& element);
+
     std::string m_sMouseCursor;
 };
 

@@ -1,10 +1,10 @@
 #include "Source/Main/GameSubsystems.h"
 
-#include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/GlobalNavigation/CGameNavigationWorld.h"
 #include "Source/Informers/Informers.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CLevelRenderer.h"
@@ -73,6 +73,9 @@ void CreateGameManagerAndLoadProfiles()
         return item && item->bCollectionItem;
     };
     gaGameManager::Instance().LoadProfiles();
+    // After the group file opens: the navigation reads its document as it is
+    // made.
+    CGlobalNavigationManager::Instance().SetWorld(&CGameNavigationWorld::Instance());
 }
 
 void SaveProfiles()
@@ -205,8 +208,6 @@ void LevelManagerTick()
     if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
         CDemoWorld::Instance().Tick(app->GetInputState());
     }
-    // Until the hero walks and carries the camera, the game scene's view.
-    CDemoGame::Instance().Tick();
 }
 void DynamicLightsTick()
 {

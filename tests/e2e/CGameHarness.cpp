@@ -76,6 +76,7 @@ protected:
         if (!replay->LoadScript(s_pHarness->m_sReplayScript, error)) {
             ADD_FAILURE() << "replay script: " << error;
         }
+        s_pHarness->m_pReplay = replay.get();
         return replay;
     }
 
@@ -189,7 +190,9 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     // As a new process would: the game manager reads the profiles afresh
     // rather than adding them to a list an earlier run left.
     enGameManager::DestroyInstance();
-    return RunProgram(tokens);
+    const int code = RunProgram(tokens);
+    m_pReplay = nullptr;   // gone with the program's input
+    return code;
 }
 
 bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const

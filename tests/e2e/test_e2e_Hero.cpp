@@ -20,6 +20,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
 #include "engine/model/CModel.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "engine/platform/input/KeyCodes.h"
@@ -42,6 +43,15 @@ CollisionCell CellOf(const CVector2& point)
 CVector2 AreaCell(int column, int row)
 {
     return CVector2(50.0f * float(column - row), -8000.0f + 25.0f * float(280 + column + row));
+}
+
+// Whether the world's cursor shows its arrow (it shows the picture named by
+// the cursor asked for in the tick, the arrow when none was).
+bool ArrowShown()
+{
+    const CEntity* cursor = gaEntityManager::Instance().GetEntityByName("WorldCursor");
+    const CEntity* arrow = cursor ? cursor->GetFirstChild() : nullptr;
+    return arrow && arrow->IsVisible();
 }
 
 CVector2 View()
@@ -87,14 +97,15 @@ public:
         ASSERT_GE(m_iPlayTick, 0) << "the game never started";
     }
 
-    // The mouse over a level point, the left button going down in the next
-    // tick and up in the one after (Release).
-    void Press(const CVector2& point)
+    // The mouse over a level point from the next tick on. The cursor may
+    // tick after the hero: a click goes a tick after the move (Press, then
+    // Release).
+    void Point(const CVector2& point)
     {
         const CVector2 view = View();
         game.m_pReplay->MoveMouseTo(int(std::lround(point.x - view.x)), int(std::lround(point.y - view.y)));
-        game.m_pReplay->MouseButton(0, true);
     }
+    void Press() { game.m_pReplay->MouseButton(0, true); }
     void Release() { game.m_pReplay->MouseButton(0, false); }
     void Picture(int sincePlay, const std::string& name)
     {
@@ -134,13 +145,14 @@ TEST(EndToEnd, TheHeroWalksRunsStopsAtThePocketAndFacesEveryDirection)
             hero.SetPosition(start);
             run.Picture(60, "hero-walking.png");
             break;
-        case 10: run.Press(CLevel::CollisionCellToWorld(meadow)); break;
-        case 210:
+        case 9: run.Point(CLevel::CollisionCellToWorld(meadow)); break;
+        case 209:
             run.game.m_pReplay->KeyDown(KEY_LEFTSHIFT);
-            run.Press(start);
+            run.Point(start);
             break;
         case 330: run.game.m_pReplay->KeyUp(KEY_LEFTSHIFT); break;
-        case 350: run.Press(CLevel::CollisionCellToWorld(pocket)); break;
+        case 349: run.Point(CLevel::CollisionCellToWorld(pocket)); break;
+        case 10: case 210: case 350: run.Press(); break;
         case 11: case 211: case 351: run.Release(); break;
         case 600: run.Picture(600, "hero-at-the-pocket.png"); break;
         default: break;
@@ -212,7 +224,7 @@ TEST(EndToEnd, TheHeroTakesTheFerriesToTheIslandAndBack)
 
     int         arrivals = 0, outTick = -1, islandTick = -1, backTick = -1, homeTick = -1;
     CVector2    viewOnIsland, onIsland, atHome;
-    std::string cursorOverWater;
+    bool        arrowOverWater = false, arrowWithRod = true;
     static int* s_arrivals = nullptr;
     s_arrivals = &arrivals;
     const PlayerActionCallback arrived = [](void*) { ++*s_arrivals; };
@@ -236,14 +248,17 @@ TEST(EndToEnd, TheHeroTakesTheFerriesToTheIslandAndBack)
             backTick = t;
             onIsland = hero.GetGroundPosition();
             run.Picture(t + 1, "hero-on-the-island.png");
-            // With a rod, deep water shows the fishing cursor.
-            CInventoryManager::Instance().AddTool("FishingRod", true, false);
-            const CVector2 water = AreaCell(33, 21);
-            const CVector2 view = View();
-            run.game.m_pReplay->MoveMouseTo(int(std::lround(water.x - view.x)), int(std::lround(water.y - view.y)));
+            run.Point(AreaCell(33, 21));   // deep water
         }
-        if (backTick >= 0 && t == backTick + 3) {
-            CBroker::Instance().GetStringSubParameter("Mouse\\sCursor", cursorOverWater);
+        // Over deep water the arrow shows until the hero has a rod; then the
+        // fishing cursor takes its place (the world's cursor has no picture
+        // of it, so none shows).
+        if (backTick >= 0 && t == backTick + 2) {
+            arrowOverWater = ArrowShown();
+            CInventoryManager::Instance().AddTool("FishingRod", true, false);
+        }
+        if (backTick >= 0 && t == backTick + 4) {
+            arrowWithRod = ArrowShown();
             EXPECT_TRUE(navigation.NavigateTo(home, nullptr, arrived, &arrivals, nullptr));
         }
         if (arrivals == 2 && homeTick < 0) {
@@ -272,6 +287,7 @@ TEST(EndToEnd, TheHeroTakesTheFerriesToTheIslandAndBack)
     EXPECT_EQ(CellOf(atHome), CellOf(home));
     // On the island the camera-limit zone holds the view's right edge at x 1000.
     EXPECT_EQ(viewOnIsland.x, 1000.0f - 1024.0f);
-    EXPECT_EQ(cursorOverWater, "Floater");
+    EXPECT_TRUE(arrowOverWater);
+    EXPECT_FALSE(arrowWithRod);
     EXPECT_EQ(run.game.m_screenshotsWritten.size(), 3u);
 }

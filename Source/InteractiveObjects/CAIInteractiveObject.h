@@ -8,9 +8,10 @@
 class CAIBoot;
 
 // Stand-in for the clickable world object, reduced to what the registries
-// and their callers ask of it: its identifier, its state, its cursor, and
-// registering itself while it lives. The world-objects work replaces this
-// file.
+// and their callers ask of it: its identifier, its state, its cursor,
+// registering itself while it lives, and the hero's walk to it with the
+// interaction on arrival (trips through portals use it). The world-objects
+// work replaces this file.
 class CAIInteractiveObject : public C_AI
 {
 public:

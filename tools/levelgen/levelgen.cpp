@@ -51,7 +51,6 @@ bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x 
 // Map-cell regions of the play area (local map coordinates).
 bool IsShore(int mx) { return mx >= 28; }
 bool IsPocket(int mx, int my) { return Inside(mx, my, 18, 3, 26, 11); }
-bool IsMazeCorner(int mx, int my) { return Inside(mx, my, 1, 1, 15, 15); }
 bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
 bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
 // Beyond two map cells of deep water: only the ferries reach it.

@@ -30,11 +30,12 @@ enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
 // 4 walled pocket, 5 island, 11 ghost-forest patch; 6 is held for later parts.
 enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, GHOST_FOREST = 11 };
 
-// Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0, 1 and 2
-// blend a layer in towards the cell's lower right, upper left and lower left
-// edge (the next map column, the previous column, the next row).
+// Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0 to 3
+// blend a layer in towards the cell's lower right, upper left, lower left
+// and upper right edge (the next map column, the previous column, the next
+// row, the previous row).
 enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4 };
-enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2 };
+enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2, TOWARDS_PREVIOUS_ROW = 3 };
 
 struct tLevel
 {
@@ -161,6 +162,19 @@ std::string CellLayers(int mx, int my)
     };
     if (IsIsland(mx, my)) {
         return alone(SAND);
+    }
+    // The island's beach reaches into the water around it.
+    if (IsIsland(mx + 1, my)) {
+        return blend(WATER, SAND, TOWARDS_NEXT_COLUMN);
+    }
+    if (IsIsland(mx - 1, my)) {
+        return blend(WATER, SAND, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (IsIsland(mx, my + 1)) {
+        return blend(WATER, SAND, TOWARDS_NEXT_ROW);
+    }
+    if (IsIsland(mx, my - 1)) {
+        return blend(WATER, SAND, TOWARDS_PREVIOUS_ROW);
     }
     if (mx >= 30) {
         return alone(WATER);

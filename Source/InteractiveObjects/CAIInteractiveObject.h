@@ -8,9 +8,10 @@
 class CAIBoot;
 
 // Stand-in for the clickable world object, reduced to what the registries
-// and their callers ask of it: its identifier, its state, its cursor, and
-// registering itself while it lives. The world-objects work replaces this
-// file.
+// and their callers ask of it: its identifier, its state, its cursor,
+// registering itself while it lives, and the hero's walk to it with the
+// interaction on arrival (trips through portals use it). The world-objects
+// work replaces this file.
 class CAIInteractiveObject : public C_AI
 {
 public:
@@ -20,10 +21,20 @@ public:
     ~CAIInteractiveObject() override;
 
     void Tick() override {}
+    // "sID", "eObjState" and "sMouseCursor"; both true.
+    bool SaveState(enXml& element) const override;
+    bool LoadState(const enXml& element) override;
 
-    // Sends the hero to the object. The stand-in hero cannot walk, so no
-    // walk starts.
+    // Sends the hero to the owner entity, through the global navigation
+    // with `global`; on arrival Interact runs. False when no walk started.
     bool WalkHeroToObject(bool global);
+    // The hero has arrived. The stand-in has no default interaction; derived
+    // objects (the portal) bring their own.
+    virtual void Interact() {}
+    virtual void OnWalkFailed() {}
+    // The walk's callbacks; the context is the object. Null does nothing.
+    static void OnTargetReached(void* context);
+    static void OnTargetFailed(void* context);
     const std::string& GetMouseCursor() const { return m_sMouseCursor; }
 
     static constexpr int32_t kStateDisabled = 2;
@@ -32,6 +43,9 @@ public:
     int32_t    eObjState = 0;  // 2: disabled
 
 private:
+    // The keys as the entity file and the saved state give them.
+    void ReadKeys(const enXml& element);
+
     std::string m_sMouseCursor;
 };
 

@@ -1,10 +1,10 @@
 #include "Source/Main/GameSubsystems.h"
 
-#include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/GlobalNavigation/CGameNavigationWorld.h"
 #include "Source/Informers/Informers.h"
 #include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CLevelManager.h"
@@ -75,6 +75,9 @@ void CreateGameManagerAndLoadProfiles()
         return item && item->bCollectionItem;
     };
     gaGameManager::Instance().LoadProfiles();
+    // After the group file opens: the navigation reads its document as it is
+    // made.
+    CGlobalNavigationManager::Instance().SetWorld(&CGameNavigationWorld::Instance());
 }
 
 void SaveProfiles()
@@ -213,8 +216,6 @@ void LevelManagerTick()
     if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
         CDemoWorld::Instance().Tick(app->GetInputState());
     }
-    // Until the hero walks and carries the camera, the game scene's view.
-    CDemoGame::Instance().Tick();
 }
 void DynamicLightsTick()
 {

@@ -7,6 +7,7 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/Windows/GameWindowsClasses.h"
@@ -103,6 +104,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
+    CAIBoot::AddRegistrar(&RegisterPortalClass);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());

@@ -376,13 +376,15 @@ void CAIPlayerCharacter::ConsumeWalkEnergy(float distance, bool running)
 
 // ---- placement ----
 
-void CAIPlayerCharacter::UpdateEntityPosition(bool /*force*/)
+void CAIPlayerCharacter::UpdateEntityPosition(bool force)
 {
     CBroker& broker = CBroker::Instance();
     if (broker.GetBoolSubParameterRet("ViewPort\\bAttachToPlayer", true)) {
         CVector2 view(RoundHalfAway(m_p2Origin.x - kHalfScreenX), RoundHalfAway(m_p2Origin.y - kHalfScreenY));
         CZonesManager::Instance().ApplyCameraLimits(view);
         broker.SetVector3SubParameter("ViewPort\\p3Origin", CVector3(view.x, view.y, 0.0f));
+        // The level's root and its culling follow the view in the same tick.
+        CStaticGrid::Instance().SetViewportOrigin(GetViewportOrigin(true), force);
     }
     CEntity* const owner = GetOwner();
     if (!owner) {

@@ -112,6 +112,7 @@ public:
     bool    IsMovingAllowed() const { return m_bMovingAllowed; }
     void    SetMovingAllowed(bool allowed) { m_bMovingAllowed = allowed; }
     bool    HasPendingWalk() const { return m_onReached != nullptr; }
+    const void* GetWalkContext() const { return m_pContext; }
     float   GetStopDistance() const { return m_fStopDistance; }
 
     // The XML parameters of walking.

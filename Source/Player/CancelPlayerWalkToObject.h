@@ -1,6 +1,6 @@
 #pragma once
 
 // The hero forgets a walk whose callback context is `object`, which is going
-// away. Today that is the trip through portals; the hero's own walks to
-// objects join it with the hero's actions.
+// away: the trip through portals, and his own walk to the object (he stops).
+// The hero's actions that hold an object join it with their work.
 void CancelPlayerWalkToObject(const void* object);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Zones/CZonesManager.h"
@@ -55,6 +56,7 @@ void ReadObjects(const enXml* section, bool globalByDefault, std::vector<CScenar
             continue;
         }
         child->GetVector3Attribute("p3Origin", object.p3Origin);
+        child->GetFloatAttribute("fDirectionAngle", object.fDirectionAngle);
         object.bGlobal = global;
         objects.push_back(object);
     }
@@ -201,4 +203,83 @@ const CScenarioTopic::tObject* CScenarioTopic::FindTag(const std::string& name) 
 const CScenarioTopic::tObject* CScenarioTopic::FindCharacter(const std::string& name) const
 {
     return FindObject(m_characters, name);
+}
+
+int32_t CScenarioTopic::GetObjectTypeByID(const std::string& id, bool log) const
+{
+    if (FindCharacter(id)) {
+        return 0;
+    }
+    if (FindTag(id)) {
+        return 2;
+    }
+    if (log) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::GetObjectTypeByID: Failed for object \"%s\" -- object does not exist.", id.c_str());
+    }
+    return -1;
+}
+
+bool CScenarioTopic::GetObjectPosition(const std::string& id, CVector3& out, bool log) const
+{
+    if (id == "Hero") {
+        if (const CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance()) {
+            const CVector2& position = player->GetGroundPosition();
+            out = CVector3(position.x, position.y, 0.0f);
+            return true;
+        }
+    }
+    if (FindCharacter(id)) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- entity does not exist.", id.c_str());
+        return false;
+    }
+    if (const tObject* tag = FindTag(id)) {
+        out = tag->p3Origin;
+        return true;
+    }
+    if (log) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- object does not exist.", id.c_str());
+    }
+    return false;
+}
+
+bool CScenarioTopic::MoveObject(const std::string& id, const std::string& tagID)
+{
+    CDebugLog&           log    = CDebugLog::Instance();
+    const tObject* const target = FindTag(tagID);
+    if (!target) {
+        log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- target tag \"%s\" was not found.",
+                     id.c_str(), tagID.c_str());
+        return false;
+    }
+    // Copied: moving a tag onto itself rewrites the record read here.
+    const CVector3 place = target->p3Origin;
+    const float    angle = target->fDirectionAngle;
+    if (id == "Hero") {
+        CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
+        if (!player) {
+            log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move \"Hero\" -- player does not exist.");
+            return false;
+        }
+        player->SetPosition(CVector2(place.x, place.y));
+        player->SetDirectionByAngle(angle);
+        CStaticGrid::Instance().UpdateViewport(true);
+        return true;
+    }
+    if (FindCharacter(id)) {
+        log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- entity does not exist.",
+                     id.c_str());
+        return false;
+    }
+    for (tObject& tag : m_tags) {
+        if (tag.sName == id) {
+            tag.p3Origin        = CVector3(place.x, place.y, place.y);
+            tag.fDirectionAngle = angle;
+            return true;
+        }
+    }
+    log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- object does not exist.", id.c_str());
+    return false;
 }

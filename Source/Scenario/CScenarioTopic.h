@@ -21,6 +21,7 @@ public:
     {
         std::string sName;
         CVector3    p3Origin;
+        float       fDirectionAngle = 0.0f;   // degrees; a tag's facing for who is put there
         bool        bGlobal = false;
     };
 
@@ -63,6 +64,17 @@ public:
     const tObject* FindTag(const std::string& name) const;
     const tObject* FindCharacter(const std::string& name) const;
     const enXml&   GetZonesSection() const { return *m_zones; }
+
+    // 0 for a character, 2 for a tag, -1 (logged with `log`) for neither;
+    // the stand-in knows no scenario objects (1).
+    int32_t GetObjectTypeByID(const std::string& id, bool log) const;
+    // "Hero" while the hero lives: his position, z 0. A tag: its p3Origin.
+    // A character has no entity in the stand-in: false, logged. Anything
+    // else false, logged only with `log`.
+    bool GetObjectPosition(const std::string& id, CVector3& out, bool log) const;
+    // Puts "Hero" (SetPosition, turned to the tag's angle) or a tag at the
+    // tag's place. False, logged, when the tag or the object is unknown.
+    bool MoveObject(const std::string& id, const std::string& tagID);
 
 private:
     int32_t              m_iTopic = 0;

@@ -77,6 +77,7 @@ protected:
         if (!replay->LoadScript(s_pHarness->m_sReplayScript, error)) {
             ADD_FAILURE() << "replay script: " << error;
         }
+        s_pHarness->m_pReplay = replay.get();
         return replay;
     }
 
@@ -195,7 +196,9 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     m_lastFrame.clear();
     m_screenshotsWritten.clear();
     m_inputStates.clear();
-    return RunProgram(tokens);
+    const int code = RunProgram(tokens);
+    m_pReplay = nullptr;   // gone with the program's input
+    return code;
 }
 
 bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Source/Demo/CDemoGame.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/Informers.h"
@@ -32,6 +31,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStartTick = 5;
+
+CVector2 View()
+{
+    CVector3 view;
+    CBroker::Instance().GetVector3SubParameter("ViewPort\\p3Origin", view);
+    return CVector2(view.x, view.y);
+}
 
 CVector2 HeroPosition()
 {
@@ -84,8 +90,6 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         CGameHarness game;
         game.m_bWindow = true;
         game.m_iTicks  = 1600;
-        // Right arrow held from tick 400: the view scrolls until the zone stops it.
-        game.m_sReplayScript = "wait 400\nkey down Right\nwait 120\nkey up Right\nframe\n";
 
         std::vector<float> progress;
         int  loadingTick = -1, splashTick = -1, playTick = -1, noticeTick = -1;
@@ -138,9 +142,19 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 informerShown = logic && logic->GetInformers().GetShownInformer() != -1;
                 picture(tick, "game-informer.png");
             }
-            if (tick == 520) {
-                picture(tick, "game-zone-edge.png");
-                viewAtEdge = CDemoGame::Instance().GetViewOrigin();
+            // Put on the shore's far side, the hero takes the view along until
+            // the zone stops it; then he is back where the save will find him.
+            if (CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+                if (tick == 500) {
+                    hero->SetPosition(CVector2(900.0f, 0.0f));
+                }
+                if (tick == 520) {
+                    picture(tick, "game-zone-edge.png");
+                    viewAtEdge = View();
+                }
+                if (tick == 521) {
+                    hero->SetPosition(CVector2(120.0f, 60.0f));
+                }
             }
             if (noticeTick < 0 && gaEntityManager::Instance().GetEntityByName("System Text Message")) {
                 noticeTick = tick;
@@ -205,7 +219,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 movieModeOff = !broker.GetBoolSubParameterRet("Game\\bMovieModeOn", true);
             }
             if (playTick > 0 && tick == playTick + 1) {
-                viewAtPlay = CDemoGame::Instance().GetViewOrigin();
+                viewAtPlay = View();
                 // Stopping the game and saving then leaves the saved game be.
                 PostAll({"StopGame", "SaveGame(true)"});
             }

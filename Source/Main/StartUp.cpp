@@ -9,6 +9,7 @@
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
+#include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
@@ -104,6 +105,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+    CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -18,10 +18,11 @@ public:
 
     bool            IsPlaying() const { return m_bPlaying; }
     const CVector2& GetViewOrigin() const { return m_p2View; }
-
-private:
+    // The view's top left, kept out of the camera-limit zones (a hero put
+    // somewhere else is looked at again this way).
     void SetView(const CVector2& origin);
 
+private:
     bool     m_bPlaying = false;
     CVector2 m_p2View;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Source/HUD/CAIHUDDialog.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CLightSourcesManager.h"
 #include "engine/base/PixelFormat.h"
@@ -286,8 +287,10 @@ void CAIDarknessCover::BuildGrid()
 
 void CAIDarknessCover::LightGrid(CCustomD3DMesh& mesh)
 {
+    // The heads-up display keeps the darkness of the location under the hero.
+    const uint32_t darkness = CAIHUDDialog::GetDarknessColor();
     for (tCustomVertex& v : mesh.vertices) {
-        v.dwDiffuse = 0xFF000000u;
+        v.dwDiffuse = darkness;
     }
     if (mesh.vertices.size() != size_t(m_iNumCellsX + 1) * size_t(m_iNumCellsY + 1)) {
         return;   // not a grid this component built

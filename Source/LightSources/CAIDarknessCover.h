@@ -10,7 +10,8 @@ class CLightSource;
 // Darkens the screen and lets the light sources cut lit areas into it. The
 // owner's model must use a custom mesh; the first tick turns it into a grid
 // of vertices a little larger than the 1024 x 768 screen, and every tick in
-// which the owner is visible paints it opaque black and lets each active
+// which the owner is visible paints it in the darkness colour of the
+// location under the hero (opaque black at first) and lets each active
 // light lower the vertices' alpha and tint them: plain lights by distance,
 // masked lights through the triangles and texture of a mask model. The grid
 // follows the scene's scroll modulo one cell. One instance at a time is the

@@ -27,8 +27,9 @@ constexpr int kAreaCells = kAreaSize * 3;
 enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
 
 // Location numbers (the catalogue's order): 1 meadow, 2 shore, 3 swamp,
-// 4 walled pocket, 11 ghost-forest patch; 5 and 6 are held for later parts.
-enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, GHOST_FOREST = 11 };
+// 4 walled pocket, 6 the lights' glade, 11 ghost-forest patch; 5 is held
+// for the hero's island.
+enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, GLADE = 6, GHOST_FOREST = 11 };
 
 // Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0, 1 and 2
 // blend a layer in towards the cell's lower right, upper left and lower left
@@ -54,6 +55,8 @@ bool IsPocket(int mx, int my) { return Inside(mx, my, 18, 3, 26, 11); }
 bool IsMazeCorner(int mx, int my) { return Inside(mx, my, 1, 1, 15, 15); }
 bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
 bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
+// A dark clearing south of the path, open meadow ground.
+bool IsGlade(int mx, int my) { return Inside(mx, my, 21, 34, 26, 39); }
 
 // A perfect maze of one-cell corridors, walls one cell thick, drawn with a
 // fixed generator so the level is the same every time.
@@ -137,6 +140,8 @@ tLevel MakeLevel()
                 location = SWAMPLAND;
             } else if (IsGhostForest(mx, my)) {
                 location = GHOST_FOREST;
+            } else if (IsGlade(mx, my)) {
+                location = GLADE;
             }
             const size_t index     = size_t(kAreaMap + my) * kMap + size_t(kAreaMap + mx);
             level.locations[index] = location;
@@ -300,6 +305,7 @@ uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)
     case SWAMPLAND:    ground = 0xFF809050u; break;
     case POCKET:       ground = 0xFFA0A060u; break;
     case GHOST_FOREST: ground = 0xFF806090u; break;
+    case GLADE:        ground = 0xFF305028u; break;
     default: break;
     }
     return music == 2 ? ground - 0x00101010u : ground;   // the second music area a little darker

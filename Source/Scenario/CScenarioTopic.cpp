@@ -116,24 +116,18 @@ void CScenarioTopic::ReadSections(const enXml& document, bool globalByDefault)
 {
     ReadObjects(document.FindChild("Characters"), globalByDefault, m_characters);
     ReadObjects(document.FindChild("Tags"), globalByDefault, m_tags);
-    if (const enXml* zones = document.FindChild("Zones")) {
-        for (const enXml* child = zones->GetFirstChild(); child; child = child->GetNext()) {
+    // Zones carry "bGlobal" as a sub-parameter, lights as an attribute.
+    const auto append = [globalByDefault](const enXml* section, enXml& merged, void (enXml::*mark)(const hashstring&, bool)) {
+        for (const enXml* child = section ? section->GetFirstChild() : nullptr; child; child = child->GetNext()) {
             std::unique_ptr<enXml> copy = child->Clone();
             if (globalByDefault) {
-                copy->SetBoolSubParameter("bGlobal", true);
+                ((*copy).*mark)(hashstring("bGlobal"), true);
             }
-            m_zones->AddChild(copy.release());
+            merged.AddChild(copy.release());
         }
-    }
-    if (const enXml* lights = document.FindChild("LightSources")) {
-        for (const enXml* child = lights->GetFirstChild(); child; child = child->GetNext()) {
-            std::unique_ptr<enXml> copy = child->Clone();
-            if (globalByDefault) {
-                copy->SetBoolAttribute("bGlobal", true);
-            }
-            m_lights->AddChild(copy.release());
-        }
-    }
+    };
+    append(document.FindChild("Zones"), *m_zones, &enXml::SetBoolSubParameter);
+    append(document.FindChild("LightSources"), *m_lights, &enXml::SetBoolAttribute);
 }
 
 bool CScenarioTopic::LoadTopic(int32_t topic, bool force)

@@ -10,6 +10,7 @@
 #include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
+#include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
@@ -106,6 +107,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
     CAIBoot::AddRegistrar(&RegisterPortalClass);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+    CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -189,6 +189,7 @@ CAIPlayerCharacter::CAIPlayerCharacter(const enXml& element) : CAIPlayerCharacte
     if (element.GetStringSubParameter(k.ptOrigin, origin) && std::sscanf(origin.c_str(), "%f,%f,%f", &x, &y, &z) >= 2) {
         m_p2Origin = m_p2Destination = CVector2(x, y);
     }
+    ReadFootStepsSounds(element);
 }
 
 CAIPlayerCharacter::~CAIPlayerCharacter()
@@ -241,6 +242,8 @@ void CAIPlayerCharacter::Tick()
         --m_iDelayCounter;
     }
     const bool movie = IsMovieModeOn();
+    UpdateGlow(movie);
+    UpdateGhostForest(movie);
     if (system && system->GetActiveAnimationName() == names.Damage && !system->IsAnimationPlaying()) {
         system->SwitchAnimation(names.Idle);
     }
@@ -704,21 +707,6 @@ void CAIPlayerCharacter::UpdateFishingCursor()
         (Level().GetCollisionByte(cell) & kCollisionTypeMask) == uint8_t(CollisionCellType::FishingWater)) {
         SetMouseCursorUnlessSet("Floater");
     }
-}
-
-bool CAIPlayerCharacter::OnAnimationEvent(const hashstring& eventID, int32_t /*step*/, const hashstring& /*owner*/)
-{
-    const bool walk = eventID == Names().WalkFootStep;
-    const bool run = eventID == Names().RunFootStep;
-    if (!walk && !run) {
-        return false;
-    }
-    std::string walkEvent, runEvent;
-    if (!CAIFootStepsSurface::FindSurfaceAt(m_p2Origin, walkEvent, runEvent)) {
-        return false;
-    }
-    CMusicManager::Instance().PlaySoundByName(walk ? walkEvent : runEvent);
-    return true;
 }
 
 // ---- saved state ----

@@ -25,10 +25,9 @@ using PlayerActionCallback = void (*)(void* context);
 // hero entity's translation is in screen units (level point minus view), so
 // it hangs under no level layer.
 //
-// Still missing here, and built by the actions, damage and glow work: the
+// Still missing here, and built by the actions and damage work: the
 // actions' updates and smart pick-ups, falls and death, forced animations,
-// glow and ghost forest, the fishing start, and the saved state beyond
-// "p2Origin".
+// the fishing start, and the saved state beyond "p2Origin".
 class CAIPlayerCharacter : public C_AI, public CAICharacterAnimation::CEventListener
 {
 public:
@@ -87,13 +86,25 @@ public:
     void UpdateFishingCursor();
 
     // The footstep handler of "WalkFootStep" and "RunFootStep": plays the
-    // walk or run event of the surface underfoot. False when no surface lies
-    // there or the event is not one of the two.
+    // walk or run step of the ground underfoot (a footstep surface, shallow
+    // or swamp water, the first terrain layer, else the unknown ground).
+    // False for any other event.
     bool OnAnimationEvent(const hashstring& eventID, int32_t step, const hashstring& ownerName) override;
 
     // Kills the pick-ups dropped at the last death; the hero does not die
     // yet, so there are none.
     void ClearPlayerDroppedItems() {}
+
+    // ---- glow, ghost forest and footsteps (CAIPlayerCharacterGlow.cpp) ----
+    // Once per tick each: the glow ability's charge, tint and carried light;
+    // the ghost forest's drain, look and red flashes.
+    void UpdateGlow(bool movie);
+    void UpdateGhostForest(bool movie);
+    // The ghost-forest look off at once (the respawn); `flash` shows the blue flash.
+    void ResetGhostForest(bool flash);
+    bool IsGhostForestLookOn() const { return m_bGhostForestLook; }
+    // Energy loss (a negative amount heals); true once the energy is used up.
+    bool TakeDamage(float amount, bool show, bool flash);
 
     // Null when the entity has none in its lifetime slot.
     CAICharacterAnimationSystem* GetAnimationSystem();
@@ -133,6 +144,15 @@ private:
     // The walk's callbacks, no stop distance; the cooking ends.
     void SetPendingWalk(PlayerActionCallback onReached, void* context, PlayerActionCallback onCancelled);
     void SwitchAnimation(const hashstring& name);
+    // "FootStepsSounds" of the component's element.
+    void ReadFootStepsSounds(const enXml& element);
+
+    // A walking and a running step's sound events; empty: none.
+    struct tStepSounds
+    {
+        std::string sWalk;
+        std::string sRun;
+    };
 
     std::vector<CVector2> m_route;
     CVector2 m_p2Origin;
@@ -179,6 +199,12 @@ private:
     float                m_fStopDistance = -1.0f;   // -1: none
 
     bool m_bListenerRegistered = false;
+
+    bool                     m_bGhostForestLook = false;
+    tStepSounds              m_unknownSurfaceSteps;
+    tStepSounds              m_shallowWaterSteps;
+    tStepSounds              m_swampWaterSteps;
+    std::vector<tStepSounds> m_surfaceSteps;   // by ground-surface number
 };
 
 // "Flying Text Message" 100 units above the hero in the text's colour (ARGB).

@@ -5,6 +5,7 @@
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
+#include "Source/LightSources/CLightSourcesManager.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/files/Paths.h"
@@ -86,7 +87,10 @@ const CScenarioTopic::tObject* FindObject(const std::vector<CScenarioTopic::tObj
 
 }  // namespace
 
-CScenarioTopic::CScenarioTopic() : m_zones(std::make_unique<enXml>(hashstring("Zones"))) {}
+CScenarioTopic::CScenarioTopic()
+    : m_zones(std::make_unique<enXml>(hashstring("Zones"))), m_lights(std::make_unique<enXml>(hashstring("LightSources")))
+{
+}
 CScenarioTopic::~CScenarioTopic() = default;
 
 CScenarioTopic& CScenarioTopic::Instance()
@@ -114,15 +118,18 @@ void CScenarioTopic::ReadSections(const enXml& document, bool globalByDefault)
 {
     ReadObjects(document.FindChild("Characters"), globalByDefault, m_characters);
     ReadObjects(document.FindChild("Tags"), globalByDefault, m_tags);
-    if (const enXml* zones = document.FindChild("Zones")) {
-        for (const enXml* child = zones->GetFirstChild(); child; child = child->GetNext()) {
+    // Zones carry "bGlobal" as a sub-parameter, lights as an attribute.
+    const auto append = [globalByDefault](const enXml* section, enXml& merged, void (enXml::*mark)(const hashstring&, bool)) {
+        for (const enXml* child = section ? section->GetFirstChild() : nullptr; child; child = child->GetNext()) {
             std::unique_ptr<enXml> copy = child->Clone();
             if (globalByDefault) {
-                copy->SetBoolSubParameter("bGlobal", true);
+                ((*copy).*mark)(hashstring("bGlobal"), true);
             }
-            m_zones->AddChild(copy.release());
+            merged.AddChild(copy.release());
         }
-    }
+    };
+    append(document.FindChild("Zones"), *m_zones, &enXml::SetBoolSubParameter);
+    append(document.FindChild("LightSources"), *m_lights, &enXml::SetBoolAttribute);
 }
 
 bool CScenarioTopic::LoadTopic(int32_t topic, bool force)
@@ -162,6 +169,7 @@ void CScenarioTopic::StartTopic()
         }
     }
     CZonesManager::Instance().InitAllZones(*m_zones, false, m_bGlobalsLoaded);
+    CLightSourcesManager::Instance().CreateFromTopicXml(m_lights.get(), m_bGlobalsLoaded);
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
@@ -172,9 +180,13 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
     CZonesManager& zones = CZonesManager::Instance();
     zones.ClearZones(clearGlobals);
     zones.ActivateAllZones();
+    CLightSourcesManager& lights = CLightSourcesManager::Instance();
+    lights.Clear(clearGlobals, true);
+    lights.ActivateAll(true);
     DropObjects(m_characters, clearGlobals);
     DropObjects(m_tags, clearGlobals);
     m_zones->DeleteChildren();
+    m_lights->DeleteChildren();
     m_bStarted = false;
     if (clearGlobals) {
         m_sGlobalsFile.clear();
@@ -185,14 +197,18 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
 bool CScenarioTopic::SaveState(enXml& element) const
 {
     element.SetIntSubParameter("iTopic", m_iTopic);
-    return CZonesManager::Instance().Save(*element.AddChild("Zones"));
+    return CZonesManager::Instance().Save(*element.AddChild("Zones")) &&
+           CLightSourcesManager::Instance().Save(*element.AddChild("LightSources"));
 }
 
 bool CScenarioTopic::LoadState(const enXml& element)
 {
     element.GetIntSubParameter("iTopic", m_iTopic);
     const enXml* zones = element.FindChild("Zones");
-    return !zones || CZonesManager::Instance().Load(*zones);
+    const bool   zonesLoaded = !zones || CZonesManager::Instance().Load(*zones);
+    const enXml* lights = element.FindChild("LightSources");
+    const bool   lightsLoaded = !lights || CLightSourcesManager::Instance().Load(*lights);
+    return zonesLoaded && lightsLoaded;
 }
 
 const CScenarioTopic::tObject* CScenarioTopic::FindTag(const std::string& name) const

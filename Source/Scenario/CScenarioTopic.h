@@ -9,10 +9,11 @@
 class enXml;
 
 // Stand-in for the scenario topic, reduced to what the game flow asks of it
-// while no story runs: the topic's map, its hero start, tags and zones (from
-// "Scenario\Topic%i.xml" and the globals file it names), starting it, the
-// topic number, clearing it (with its zones) and its saved state (the number
-// and the zones). The story work replaces this file.
+// while no story runs: the topic's map, its hero start, tags, zones and light
+// sources (from "Scenario\Topic%i.xml" and the globals file it names),
+// starting it, the topic number, clearing it (with its zones and lights) and
+// its saved state (the number, the zones and the lights). The story work
+// replaces this file.
 class CScenarioTopic
 {
 public:
@@ -54,10 +55,11 @@ public:
     // go too with `clearGlobals`. The remaining zones are switched on again.
     void ClearTopic(bool clearGlobals);
 
-    // "iTopic" and a child "Zones" with the zones' saved form. False when the
-    // zones cannot be saved.
+    // "iTopic" and the children "Zones" and "LightSources" with the saved
+    // forms of the zones and the light sources. False when either fails.
     bool SaveState(enXml& element) const;
-    // Reads back what SaveState wrote; false when the zones fail to load.
+    // Reads back what SaveState wrote; false when the zones or the lights
+    // fail to load.
     bool LoadState(const enXml& element);
 
     // The first tag or character of that name, or null.
@@ -84,6 +86,7 @@ private:
     std::vector<tObject> m_characters;
     std::vector<tObject> m_tags;
     std::unique_ptr<enXml> m_zones;        // globals' children first, then the topic's
+    std::unique_ptr<enXml> m_lights;       // "LightSources", merged the same way
 
     void ReadSections(const enXml& document, bool globalByDefault);
 };

@@ -27,8 +27,8 @@ constexpr int kAreaCells = kAreaSize * 3;
 enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
 
 // Location numbers (the catalogue's order): 1 meadow, 2 shore, 3 swamp,
-// 4 walled pocket, 5 island, 11 ghost-forest patch; 6 is held for later parts.
-enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, GHOST_FOREST = 11 };
+// 4 walled pocket, 5 island, 6 the lights' glade, 11 ghost-forest patch.
+enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, GLADE = 6, GHOST_FOREST = 11 };
 
 // Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0 to 3
 // blend a layer in towards the cell's lower right, upper left, lower left
@@ -56,6 +56,8 @@ bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
 bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
 // Beyond two map cells of deep water: only the ferries reach it.
 bool IsIsland(int mx, int my) { return Inside(mx, my, 34, 19, 38, 25); }
+// A dark clearing south of the path, open meadow ground.
+bool IsGlade(int mx, int my) { return Inside(mx, my, 21, 34, 26, 39); }
 
 // A perfect maze of one-cell corridors, walls one cell thick, drawn with a
 // fixed generator so the level is the same every time.
@@ -143,6 +145,8 @@ tLevel MakeLevel()
                 location = SWAMPLAND;
             } else if (IsGhostForest(mx, my)) {
                 location = GHOST_FOREST;
+            } else if (IsGlade(mx, my)) {
+                location = GLADE;
             }
             const size_t index     = size_t(kAreaMap + my) * kMap + size_t(kAreaMap + mx);
             level.locations[index] = location;
@@ -327,6 +331,7 @@ uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)
     case POCKET:       ground = 0xFFA0A060u; break;
     case ISLAND:       ground = 0xFFF0E0A0u; break;
     case GHOST_FOREST: ground = 0xFF806090u; break;
+    case GLADE:        ground = 0xFF305028u; break;
     default: break;
     }
     return music == 2 ? ground - 0x00101010u : ground;   // the second music area a little darker

@@ -36,6 +36,7 @@
 #include "engine/components/CAIPlayOggVideo.h"
 #include "engine/components/CAISoundComponents.h"
 #include "engine/components/CAITextureComponents.h"
+#include "engine/components/CAITransformComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
@@ -94,6 +95,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterTransformComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
     CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);

@@ -37,6 +37,7 @@
 #include "engine/components/CAISoundComponents.h"
 #include "engine/components/CAITextureComponents.h"
 #include "engine/components/CAITransformComponents.h"
+#include "engine/components/EffectComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
@@ -96,6 +97,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
     CAIBoot::AddRegistrar(&RegisterTransformComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterEffectComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
     CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);

@@ -1,0 +1,143 @@
+#include "engine/components/CAIParticleGenerator.h"
+
+#include "engine/base/AffineMath.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
+#include "engine/files/Paths.h"
+#include "engine/log/CDebugLog.h"
+#include "engine/xml/enXml.h"
+
+namespace
+{
+// Both the data and saved games read the placement keys the same way.
+void ReadPlacementKeys(const enXml& element, tSpawnPlacement& placement, bool& randomDirection,
+                       bool& randomDirection2D)
+{
+    element.GetVector3SubParameter("p3Source", placement.p3Source);
+    element.GetVector3SubParameter("p3Direction", placement.p3Direction);
+    element.GetBoolSubParameter("bRandomDirection", randomDirection);
+    element.GetBoolSubParameter("bRandomDirection2D", randomDirection2D);
+    element.GetBoolSubParameter("bInheritSpawnerMatrix", placement.bInheritSpawnerMatrix);
+}
+
+const hashstring& ParticleFileKey()
+{
+    static const hashstring s_key("sParticleFile");
+    return s_key;
+}
+}  // namespace
+
+CAIParticleGenerator::CAIParticleGenerator(const enXml& element)
+{
+    ReadPlacementKeys(element, m_placement, m_bRandomDirection, m_bRandomDirection2D);
+    element.GetIntSubParameter("iDelay", m_iDelay);
+    element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
+    element.GetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
+    element.GetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
+    element.GetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
+    element.GetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
+    m_particleFiles = ReadParticleFileList(element, m_placement.bSpawnAsChild, m_placement.bAttachToParent);
+    if (m_iDelay < 1) {
+        m_iDelay = 1;
+    }
+}
+
+void CAIParticleGenerator::Tick()
+{
+    CEntity* owner = GetOwner();
+    if (!owner) {
+        return;
+    }
+    if (m_iNumParticlesToSpawn > 0 && m_iNumParticlesSpawned >= m_iNumParticlesToSpawn) {
+        return;
+    }
+    if (m_bSpawnOnlyOnVisible && !owner->IsVisibleGlobal()) {
+        return;
+    }
+    if (m_iNumTicks % m_iDelay != 0) {
+        ++m_iNumTicks;
+        return;
+    }
+    // The attempt counts before anything can fail; an empty list leaves the
+    // clock where it is, so every tick is an attempt.
+    ++m_iNumParticlesSpawned;
+    if (m_particleFiles.empty()) {
+        return;
+    }
+    const int32_t n = ChooseSpawnIndex(m_iCurrentParticleIndex, int32_t(m_particleFiles.size()), m_bRandomSpawn);
+    m_iCurrentParticleIndex = n;
+    CEntity* particle = gaEntityManager::Instance().CreateEntityFromFile(m_particleFiles[size_t(n)]);
+    if (!particle) {
+        ++m_iNumTicks;
+        return;
+    }
+    LinkSpawned(*owner, *particle, m_placement);
+
+    const bool randomTurn = m_bRandomDirection || m_bRandomDirection2D;
+    if (randomTurn) {
+        ApplyRandomRotation(*particle, DrawRandomRotation(m_bRandomDirection));
+    }
+    const CVector3& source = m_placement.p3Source;
+    CMatrix s = MatrixTranslation(source.x, source.y, source.z);
+    if (!randomTurn) {
+        const CVector3& d = m_placement.p3Direction;
+        s = AffineMultiply(EulerRotation(d.x, d.y, d.z), s);
+    }
+    PlaceSpawned(*owner, *particle, s, m_placement);
+    ++m_iNumTicks;
+}
+
+bool CAIParticleGenerator::SaveState(enXml& element) const
+{
+    element.SetVector3SubParameter("p3Source", m_placement.p3Source);
+    element.SetVector3SubParameter("p3Direction", m_placement.p3Direction);
+    element.SetBoolSubParameter("bRandomDirection", m_bRandomDirection);
+    element.SetBoolSubParameter("bRandomDirection2D", m_bRandomDirection2D);
+    element.SetBoolSubParameter("bInheritSpawnerMatrix", m_placement.bInheritSpawnerMatrix);
+    element.SetIntSubParameter("iDelay", m_iDelay);
+    element.SetIntSubParameter("iNumTicks", m_iNumTicks);
+    element.SetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
+    element.SetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
+    element.SetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
+    element.SetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
+    element.SetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
+    element.SetIntSubParameter("iNumParticlesSpawned", m_iNumParticlesSpawned);
+    element.SetIntSubParameter("iCurrentParticleIndex", m_iCurrentParticleIndex);
+    for (const std::string& file : m_particleFiles) {
+        element.AddChild(ParticleFileKey())->SetStringValue(MakeRelativePath(file));
+    }
+    return true;
+}
+
+bool CAIParticleGenerator::LoadState(const enXml& element)
+{
+    ReadPlacementKeys(element, m_placement, m_bRandomDirection, m_bRandomDirection2D);
+    element.GetIntSubParameter("iDelay", m_iDelay);
+    element.GetIntSubParameter("iNumTicks", m_iNumTicks);
+    element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
+    element.GetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
+    element.GetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
+    element.GetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
+    element.GetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
+    element.GetIntSubParameter("iNumParticlesSpawned", m_iNumParticlesSpawned);
+    element.GetIntSubParameter("iCurrentParticleIndex", m_iCurrentParticleIndex);
+    if (m_iDelay < 1) {
+        m_iDelay = 1;
+    }
+    for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        std::string value;
+        if (child->GetTag() != ParticleFileKey() || !child->GetStringValue(value) || value.empty()) {
+            continue;
+        }
+        std::string absolute;
+        if (!MakeAbsolutePathInsideProgramFolder(value, absolute)) {
+            CDebugLog::Instance().LogLevel(1,
+                                           "CAIParticleGenerator::LoadState: the saved particle file \"%s\" lies "
+                                           "outside the program folder; it is left out.",
+                                           value.c_str());
+            continue;
+        }
+        m_particleFiles.push_back(std::move(absolute));
+    }
+    return true;
+}

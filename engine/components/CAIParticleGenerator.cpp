@@ -1,5 +1,7 @@
 #include "engine/components/CAIParticleGenerator.h"
 
+#include <cstdint>
+
 #include "engine/base/AffineMath.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -24,6 +26,19 @@ const hashstring& ParticleFileKey()
 {
     static const hashstring s_key("sParticleFile");
     return s_key;
+}
+
+// The counters come back from saved games: one at the top of the int range
+// wraps to 0 (the clock) or stays there (the attempts) instead of
+// overflowing.
+void NextTick(int32_t& ticks)
+{
+    ticks = ticks == INT32_MAX ? 0 : ticks + 1;
+}
+
+void CountAttempt(int32_t& attempts)
+{
+    attempts = attempts == INT32_MAX ? attempts : attempts + 1;
 }
 }  // namespace
 
@@ -55,12 +70,12 @@ void CAIParticleGenerator::Tick()
         return;
     }
     if (m_iNumTicks % m_iDelay != 0) {
-        ++m_iNumTicks;
+        NextTick(m_iNumTicks);
         return;
     }
     // The attempt counts before anything can fail; an empty list leaves the
     // clock where it is, so every tick is an attempt.
-    ++m_iNumParticlesSpawned;
+    CountAttempt(m_iNumParticlesSpawned);
     if (m_particleFiles.empty()) {
         return;
     }
@@ -68,7 +83,7 @@ void CAIParticleGenerator::Tick()
     m_iCurrentParticleIndex = n;
     CEntity* particle = gaEntityManager::Instance().CreateEntityFromFile(m_particleFiles[size_t(n)]);
     if (!particle) {
-        ++m_iNumTicks;
+        NextTick(m_iNumTicks);
         return;
     }
     LinkSpawned(*owner, *particle, m_placement);
@@ -84,7 +99,7 @@ void CAIParticleGenerator::Tick()
         s = AffineMultiply(EulerRotation(d.x, d.y, d.z), s);
     }
     PlaceSpawned(*owner, *particle, s, m_placement);
-    ++m_iNumTicks;
+    NextTick(m_iNumTicks);
 }
 
 bool CAIParticleGenerator::SaveState(enXml& element) const

@@ -13,20 +13,12 @@
 
 CAICloudsGenerator::CAICloudsGenerator(const enXml& element)
 {
-    element.GetVector3SubParameter("p3Source", m_placement.p3Source);
+    ReadSpawnerKeys(element, m_placement, m_keys);
     element.GetFloatSubParameter("fRandomHeightRange", m_fRandomHeightRange);
-    element.GetVector3SubParameter("p3Direction", m_placement.p3Direction);
-    element.GetBoolSubParameter("bRandomDirection", m_bRandomDirection);
-    element.GetBoolSubParameter("bInheritSpawnerMatrix", m_placement.bInheritSpawnerMatrix);
-    element.GetIntSubParameter("iDelay", m_iDelay);
     element.GetIntSubParameter("iDelayRandomDelta", m_iDelayRandomDelta);
-    element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
-    element.GetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
-    element.GetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
-    element.GetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
     m_particleFiles = ReadParticleFileList(element, m_placement.bSpawnAsChild, m_placement.bAttachToParent);
-    if (m_iDelay < 1) {
-        m_iDelay = 1;
+    if (m_keys.iDelay < 1) {
+        m_keys.iDelay = 1;
     }
 }
 
@@ -36,7 +28,7 @@ void CAICloudsGenerator::Tick()
     if (!owner) {
         return;
     }
-    if (m_iNumParticlesToSpawn > 0 && m_iSpawnCount >= m_iNumParticlesToSpawn) {
+    if (m_keys.iNumParticlesToSpawn > 0 && m_iSpawnCount >= m_keys.iNumParticlesToSpawn) {
         return;
     }
     --m_iDelayCounter;
@@ -44,12 +36,12 @@ void CAICloudsGenerator::Tick()
         return;
     }
     ++m_iSpawnCount;
-    m_iDelayCounter = m_iDelay;
+    m_iDelayCounter = m_keys.iDelay;
     const int64_t d = m_iDelayRandomDelta;
     if (d != 0) {
         // In 64 bits: the span 2d + 1 of a huge delta must not overflow. Any
         // interval of 0 or less means the next tick, so 0 stands for them all.
-        const int64_t next = m_iDelay + (int64_t(CRandom::Next()) * (2 * d + 1)) / 32768 - d;
+        const int64_t next = m_keys.iDelay + (int64_t(CRandom::Next()) * (2 * d + 1)) / 32768 - d;
         m_iDelayCounter = int32_t(std::max<int64_t>(0, std::min<int64_t>(INT32_MAX, next)));
     }
     if (m_particleFiles.empty()) {
@@ -60,7 +52,7 @@ void CAICloudsGenerator::Tick()
     int32_t       n = 0;
     if (s == 1) {
         n = 0;
-    } else if (m_bRandomSpawn && s >= 3) {
+    } else if (m_keys.bRandomSpawn && s >= 3) {
         do {
             n = int32_t((int64_t(CRandom::Next()) * s) / 32768);
         } while (n == m_iCurrentIndex);
@@ -77,7 +69,7 @@ void CAICloudsGenerator::Tick()
         return;
     }
     LinkSpawned(*owner, *cloud, m_placement);
-    if (m_bRandomDirection) {
+    if (m_keys.bRandomDirection) {
         ApplyRandomRotation(*cloud, DrawRandomRotation(true));
     }
     CVector3 source = m_placement.p3Source;
@@ -86,7 +78,7 @@ void CAICloudsGenerator::Tick()
         source.y += m_fRandomHeightRange * float(step) * 0.001953125f;
     }
     CMatrix frame = MatrixTranslation(source.x, source.y, source.z);
-    if (!m_bRandomDirection) {
+    if (!m_keys.bRandomDirection) {
         const CVector3& a = m_placement.p3Direction;
         frame = AffineMultiply(EulerRotation(a.x, a.y, a.z), frame);
     }

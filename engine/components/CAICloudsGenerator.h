@@ -24,14 +24,11 @@ public:
 
 private:
     tSpawnPlacement          m_placement;
-    bool                     m_bRandomDirection = false;
-    int32_t                  m_iDelay = 5;   // at least 1
+    tSpawnerKeys             m_keys;   // the delay at least 1
     int32_t                  m_iDelayRandomDelta = 0;
     int32_t                  m_iDelayCounter = 0;   // ticks left to the next spawn
     std::vector<std::string> m_particleFiles;
-    bool                     m_bRandomSpawn = false;
     float                    m_fRandomHeightRange = 0.0f;
-    int32_t                  m_iNumParticlesToSpawn = -1;   // 0 or less: no limit
     int32_t                  m_iSpawnCount = 0;
     int32_t                  m_iCurrentIndex = 0;
 };

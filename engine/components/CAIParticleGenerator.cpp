@@ -11,17 +11,6 @@
 
 namespace
 {
-// Both the data and saved games read the placement keys the same way.
-void ReadPlacementKeys(const enXml& element, tSpawnPlacement& placement, bool& randomDirection,
-                       bool& randomDirection2D)
-{
-    element.GetVector3SubParameter("p3Source", placement.p3Source);
-    element.GetVector3SubParameter("p3Direction", placement.p3Direction);
-    element.GetBoolSubParameter("bRandomDirection", randomDirection);
-    element.GetBoolSubParameter("bRandomDirection2D", randomDirection2D);
-    element.GetBoolSubParameter("bInheritSpawnerMatrix", placement.bInheritSpawnerMatrix);
-}
-
 const hashstring& ParticleFileKey()
 {
     static const hashstring s_key("sParticleFile");
@@ -44,16 +33,17 @@ void CountAttempt(int32_t& attempts)
 
 CAIParticleGenerator::CAIParticleGenerator(const enXml& element)
 {
-    ReadPlacementKeys(element, m_placement, m_bRandomDirection, m_bRandomDirection2D);
-    element.GetIntSubParameter("iDelay", m_iDelay);
-    element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
-    element.GetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
-    element.GetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
-    element.GetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
-    element.GetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
+    ReadKeys(element);
     m_particleFiles = ReadParticleFileList(element, m_placement.bSpawnAsChild, m_placement.bAttachToParent);
-    if (m_iDelay < 1) {
-        m_iDelay = 1;
+}
+
+void CAIParticleGenerator::ReadKeys(const enXml& element)
+{
+    ReadSpawnerKeys(element, m_placement, m_keys);
+    element.GetBoolSubParameter("bRandomDirection2D", m_bRandomDirection2D);
+    element.GetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
+    if (m_keys.iDelay < 1) {
+        m_keys.iDelay = 1;
     }
 }
 
@@ -63,13 +53,13 @@ void CAIParticleGenerator::Tick()
     if (!owner) {
         return;
     }
-    if (m_iNumParticlesToSpawn > 0 && m_iNumParticlesSpawned >= m_iNumParticlesToSpawn) {
+    if (m_keys.iNumParticlesToSpawn > 0 && m_iNumParticlesSpawned >= m_keys.iNumParticlesToSpawn) {
         return;
     }
     if (m_bSpawnOnlyOnVisible && !owner->IsVisibleGlobal()) {
         return;
     }
-    if (m_iNumTicks % m_iDelay != 0) {
+    if (m_iNumTicks % m_keys.iDelay != 0) {
         NextTick(m_iNumTicks);
         return;
     }
@@ -79,7 +69,7 @@ void CAIParticleGenerator::Tick()
     if (m_particleFiles.empty()) {
         return;
     }
-    const int32_t n = ChooseSpawnIndex(m_iCurrentParticleIndex, int32_t(m_particleFiles.size()), m_bRandomSpawn);
+    const int32_t n = ChooseSpawnIndex(m_iCurrentParticleIndex, int32_t(m_particleFiles.size()), m_keys.bRandomSpawn);
     m_iCurrentParticleIndex = n;
     CEntity* particle = gaEntityManager::Instance().CreateEntityFromFile(m_particleFiles[size_t(n)]);
     if (!particle) {
@@ -88,9 +78,9 @@ void CAIParticleGenerator::Tick()
     }
     LinkSpawned(*owner, *particle, m_placement);
 
-    const bool randomTurn = m_bRandomDirection || m_bRandomDirection2D;
+    const bool randomTurn = m_keys.bRandomDirection || m_bRandomDirection2D;
     if (randomTurn) {
-        ApplyRandomRotation(*particle, DrawRandomRotation(m_bRandomDirection));
+        ApplyRandomRotation(*particle, DrawRandomRotation(m_keys.bRandomDirection));
     }
     const CVector3& source = m_placement.p3Source;
     CMatrix s = MatrixTranslation(source.x, source.y, source.z);
@@ -106,16 +96,16 @@ bool CAIParticleGenerator::SaveState(enXml& element) const
 {
     element.SetVector3SubParameter("p3Source", m_placement.p3Source);
     element.SetVector3SubParameter("p3Direction", m_placement.p3Direction);
-    element.SetBoolSubParameter("bRandomDirection", m_bRandomDirection);
+    element.SetBoolSubParameter("bRandomDirection", m_keys.bRandomDirection);
     element.SetBoolSubParameter("bRandomDirection2D", m_bRandomDirection2D);
     element.SetBoolSubParameter("bInheritSpawnerMatrix", m_placement.bInheritSpawnerMatrix);
-    element.SetIntSubParameter("iDelay", m_iDelay);
+    element.SetIntSubParameter("iDelay", m_keys.iDelay);
     element.SetIntSubParameter("iNumTicks", m_iNumTicks);
-    element.SetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
+    element.SetBoolSubParameter("bRandomSpawn", m_keys.bRandomSpawn);
     element.SetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
     element.SetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
     element.SetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
-    element.SetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
+    element.SetIntSubParameter("iNumParticlesToSpawn", m_keys.iNumParticlesToSpawn);
     element.SetIntSubParameter("iNumParticlesSpawned", m_iNumParticlesSpawned);
     element.SetIntSubParameter("iCurrentParticleIndex", m_iCurrentParticleIndex);
     for (const std::string& file : m_particleFiles) {
@@ -126,19 +116,10 @@ bool CAIParticleGenerator::SaveState(enXml& element) const
 
 bool CAIParticleGenerator::LoadState(const enXml& element)
 {
-    ReadPlacementKeys(element, m_placement, m_bRandomDirection, m_bRandomDirection2D);
-    element.GetIntSubParameter("iDelay", m_iDelay);
+    ReadKeys(element);
     element.GetIntSubParameter("iNumTicks", m_iNumTicks);
-    element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
-    element.GetBoolSubParameter("bSpawnAsChild", m_placement.bSpawnAsChild);
-    element.GetBoolSubParameter("bAttachToParent", m_placement.bAttachToParent);
-    element.GetBoolSubParameter("bSpawnOnlyOnVisible", m_bSpawnOnlyOnVisible);
-    element.GetIntSubParameter("iNumParticlesToSpawn", m_iNumParticlesToSpawn);
     element.GetIntSubParameter("iNumParticlesSpawned", m_iNumParticlesSpawned);
     element.GetIntSubParameter("iCurrentParticleIndex", m_iCurrentParticleIndex);
-    if (m_iDelay < 1) {
-        m_iDelay = 1;
-    }
     for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
         std::string value;
         if (child->GetTag() != ParticleFileKey() || !child->GetStringValue(value) || value.empty()) {

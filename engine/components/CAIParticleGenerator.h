@@ -29,18 +29,18 @@ public:
     const std::vector<std::string>& GetParticleFiles() const { return m_particleFiles; }
     int32_t GetNumTicks() const { return m_iNumTicks; }
     int32_t GetNumParticlesSpawned() const { return m_iNumParticlesSpawned; }
-    int32_t GetDelay() const { return m_iDelay; }
+    int32_t GetDelay() const { return m_keys.iDelay; }
 
 private:
+    // The keys the data and saved games share.
+    void ReadKeys(const enXml& element);
+
     tSpawnPlacement          m_placement;
-    bool                     m_bRandomDirection = false;
+    tSpawnerKeys             m_keys;   // the delay at least 1 once read
     bool                     m_bRandomDirection2D = false;
-    int32_t                  m_iDelay = 5;   // at least 1
     std::vector<std::string> m_particleFiles;
     int32_t                  m_iNumTicks = 0;
-    bool                     m_bRandomSpawn = false;
     bool                     m_bSpawnOnlyOnVisible = false;
-    int32_t                  m_iNumParticlesToSpawn = -1;   // 0 or less: no limit
     int32_t                  m_iNumParticlesSpawned = 0;
     int32_t                  m_iCurrentParticleIndex = 0;
 };

@@ -94,6 +94,19 @@ int32_t ChooseSpawnIndex(int32_t current, int32_t size, bool random)
     return n >= size ? size - 1 : n;
 }
 
+void ReadSpawnerKeys(const enXml& element, tSpawnPlacement& placement, tSpawnerKeys& keys)
+{
+    element.GetVector3SubParameter("p3Source", placement.p3Source);
+    element.GetVector3SubParameter("p3Direction", placement.p3Direction);
+    element.GetBoolSubParameter("bRandomDirection", keys.bRandomDirection);
+    element.GetBoolSubParameter("bInheritSpawnerMatrix", placement.bInheritSpawnerMatrix);
+    element.GetIntSubParameter("iDelay", keys.iDelay);
+    element.GetBoolSubParameter("bRandomSpawn", keys.bRandomSpawn);
+    element.GetBoolSubParameter("bSpawnAsChild", placement.bSpawnAsChild);
+    element.GetBoolSubParameter("bAttachToParent", placement.bAttachToParent);
+    element.GetIntSubParameter("iNumParticlesToSpawn", keys.iNumParticlesToSpawn);
+}
+
 void LinkSpawned(CEntity& emitter, CEntity& particle, const tSpawnPlacement& placement)
 {
     CEntity* parent = placement.bSpawnAsChild ? &emitter

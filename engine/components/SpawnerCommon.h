@@ -47,6 +47,18 @@ struct tSpawnPlacement
     bool     bAttachToParent = false;
 };
 
+// The keys the particle and clouds generators share, read into the
+// placement and the given fields (a missing key keeps its value). Neither
+// clamps the delay nor builds the list here.
+struct tSpawnerKeys
+{
+    bool    bRandomDirection = false;
+    int32_t iDelay = 5;
+    bool    bRandomSpawn = false;
+    int32_t iNumParticlesToSpawn = -1;   // 0 or less: no limit
+};
+void ReadSpawnerKeys(const enXml& element, tSpawnPlacement& placement, tSpawnerKeys& keys);
+
 // Links the particle under the emitter (child placement) or under the
 // emitter's parent (attach placement; a root emitter leaves it a root), and
 // recomputes the new parent's visibility.

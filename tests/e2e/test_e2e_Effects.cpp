@@ -26,6 +26,7 @@
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -35,39 +36,10 @@ namespace
 
 constexpr int kStartTick = 5;
 
-void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
-
-void PostStartSequence(bool continueGame)
-{
-    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
-        Post(text);
-    }
-    if (continueGame) {
-        Post("PendingLoadGame");
-    }
-}
-
 bool Playing()
 {
     const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
     return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
-}
-
-CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
-
-template <class T>
-T* Component(const char* entityName)
-{
-    const CEntity* entity = Entity(entityName);
-    if (!entity) {
-        return nullptr;
-    }
-    for (C_AI* component : entity->GetPrefixAIs()) {
-        if (T* found = dynamic_cast<T*>(component)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // Made by name into the level (level units): into its dynamic layer, saved

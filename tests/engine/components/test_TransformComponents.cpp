@@ -12,6 +12,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/render/CCameraManager.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentTickTest.h"
 
 namespace
 {
@@ -30,28 +31,7 @@ void ExpectMatrixNear(const CMatrix& actual, const CMatrix& expected, float tole
     }
 }
 
-// An owner ticked by hand, its trajectory reset before each tick as the
-// entity update does for an entity with a physics component.
-class TransformTest : public ::testing::Test
-{
-protected:
-    CEntity owner;
-
-    template <class T>
-    T* Add(const enXml& element)
-    {
-        T* component = new T(element);
-        owner.AppendPrefixAI(component);
-        return component;
-    }
-    void Tick(C_AI& component, int ticks = 1)
-    {
-        for (int i = 0; i < ticks; ++i) {
-            owner.TrajectoryMatrix() = IdentityMatrix;
-            component.Tick();
-        }
-    }
-};
+using TransformTest = ComponentTickTest;
 
 TEST_F(TransformTest, RotatorsTurnTheTrajectoryByTheAngleSoFar)
 {

@@ -1,0 +1,30 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "engine/base/MathTypes.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/C_AI.h"
+#include "engine/xml/enXml.h"
+
+// An owner whose components are ticked by hand, the trajectory reset before
+// each tick as the entity update does for an entity with a physics slot.
+class ComponentTickTest : public ::testing::Test
+{
+protected:
+    CEntity owner;
+
+    template <class T>
+    T* Add(const enXml& element)
+    {
+        T* component = new T(element);
+        owner.AppendPrefixAI(component);
+        return component;
+    }
+    void Tick(C_AI& component, int ticks = 1)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            owner.TrajectoryMatrix() = IdentityMatrix;
+            component.Tick();
+        }
+    }
+};

@@ -1,7 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/base/MathTypes.h"
+#include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/C_AI.h"
 #include "engine/xml/enXml.h"
@@ -28,3 +32,20 @@ protected:
         }
     }
 };
+
+// After the registrar is added and the factory refilled, every class named
+// is made by the factory from an "AI" element naming it.
+inline void ExpectMadeByName(CAIBoot::tRegistrar registrar, const std::vector<const char*>& names)
+{
+    CAIBoot::AddRegistrar(registrar);
+    CAIBoot::Instance().Clear();
+    CEntity owner;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        enXml element("AI");
+        element.SetStringAttribute("Name", name);
+        std::unique_ptr<C_AI> made(CAIBoot::CreateAI(&element, &owner));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetClassName(), name);
+    }
+}

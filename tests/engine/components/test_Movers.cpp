@@ -320,20 +320,9 @@ TEST(MoverEntityUpdate, TrajectoryWritersMoveEntitiesWithDefaultPhysics)
 
 TEST(MoverFactory, TheTenClassesAreMadeByName)
 {
-    CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
-    CAIBoot::Instance().Clear();
-    const char* names[] = {"CAIMoveY",          "CAIMoveZ",      "CAIMoveSinX", "CAIMoveSinY",
-                           "CAIMoveByVector",   "CAIMoveByTime", "CAIMoveWithParent",
-                           "CAIMoveByBool",     "CAIPosition",   "CAISetZ"};
-    CEntity owner;
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        enXml element("AI");
-        element.SetStringAttribute("Name", name);
-        std::unique_ptr<C_AI> made(CAIBoot::CreateAI(&element, &owner));
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->GetClassName(), name);
-    }
+    ExpectMadeByName(&RegisterMoverComponentClasses,
+                     {"CAIMoveY", "CAIMoveZ", "CAIMoveSinX", "CAIMoveSinY", "CAIMoveByVector", "CAIMoveByTime",
+                      "CAIMoveWithParent", "CAIMoveByBool", "CAIPosition", "CAISetZ"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/base/AffineMath.h"
 #include "engine/components/CAIFSRTMeshEffect.h"
 #include "engine/components/CAIFrameEffectTrace.h"
+#include "engine/components/EffectComponents.h"
 #include "engine/entity/CEntity.h"
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
@@ -16,6 +17,7 @@
 #include "engine/render/CCameraManager.h"
 #include "engine/render/CRenderTargetsManager.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentTickTest.h"
 #include "tests/engine/components/EffectsTestWorld.h"
 #include "tests/engine/entity/EntityTestWorld.h"
 #include "tests/engine/model/XText.h"
@@ -395,6 +397,13 @@ TEST_F(ScreenEffects, WithoutACustomMeshOrATargetNameNothingHappens)
     unnamed->Tick();
     EXPECT_FALSE(unnamed->IsHoldingTarget());
     EXPECT_EQ(Mesh().vertices.size(), 121u);   // the grid is built all the same
+}
+
+TEST(EffectFactory, TheClassesAreMadeByName)
+{
+    ExpectMadeByName(&RegisterEffectComponentClasses,
+                     {"CAIParticleGenerator", "CAICloudsGenerator", "CAISparksGenerator", "CAIStarsGenerator",
+                      "CAIFrameEffectTrace", "CAIFSWavesEffect", "CAIFSRingWavesEffect"});
 }
 
 }  // namespace

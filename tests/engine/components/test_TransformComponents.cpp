@@ -315,19 +315,9 @@ TEST_F(BillBoardTest, TheYAxisFollowsTheViewingDirection)
 
 TEST(TransformFactory, TheClassesAreMadeByName)
 {
-    CAIBoot::AddRegistrar(&RegisterTransformComponentClasses);
-    CAIBoot::Instance().Clear();
-    const char* names[] = {"CAIRotateX", "CAIRotateY",         "CAIRotateZ",        "CAIRotateAroundAxis", "CAIScale",
-                           "CAIScaleWithParent", "CAIOscillateScale", "CAIIdentityMatrix", "CAIMatrix", "CAIBillBoard"};
-    CEntity owner;
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        enXml element("AI");
-        element.SetStringAttribute("Name", name);
-        std::unique_ptr<C_AI> made(CAIBoot::CreateAI(&element, &owner));
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->GetClassName(), name);
-    }
+    ExpectMadeByName(&RegisterTransformComponentClasses,
+                     {"CAIRotateX", "CAIRotateY", "CAIRotateZ", "CAIRotateAroundAxis", "CAIScale", "CAIScaleWithParent",
+                      "CAIOscillateScale", "CAIIdentityMatrix", "CAIMatrix", "CAIBillBoard"});
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "engine/components/CAIPlayOggVideo.h"
 #include "engine/components/CAISoundComponents.h"
 #include "engine/components/CAITextureComponents.h"
+#include "engine/components/CAITransformComponents.h"
+#include "engine/components/EffectComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
@@ -96,6 +98,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterTransformComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterEffectComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
     CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);

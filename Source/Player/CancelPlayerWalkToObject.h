@@ -1,6 +1,6 @@
 #pragma once
 
-// The hero forgets a walk whose callback context is `object`, which is going
-// away. Today that is the trip through portals; the hero's own walks to
-// objects join it with the hero's actions.
+// The hero forgets `object`, which is going away: a trip through portals or
+// a walk whose callbacks' context it is, and a pick-up, digging or chopping
+// done for it, all without calling back into it.
 void CancelPlayerWalkToObject(const void* object);

@@ -202,3 +202,8 @@ const CScenarioTopic::tObject* CScenarioTopic::FindCharacter(const std::string& 
 {
     return FindObject(m_characters, name);
 }
+
+void CScenarioTopic::OnInteractionWithNPC(const hashstring& name)
+{
+    CDebugLog::Instance().LogLevel(2, "CScenarioTopic: interaction with \"%s\".", name.c_str());
+}

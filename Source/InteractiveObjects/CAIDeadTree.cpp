@@ -34,13 +34,18 @@ constexpr int32_t kTreeHitPoints = 100;
 
 CAIDeadTree::CAIDeadTree(const enXml& element) : CAIInteractiveObject(element)
 {
+    ReadKeys(element, &ReadSecondsAsTicks);
+}
+
+void CAIDeadTree::ReadKeys(const enXml& element, tReadTicks readTicks)
+{
     const tKeys& k = Keys();
     for (int i = 0; i < 3; ++i) {
         element.GetIntSubParameter(k.iNumberOfAxeHits[i], iNumberOfAxeHits[i]);
     }
     element.GetIntSubParameter(k.iLumberAmount, iLumberAmount);
     element.GetFloatSubParameter(k.fRespawnDistance, fRespawnDistance);
-    ReadSecondsAsTicks(element, k.fRespawnTime, iRespawnTicks);
+    readTicks(element, k.fRespawnTime, iRespawnTicks);
 }
 
 CAIDeadTree::CAIDeadTree(CEntity& owner) : C_AI(&owner), CAIInteractiveObject(owner) {}
@@ -148,12 +153,7 @@ bool CAIDeadTree::LoadState(const enXml& element)
 {
     const tKeys& k = Keys();
     element.GetIntSubParameter(k.eTreeState, eTreeState);
-    for (int i = 0; i < 3; ++i) {
-        element.GetIntSubParameter(k.iNumberOfAxeHits[i], iNumberOfAxeHits[i]);
-    }
-    element.GetIntSubParameter(k.iLumberAmount, iLumberAmount);
-    element.GetFloatSubParameter(k.fRespawnDistance, fRespawnDistance);
-    ReadSavedSeconds(element, k.fRespawnTime, iRespawnTicks);
+    ReadKeys(element, &ReadSavedSeconds);
     element.GetIntSubParameter(k.iTickCounter, iTickCounter);
     if (eTreeState == TREE_STUMP) {
         ShowChild("Stump");

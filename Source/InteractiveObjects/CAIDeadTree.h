@@ -37,6 +37,10 @@ public:
     int32_t iTickCounter = 0;
 
 private:
+    using tReadTicks = bool (*)(const enXml& element, const hashstring& key, int32_t& ticks);
+    // The keys entity files and saved states share; the respawn time
+    // through `readTicks` (files and saves round it apart).
+    void ReadKeys(const enXml& element, tReadTicks readTicks);
     void ChoppingFinished();
     // Shows the named child at full opacity and hides the others.
     void ShowChild(const char* name) const;

@@ -59,6 +59,12 @@ bool LeftButtonWentDown()
 
 CAIInteractiveObject::CAIInteractiveObject(const enXml& element)
 {
+    ReadKeys(element);
+    CInteractiveObjectsManager::Instance().RegisterObject(this);
+}
+
+void CAIInteractiveObject::ReadKeys(const enXml& element)
+{
     const tKeys& k = Keys();
     element.GetHashStringSubParameter(k.sID, sID);
     element.GetStringSubParameter(k.sMouseCursor, sMouseCursor);
@@ -69,7 +75,6 @@ CAIInteractiveObject::CAIInteractiveObject(const enXml& element)
     element.GetStringSubParameter(k.sRunScript, sOnInteractionRunScript);
     element.GetStringSubParameter(k.sSendMessage, sOnInteractionSendMessage);
     element.GetStringSubParameter(k.sPlaySound, sOnInteractionPlaySound);
-    CInteractiveObjectsManager::Instance().RegisterObject(this);
 }
 
 CAIInteractiveObject::CAIInteractiveObject(CEntity& owner) : C_AI(&owner)
@@ -276,27 +281,15 @@ bool CAIInteractiveObject::SaveState(enXml& element) const
 
 bool CAIInteractiveObject::LoadState(const enXml& element)
 {
-    const tKeys& k = Keys();
-    element.GetHashStringSubParameter(k.sID, sID);
-    element.GetIntSubParameter(k.eObjState, eObjState);
-    element.GetStringSubParameter(k.sMouseCursor, sMouseCursor);
-    element.GetStringSubParameter(k.sRequiresTool, sRequiresTool);
-    element.GetStringSubParameter(k.sRequiresAbility, sRequiresAbility);
-    element.GetStringSubParameter(k.sSpawnEntity, sOnInteractionSpawnEntity);
-    element.GetStringSubParameter(k.sSpawnText, sOnInteractionSpawnText);
-    element.GetStringSubParameter(k.sRunScript, sOnInteractionRunScript);
-    std::string message;
-    if (element.GetStringSubParameter(k.sSendMessage, message)) {
-        if (OpensLink(message)) {
-            CDebugLog::Instance().LogLevel(1,
-                                           "CAIInteractiveObject::LoadState: the saved message \"%s\" would open a "
-                                           "link; it is dropped.",
-                                           message.c_str());
-            message.clear();
-        }
-        sOnInteractionSendMessage = message;
+    ReadKeys(element);
+    element.GetIntSubParameter(Keys().eObjState, eObjState);
+    if (OpensLink(sOnInteractionSendMessage)) {
+        CDebugLog::Instance().LogLevel(1,
+                                       "CAIInteractiveObject::LoadState: the saved message \"%s\" would open a "
+                                       "link; it is dropped.",
+                                       sOnInteractionSendMessage.c_str());
+        sOnInteractionSendMessage.clear();
     }
-    element.GetStringSubParameter(k.sPlaySound, sOnInteractionPlaySound);
     return true;
 }
 

@@ -99,6 +99,8 @@ protected:
     bool QueueOnPickUpStack();
 
 private:
+    // The keys entity files and saved states share.
+    void ReadKeys(const enXml& element);
     void MouseOverTest();
 };
 

@@ -65,6 +65,12 @@ std::vector<std::string>& CAISeedbed::PlantBag()
 
 CAISeedbed::CAISeedbed(const enXml& element) : CAIInteractiveObject(element)
 {
+    ReadKeys(element, &ReadSecondsAsTicks);
+    CPickUpObjectsManager::Instance().RegisterObject(this);
+}
+
+void CAISeedbed::ReadKeys(const enXml& element, tReadTicks readTicks)
+{
     const tKeys& k = Keys();
     std::string plants;
     if (element.GetStringSubParameter(k.sPlantsList, plants)) {
@@ -74,15 +80,14 @@ CAISeedbed::CAISeedbed(const enXml& element) : CAIInteractiveObject(element)
     element.GetStringSubParameter(k.sSeedMouseCursor, sSeedMouseCursor);
     element.GetStringSubParameter(k.sPickUpMouseCursor, sPickUpMouseCursor);
     element.GetStringSubParameter(k.sPlantAbility, sPlantAbility);
-    ReadSecondsAsTicks(element, k.fSeedToUnripeTime, iSeedToUnripeTicks);
-    ReadSecondsAsTicks(element, k.fUnripeToRipeTime, iUnripeToRipeTicks);
-    ReadSecondsAsTicks(element, k.fSelfBuryTime, iSelfBuryTicks);
+    readTicks(element, k.fSeedToUnripeTime, iSeedToUnripeTicks);
+    readTicks(element, k.fUnripeToRipeTime, iUnripeToRipeTicks);
+    readTicks(element, k.fSelfBuryTime, iSelfBuryTicks);
     element.GetFloatSubParameter(k.fSelfBuryDistance, fSelfBuryDistance);
     element.GetIntSubParameter(k.iMaxRandomNumBaits, iMaxRandomNumBaits);
     for (int i = 0; i < 3; ++i) {
         element.GetIntSubParameter(k.iSpadeLevelDigs[i], iSpadeLevelDigs[i]);
     }
-    CPickUpObjectsManager::Instance().RegisterObject(this);
 }
 
 CAISeedbed::CAISeedbed(CEntity& owner) : C_AI(&owner), CAIInteractiveObject(owner)
@@ -358,22 +363,7 @@ bool CAISeedbed::LoadState(const enXml& element)
 {
     const tKeys& k = Keys();
     element.GetIntSubParameter(k.eSeedbedState, eSeedbedState);
-    std::string plants;
-    if (element.GetStringSubParameter(k.sPlantsList, plants)) {
-        sPlantsList = SplitPlants(plants);
-    }
-    element.GetStringSubParameter(k.sDigMouseCursor, sDigMouseCursor);
-    element.GetStringSubParameter(k.sSeedMouseCursor, sSeedMouseCursor);
-    element.GetStringSubParameter(k.sPickUpMouseCursor, sPickUpMouseCursor);
-    element.GetStringSubParameter(k.sPlantAbility, sPlantAbility);
-    ReadSavedSeconds(element, k.fSeedToUnripeTime, iSeedToUnripeTicks);
-    ReadSavedSeconds(element, k.fUnripeToRipeTime, iUnripeToRipeTicks);
-    ReadSavedSeconds(element, k.fSelfBuryTime, iSelfBuryTicks);
-    element.GetFloatSubParameter(k.fSelfBuryDistance, fSelfBuryDistance);
-    element.GetIntSubParameter(k.iMaxRandomNumBaits, iMaxRandomNumBaits);
-    for (int i = 0; i < 3; ++i) {
-        element.GetIntSubParameter(k.iSpadeLevelDigs[i], iSpadeLevelDigs[i]);
-    }
+    ReadKeys(element, &ReadSavedSeconds);
     element.GetStringSubParameter(k.sPlant, sPlant);
     element.GetIntSubParameter(k.iTickCounter, iTickCounter);
     return CAIInteractiveObject::LoadState(element);

@@ -61,6 +61,10 @@ public:
     int32_t     iTickCounter = 0;
 
 private:
+    using tReadTicks = bool (*)(const enXml& element, const hashstring& key, int32_t& ticks);
+    // The keys entity files and saved states share; durations through
+    // `readTicks` (files and saves round them apart).
+    void ReadKeys(const enXml& element, tReadTicks readTicks);
     void ActionDone();
     void DigUpBait() const;
     std::string NextPlant() const;

@@ -25,6 +25,7 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 #include "tests/Source/GameAssets/CatalogueDocuments.h"
+#include "tests/engine/entity/PointedHitManager.h"
 #include "tests/engine/input/InputTestWorld.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
@@ -50,22 +51,6 @@ public:
         return nullptr;
     }
     using gaEntityManager::CreateEntityByName;
-};
-
-// The game's hit manager whose topmost mouse hit the test names.
-class CWorldPointedHitManager : public gaHitManager
-{
-public:
-    void PickWithMouse() override {}
-    void Point(CEntity* entity)
-    {
-        m_mouseHits.clear();
-        if (entity) {
-            tHit hit;
-            hit.pFirst = entity;
-            m_mouseHits.push_back(hit);
-        }
-    }
 };
 
 // A program folder with the catalogues the world objects use: items Apple,
@@ -111,7 +96,7 @@ protected:
         tmSingletonGD<CWorldEntityManager, enEntityManager>::Register();
         enHitManager::DestroyInstance();
         enHitManager::SetFactory([]() -> std::unique_ptr<enHitManager> {
-            return std::unique_ptr<enHitManager>(new CWorldPointedHitManager());
+            return std::unique_ptr<enHitManager>(new CPointedHitManager());
         });
         enHitManager::Instance();
         CMusicManager::Instance();
@@ -152,7 +137,7 @@ protected:
 
     static void Point(CEntity* entity)
     {
-        static_cast<CWorldPointedHitManager&>(enHitManager::Instance()).Point(entity);
+        static_cast<CPointedHitManager&>(enHitManager::Instance()).Point(entity);
     }
     // The left button as given from the next poll on.
     void Button(bool down) { m_input.Replay().MouseButton(0, down); }

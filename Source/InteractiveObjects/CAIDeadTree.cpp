@@ -114,7 +114,7 @@ void CAIDeadTree::ShowChild(const char* name) const
 void CAIDeadTree::Tick()
 {
     CAIInteractiveObject::Tick();
-    ++iTickCounter;
+    AdvanceTickCounter(iTickCounter);
     if (eTreeState != TREE_STUMP || iTickCounter < iRespawnTicks) {
         return;
     }

@@ -160,7 +160,7 @@ void CAIFallingPickUpObject::Tick()
     if (eFallState == FALL_JUMPING) {
         JumpStep();
     }
-    ++iTickCounter;
+    AdvanceTickCounter(iTickCounter);
 }
 
 void CAIFallingPickUpObject::JumpStep()
@@ -227,7 +227,7 @@ void CAISlidingPickUpObject::Tick()
     if (eSlideState == SLIDE_SLIDING) {
         SlideStep();
     }
-    ++iTickCounter;
+    AdvanceTickCounter(iTickCounter);
 }
 
 void CAISlidingPickUpObject::SlideStep()

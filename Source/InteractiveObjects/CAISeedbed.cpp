@@ -49,8 +49,9 @@ std::vector<std::string> SplitPlants(const std::string& text)
     return pieces;
 }
 
-// A draw of the program's generator scaled to 0 .. count - 1.
-int32_t Draw(int32_t count)
+// A draw of the program's generator scaled to 0 .. count - 1 (count at
+// most 2^31).
+int32_t Draw(int64_t count)
 {
     return int32_t((int64_t(CRandom::Next()) * count) / 32768);
 }
@@ -188,7 +189,7 @@ void CAISeedbed::DigUpBait() const
 {
     CBroker& broker = CBroker::Instance();
     const bool first = broker.GetBoolSubParameterRet(kFirstDigging, true);
-    int32_t    baits = Draw(std::max(iMaxRandomNumBaits, 0) + 1);
+    int32_t    baits = Draw(int64_t(std::max(iMaxRandomNumBaits, 0)) + 1);
     if (first) {
         // The first bed dug in a game always gives three, to teach fishing.
         baits = 3;
@@ -307,7 +308,7 @@ bool CAISeedbed::IsHeroFartherThan(float distance) const
 void CAISeedbed::Tick()
 {
     CAIInteractiveObject::Tick();
-    ++iTickCounter;
+    AdvanceTickCounter(iTickCounter);
     switch (eSeedbedState) {
         case BED_HOLE:
             if (iTickCounter >= iSelfBuryTicks && IsHeroFartherThan(fSelfBuryDistance)) {

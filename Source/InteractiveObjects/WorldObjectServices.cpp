@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -100,4 +101,11 @@ bool ReadSavedSeconds(const enXml& element, const hashstring& key, int32_t& tick
     }
     ticks = TruncateToInt(std::floor(double(seconds) * 60.0 + 0.5));
     return true;
+}
+
+void AdvanceTickCounter(int32_t& counter)
+{
+    if (counter < std::numeric_limits<int32_t>::max()) {
+        ++counter;
+    }
 }

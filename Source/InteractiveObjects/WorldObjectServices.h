@@ -40,3 +40,7 @@ bool ReadSecondsAsTicks(const enXml& element, const hashstring& key, int32_t& ti
 // it was given (six digits of "%g" would lose one now and then).
 void WriteSavedSeconds(enXml& element, const hashstring& key, int32_t ticks);
 bool ReadSavedSeconds(const enXml& element, const hashstring& key, int32_t& ticks);
+
+// One more tick in a state; a counter from a damaged save stops at the
+// largest value rather than overflow.
+void AdvanceTickCounter(int32_t& counter);

@@ -131,7 +131,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         enum eStep { GRANT, CHOP, LUMBER, DIG, PLANT, RIPE, APPLE, SIGN, CRATE, REPLANT, SAVE, DONE };
         int step = GRANT, stepTick = 0, playTick = -1;
         bool stumpShown = false, lumberSlid = false, lumberOnce = false, appleRefused = false, saved = false;
-        int  blockedShown = -1, blockedHidden = -1, baitAfterDig = -1;
+        int  blockedShown = -1, blockedHidden = -1, baitAfterDig = -1, applesAfter = -1;
         std::string slot1;
         CAIFallingPickUpObject* apple = nullptr;
         const auto next = [&](int tick) {
@@ -239,6 +239,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                         Click(Component<CAIFallingPickUpObject>("Falling Apple"));
                     }
                     if (t > 200 && !IsHeroBusy()) {
+                        applesAfter = Amount("Apple");
                         next(tick);
                     }
                     break;
@@ -298,6 +299,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         EXPECT_EQ(Entity("Lumber"), nullptr);
         EXPECT_EQ(baitAfterDig, 3);
         EXPECT_TRUE(appleRefused);
+        EXPECT_EQ(applesAfter, 1) << "taken once it landed";
         EXPECT_GT(blockedShown, 0);
         EXPECT_EQ(blockedHidden, 0);
         EXPECT_TRUE(saved);

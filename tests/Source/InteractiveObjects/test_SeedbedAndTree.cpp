@@ -300,3 +300,20 @@ TEST_F(DeadTreeTest, ATreeThatGoesAwayMidChopIsNeverCalledBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SeedbedTest, DamagedCountsFromASaveNeitherOverflowNorWrap)
+{
+    MakeHero(CVector2(0.0f, 0.0f));
+    CAISeedbed* bed = MakeBed("Carrot", "2147483647");
+    CBroker::Instance().SetBoolSubParameter("Game\\SeedBed\\bDoOnceHack", false);
+    bed->iTickCounter = 2147483647;
+    bed->Tick();
+    EXPECT_EQ(bed->iTickCounter, 2147483647);
+    CAISeedbed::OnActionDone(static_cast<CAIInteractiveObject*>(bed));
+    EXPECT_TRUE(bed->IsHole());
+    EXPECT_GE(Amount("Bait"), 0);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "Source/GlobalNavigation/CGlobalNavigationManager.h"
 #include "Source/Informers/MovieMode.h"
+#include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
@@ -247,12 +248,28 @@ void CAIPlayerCharacter::Tick()
     if (system && system->GetActiveAnimationName() == names.Damage && !system->IsAnimationPlaying()) {
         system->SwitchAnimation(names.Idle);
     }
+    // While an action runs the hero does not walk.
+    if (m_bPickingUp) {
+        UpdatePickUp();
+        return;
+    }
+    if ((m_bDigging && UpdateDigging()) || (m_bLumbering && UpdateChopping())) {
+        return;
+    }
     CGlobalNavigationManager::Instance().Update();
     if (m_bMovingAllowed && !movie) {
         HandleGroundClick();
         UpdateFishingCursor();
     } else {
         m_bMovingStarted = false;
+    }
+    // Idle, the hero collects the pick-up stack in click order; an object he
+    // cannot reach leaves the stack.
+    if (!m_bPickingUp && !m_onReached && !m_bDigging) {
+        CPickUpObjectsManager& pickUps = CPickUpObjectsManager::Instance();
+        if (CAIInteractiveObject* top = pickUps.GetStackTop(); top && !top->WalkHeroToObject(false)) {
+            pickUps.RemoveFromStack(top);
+        }
     }
     DecideRunning(movie);
     Move(movie);

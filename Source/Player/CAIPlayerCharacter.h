@@ -91,6 +91,28 @@ public:
     // False for any other event.
     bool OnAnimationEvent(const hashstring& eventID, int32_t step, const hashstring& ownerName) override;
 
+    // ---- actions (Source/Player/PlayerActionsStandIn.cpp) ----
+    // The two-part pick-up: the callback runs with its context between the
+    // parts. Cancels the pending walk; true when it started.
+    bool StartPickUp(PlayerActionCallback callback, void* context);
+    // `strokes` dig strokes at `target` (compared only), then the callback.
+    // Refused, with "pop_noenertodig", when the energy is too low.
+    bool StartDigging(void* target, int32_t strokes, PlayerActionCallback callback, void* context);
+    // Strokes that take `damage` from the tree's hit points each; the
+    // callback once they are below 1. Refused, with "pop_noenertochop", when
+    // the energy is too low.
+    bool StartChopping(CEntity* target, int32_t damage, PlayerActionCallback callback, void* context);
+    void UpdatePickUp();
+    // True while the action goes on this tick.
+    bool UpdateDigging();
+    bool UpdateChopping();
+    bool IsPickingUp() const { return m_bPickingUp; }
+    bool IsDigging() const { return m_bDigging; }
+    bool IsLumbering() const { return m_bLumbering; }
+    // An object going away: a walk to it, and a pick-up, digging or chopping
+    // whose context it is, end without calling back into it.
+    friend void CancelPlayerWalkToObject(const void* object);
+
     // Kills the pick-ups dropped at the last death; the hero does not die
     // yet, so there are none.
     void ClearPlayerDroppedItems() {}

@@ -1,6 +1,6 @@
 #pragma once
 
-// The hero forgets a walk whose callback context is `object`, which is going
-// away: the trip through portals, and his own walk to the object (he stops).
-// The hero's actions that hold an object join it with their work.
+// The hero forgets `object`, which is going away: a trip through portals or
+// a walk whose callbacks' context it is, and a pick-up, digging or chopping
+// done for it, all without calling back into it.
 void CancelPlayerWalkToObject(const void* object);

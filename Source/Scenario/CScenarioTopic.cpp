@@ -299,3 +299,8 @@ bool CScenarioTopic::MoveObject(const std::string& id, const std::string& tagID)
     log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- object does not exist.", id.c_str());
     return false;
 }
+
+void CScenarioTopic::OnInteractionWithNPC(const hashstring& name)
+{
+    CDebugLog::Instance().LogLevel(2, "CScenarioTopic: interaction with \"%s\".", name.c_str());
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/MathTypes.h"
+#include "engine/xml/hashstring.h"
 
 class enXml;
 
@@ -49,6 +50,9 @@ public:
     void StartTopic();
     // Once per tick of play; the stand-in has no story to advance.
     void Update() {}
+    // The hero has reached an inhabitant or object of that name; with no
+    // story to advance it is only logged.
+    void OnInteractionWithNPC(const hashstring& name);
     bool IsStarted() const { return m_bStarted; }
 
     // Forgets the topic and its zones, characters and tags; the global ones

@@ -261,6 +261,13 @@ std::vector<tObject> Objects()
     // beach; each puts the hero at the other's landing (tags of Topic1).
     objects.push_back({"IslandFerry", CellCentre(31, 21)});
     objects.push_back({"ShoreFerry", CellCentre(34, 23)});
+    // World objects round the hero's start (map cell 20, 20): a dead tree, a
+    // seedbed, an apple, a signpost and a crate that blocks the ground.
+    objects.push_back({"Dead Tree", CellCentre(22, 20)});
+    objects.push_back({"Seedbed (DragNDrop Target)", CellCentre(19, 22)});
+    objects.push_back({"Apple", CellCentre(21, 22)});
+    objects.push_back({"Demo Signpost", CellCentre(18, 21)});
+    objects.push_back({"Blocking Crate", CellCentre(20, 22)});
     return objects;
 }
 

@@ -8,6 +8,7 @@
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Triggers/CTriggersManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
@@ -87,6 +88,8 @@ void ConnectEngineServices()
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
     hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
     hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
+    hooks.Triggers         = &RegisterTriggersScriptFunctions;
+    hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

@@ -4,6 +4,7 @@
 
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
+#include "Source/Triggers/CTriggersManager.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/files/Paths.h"
@@ -84,7 +85,10 @@ const CScenarioTopic::tObject* FindObject(const std::vector<CScenarioTopic::tObj
 
 }  // namespace
 
-CScenarioTopic::CScenarioTopic() : m_zones(std::make_unique<enXml>(hashstring("Zones"))) {}
+CScenarioTopic::CScenarioTopic()
+    : m_zones(std::make_unique<enXml>(hashstring("Zones"))), m_triggers(std::make_unique<enXml>(hashstring("Triggers")))
+{
+}
 CScenarioTopic::~CScenarioTopic() = default;
 
 CScenarioTopic& CScenarioTopic::Instance()
@@ -119,6 +123,15 @@ void CScenarioTopic::ReadSections(const enXml& document, bool globalByDefault)
                 copy->SetBoolSubParameter("bGlobal", true);
             }
             m_zones->AddChild(copy.release());
+        }
+    }
+    if (const enXml* triggers = document.FindChild("Triggers")) {
+        for (const enXml* child = triggers->GetFirstChild(); child; child = child->GetNext()) {
+            std::unique_ptr<enXml> copy = child->Clone();
+            if (globalByDefault) {
+                copy->SetBoolAttribute("bGlobal", true);
+            }
+            m_triggers->AddChild(copy.release());
         }
     }
 }
@@ -160,6 +173,7 @@ void CScenarioTopic::StartTopic()
         }
     }
     CZonesManager::Instance().InitAllZones(*m_zones, false, m_bGlobalsLoaded);
+    CTriggersManager::Instance().LoadTriggers(*m_triggers, m_bGlobalsLoaded);
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
@@ -170,9 +184,13 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
     CZonesManager& zones = CZonesManager::Instance();
     zones.ClearZones(clearGlobals);
     zones.ActivateAllZones();
+    CTriggersManager& triggers = CTriggersManager::Instance();
+    triggers.ClearTriggers(clearGlobals);
+    triggers.ActivateAllTriggers();
     DropObjects(m_characters, clearGlobals);
     DropObjects(m_tags, clearGlobals);
     m_zones->DeleteChildren();
+    m_triggers->DeleteChildren();
     m_bStarted = false;
     if (clearGlobals) {
         m_sGlobalsFile.clear();
@@ -183,14 +201,30 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
 bool CScenarioTopic::SaveState(enXml& element) const
 {
     element.SetIntSubParameter("iTopic", m_iTopic);
-    return CZonesManager::Instance().Save(*element.AddChild("Zones"));
+    return CZonesManager::Instance().Save(*element.AddChild("Zones")) &&
+           CTriggersManager::Instance().Save(*element.AddChild("Triggers"));
 }
 
 bool CScenarioTopic::LoadState(const enXml& element)
 {
     element.GetIntSubParameter("iTopic", m_iTopic);
     const enXml* zones = element.FindChild("Zones");
-    return !zones || CZonesManager::Instance().Load(*zones);
+    const enXml* triggers = element.FindChild("Triggers");
+    const bool   zonesLoaded = !zones || CZonesManager::Instance().Load(*zones);
+    return (!triggers || CTriggersManager::Instance().Load(*triggers)) && zonesLoaded;
+}
+
+bool CScenarioTopic::MoveObject(const std::string& objectName, const std::string& tagName)
+{
+    CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance();
+    const tObject*      tag = FindTag(tagName);
+    if (objectName != "Hero" || !player || !tag) {
+        CDebugLog::Instance().LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- object does not exist.",
+                                       objectName.c_str());
+        return false;
+    }
+    player->SetPosition(CVector2(tag->p3Origin.x, tag->p3Origin.y));
+    return true;
 }
 
 const CScenarioTopic::tObject* CScenarioTopic::FindTag(const std::string& name) const

@@ -11,8 +11,9 @@ class enXml;
 // Stand-in for the scenario topic, reduced to what the game flow asks of it
 // while no story runs: the topic's map, its hero start, tags and zones (from
 // "Scenario\Topic%i.xml" and the globals file it names), starting it, the
-// topic number, clearing it (with its zones) and its saved state (the number
-// and the zones). The story work replaces this file.
+// topic number, clearing it (with its zones and triggers), its saved state
+// (the number, the zones and the triggers) and moving the hero to a tag. The
+// story work replaces this file.
 class CScenarioTopic
 {
 public:
@@ -59,6 +60,10 @@ public:
     // Reads back what SaveState wrote; false when the zones fail to load.
     bool LoadState(const enXml& element);
 
+    // Places the hero ("Hero", the only object the stand-in moves) at the
+    // tag's position; false, logged, when the hero or the tag is missing.
+    bool MoveObject(const std::string& objectName, const std::string& tagName);
+
     // The first tag or character of that name, or null.
     const tObject* FindTag(const std::string& name) const;
     const tObject* FindCharacter(const std::string& name) const;
@@ -72,6 +77,7 @@ private:
     std::vector<tObject> m_characters;
     std::vector<tObject> m_tags;
     std::unique_ptr<enXml> m_zones;        // globals' children first, then the topic's
+    std::unique_ptr<enXml> m_triggers;     // the same order
 
     void ReadSections(const enXml& document, bool globalByDefault);
 };

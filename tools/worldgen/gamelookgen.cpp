@@ -109,6 +109,7 @@ int main(int argc, char** argv)
     ok = Write(out + "GameCrate.tga", 64, 64, CrateTexel) && ok;
     ok = Write(out + "GameMark.tga", 64, 64, MarkTexel) && ok;
     ok = Write(out + "GameShade.tga", 8, 8, [](int, int) { return Argb(1, 0.02f, 0.03f, 0.06f); }) && ok;
+    ok = Write(out + "GameRed.tga", 8, 8, [](int, int) { return Argb(1, 0.85f, 0.05f, 0.05f); }) && ok;
     if (!ok) {
         std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);
         return 1;

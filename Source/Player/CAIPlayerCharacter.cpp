@@ -285,7 +285,7 @@ void CAIPlayerCharacter::Tick()
 bool CAIPlayerCharacter::TickActions()
 {
     if (UpdateFallAndDeath()) {
-        StopForPosture();
+        CancelWalk();
         Level().ClearTemporaryBlock();
         return true;
     }

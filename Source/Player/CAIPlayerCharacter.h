@@ -218,9 +218,11 @@ private:
     bool TickForcedAnimation();
     bool TickActions();
     void TickPickUpStack();
-    // Ends whatever the hero is doing for a fall: pending walk, route,
-    // actions.
-    void StopForPosture();
+    // The start shared by the bow shot and the trap throw.
+    bool StartShot(CEntity* target, bool throwMode);
+    // The start shared by digging and chopping: the animation system, or
+    // null without one or when too tired (the text shown above the hero).
+    CAICharacterAnimationSystem* BeginWork(const char* tooTiredKey);
     // Every action ended, its callbacks forgotten (falls, loads).
     void ClearActionState();
     void ReleaseDigSound();

@@ -145,15 +145,24 @@ void CAIPlayerCharacter::CancelPickUp()
 
 // ---- digging ----
 
-bool CAIPlayerCharacter::StartDigging(void* target, int32_t strokes, PlayerActionCallback callback, void* context)
+CAICharacterAnimationSystem* CAIPlayerCharacter::BeginWork(const char* tooTiredKey)
 {
     CancelPendingWalk(true);
     CAICharacterAnimationSystem* const system = GetAnimationSystem();
     if (!system) {
-        return false;
+        return nullptr;
     }
     if (GetPlayerEnergy() < m_fRunModeOffEnergyThreshold) {
-        ShowTextAbovePlayer("pop_noenertodig");
+        ShowTextAbovePlayer(tooTiredKey);
+        return nullptr;
+    }
+    return system;
+}
+
+bool CAIPlayerCharacter::StartDigging(void* target, int32_t strokes, PlayerActionCallback callback, void* context)
+{
+    CAICharacterAnimationSystem* const system = BeginWork("pop_noenertodig");
+    if (!system) {
         return false;
     }
     m_iDigStrokes = strokes;
@@ -232,13 +241,8 @@ void CAIPlayerCharacter::ReleaseDigSound()
 bool CAIPlayerCharacter::StartChopping(CEntity* target, int32_t damagePerStroke, PlayerActionCallback callback,
                                        void* context)
 {
-    CancelPendingWalk(true);
-    CAICharacterAnimationSystem* const system = GetAnimationSystem();
+    CAICharacterAnimationSystem* const system = BeginWork("pop_noenertochop");
     if (!system) {
-        return false;
-    }
-    if (GetPlayerEnergy() < m_fRunModeOffEnergyThreshold) {
-        ShowTextAbovePlayer("pop_noenertochop");
         return false;
     }
     m_iChopDamage = damagePerStroke;
@@ -305,21 +309,15 @@ void CAIPlayerCharacter::StopChopping()
 
 bool CAIPlayerCharacter::StartBowAttack(CEntity* target)
 {
-    CancelPendingWalk(true);
-    CAICharacterAnimationSystem* const system = GetAnimationSystem();
-    if (!system) {
-        return false;
-    }
-    m_pShootTarget = target;
-    m_bShooting = true;
-    m_bThrowMode = false;
-    system->SetDirection(m_eDirection);
-    system->SwitchAnimation(Names().BowAttack);
-    CookingOff();
-    return true;
+    return StartShot(target, false);
 }
 
 bool CAIPlayerCharacter::StartThrow(CEntity* target)
+{
+    return StartShot(target, true);
+}
+
+bool CAIPlayerCharacter::StartShot(CEntity* target, bool throwMode)
 {
     CancelPendingWalk(true);
     CAICharacterAnimationSystem* const system = GetAnimationSystem();
@@ -328,13 +326,13 @@ bool CAIPlayerCharacter::StartThrow(CEntity* target)
     }
     m_pShootTarget = target;
     m_bShooting = true;
-    m_bThrowMode = true;
-    if (target) {
+    m_bThrowMode = throwMode;
+    if (throwMode && target) {
         const CMatrix& m = target->GetMatrix();
         m_p2ShootTarget = CVector2(m.m[3][0], m.m[3][1]);
     }
     system->SetDirection(m_eDirection);
-    system->SwitchAnimation(Names().Throw);
+    system->SwitchAnimation(throwMode ? Names().Throw : Names().BowAttack);
     CookingOff();
     return true;
 }
@@ -413,12 +411,7 @@ bool CAIPlayerCharacter::HandleSmartPickUp()
     if (PlayerButtonPressed(1)) {
         pickUps.ClearStack();
         CancelPickUp();
-        CancelPendingWalk(true);
-        DropRoute();
-        m_p2Destination = m_p2Origin;
-        CookingOff();
-        ForgetPendingWalk();
-        CGlobalNavigationManager::Instance().ResetPath();
+        CancelWalk();
         StopDigging();
         return false;
     }

@@ -9,7 +9,6 @@
 #include <luabind/luabind.hpp>
 
 #include "Source/GameLogic/CAIGameLogic.h"
-#include "Source/GlobalNavigation/CGlobalNavigationManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
@@ -133,7 +132,7 @@ bool CAIPlayerCharacter::TakeDamage(float amount, bool show, bool flash)
             m_sAfterDeathMessage += "\n" + Translate("pop_lostit");
         }
         CancelFishing();
-        StopForPosture();
+        CancelWalk();
         ClearActionState();
         system->SwitchAnimation(names.Sit);
         system->ApplyAnimationFrame();
@@ -160,16 +159,6 @@ bool CAIPlayerCharacter::TakeDamage(float amount, bool show, bool flash)
     return newEnergy <= kEpsilon;
 }
 
-void CAIPlayerCharacter::StopForPosture()
-{
-    CancelPendingWalk(true);
-    DropRoute();
-    m_p2Destination = m_p2Origin;
-    ForgetPendingWalk();
-    CookingOff();
-    CGlobalNavigationManager::Instance().ResetPath();
-}
-
 void CAIPlayerCharacter::ClearActionState()
 {
     CancelShooting();
@@ -193,7 +182,7 @@ bool CAIPlayerCharacter::UpdateFallAndDeath()
         if (energy > kEpsilon) {
             return false;
         }
-        StopForPosture();
+        CancelWalk();
         if (CInventoryManager::Instance().HaveSomethingToEat()) {
             ShowFlyingTextAbovePlayer(Translate("pop_noenertomove"), 0xFFFFFFFFu);
             m_bSittingDown = true;
@@ -439,13 +428,7 @@ void ForcedlyStopPlayer()
 
 void CAIPlayerCharacter::ForcedlyStop()
 {
-    CancelPendingWalk(false);
-    CGlobalNavigationManager::Instance().ResetPath();
-    DropRoute();
-    m_p2Destination = m_p2Origin;
-    CookingOff();
-    ForgetPendingWalk();
-    CGlobalNavigationManager::Instance().ResetPath();
+    CancelWalk();
     CancelPickUp();
     CancelShooting();
     CPickUpObjectsManager::Instance().ClearStack();
@@ -454,12 +437,7 @@ void CAIPlayerCharacter::ForcedlyStop()
 void CAIPlayerCharacter::CancelWalkToObject(const void* object)
 {
     if (m_onReached && m_pContext == object) {
-        CancelPendingWalk(true);
-        DropRoute();
-        m_p2Destination = m_p2Origin;
-        CookingOff();
-        ForgetPendingWalk();
-        CGlobalNavigationManager::Instance().ResetPath();
+        CancelWalk();
     }
     if (m_bPickingUp && m_onPickedUp && m_pPickUpContext == object) {
         CancelPickUp();

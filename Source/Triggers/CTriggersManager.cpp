@@ -82,20 +82,25 @@ bool CTriggersManager::Load(const enXml& element)
 
 bool CTriggersManager::ActivateTrigger(const char* name)
 {
-    if (!SetTriggerActive(hashstring(name ? name : ""), true)) {
-        CDebugLog::Instance().LogLevel(1, "CTriggersManager::ActivateTrigger: Failed to activate trigger \"%s\".",
-                                       name ? name : "");
-        return false;
-    }
-    return true;
+    return SwitchByScript(name, true);
 }
 
 bool CTriggersManager::DeactivateTrigger(const char* name)
 {
-    if (!SetTriggerActive(hashstring(name ? name : ""), false)) {
-        CDebugLog::Instance().LogLevel(1, "CTriggersManager::DeactivateTrigger: Failed to deactivate trigger \"%s\".",
-                                       name ? name : "");
-        return false;
+    return SwitchByScript(name, false);
+}
+
+bool CTriggersManager::SwitchByScript(const char* name, bool active)
+{
+    const char* const text = name ? name : "";
+    if (SetTriggerActive(hashstring(text), active)) {
+        return true;
     }
-    return true;
+    if (active) {
+        CDebugLog::Instance().LogLevel(1, "CTriggersManager::ActivateTrigger: Failed to activate trigger \"%s\".", text);
+    } else {
+        CDebugLog::Instance().LogLevel(1, "CTriggersManager::DeactivateTrigger: Failed to deactivate trigger \"%s\".",
+                                       text);
+    }
+    return false;
 }

@@ -37,6 +37,8 @@ public:
     const std::list<CTrigger>& GetTriggers() const { return m_triggers; }
 
 private:
+    bool SwitchByScript(const char* name, bool active);
+
     std::list<CTrigger> m_triggers;   // creation order
 };
 

@@ -213,16 +213,7 @@ void CAnimalsZone::Update()
         return;
     }
     if (!RectMeetsView(farRect)) {
-        for (tAnimal& animal : animals) {
-            if (animal.iCreatedEntityID == -1) {
-                continue;
-            }
-            if (CEntity* entity = gaEntityManager::Instance().GetHitableEntityByID(animal.iCreatedEntityID)) {
-                CAIAnimalPhysics::ReturnToPool(entity, false, true);
-            }
-            animal.iCreatedEntityID = -1;
-        }
-        bFilled = false;
+        ClearSpawned();
     }
 }
 

@@ -43,12 +43,6 @@ tZoneRect Widen(const tZoneRect& rect, float by)
     return rect.IsEmpty() ? tZoneRect() : tZoneRect{rect.minX - by, rect.minY - by, rect.maxX + by, rect.maxY + by};
 }
 
-int32_t PeriodTicks(float seconds)
-{
-    const float ticks = seconds * 60.0f;
-    return ticks >= -2147483648.0f && ticks < 2147483648.0f ? int32_t(ticks) : 0;
-}
-
 }  // namespace
 
 // ---- what both populating zones share ----
@@ -70,6 +64,12 @@ std::vector<CollisionCell> CSpawningZone::CollectCandidates() const
         }
     }
     return cells;
+}
+
+int32_t CSpawningZone::PeriodTicks(float seconds)
+{
+    const float ticks = seconds * 60.0f;
+    return ticks >= -2147483648.0f && ticks < 2147483648.0f ? int32_t(ticks) : 0;
 }
 
 size_t CSpawningZone::ChooseCandidate(size_t count)

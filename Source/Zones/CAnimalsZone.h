@@ -21,6 +21,8 @@ protected:
     // The zone's cells whose whole collision byte is 0, 2 or 4 as the flags
     // allow (no flag bit set), row by row; cells off the grid are left out.
     std::vector<CollisionCell> CollectCandidates() const;
+    // Seconds of data as ticks, truncated; 0 for a value out of range.
+    static int32_t PeriodTicks(float seconds);
     // (r * n) / 32768 for one draw r of the program's generator; n > 0.
     static size_t ChooseCandidate(size_t count);
     // At the cell's centre, depth from y, under the "Dynamic" layer.

@@ -26,12 +26,6 @@ const tKeys& Keys()
     return s_keys;
 }
 
-int32_t PeriodTicks(float seconds)
-{
-    const float ticks = seconds * 60.0f;
-    return ticks >= -2147483648.0f && ticks < 2147483648.0f ? int32_t(ticks) : 0;
-}
-
 // The pick-up bit of the cell under an entity standing on the level; nothing
 // off the grid.
 void SetPickUpBitUnder(const CEntity& entity, bool set)

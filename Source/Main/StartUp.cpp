@@ -9,6 +9,7 @@
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Triggers/CTriggersManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
@@ -91,6 +92,8 @@ void ConnectEngineServices()
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
     hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
     hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
+    hooks.Triggers         = &RegisterTriggersScriptFunctions;
+    hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

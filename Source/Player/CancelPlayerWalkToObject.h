@@ -1,6 +1,6 @@
 #pragma once
 
-// The hero forgets `object`, which is going away: a trip through portals or
-// a walk whose callbacks' context it is, and a pick-up, digging or chopping
-// done for it, all without calling back into it.
+// The hero forgets everything that waits on `object`, which is going away:
+// a trip through portals ending at it, a walk to it, a pick-up of it, and
+// digging or chopping at it.
 void CancelPlayerWalkToObject(const void* object);

@@ -6,6 +6,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/LightSources/CLightSourcesManager.h"
+#include "Source/Triggers/CTriggersManager.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/files/Paths.h"
@@ -88,7 +89,7 @@ const CScenarioTopic::tObject* FindObject(const std::vector<CScenarioTopic::tObj
 }  // namespace
 
 CScenarioTopic::CScenarioTopic()
-    : m_zones(std::make_unique<enXml>(hashstring("Zones"))), m_lights(std::make_unique<enXml>(hashstring("LightSources")))
+    : m_zones(std::make_unique<enXml>(hashstring("Zones"))), m_lights(std::make_unique<enXml>(hashstring("LightSources"))), m_triggers(std::make_unique<enXml>(hashstring("Triggers")))
 {
 }
 CScenarioTopic::~CScenarioTopic() = default;
@@ -130,6 +131,7 @@ void CScenarioTopic::ReadSections(const enXml& document, bool globalByDefault)
     };
     append(document.FindChild("Zones"), *m_zones, &enXml::SetBoolSubParameter);
     append(document.FindChild("LightSources"), *m_lights, &enXml::SetBoolAttribute);
+    append(document.FindChild("Triggers"), *m_triggers, &enXml::SetBoolAttribute);
 }
 
 bool CScenarioTopic::LoadTopic(int32_t topic, bool force)
@@ -170,6 +172,7 @@ void CScenarioTopic::StartTopic()
     }
     CZonesManager::Instance().InitAllZones(*m_zones, false, m_bGlobalsLoaded);
     CLightSourcesManager::Instance().CreateFromTopicXml(m_lights.get(), m_bGlobalsLoaded);
+    CTriggersManager::Instance().LoadTriggers(*m_triggers, m_bGlobalsLoaded);
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
@@ -183,10 +186,14 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
     CLightSourcesManager& lights = CLightSourcesManager::Instance();
     lights.Clear(clearGlobals, true);
     lights.ActivateAll(true);
+    CTriggersManager& triggers = CTriggersManager::Instance();
+    triggers.ClearTriggers(clearGlobals);
+    triggers.ActivateAllTriggers();
     DropObjects(m_characters, clearGlobals);
     DropObjects(m_tags, clearGlobals);
     m_zones->DeleteChildren();
     m_lights->DeleteChildren();
+    m_triggers->DeleteChildren();
     m_bStarted = false;
     if (clearGlobals) {
         m_sGlobalsFile.clear();
@@ -198,7 +205,8 @@ bool CScenarioTopic::SaveState(enXml& element) const
 {
     element.SetIntSubParameter("iTopic", m_iTopic);
     return CZonesManager::Instance().Save(*element.AddChild("Zones")) &&
-           CLightSourcesManager::Instance().Save(*element.AddChild("LightSources"));
+           CLightSourcesManager::Instance().Save(*element.AddChild("LightSources")) &&
+           CTriggersManager::Instance().Save(*element.AddChild("Triggers"));
 }
 
 bool CScenarioTopic::LoadState(const enXml& element)
@@ -208,7 +216,9 @@ bool CScenarioTopic::LoadState(const enXml& element)
     const bool   zonesLoaded = !zones || CZonesManager::Instance().Load(*zones);
     const enXml* lights = element.FindChild("LightSources");
     const bool   lightsLoaded = !lights || CLightSourcesManager::Instance().Load(*lights);
-    return zonesLoaded && lightsLoaded;
+    const enXml* triggers = element.FindChild("Triggers");
+    const bool   triggersLoaded = !triggers || CTriggersManager::Instance().Load(*triggers);
+    return zonesLoaded && lightsLoaded && triggersLoaded;
 }
 
 const CScenarioTopic::tObject* CScenarioTopic::FindTag(const std::string& name) const

@@ -10,11 +10,11 @@
 class enXml;
 
 // Stand-in for the scenario topic, reduced to what the game flow asks of it
-// while no story runs: the topic's map, its hero start, tags, zones and light
-// sources (from "Scenario\Topic%i.xml" and the globals file it names),
-// starting it, the topic number, clearing it (with its zones and lights) and
-// its saved state (the number, the zones and the lights). The story work
-// replaces this file.
+// while no story runs: the topic's map, its hero start, tags, zones, light
+// sources and triggers (from "Scenario\Topic%i.xml" and the globals file it
+// names), starting it, the topic number, clearing it (with its zones, lights
+// and triggers), its saved state (the number, the zones, the lights and the
+// triggers) and moving the hero to a tag. The story work replaces this file.
 class CScenarioTopic
 {
 public:
@@ -91,6 +91,7 @@ private:
     std::vector<tObject> m_tags;
     std::unique_ptr<enXml> m_zones;        // globals' children first, then the topic's
     std::unique_ptr<enXml> m_lights;       // "LightSources", merged the same way
+    std::unique_ptr<enXml> m_triggers;     // "Triggers", merged the same way
 
     void ReadSections(const enXml& document, bool globalByDefault);
 };

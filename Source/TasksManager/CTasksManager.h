@@ -2,9 +2,9 @@
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/hashstring.h"
 
-// Stand-in for the tasks the inhabitants give, reduced to the contact report
-// the world objects make when the hero reaches them. The progression work
-// replaces this file.
+// Stand-in for the tasks the land's inhabitants give, reduced to what the
+// world objects and the triggers tell them: no task exists yet, so none
+// listens. The progression work replaces this file.
 class CTasksManager
 {
 public:
@@ -19,4 +19,8 @@ public:
     {
         CDebugLog::Instance().LogLevel(2, "CTasksManager: contact with \"%s\".", name.c_str());
     }
+
+    // Completes the open "Interract With Trigger" tasks of that trigger; true
+    // when one was listening.
+    bool OnTriggerActivated(const hashstring& /*triggerID*/) { return false; }
 };

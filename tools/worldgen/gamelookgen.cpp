@@ -159,6 +159,7 @@ int main(int argc, char** argv)
     ok = Write(out + "GameShade.tga", 8, 8, [](int, int) { return Argb(1, 0.02f, 0.03f, 0.06f); }) && ok;
     ok = Write(out + "GameWhite.tga", 8, 8, [](int, int) { return Argb(1, 1, 1, 1); }) && ok;
     ok = WriteWindowMask(out + "LightWindow.dds") && ok;
+    ok = Write(out + "GameRed.tga", 8, 8, [](int, int) { return Argb(1, 0.85f, 0.05f, 0.05f); }) && ok;
     if (!ok) {
         std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);
         return 1;

@@ -135,7 +135,9 @@ void CAIPlayerCharacter::UpdateGhostForest(bool movie)
         }
     }
 
-    if (inside && !movie && !magic) {
+    // A hero already going down is not drained: a drain during the fall
+    // from sitting would start his fall again, and he would never die.
+    if (inside && !movie && !magic && !IsFallingOrDead()) {
         TakeDamage(m_fGhostForestEnergyConsumption, false, false);
         if (--s_iRedFlashCountdown < 0) {
             s_iRedFlashCountdown = GetPlayerEnergy() < m_fRunModeOffEnergyThreshold ? m_iGhostForestRedScreenTimeWalk

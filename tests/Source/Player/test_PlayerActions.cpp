@@ -80,6 +80,9 @@ protected:
         CDebugLog::Instance().SetDebugInfoLevel(5);
         uint8_t* map = m_level.EditCollisionMap();
         std::fill(map, map + kCollisionCellCount, uint8_t(0));
+        // A meadow everywhere: cells of no location count as the ghost
+        // forest, whose drain would take part in every test.
+        std::fill(m_level.GetLocationsGrid(), m_level.GetLocationsGrid() + kMapCellCount, uint8_t(1));
         ClearBroker();
         CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 8);
         CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 20);
@@ -112,6 +115,7 @@ protected:
     void TearDown() override
     {
         m_hero.reset();
+        std::fill(m_level.GetLocationsGrid(), m_level.GetLocationsGrid() + kMapCellCount, uint8_t(0));
         gaEntityManager::Instance().DeleteAllEntities();
         CPickUpObjectsManager::Instance().ClearStack();
         CSAP_FadeScreen::KillFadeEntity();

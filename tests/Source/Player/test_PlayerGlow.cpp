@@ -10,9 +10,11 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/LightSources/CLightSourcesManager.h"
+#include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "tests/Source/Player/AnimationParts.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/sound/SoundTestWorld.h"
 
@@ -53,6 +55,14 @@ protected:
         m_light = new CAILightSource(enXml(hashstring("AI")));
         glow->SetLifeTimeAI(m_light);
         m_hero->AddChild(glow.release());
+        // The hero takes damage (the ghost forest's drain) only with his
+        // animations.
+        m_hero->AddChild(MakeAnimationEntity("Idle", 4, 2));
+        enXml system(hashstring("AI"));
+        system.SetStringSubParameter("sAnimations", "Idle");
+        system.SetStringSubParameter("sInitialAnimation", "Idle");
+        auto* animations = new CAICharacterAnimationSystem(system);
+        m_hero->SetLifeTimeAI(animations);
 
         enXml element(hashstring("AI"));
         element.SetFloatSubParameter("fGlowAccumulationSpeed", 60.0f);    // 1 a tick
@@ -75,6 +85,7 @@ protected:
         m_player->SetOwner(m_hero.get());
         m_hero->AppendSuffixAI(m_player);
         m_player->SetGroundPosition(CLevel::CollisionCellToWorld(CollisionCell{480, 480}));
+        animations->ResolveAnimations();
     }
     void TearDown() override
     {

@@ -9,16 +9,7 @@
 
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "engine/log/CDebugLog.h"
-
-namespace
-{
-// The one handle made at registration, so every call gives the same object.
-int ReturnInstance(lua_State* state)
-{
-    lua_pushvalue(state, lua_upvalueindex(1));
-    return 1;
-}
-}  // namespace
+#include "engine/script/ScriptApiHooks.h"
 
 void RegisterInventoryManagerScriptFunctions(lua_State* state)
 {
@@ -47,8 +38,7 @@ void RegisterInventoryManagerScriptFunctions(lua_State* state)
                 .def("HaveSomethingToEat", &C::HaveSomethingToEat)
         ];
         object(state, &C::Instance()).push(state);
-        lua_pushcclosure(state, ReturnInstance, 1);
-        lua_setglobal(state, "InventoryManagerInstance");
+        SetInstanceGlobal(state, "InventoryManagerInstance");
     } catch (const std::exception& e) {
         CDebugLog::Instance().LogLevel(0, "Error! Failed to register the inventory's script functions: %s", e.what());
     }

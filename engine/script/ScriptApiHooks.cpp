@@ -1,5 +1,7 @@
 #include "engine/script/ScriptApiHooks.h"
 
+#include <lua.hpp>
+
 namespace {
 
 void Run(tScriptApiRegistration hook, lua_State* state)
@@ -41,4 +43,19 @@ void RegisterStateMachineScriptApis(lua_State* state)
     Run(hooks.EntityController, state);
     Run(hooks.Music, state);
     Run(hooks.Frontend, state);
+}
+
+namespace
+{
+int ReturnUpvalue(lua_State* state)
+{
+    lua_pushvalue(state, lua_upvalueindex(1));
+    return 1;
+}
+}  // namespace
+
+void SetInstanceGlobal(lua_State* state, const char* name)
+{
+    lua_pushcclosure(state, ReturnUpvalue, 1);
+    lua_setglobal(state, name);
 }

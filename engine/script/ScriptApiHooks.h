@@ -42,3 +42,8 @@ void RegisterGameScriptApis(lua_State* state);
 // A state machine's state: entity controller, music, frontend. The state
 // machine registers its own state class after these.
 void RegisterStateMachineScriptApis(lua_State* state);
+
+// Pops the value on top of the stack (a subsystem's instance, pushed once at
+// registration) into a global function `name` that returns it, so every call
+// gives scripts the same object.
+void SetInstanceGlobal(lua_State* state, const char* name);

@@ -27,6 +27,7 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "engine/components/CAIAlphaComponents.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
@@ -87,6 +88,7 @@ void ConnectEngineServices()
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
     hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
     hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
+    hooks.Scenario         = &CScenarioTopic::RegisterScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

@@ -425,20 +425,29 @@ void CScenarioPlayer::OnInteractionWithNPC(const std::string& npc)
     }
 }
 
-bool CScenarioPlayer::SwitchNodeStateToWaiting(int32_t nodeID)
+bool CScenarioPlayer::IsQueued(int32_t nodeID, const char* operation) const
 {
-    CDebugLog& log = CDebugLog::Instance();
-    for (const tNodeRecord* record : m_pending) {
-        if (record->node->iID == nodeID) {
-            log.LogLevel(0, "Trying to Switch Node State To Waiting while it is currently Pending! (iID=%i)", nodeID);
-            return false;
+    const struct
+    {
+        const std::vector<tNodeRecord*>& list;
+        const char*                      state;
+    } lists[] = {{m_pending, "Pending"}, {m_working, "Working"}};
+    for (const auto& entry : lists) {
+        for (const tNodeRecord* record : entry.list) {
+            if (record->node->iID == nodeID) {
+                CDebugLog::Instance().LogLevel(0, "Trying to %s while it is currently %s! (iID=%i)", operation,
+                                               entry.state, nodeID);
+                return true;
+            }
         }
     }
-    for (const tNodeRecord* record : m_working) {
-        if (record->node->iID == nodeID) {
-            log.LogLevel(0, "Trying to Switch Node State To Waiting while it is currently Working! (iID=%i)", nodeID);
-            return false;
-        }
+    return false;
+}
+
+bool CScenarioPlayer::SwitchNodeStateToWaiting(int32_t nodeID)
+{
+    if (IsQueued(nodeID, "Switch Node State To Waiting")) {
+        return false;
     }
     tNodeRecord* record = FindRecordByID(nodeID);
     if (!record) {
@@ -453,25 +462,15 @@ bool CScenarioPlayer::SwitchNodeStateToWaiting(int32_t nodeID)
 
 bool CScenarioPlayer::ForcedlyStartNode(int32_t nodeID)
 {
-    CDebugLog& log = CDebugLog::Instance();
-    for (const tNodeRecord* record : m_pending) {
-        if (record->node->iID == nodeID) {
-            log.LogLevel(0, "Trying to Forcedly Start Node while it is currently Pending! (iID=%i)", nodeID);
-            return false;
-        }
-    }
-    for (const tNodeRecord* record : m_working) {
-        if (record->node->iID == nodeID) {
-            log.LogLevel(0, "Trying to Forcedly Start Node while it is currently Working! (iID=%i)", nodeID);
-            return false;
-        }
+    if (IsQueued(nodeID, "Forcedly Start Node")) {
+        return false;
     }
     tNodeRecord* record = FindRecordByID(nodeID);
     if (!record) {
         return false;
     }
     m_pending.push_back(record);
-    log.LogLevel(1, "CScenarioPlayer: Pending node (id=%i).", nodeID);
+    CDebugLog::Instance().LogLevel(1, "CScenarioPlayer: Pending node (id=%i).", nodeID);
     return true;
 }
 

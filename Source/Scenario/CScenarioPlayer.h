@@ -95,4 +95,6 @@ private:
     void         PublishExclamation(const tNodeRecord& record) const;
     bool         IsTaken(const tLinkRef& link) const;
     size_t       IndexOf(const tNodeRecord& record) const;
+    // Logs and answers true when the node is pending or working.
+    bool         IsQueued(int32_t nodeID, const char* operation) const;
 };

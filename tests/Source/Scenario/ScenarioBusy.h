@@ -1,6 +1,8 @@
 #pragma once
 // Puts the scenario topic into a saved state whose player is busy: Tobin's
-// node has been talked to and waits for its answer. ClearTopic ends it.
+// node has been talked to, and its Gray list holds a delay of a thousand
+// seconds, so the player stays busy however long it is ticked. ClearTopic
+// ends it.
 #include "Source/Scenario/CScenarioTopic.h"
 #include "engine/game/enGameManager.h"
 #include "tests/Source/Scenario/ScenarioXml.h"
@@ -9,7 +11,9 @@ inline bool MakeScenarioBusy()
 {
     ScenarioXml::tGraph graph;
     graph.Node(-2);
-    ScenarioXml::tGraph::ObtainItem(graph.Node(1, "Tobin"), "Apple", 3);
+    enXml* tobin = graph.Node(1, "Tobin");
+    ScenarioXml::tGraph::Delay(tobin, "GrayActions", 1000.0f);
+    ScenarioXml::tGraph::ObtainItem(tobin, "Apple", 3);
     graph.Link(-2, 1);
     enXml topic("ScenarioTopic");
     topic.SetIntAttribute("iTopicNumber", enGameManager::Instance().iCurrentTopic);
@@ -23,11 +27,11 @@ inline bool MakeScenarioBusy()
     enXml* start  = nodes->AddChild("Node");
     start->SetIntAttribute("iNodeID", -2);
     start->SetIntAttribute("eState", 2);
-    enXml* tobin = nodes->AddChild("Node");
-    tobin->SetIntAttribute("iNodeID", 1);
-    tobin->SetIntAttribute("eState", 1);
-    tobin->SetIntAttribute("eCurActionsList", 1);
-    tobin->SetBoolAttribute("bInteractionToNPCDone", true);
+    enXml* record = nodes->AddChild("Node");
+    record->SetIntAttribute("iNodeID", 1);
+    record->SetIntAttribute("eState", 1);
+    record->SetIntAttribute("eCurActionsList", 0);
+    record->SetBoolAttribute("bInteractionToNPCDone", true);
     player->SetStringSubParameter("aiWorkingNodes", "1");
     CScenarioTopic& scenario = CScenarioTopic::Instance();
     return scenario.Load(topic) && scenario.IsPlayerBusy();

@@ -12,19 +12,13 @@
 namespace
 {
 const char* const kTasksBranch = "Game\\Tasks";
-
-// "\" or "/" in a name would make it a broker path.
-bool IsPlainName(const std::string& npc)
-{
-    return npc.find_first_of("\\/") == std::string::npos;
-}
 }  // namespace
 
 enXml* CTasksManager::CreateTaskForNPC(const std::string& npc, const char* type, const std::string& overrideText,
                                        const std::string& fullInfo)
 {
     CDebugLog& log = CDebugLog::Instance();
-    if (npc.empty() || !IsPlainName(npc)) {
+    if (npc.empty()) {
         log.LogLevel(1, "CTasksManager::CreateTaskForNPC: Failed to create task \"%s\" for event with empty NPC name.",
                      type);
         return nullptr;
@@ -110,7 +104,7 @@ enXml* CTasksManager::CreateScriptedTask(const std::string& npc, const std::stri
 
 enXml* CTasksManager::HasTaskForNPC(const std::string& npc) const
 {
-    if (npc.empty() || !IsPlainName(npc)) {
+    if (npc.empty()) {
         return nullptr;
     }
     enXml* tasks = CBroker::Instance().FindNode(kTasksBranch, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "tests/support/CTempFolder.h"
 
 // The stepped load of a level with 2,000 objects over its three object
-// lists and a full terrain: the longest step (target: one tick, 16.7 ms,
+// lists and a full terrain of three layers: the longest step (target: one tick, 16.7 ms,
 // plus one batch of 50 records) and a load from fresh caches against one
 // that rebuilds them (target: at least 5x faster). The static grid's
 // culling on a view move with 5,000 entities in 200 cells (target 0.2 ms).
@@ -55,11 +56,19 @@ struct tProgram
 
         enXml  level("Level");
         enXml* terrain = level.AddChild("Terrain");
+        // Three layers a cell: a full ground pattern and two masked ones
+        // over it, changing in patches so that the merge has work to do.
         for (int row = 0; row < kMapGridSize; ++row) {
             enXml* rowElement = terrain->AddChild("Row");
             for (int column = 0; column < kMapGridSize; ++column) {
-                enXml* layer = rowElement->AddChild("Cell")->AddChild("Layer");
-                layer->SetIntAttribute("iPattern", (row + column) % 3);
+                enXml*    cell  = rowElement->AddChild("Cell");
+                const int patch = column / 7 + row / 5;
+                const int masks[3] = {-1, (column + row) % 24, (column * 3 + row) % 24};
+                for (int l = 0; l < 3; ++l) {
+                    enXml* layer = cell->AddChild("Layer");
+                    layer->SetIntAttribute("iPattern", (patch + l) % 3);
+                    layer->SetIntAttribute("iMask", masks[l]);
+                }
             }
         }
         const struct
@@ -90,7 +99,18 @@ tProgram& Program()
     return s_program;
 }
 
-double g_longestStepMs = 0.0;
+// The longest step of each loader state, cached load and rebuilt: wall
+// time, and the thread's own time (what the step costs on a machine that
+// other work does not share).
+double g_longestStepMs[2][6] = {};
+double g_longestStepCpuMs[2][6] = {};
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 void SteppedLoad(benchmark::State& state, bool rebuild)
 {
@@ -103,11 +123,16 @@ void SteppedLoad(benchmark::State& state, bool rebuild)
         manager.ContinuousLevelLoading("Levels\\Bench.xml");
         int progress = 0;
         for (bool more = true; more;) {
-            const auto start = std::chrono::steady_clock::now();
-            more             = manager.ContinuousLevelLoadingStep(progress, rebuild);
+            const int32_t loaderState = std::clamp(manager.GetLoaderState(), 0, 5);
+            const auto    start       = std::chrono::steady_clock::now();
+            const double  cpuStart    = ThreadCpuMs();
+            more = manager.ContinuousLevelLoadingStep(progress, rebuild);
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            g_longestStepMs = std::max(g_longestStepMs, ms);
+            double& longest = g_longestStepMs[rebuild ? 1 : 0][loaderState];
+            longest         = std::max(longest, ms);
+            double& longestCpu = g_longestStepCpuMs[rebuild ? 1 : 0][loaderState];
+            longestCpu         = std::max(longestCpu, ThreadCpuMs() - cpuStart);
         }
         manager.FinishContinuousLevelLoading();
         state.PauseTiming();
@@ -119,7 +144,7 @@ void SteppedLoad(benchmark::State& state, bool rebuild)
 
 void BM_LoadFromCaches(benchmark::State& state) { SteppedLoad(state, false); }
 void BM_LoadRebuildingCaches(benchmark::State& state) { SteppedLoad(state, true); }
-BENCHMARK(BM_LoadFromCaches)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadFromCaches)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LoadRebuildingCaches)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 5,000 entities in 200 cells (25 each, 20 x 10 cells); the view moves by
@@ -163,10 +188,24 @@ BENCHMARK(BM_GridCulling)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
-        std::printf("longest load step: %.2f ms (target <= 16.7 ms plus one batch of 50 records)\n",
-                    g_longestStepMs);
+        const char* const names[6] = {"terrain", "flat objects", "level files", "meshes, surfaces", "entities",
+                                      "done"};
+        for (int rebuilt = 0; rebuilt < 2; ++rebuilt) {
+            double longest = 0.0;
+            std::printf("%s load, longest step of each state:", rebuilt ? "rebuilding" : "cached");
+            double longestCpu = 0.0;
+            for (int s = 0; s < 5; ++s) {
+                std::printf("  %s %.2f ms (cpu %.2f)", names[s], g_longestStepMs[rebuilt][s],
+                            g_longestStepCpuMs[rebuilt][s]);
+                longest    = std::max(longest, g_longestStepMs[rebuilt][s]);
+                longestCpu = std::max(longestCpu, g_longestStepCpuMs[rebuilt][s]);
+            }
+            std::printf("\n  longest step: %.2f ms, thread cpu %.2f ms (target <= 16.7 ms plus one batch of 50 "
+                        "records)\n",
+                        longest, longestCpu);
+        }
         r.PrintRatio("rebuilt against cached load (target >= 5x)", "BM_LoadRebuildingCaches/iterations:5",
-                     "BM_LoadFromCaches/iterations:5");
+                     "BM_LoadFromCaches/iterations:20");
         r.PrintAbsolute("culling on a view move, 5,000 entities in 200 cells (target <= 0.2 ms)", "BM_GridCulling");
     });
 }

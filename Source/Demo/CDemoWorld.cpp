@@ -37,9 +37,14 @@ CDemoWorld& CDemoWorld::Instance()
 
 void CDemoWorld::Tick(const tInputState& input)
 {
-    const bool present = gaEntityManager::Instance().GetEntityByName(kRootName) != nullptr;
-    if (present != m_bActive) {
-        present ? Enter() : Leave();
+    // Entity IDs are never reused: a root of another ID is another scene,
+    // even when this glue never saw the old one go (the program ended with
+    // it up and started again).
+    const CEntity* const root = gaEntityManager::Instance().GetEntityByName(kRootName);
+    if (root && (!m_bActive || root->GetID() != m_iRootID)) {
+        Enter(root->GetID());
+    } else if (!root && m_bActive) {
+        Leave();
     }
     if (!m_bActive) {
         return;
@@ -59,9 +64,10 @@ void CDemoWorld::Tick(const tInputState& input)
     }
 }
 
-void CDemoWorld::Enter()
+void CDemoWorld::Enter(int32_t rootID)
 {
     m_bActive = true;
+    m_iRootID = rootID;
     m_bLoading = true;
     m_bLoaded = false;
     m_iProgress = 0;
@@ -184,10 +190,12 @@ void CDemoWorld::QueueOverlay() const
     char stats[160];
     std::snprintf(stats, sizeof(stats), "tick %d   loaded %d%%   entities %zu   view %.0f, %.0f   picks %d", m_iTicks,
                   m_iProgress, gaEntityManager::Instance().GetActiveEntities().size(), view.x, view.y, m_iPicks);
+    // At the font's own size: scaled down with point sampling, one-pixel
+    // strokes (a minus sign, the dot of an i) fall between the rows kept.
     overlay.m_color = 0xC0000000u;
-    overlay.AddFilledRect(8.0f, 740.0f, 520.0f, 762.0f);
+    overlay.AddFilledRect(8.0f, 738.0f, 520.0f, 764.0f);
     overlay.m_color = 0xFFE0F0FFu;
-    overlay.AddText(16.0f, 744.0f, 0.75f, 0.75f, stats, kFont, D3DFONT_ALIGN_TOP);
+    overlay.AddText(16.0f, 741.0f, 1.0f, 1.0f, stats, kFont, D3DFONT_ALIGN_TOP);
 
     overlay.m_color = colour;
     overlay.m_transform = transform;

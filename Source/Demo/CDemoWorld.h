@@ -28,7 +28,7 @@ public:
     static constexpr float kScrollStep = 16.0f;
 
 private:
-    void Enter();
+    void Enter(int32_t rootID);
     void Leave();
     void StepLoading();
     void Scroll() const;
@@ -42,4 +42,5 @@ private:
     int32_t m_iPickedID = -1;
     int32_t m_iPicks = 0;
     int32_t m_iTicks = 0;
+    int32_t m_iRootID = -1;   // the scene root's entity while active
 };

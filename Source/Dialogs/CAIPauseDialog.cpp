@@ -7,6 +7,7 @@
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/MovieMode.h"
+#include "Source/Options/gaGlobalOptions.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/app/CD3DApplication.h"
@@ -35,10 +36,13 @@ void SetPaused(bool paused)
     gaGameManager::Instance().bGamePaused = paused;
 }
 
+// The frame step stops while the application is paused (minimised), but it
+// goes on while the window is merely in the background: the focus comes from
+// the window's activation messages, which the game keeps in its options.
 bool WindowActive()
 {
     const CD3DApplication* app = CD3DApplication::GetLive();
-    return !app || app->IsActive();
+    return (!app || app->IsActive()) && !gaGlobalOptions::Instance().bWindowInactive;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/WindowHelpers.h"
@@ -55,6 +56,11 @@ void CAILocationSwitchNotifier::Tick()
     }
     const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
     if (owner->GetFirstChild() || !hero) {
+        return;
+    }
+    // While the game logic loads, the level's locations grid is not there
+    // yet: every cell reads location 0, which the hero has not entered.
+    if (CAIGameLogic::IsLoading()) {
         return;
     }
     const uint8_t location = hero->GetCurrentLocation();

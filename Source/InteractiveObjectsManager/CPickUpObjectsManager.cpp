@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
 #include "Source/InteractiveObjectsManager/CInteractiveObjectsManager.h"
 #include "Source/Player/CancelPlayerWalkToObject.h"
 #include "engine/entity/CEntity.h"

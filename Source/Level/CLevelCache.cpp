@@ -148,8 +148,12 @@ void CLevelCacheWriter::WriteF32(float value)
 bool CLevelCacheWriter::Commit(const std::string& path)
 {
     StoreU64(m_bytes.data() + 32, m_bytes.size() - kHeaderSize);
+    // Replaced whole, but not synced: a cache cut by a crash fails its
+    // length check and is built again, while a sync of the terrain's tens of
+    // megabytes would hold the loading step for a second.
     std::string diskPath;
-    if (!GetDiskPath(MakeAbsolutePath(path), diskPath) || !WriteFileAtomic(diskPath, m_bytes.data(), m_bytes.size())) {
+    if (!GetDiskPath(MakeAbsolutePath(path), diskPath) ||
+        !WriteFileAtomic(diskPath, m_bytes.data(), m_bytes.size(), false)) {
         CDebugLog::Instance().LogLevel(1, "Failed to write level cache file. (%s)", path.c_str());
         return false;
     }

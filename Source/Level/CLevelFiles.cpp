@@ -1,3 +1,4 @@
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -287,27 +288,39 @@ bool CLevel::ReadSurfacePayload(CLevelCacheReader& reader)
     if (!reader.Read(payload.data(), payload.size())) {
         return false;
     }
+    // A hundred thousand cells in one loading step: walked in place rather
+    // than through a checked read for each number.
+    const auto word = [](const uint8_t* at) {
+        uint32_t value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    };
     // Checked whole first, so a damaged cache changes no cell.
-    CLevelCacheReader check;
-    check.OpenPayload(payload.data(), payload.size());
+    const uint8_t* const begin = payload.data();
+    const uint8_t* const end   = begin + payload.size();
+    const uint8_t*       at    = begin;
     for (int cell = 0; cell < kMapCellCount; ++cell) {
-        uint32_t count = 0;
-        if (!check.ReadCount(count, kSurfaceLayerBytes) || !check.Skip(uint64_t(count) * kSurfaceLayerBytes)) {
+        if (end - at < 4) {
             return reader.Fail("cut short or a count past its end");
         }
+        const uint32_t count = word(at);
+        at += 4;
+        if (count > size_t(end - at) / kSurfaceLayerBytes) {
+            return reader.Fail("cut short or a count past its end");
+        }
+        at += size_t(count) * kSurfaceLayerBytes;
     }
-    if (!check.IsAtEnd()) {
+    if (at != end) {
         return reader.Fail("bytes after the last cell");
     }
-    CLevelCacheReader cells;
-    cells.OpenPayload(payload.data(), payload.size());
+    at = begin;
     for (std::vector<TerrainLayer>& layers : m_terrainCells) {
-        uint32_t count = 0;
-        cells.ReadU32(count);
-        layers.resize(count);
+        layers.resize(word(at));
+        at += 4;
         for (TerrainLayer& layer : layers) {
-            cells.ReadI32(layer.iPattern);
-            cells.ReadI32(layer.iMask);
+            layer.iPattern = static_cast<int32_t>(word(at));
+            layer.iMask    = static_cast<int32_t>(word(at + 4));
+            at += kSurfaceLayerBytes;
         }
     }
     return true;

@@ -417,7 +417,16 @@ bool CheckImageSizes(CLevelCacheReader& reader)
 
 bool CTerrainMesh::SaveCache(const std::string& path) const
 {
+    // Tens of megabytes: made room for once rather than grown and copied.
+    size_t payload = 4 + 8 * (Table().records.size() + 1);
+    for (const tTerrainCell& cell : m_cells) {
+        payload += sizeof(float) * cell.diamond.size() + 4;
+        for (const tTerrainBatch& batch : cell.batches) {
+            payload += 12 + batch.vertices.size() * kVertexBytes + batch.indices.size() * sizeof(uint16_t);
+        }
+    }
     CLevelCacheWriter writer("terrain", kCacheVersion, GetLevelCacheStamp(path));
+    writer.Reserve(payload);
     WriteImageSizes(writer);
     for (const tTerrainCell& cell : m_cells) {
         writer.Write(cell.diamond.data(), sizeof(float) * cell.diamond.size());

@@ -1,14 +1,16 @@
 #include "Source/Main/GameSubsystems.h"
 
-#include "Source/Demo/CDemoGame.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/GlobalNavigation/CGameNavigationWorld.h"
 #include "Source/Informers/Informers.h"
+#include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/CTerrainMesh.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
@@ -73,6 +75,9 @@ void CreateGameManagerAndLoadProfiles()
         return item && item->bCollectionItem;
     };
     gaGameManager::Instance().LoadProfiles();
+    // After the group file opens: the navigation reads its document as it is
+    // made.
+    CGlobalNavigationManager::Instance().SetWorld(&CGameNavigationWorld::Instance());
 }
 
 void SaveProfiles()
@@ -148,6 +153,12 @@ void DeleteDeviceObjects()
     // entities of its hidden cells as it lets the root go.
     entities.DeleteAllEntities();
     CLevelManager::DestroyInstance();
+    // The ground goes with its level. Its images are device textures the
+    // texture cache does not hold: a later device (or run) reads them again
+    // rather than drawing with the old device's.
+    CTerrainMesh::Instance().Clear();
+    CFlatObjectsMesh::Instance().Clear();
+    CTerrainMesh::ResetTextureTable();
     CFontManager::Instance().DeleteDeviceObjects();
     CXModelManager::DestroyInstance();
     CTextureCache::Instance().ReleaseAll();
@@ -205,8 +216,6 @@ void LevelManagerTick()
     if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
         CDemoWorld::Instance().Tick(app->GetInputState());
     }
-    // Until the hero walks and carries the camera, the game scene's view.
-    CDemoGame::Instance().Tick();
 }
 void DynamicLightsTick()
 {

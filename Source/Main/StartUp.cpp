@@ -7,8 +7,11 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Triggers/CTriggersManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
+#include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
@@ -37,6 +40,8 @@
 #include "engine/components/CAIPlayOggVideo.h"
 #include "engine/components/CAISoundComponents.h"
 #include "engine/components/CAITextureComponents.h"
+#include "engine/components/CAITransformComponents.h"
+#include "engine/components/EffectComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
@@ -89,6 +94,8 @@ void ConnectEngineServices()
     hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
     hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
     hooks.Scenario         = &CScenarioTopic::RegisterScriptFunctions;
+    hooks.Triggers         = &RegisterTriggersScriptFunctions;
+    hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);
@@ -96,6 +103,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterInteractiveMusicClass);
     CAIBoot::AddRegistrar(&RegisterDynamicLightComponentClasses);
     CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterTransformComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterEffectComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerCharacterClass);
     CAIBoot::AddRegistrar(&RegisterGameLogicClass);
     CAIBoot::AddRegistrar(&RegisterSoundPlayerComponentClasses);
@@ -105,7 +114,9 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
+    CAIBoot::AddRegistrar(&RegisterPortalClass);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
+    CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -6,13 +6,17 @@
 
 #include "Source/GlobalNavigation/CGlobalNavigationManager.h"
 #include "Source/Informers/MovieMode.h"
+#include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
+#include "Source/Player/PlayerInput.h"
+#include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Zones/CZonesManager.h"
@@ -65,7 +69,7 @@ struct tKeys
     hashstring fGhostForestEnergyConsumption{"fGhostForestEnergyConsumption"};
     hashstring fGhostForestRedScreenTimeRun{"fGhostForestRedScreenTimeRun"};
     hashstring fGhostForestRedScreenTimeWalk{"fGhostForestRedScreenTimeWalk"};
-    hashstring ptOrigin{"ptOrigin"}, p2Origin{"p2Origin"};
+    hashstring ptOrigin{"ptOrigin"};
 };
 const tKeys& Keys()
 {
@@ -96,14 +100,6 @@ bool IsWalkableType(uint8_t cellByte)
     return type == 0 || type == 2 || type == 4;
 }
 
-// The campfire and magic-fire cooking end whenever the hero sets off.
-void CookingOff()
-{
-    CBroker& broker = CBroker::Instance();
-    broker.SetBoolSubParameter("Game\\Recipes\\bEnableCampFireCooking", false);
-    broker.SetBoolSubParameter("Game\\Recipes\\bEnableMagicFireCooking", false);
-}
-
 bool IsShiftHeld()
 {
     const CInputDeviceKeyboard* keyboard = CInputDeviceKeyboard::Current();
@@ -112,34 +108,54 @@ bool IsShiftHeld()
 
 CVector2 GetMousePosition()
 {
+    return PlayerMousePosition();
+}
+
+const CEntity* TopmostMouseHit()
+{
+    return PlayerTopmostMouseHit();
+}
+
+CVector2 ViewOrigin()
+{
+    return PlayerViewOrigin();
+}
+}   // namespace
+
+CVector2 PlayerMousePosition()
+{
     const CBroker& broker = CBroker::Instance();
     return CVector2(broker.GetFloatSubParameterRet("Mouse\\fXPosition", 0.0f),
                     broker.GetFloatSubParameterRet("Mouse\\fYPosition", 0.0f));
 }
 
-const CEntity* TopmostMouseHit()
+const CEntity* PlayerTopmostMouseHit()
 {
     const enHitManager* hits = enHitManager::GetLiveInstance();
     return hits ? hits->GetTopmostMouseHit() : nullptr;
 }
 
-// A cursor set earlier in the tick wins.
-void SetMouseCursorUnlessSet(const char* name)
-{
-    CBroker&    broker = CBroker::Instance();
-    std::string current;
-    if (!broker.GetStringSubParameter("Mouse\\sCursor", current) || current.empty()) {
-        broker.SetStringSubParameter("Mouse\\sCursor", name);
-    }
-}
-
-CVector2 ViewOrigin()
+CVector2 PlayerViewOrigin()
 {
     CVector3 view;
     CBroker::Instance().GetVector3SubParameter("ViewPort\\p3Origin", view);
     return CVector2(view.x, view.y);
 }
-}   // namespace
+
+bool PlayerButtonPressed(int button)
+{
+    const CInputDeviceMouse* device = CInputDeviceMouse::Current();
+    return device && device->IsButtonPressed(button);
+}
+
+void SetPlayerMouseCursor(const char* name, bool force)
+{
+    CBroker&    broker = CBroker::Instance();
+    std::string current;
+    if (force || !broker.GetStringSubParameter("Mouse\\sCursor", current) || current.empty()) {
+        broker.SetStringSubParameter("Mouse\\sCursor", name);
+    }
+}
 
 // ---- construction ----
 
@@ -189,6 +205,8 @@ CAIPlayerCharacter::CAIPlayerCharacter(const enXml& element) : CAIPlayerCharacte
     if (element.GetStringSubParameter(k.ptOrigin, origin) && std::sscanf(origin.c_str(), "%f,%f,%f", &x, &y, &z) >= 2) {
         m_p2Origin = m_p2Destination = CVector2(x, y);
     }
+    ReadFootStepsSounds(element);
+    ReadLooseItems(element);
 }
 
 CAIPlayerCharacter::~CAIPlayerCharacter()
@@ -240,9 +258,17 @@ void CAIPlayerCharacter::Tick()
     if (m_iDelayCounter > 0) {
         --m_iDelayCounter;
     }
+    if (TickForcedAnimation()) {
+        return;
+    }
     const bool movie = IsMovieModeOn();
+    UpdateGlow(movie);
+    UpdateGhostForest(movie);
     if (system && system->GetActiveAnimationName() == names.Damage && !system->IsAnimationPlaying()) {
         system->SwitchAnimation(names.Idle);
+    }
+    if (TickActions()) {
+        return;
     }
     CGlobalNavigationManager::Instance().Update();
     if (m_bMovingAllowed && !movie) {
@@ -251,11 +277,49 @@ void CAIPlayerCharacter::Tick()
     } else {
         m_bMovingStarted = false;
     }
+    TickPickUpStack();
     DecideRunning(movie);
     Move(movie);
     UpdateEntityPosition(false);
     if (system) {
         system->SetInWater(IsInWater());
+    }
+}
+
+bool CAIPlayerCharacter::TickActions()
+{
+    if (UpdateFallAndDeath()) {
+        CancelWalk();
+        Level().ClearTemporaryBlock();
+        return true;
+    }
+    if (m_bPickingUp) {
+        UpdatePickUp();
+        HandleSmartPickUp();
+        return true;
+    }
+    if (m_bDigging && UpdateDigging()) {
+        HandleSmartPickUp();
+        if (m_bDigging) {
+            return true;
+        }
+    }
+    if (m_bLumbering && UpdateChopping()) {
+        return true;
+    }
+    return m_bShooting && UpdateShooting();
+}
+
+void CAIPlayerCharacter::TickPickUpStack()
+{
+    if (m_bPickingUp || m_onReached || m_bDigging) {
+        return;
+    }
+    CPickUpObjectsManager& pickUps = CPickUpObjectsManager::Instance();
+    if (CAIInteractiveObject* top = pickUps.GetStackTop()) {
+        if (!top->WalkHeroToObject(false)) {
+            pickUps.RemoveFromStack(top);
+        }
     }
 }
 
@@ -376,13 +440,15 @@ void CAIPlayerCharacter::ConsumeWalkEnergy(float distance, bool running)
 
 // ---- placement ----
 
-void CAIPlayerCharacter::UpdateEntityPosition(bool /*force*/)
+void CAIPlayerCharacter::UpdateEntityPosition(bool force)
 {
     CBroker& broker = CBroker::Instance();
     if (broker.GetBoolSubParameterRet("ViewPort\\bAttachToPlayer", true)) {
         CVector2 view(RoundHalfAway(m_p2Origin.x - kHalfScreenX), RoundHalfAway(m_p2Origin.y - kHalfScreenY));
         CZonesManager::Instance().ApplyCameraLimits(view);
         broker.SetVector3SubParameter("ViewPort\\p3Origin", CVector3(view.x, view.y, 0.0f));
+        // The level's root and its culling follow the view in the same tick.
+        CStaticGrid::Instance().SetViewportOrigin(GetViewportOrigin(true), force);
     }
     CEntity* const owner = GetOwner();
     if (!owner) {
@@ -580,6 +646,18 @@ bool CAIPlayerCharacter::WalkToPointByRoute(const CVector2& point, PlayerActionC
 bool CAIPlayerCharacter::WalkToEntity(CEntity* entity, PlayerActionCallback onReached, void* context,
                                       PlayerActionCallback onCancelled)
 {
+    if (m_bDigging) {
+        if (m_pDigTarget == entity) {
+            return false;
+        }
+        StopDigging();
+    }
+    if (m_bLumbering) {
+        if (m_pChopTarget == entity) {
+            return false;
+        }
+        StopChopping();
+    }
     if (!entity || m_bShooting || m_bPickingUp || !m_bMovingAllowed) {
         return false;
     }
@@ -633,7 +711,7 @@ void CAIPlayerCharacter::HandleGroundClick()
     const bool     pressed = device && device->IsButtonPressed(0);
     const bool     held = device && device->IsButtonDown(0);
     const CVector2 point = ViewOrigin() + mouse;
-    if (TopmostMouseHit()) {
+    if (TopmostMouseHit() || HandleSmartPickUp()) {
         return;
     }
     if (!held) {
@@ -700,48 +778,8 @@ void CAIPlayerCharacter::UpdateFishingCursor()
     CollisionCell cell;
     if (CLevel::WorldToCollisionCell(ViewOrigin() + GetMousePosition(), cell, true) &&
         (Level().GetCollisionByte(cell) & kCollisionTypeMask) == uint8_t(CollisionCellType::FishingWater)) {
-        SetMouseCursorUnlessSet("Floater");
+        SetPlayerMouseCursor("Floater", false);
     }
-}
-
-bool CAIPlayerCharacter::OnAnimationEvent(const hashstring& eventID, int32_t /*step*/, const hashstring& /*owner*/)
-{
-    const bool walk = eventID == Names().WalkFootStep;
-    const bool run = eventID == Names().RunFootStep;
-    if (!walk && !run) {
-        return false;
-    }
-    std::string walkEvent, runEvent;
-    if (!CAIFootStepsSurface::FindSurfaceAt(m_p2Origin, walkEvent, runEvent)) {
-        return false;
-    }
-    CMusicManager::Instance().PlaySoundByName(walk ? walkEvent : runEvent);
-    return true;
-}
-
-// ---- saved state ----
-
-bool CAIPlayerCharacter::SaveState(enXml& element) const
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), "%g,%g", double(m_p2Origin.x), double(m_p2Origin.y));
-    element.SetStringSubParameter(Keys().p2Origin, text);
-    return true;
-}
-
-bool CAIPlayerCharacter::LoadState(const enXml& element)
-{
-    std::string text;
-    if (!element.GetStringSubParameter(Keys().p2Origin, text)) {
-        return true;
-    }
-    float x = 0.0f, y = 0.0f;
-    // A damaged value keeps the position the hero has.
-    if (std::sscanf(text.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y)) {
-        DropRoute();
-        SetPosition(CVector2(x, y));
-    }
-    return true;
 }
 
 // ---- free functions ----

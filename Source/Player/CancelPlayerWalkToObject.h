@@ -1,6 +1,6 @@
 #pragma once
 
-// The hero forgets a walk whose callback context is `object`, which is going
-// away. Today that is the trip through portals; the hero's own walks to
-// objects join it with the hero's actions.
+// The hero forgets everything that waits on `object`, which is going away:
+// a trip through portals ending at it, a walk to it, a pick-up of it, and
+// digging or chopping at it.
 void CancelPlayerWalkToObject(const void* object);

@@ -6,6 +6,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Scenario/TopicSections.h"
@@ -496,4 +497,105 @@ CEntity* CScenarioTopic::GetObjectEntity(const hashstring& id, bool log) const
         return nullptr;
     }
     return object->GetEntity();
+}
+
+bool CScenarioTopic::GetObjectPosition(const hashstring& id, CVector3& out, bool log) const
+{
+    if (id == hashstring("Hero")) {
+        if (const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+            const CVector2& position = hero->GetGroundPosition();
+            out                      = CVector3(position.x, position.y, 0.0f);
+            return true;
+        }
+    }
+    const tObject* object = FindByName(m_characters, id);
+    if (!object) {
+        object = FindByName(m_objects, id);
+    }
+    if (object) {
+        const CEntity* entity = object->GetEntity();
+        if (!entity) {
+            CDebugLog::Instance().LogLevel(
+                1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- entity does not exist.", id.c_str());
+            return false;
+        }
+        const CMatrix& matrix = entity->GetMatrix();
+        out                   = CVector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);
+        return true;
+    }
+    if (const tTag* tag = FindByName(m_tags, id)) {
+        out = tag->p3Origin;
+        return true;
+    }
+    if (log) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- object does not exist.", id.c_str());
+    }
+    return false;
+}
+
+bool CScenarioTopic::MoveObject(const hashstring& id, const CVector2& place, std::optional<float> angle)
+{
+    CDebugLog& log = CDebugLog::Instance();
+    if (id == hashstring("Hero")) {
+        CAIPlayerCharacter* const hero = CAIPlayerCharacter::GetLiveInstance();
+        if (!hero) {
+            log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move \"Hero\" -- player does not exist.");
+            return false;
+        }
+        hero->SetPosition(place);
+        if (angle) {
+            hero->SetDirectionByAngle(*angle);
+        }
+        CStaticGrid::Instance().UpdateViewport(true);
+        return true;
+    }
+    const tObject* const character = FindByName(m_characters, id);
+    const tObject* const object    = character ? character : FindByName(m_objects, id);
+    if (object) {
+        CEntity* const entity = object->GetEntity();
+        if (!entity) {
+            log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- entity does not exist.",
+                         id.c_str());
+            return false;
+        }
+        CMatrix& matrix = entity->Matrix();
+        matrix.m[3][0]  = place.x;
+        matrix.m[3][1]  = place.y;
+        matrix.m[3][2]  = DepthOf(place.y);
+        if (character && angle) {
+            if (auto* animation = dynamic_cast<CAICharacterAnimationSystem*>(entity->GetLifeTimeAI())) {
+                animation->SetDirection(GetDirectionFromAngle(*angle));
+            }
+        }
+        // The mini map's objects layer is rebuilt here for a scenario object
+        // once the map windows exist.
+        CStaticGrid::Instance().UpdateViewport(true);
+        return true;
+    }
+    for (tTag& tag : m_tags) {
+        if (tag.sName == id) {
+            tag.p3Origin = CVector3(place.x, place.y, place.y);
+            if (angle) {
+                tag.fDirectionAngle = *angle;
+            }
+            return true;
+        }
+    }
+    log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- object does not exist.", id.c_str());
+    return false;
+}
+
+bool CScenarioTopic::MoveObject(const hashstring& id, const hashstring& tagID)
+{
+    const tTag* const target = FindByName(m_tags, tagID);
+    if (!target) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- target tag \"%s\" was not found.",
+            id.c_str(), tagID.c_str());
+        return false;
+    }
+    // Copied: moving a tag onto itself rewrites the record read here.
+    const CVector3 place = target->p3Origin;
+    return MoveObject(id, CVector2(place.x, place.y), target->fDirectionAngle);
 }

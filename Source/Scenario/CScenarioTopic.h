@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ public:
     void Update();
     void ClearTopic(bool clearGlobals);
 
-    void OnInteractionWithNPC(const std::string& npc) { m_player.OnInteractionWithNPC(npc); }
+    // The hero has reached an inhabitant or object of that name.
+    void OnInteractionWithNPC(const hashstring& npc) { m_player.OnInteractionWithNPC(npc.str()); }
     bool SwitchNodeStateToWaiting(int32_t nodeID) { return m_player.SwitchNodeStateToWaiting(nodeID); }
     bool ForcedlyStartNode(int32_t nodeID) { return m_player.ForcedlyStartNode(nodeID); }
 
@@ -89,11 +91,26 @@ public:
     const tObject* FindCharacter(const std::string& name) const;
     const tObject* FindScenarioObject(const std::string& name) const;
 
-    // The object queries of the map window, the players and the world
-    // objects; until the story's presentation they answer as if no object
-    // existed.
+    // The object queries of the map window, the players, the world objects
+    // and the navigation. IDs are looked up among characters, then scenario
+    // objects, then tags; "Hero" stands for the hero where said.
+
+    // 0 for a character, 1 for a scenario object, 2 for a tag, -1 (logged
+    // with `log`) for none.
     int32_t  GetObjectTypeByID(const hashstring& id, bool log) const;
+    // A character's or scenario object's live entity, or null.
     CEntity* GetObjectEntity(const hashstring& id, bool log) const;
+    // "Hero" while the hero lives: his position, z 0. A character or scenario
+    // object: its entity's translation (false, logged, without entity). A
+    // tag: its p3Origin. Anything else false, logged only with `log`.
+    bool GetObjectPosition(const hashstring& id, CVector3& out, bool log) const;
+    // Puts "Hero", a character, a scenario object or a tag at a place, turned
+    // to `angle` (degrees) when given. False, logged, when the object or its
+    // entity (or the hero) is missing.
+    bool MoveObject(const hashstring& id, const CVector2& place, std::optional<float> angle = std::nullopt);
+    // The same to a tag's place and angle; false, logged, when no tag has
+    // that ID.
+    bool MoveObject(const hashstring& id, const hashstring& tagID);
 
     // "ScenarioTopicInstance" and the class "CScenarioTopic".
     static void RegisterScriptFunctions(lua_State* state);

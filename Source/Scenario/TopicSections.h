@@ -4,9 +4,7 @@
 class enXml;
 
 // The one place where the topic reaches the managers of its four sections
-// (zones, sound sources, triggers, light sources). The triggers and light
-// sources take nothing yet: their sections are kept and saved as empty
-// elements until those managers read them.
+// (zones, sound sources, triggers, light sources).
 namespace TopicSections
 {
 void Start(const enXml& zones, const enXml& sounds, const enXml& triggers, const enXml& lights, bool globalsLoaded);

@@ -1,14 +1,18 @@
 #pragma once
+#include "engine/log/CDebugLog.h"
+#include "engine/xml/hashstring.h"
+
 #include <cstdint>
 #include <string>
 
 class enXml;
 
-// Stand-in for the tasks, reduced to what the story asks of them: a task is
-// the broker element "Game\Tasks\" + NPC name with its type, completion and
-// texts; creating, finding and closing tasks. Nothing completes a task yet
-// (UpdateTasks is empty). Also the condition evaluator that tasks and the
-// scenario's links share. The progression work replaces this file.
+// Stand-in for the tasks, reduced to what the story, the world objects and
+// the triggers ask of them: a task is the broker element "Game\Tasks\" + NPC
+// name with its type, completion and texts; creating, finding and closing
+// tasks. Nothing completes a task yet (UpdateTasks is empty, and contacts and
+// trigger activations are only heard). Also the condition evaluator that tasks
+// and the scenario's links share. The progression work replaces this file.
 class CTasksManager
 {
 public:
@@ -43,6 +47,17 @@ public:
     void CloseAllTasks(bool quiet);
     void UpdateTasks() {}
     static int32_t GetNumTasks();
+
+    // No contact task completes yet; the contact is only logged. Inline, so
+    // the world objects need not link the tasks.
+    void OnContactWithNPC(const hashstring& name)
+    {
+        CDebugLog::Instance().LogLevel(2, "CTasksManager: contact with \"%s\".", name.c_str());
+    }
+
+    // Completes the open "Interract With Trigger" tasks of that trigger; true
+    // when one was listening. None completes yet.
+    bool OnTriggerActivated(const hashstring& /*triggerID*/) { return false; }
 
     // Runs "Condition" of the script "Scripts\" + name in a fresh game script
     // state, inverted on request. False when the script does not load (an

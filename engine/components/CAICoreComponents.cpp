@@ -1,8 +1,10 @@
 #include "engine/components/CAICoreComponents.h"
 
+#include "engine/base/Quaternion.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
+#include "engine/render/CCameraManager.h"
 #include "engine/xml/enXml.h"
 
 namespace
@@ -97,10 +99,7 @@ bool CAIDefaultLifeTime::LoadState(const enXml& element)
 
 CAINoPhysics::CAINoPhysics(const enXml& /*element*/) {}
 
-CAIMatrix::CAIMatrix(const enXml& element)
-{
-    element.GetMatrixSubParameter(MatrixKey(), m_m4x4Matrix);
-}
+CAIMatrix::CAIMatrix(const enXml& /*element*/) {}
 
 void CAIMatrix::Tick()
 {
@@ -122,3 +121,77 @@ bool CAIMatrix::LoadState(const enXml& element)
 }
 
 CAIBillBoard::CAIBillBoard(const enXml& /*element*/) {}
+
+namespace
+{
+CMatrix3 Block3x3(const CMatrix& m)
+{
+    CMatrix3 out;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out.m[r][c] = m.m[r][c];
+        }
+    }
+    return out;
+}
+
+CMatrix3 Multiply3x3(const CMatrix3& a, const CMatrix3& b)
+{
+    CMatrix3 out;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c];
+        }
+    }
+    return out;
+}
+
+// The cofactor inverse; a singular block stands in for its own inverse, so
+// the turn stays finite.
+CMatrix3 Inverse3x3OrSelf(const CMatrix3& m)
+{
+    const auto& a = m.m;
+    const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                      a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (det == 0.0f) {
+        return m;
+    }
+    const float inv = 1.0f / det;
+    CMatrix3 out;
+    out.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * inv;
+    out.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * inv;
+    out.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * inv;
+    out.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * inv;
+    out.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * inv;
+    out.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * inv;
+    out.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * inv;
+    out.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * inv;
+    out.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * inv;
+    return out;
+}
+}
+
+void CAIBillBoard::Tick()
+{
+    CEntity* owner = GetOwner();
+    if (!owner) {
+        return;
+    }
+    CMatrix& local = owner->Matrix();
+    const CVector3 view = CCameraManager::Instance().GetWorldCamera().GetDirection();
+    tQuaternion q;
+    QuaternionFromTwoVectors(&q, GetRow(local, 1), view);
+    CMatrix3 turn;
+    QuaternionToMatrix(q, turn);
+
+    CMatrix3 result = Multiply3x3(Block3x3(local), turn);
+    if (owner->IsParentRelativeTransform() && owner->GetParent()) {
+        result = Multiply3x3(result, Inverse3x3OrSelf(Block3x3(owner->GetParentGlobalMatrix())));
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            local.m[r][c] = result.m[r][c];
+        }
+    }
+}

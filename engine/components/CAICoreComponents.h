@@ -51,6 +51,9 @@ private:
 };
 
 // Composes its matrix into the owner's trajectory every tick: T := T (x) M.
+// Code that places a new entity gives it one holding the placement; one made
+// from data reads no key and holds the identity until LoadState or
+// SetMatrix.
 class CAIMatrix : public C_AI
 {
 public:
@@ -61,19 +64,22 @@ public:
     bool SaveState(enXml& element) const override;
     bool LoadState(const enXml& element) override;
     const CMatrix& GetMatrix() const { return m_m4x4Matrix; }
+    void           SetMatrix(const CMatrix& matrix) { m_m4x4Matrix = matrix; }
 
 private:
     CMatrix m_m4x4Matrix = IdentityMatrix;
 };
 
-// Turns the owner to the camera. Until the cameras land it leaves the owner
-// as it is.
+// Turns the owner so that its local y axis points along the world camera's
+// viewing direction. Under a parent (parent-relative transform) the turn is
+// taken back out of the parent's 3x3 block, so the world result is the same.
+// The entity ticks it in its billboard slot while it is view-oriented.
 class CAIBillBoard : public C_AI
 {
 public:
     explicit CAIBillBoard(const enXml& element);
     explicit CAIBillBoard(CEntity& owner) : C_AI(&owner) {}
-    void Tick() override {}
+    void Tick() override;
 };
 
 class CAIBoot;

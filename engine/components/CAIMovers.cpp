@@ -4,18 +4,12 @@
 #include <cmath>
 
 #include "engine/components/CAIPosition.h"
+#include "engine/components/ComponentValues.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
 
 namespace {
-
-constexpr float kTicksPerSecond = 60.0f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-
-float ToRadians(float degrees) { return degrees * (1.0f / 180.0f) * kPi; }
-float ToDegrees(float radians) { return float(double(radians) * kDegreesPerRadian); }
 
 void AddTranslation(CMatrix& m, const CVector3& v)
 {
@@ -43,16 +37,6 @@ void ReadSway(const enXml& element, float& initialAngle, float& amplitude, float
     if (element.GetFloatSubParameter("fAngleSpeed", angleSpeed)) {
         angleSpeed = ToRadians(angleSpeed) / kTicksPerSecond;
     }
-}
-
-// One step of a sine sway: a full turn is taken off once the angle passes it.
-float StepAngle(float angle, float angleSpeed)
-{
-    angle += angleSpeed;
-    if (angle > kTwoPi) {
-        angle -= kTwoPi;
-    }
-    return angle;
 }
 
 }  // namespace

@@ -104,6 +104,14 @@ public:
 
     float GetSpeed() const { return m_fSpeed; }
     float GetDistance() const { return m_fDistance; }
+    const CVector3& GetVector() const { return m_p3Vector; }
+    // For spawners that launch what they make: the vector as given (not
+    // normalised, so its length scales the speed) and a speed per tick.
+    void SetMotion(const CVector3& vector, float speedPerTick)
+    {
+        m_p3Vector = vector;
+        m_fSpeed = speedPerTick;
+    }
 
 private:
     float    m_fDistance = 0.0f;
@@ -112,7 +120,7 @@ private:
     bool     m_bApplyToTrajectory = true;
     bool     m_bStopOnZeroSpeed = false;
     bool     m_bMoveOnlyOnVisible = false;
-    CVector3 m_p3Vector;               // unit length, or zero
+    CVector3 m_p3Vector;               // unit length or zero when read from data
 };
 
 // Glides the local translation to a destination in a fixed number of ticks

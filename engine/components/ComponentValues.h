@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/base/MathTypes.h"
 #include "engine/log/CDebugLog.h"
 
 // Conversions the behaviour components share: data values (floats from
@@ -11,6 +12,25 @@
 
 constexpr float kComponentEpsilon = 1.1920929e-07f;   // FLT_EPSILON, as the data's rules use it
 constexpr float kTickInterval     = 1.0f / 60.0f;
+constexpr float kTicksPerSecond   = 60.0f;
+constexpr float kTwoPi            = 6.2831855f;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// Degrees of the data as stored radians, and back for saved states; the
+// factors are the ones saved games were always written with.
+inline float ToRadians(float degrees) { return degrees * (1.0f / 180.0f) * kPi; }
+inline float ToDegrees(float radians) { return float(double(radians) * kDegreesPerRadian); }
+
+// One step of a turning angle: a full turn is taken off once (only) when
+// the sum passes it, so an angle of exactly 2 pi stays.
+inline float StepAngle(float angle, float angleSpeed)
+{
+    angle += angleSpeed;
+    if (angle > kTwoPi) {
+        angle -= kTwoPi;
+    }
+    return angle;
+}
 
 // Towards zero; NaN gives 0 and values past the int range stop at its ends.
 inline int32_t TruncateToInt(double value)

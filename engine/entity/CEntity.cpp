@@ -286,11 +286,14 @@ inline void CEntity::RunUpdateSteps(bool modelAndBillboard)
         return;
     }
     const bool paused = enGameManager::Instance().bGamePaused;
-    for (; child; child = child->GetNext()) {
-        if (child->m_bKilled || (paused && child->m_bPausable)) {
-            continue;
+    while (child) {
+        // A child may leave this entity during its own tick (a trail detaches
+        // itself); its old next sibling still ticks.
+        CEntity* const next = child->GetNext();
+        if (!child->m_bKilled && !(paused && child->m_bPausable)) {
+            child->Update();
         }
-        child->Update();
+        child = child->GetParent() == this ? child->GetNext() : next;
     }
 }
 

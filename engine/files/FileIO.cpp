@@ -117,7 +117,7 @@ bool ReadWholeFile(const std::string& diskPath, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size)
+bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size, bool durable)
 {
     std::string temp = diskPath + ".tmpXXXXXX";
     CFd fd(::mkstemp(temp.data()));
@@ -137,11 +137,11 @@ bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size)
         ok = put > 0;
         done += ok ? static_cast<size_t>(put) : 0;
     }
-    ok = ok && ::fchmod(fd.Get(), 0644) == 0 && ::fsync(fd.Get()) == 0;
+    ok = ok && ::fchmod(fd.Get(), 0644) == 0 && (!durable || ::fsync(fd.Get()) == 0);
     ok = fd.Close() && ok;
     if (ok && ::rename(temp.c_str(), diskPath.c_str()) == 0) {
         // Make the rename itself durable.
-        CFd folder(::open(FolderOf(diskPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        CFd folder(durable ? ::open(FolderOf(diskPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
         if (folder.Get() >= 0) {
             ::fsync(folder.Get());
         }

@@ -38,4 +38,7 @@ bool ReadWholeFile(const std::string& diskPath, std::vector<uint8_t>& bytes);
 // Writes a temporary file in the same folder, checks every write, flushes
 // and syncs it, then renames it over `diskPath`. On any failure the old file
 // is left as it was, the temporary file is removed, and false is returned.
-bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size);
+// Without `durable` nothing waits for the disk: for files that are checked
+// whole when read and can be made again (caches), where a sync of tens of
+// megabytes would stall the frame for a second.
+bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size, bool durable = true);

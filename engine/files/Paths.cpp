@@ -213,6 +213,17 @@ void NormalizePath(std::string& path)
     path.swap(out);
 }
 
+bool IsDataRelativePath(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos || path[0] == '\\' || path[0] == '/' ||
+        path.find(':') != std::string::npos) {
+        return false;
+    }
+    std::vector<std::string> parts;
+    SplitString(path, "\\/", parts, false);
+    return std::find(parts.begin(), parts.end(), "..") == parts.end();
+}
+
 bool MakeAbsolutePathInsideProgramFolder(const std::string& path, std::string& absolute)
 {
     absolute = MakeAbsolutePath(path);

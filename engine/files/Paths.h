@@ -51,6 +51,12 @@ std::string MakeRelativePath(const std::string& path);
 // may only name the program's own files.
 bool MakeAbsolutePathInsideProgramFolder(const std::string& path, std::string& absolute);
 
+// True for a name that stays below the data folder whatever folder it is
+// resolved against: not empty, no NUL, no leading separator, no ":" (drives,
+// streams) and no ".." component. Data and saved games name scripts, models
+// and the like this way.
+bool IsDataRelativePath(const std::string& path);
+
 // True for an existing file, false for a folder or a missing path. A bare
 // drive ("E:" or "E:\") is true without asking the disk.
 bool FileExists(const std::string& path);

@@ -103,21 +103,5 @@ std::string ToScriptFileName(const std::string& name)
 
 bool IsSafeScriptName(const std::string& name)
 {
-    if (name.empty() || name.find('\0') != std::string::npos) {
-        return false;
-    }
-    if (name[0] == '\\' || name[0] == '/') {
-        return false;
-    }
-    if (name.find(':') != std::string::npos) {  // drive letters and stream names
-        return false;
-    }
-    std::vector<std::string> parts;
-    SplitString(name, "\\/", parts, false);
-    for (const std::string& part : parts) {
-        if (part == "..") {
-            return false;
-        }
-    }
-    return true;
+    return IsDataRelativePath(name);
 }

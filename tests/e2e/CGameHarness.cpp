@@ -77,6 +77,7 @@ protected:
         if (!replay->LoadScript(s_pHarness->m_sReplayScript, error)) {
             ADD_FAILURE() << "replay script: " << error;
         }
+        s_pHarness->m_pReplay = replay.get();
         return replay;
     }
 
@@ -190,7 +191,14 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     // As a new process would: the game manager reads the profiles afresh
     // rather than adding them to a list an earlier run left.
     enGameManager::DestroyInstance();
-    return RunProgram(tokens);
+    // A further run on the same folders reports its own ticks and frames.
+    m_iTicksRun = 0;
+    m_lastFrame.clear();
+    m_screenshotsWritten.clear();
+    m_inputStates.clear();
+    const int code = RunProgram(tokens);
+    m_pReplay = nullptr;   // gone with the program's input
+    return code;
 }
 
 bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const

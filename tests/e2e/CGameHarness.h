@@ -11,6 +11,7 @@
 #include "tests/support/CTempFolder.h"
 
 class CMyD3DApplication;
+class CReplayInput;
 
 // Runs the real program (RunProgram, the game's CMyD3DApplication) over a copy
 // of the demo data built into the test build's program folder, headless: the
@@ -45,6 +46,8 @@ public:
     bool m_bShowcaseGlue = false;
 
     // The program's command line, one token per element. The exit code.
+    // Runs may follow each other on the same program and per-user folders
+    // (what one run wrote, the next finds); the results below are each run's.
     int Run(const std::vector<std::string>& tokens = {});
 
     // ---- results ----
@@ -53,6 +56,10 @@ public:
     uint32_t               m_iFrameWidth = 0, m_iFrameHeight = 0;
     std::vector<std::string> m_screenshotsWritten;   // paths of m_screenshotsAt's frames, in order
     std::vector<tInputState> m_inputStates;   // the record as each tick saw it
+    // The run's scripted input (owned by the running program, null outside
+    // Run), for events a test gives from its tick hook: they land in the
+    // next tick.
+    CReplayInput*            m_pReplay = nullptr;
 
     // Writes the last frame as a PNG below the test build's e2e-artifacts.
     // The file's path, or "" when there is no frame or it cannot be written.

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Source/Demo/CDemoGame.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/Informers.h"
@@ -24,6 +23,7 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/GameStart.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -32,26 +32,11 @@ namespace {
 
 constexpr int kStartTick = 5;
 
-void PostAll(const std::vector<const char*>& messages)
+CVector2 View()
 {
-    for (const char* text : messages) {
-        CMessagesBroker::Instance().PostMessageText(text, -1);
-    }
-}
-
-// The frontend's start sequence, one message a tick.
-void PostStartSequence(bool continueGame)
-{
-    PostAll({"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"});
-    if (continueGame) {
-        PostAll({"PendingLoadGame"});
-    }
-}
-
-int32_t State()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic ? logic->GetState() : -1;
+    CVector3 view;
+    CBroker::Instance().GetVector3SubParameter("ViewPort\\p3Origin", view);
+    return CVector2(view.x, view.y);
 }
 
 CVector2 HeroPosition()
@@ -105,8 +90,6 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         CGameHarness game;
         game.m_bWindow = true;
         game.m_iTicks  = 1600;
-        // Right arrow held from tick 400: the view scrolls until the zone stops it.
-        game.m_sReplayScript = "wait 400\nkey down Right\nwait 120\nkey up Right\nframe\n";
 
         std::vector<float> progress;
         int  loadingTick = -1, splashTick = -1, playTick = -1, noticeTick = -1;
@@ -121,7 +104,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 PostAll({"ConfirmReplaceProfile"});
                 PostStartSequence(false);
             }
-            const int32_t state = State();
+            const int32_t state = GameLogicState();
             // Pictures of the frames drawn after their ticks, in tick order.
             const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
             if (state == CAIGameLogic::STATE_LOAD_MAP) {
@@ -159,9 +142,19 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 informerShown = logic && logic->GetInformers().GetShownInformer() != -1;
                 picture(tick, "game-informer.png");
             }
-            if (tick == 520) {
-                picture(tick, "game-zone-edge.png");
-                viewAtEdge = CDemoGame::Instance().GetViewOrigin();
+            // Put on the shore's far side, the hero takes the view along until
+            // the zone stops it; then he is back where the save will find him.
+            if (CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+                if (tick == 500) {
+                    hero->SetPosition(CVector2(900.0f, 0.0f));
+                }
+                if (tick == 520) {
+                    picture(tick, "game-zone-edge.png");
+                    viewAtEdge = View();
+                }
+                if (tick == 521) {
+                    hero->SetPosition(CVector2(120.0f, 60.0f));
+                }
             }
             if (noticeTick < 0 && gaEntityManager::Instance().GetEntityByName("System Text Message")) {
                 noticeTick = tick;
@@ -179,7 +172,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_TRUE(levelActiveAtPlay);
         EXPECT_EQ(heroAtPlay.x, 0.0f);
         EXPECT_EQ(heroAtPlay.y, 0.0f);
-        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge"}));
+        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge", "BananaGrove", "BoarMeadow"}));
         EXPECT_TRUE(flyerMade);
         EXPECT_TRUE(informerShown);
         // The view's right edge stopped at the zone's left side.
@@ -217,7 +210,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 broker.GetStringSubParameter("Profile\\sPlayerName", selected);
                 PostStartSequence(true);
             }
-            if (State() == CAIGameLogic::STATE_PLAY && playTick < 0) {
+            if (GameLogicState() == CAIGameLogic::STATE_PLAY && playTick < 0) {
                 playTick     = tick;
                 heroAtPlay   = HeroPosition();
                 zonesAtPlay  = ZoneIDs();
@@ -226,7 +219,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 movieModeOff = !broker.GetBoolSubParameterRet("Game\\bMovieModeOn", true);
             }
             if (playTick > 0 && tick == playTick + 1) {
-                viewAtPlay = CDemoGame::Instance().GetViewOrigin();
+                viewAtPlay = View();
                 // Stopping the game and saving then leaves the saved game be.
                 PostAll({"StopGame", "SaveGame(true)"});
             }
@@ -244,7 +237,8 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_EQ(heroAtPlay.y, 60.0f);
         EXPECT_EQ(viewAtPlay.x, 120.0f - 512.0f);   // centred on the restored hero
         EXPECT_EQ(viewAtPlay.y, 60.0f - 384.0f);
-        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge"}));
+        // A saved game lists animal zones, then pick-up zones, then camera limits.
+        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"BoarMeadow", "BananaGrove", "EastEdge"}));
         EXPECT_EQ(marker, 42);
         EXPECT_EQ(slots, 16);
         EXPECT_TRUE(movieModeOff);

@@ -36,6 +36,7 @@
 #include "engine/texture/CTexture.h"
 #include "engine/xml/BinaryXml.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -44,39 +45,10 @@ namespace {
 
 constexpr int kStartTick = 5;
 
-void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
-
-void PostStartSequence(bool continueGame)
-{
-    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
-        Post(text);
-    }
-    if (continueGame) {
-        Post("PendingLoadGame");
-    }
-}
-
 int32_t State()
 {
     const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
     return logic ? logic->GetState() : -1;
-}
-
-CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
-
-template <class T>
-T* Component(const char* entityName)
-{
-    const CEntity* entity = Entity(entityName);
-    if (!entity) {
-        return nullptr;
-    }
-    for (C_AI* component : entity->GetPrefixAIs()) {
-        if (T* found = dynamic_cast<T*>(component)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 // The output's volume of a channel, -1 when it cannot be read.

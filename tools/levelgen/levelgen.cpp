@@ -27,14 +27,15 @@ constexpr int kAreaCells = kAreaSize * 3;
 enum : uint8_t { OPEN = 0, BLOCKED = 1, SHALLOW = 2, FISHING = 3, SWAMP = 4 };
 
 // Location numbers (the catalogue's order): 1 meadow, 2 shore, 3 swamp,
-// 4 walled pocket, 11 ghost-forest patch; 5 and 6 are held for later parts.
-enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, GHOST_FOREST = 11 };
+// 4 walled pocket, 5 island, 6 the lights' glade, 11 ghost-forest patch.
+enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, GLADE = 6, GHOST_FOREST = 11 };
 
-// Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0, 1 and 2
-// blend a layer in towards the cell's lower right, upper left and lower left
-// edge (the next map column, the previous column, the next row).
+// Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0 to 3
+// blend a layer in towards the cell's lower right, upper left, lower left
+// and upper right edge (the next map column, the previous column, the next
+// row, the previous row).
 enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4 };
-enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2 };
+enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2, TOWARDS_PREVIOUS_ROW = 3 };
 
 struct tLevel
 {
@@ -51,9 +52,12 @@ bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x 
 // Map-cell regions of the play area (local map coordinates).
 bool IsShore(int mx) { return mx >= 28; }
 bool IsPocket(int mx, int my) { return Inside(mx, my, 18, 3, 26, 11); }
-bool IsMazeCorner(int mx, int my) { return Inside(mx, my, 1, 1, 15, 15); }
 bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
 bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
+// Beyond two map cells of deep water: only the ferries reach it.
+bool IsIsland(int mx, int my) { return Inside(mx, my, 34, 19, 38, 25); }
+// A dark clearing south of the path, open meadow ground.
+bool IsGlade(int mx, int my) { return Inside(mx, my, 21, 34, 26, 39); }
 
 // A perfect maze of one-cell corridors, walls one cell thick, drawn with a
 // fixed generator so the level is the same every time.
@@ -107,6 +111,8 @@ tLevel MakeLevel()
             uint8_t   type = OPEN;
             if (x < 3 || y < 3 || x >= kAreaCells - 3 || y >= kAreaCells - 3) {
                 type = BLOCKED;   // the border
+            } else if (IsIsland(mx, my)) {
+                type = OPEN;
             } else if (mx >= 32) {
                 type = FISHING;
             } else if (mx >= 29) {
@@ -129,7 +135,9 @@ tLevel MakeLevel()
     for (int my = 0; my < kAreaSize; ++my) {
         for (int mx = 0; mx < kAreaSize; ++mx) {
             uint8_t location = MEADOW;
-            if (IsShore(mx)) {
+            if (IsIsland(mx, my)) {
+                location = ISLAND;
+            } else if (IsShore(mx)) {
                 location = SHORE;
             } else if (IsPocket(mx, my)) {
                 location = POCKET;
@@ -137,6 +145,8 @@ tLevel MakeLevel()
                 location = SWAMPLAND;
             } else if (IsGhostForest(mx, my)) {
                 location = GHOST_FOREST;
+            } else if (IsGlade(mx, my)) {
+                location = GLADE;
             }
             const size_t index     = size_t(kAreaMap + my) * kMap + size_t(kAreaMap + mx);
             level.locations[index] = location;
@@ -154,6 +164,22 @@ std::string CellLayers(int mx, int my)
     const auto blend = [&alone](int base, int over, int mask) {
         return alone(base) + "<Layer iPattern=\"" + std::to_string(over) + "\" iMask=\"" + std::to_string(mask) + "\"/>";
     };
+    if (IsIsland(mx, my)) {
+        return alone(SAND);
+    }
+    // The island's beach reaches into the water around it.
+    if (IsIsland(mx + 1, my)) {
+        return blend(WATER, SAND, TOWARDS_NEXT_COLUMN);
+    }
+    if (IsIsland(mx - 1, my)) {
+        return blend(WATER, SAND, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (IsIsland(mx, my + 1)) {
+        return blend(WATER, SAND, TOWARDS_NEXT_ROW);
+    }
+    if (IsIsland(mx, my - 1)) {
+        return blend(WATER, SAND, TOWARDS_PREVIOUS_ROW);
+    }
     if (mx >= 30) {
         return alone(WATER);
     }
@@ -231,6 +257,17 @@ std::vector<tObject> Objects()
     for (const auto& c : crates) {
         objects.push_back({"LevelCrate", CellCentre(24, 18, c[0], c[1])});
     }
+    // The ferries: one moored in the shallows, one on the island's west
+    // beach; each puts the hero at the other's landing (tags of Topic1).
+    objects.push_back({"IslandFerry", CellCentre(31, 21)});
+    objects.push_back({"ShoreFerry", CellCentre(34, 23)});
+    // World objects round the hero's start (map cell 20, 20): a dead tree, a
+    // seedbed, an apple, a signpost and a crate that blocks the ground.
+    objects.push_back({"Dead Tree", CellCentre(22, 20)});
+    objects.push_back({"Seedbed (DragNDrop Target)", CellCentre(19, 22)});
+    objects.push_back({"Apple", CellCentre(21, 22)});
+    objects.push_back({"Demo Signpost", CellCentre(18, 21)});
+    objects.push_back({"Blocking Crate", CellCentre(20, 22)});
     return objects;
 }
 
@@ -299,7 +336,9 @@ uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)
     case SHORE:        ground = 0xFFE0D090u; break;
     case SWAMPLAND:    ground = 0xFF809050u; break;
     case POCKET:       ground = 0xFFA0A060u; break;
+    case ISLAND:       ground = 0xFFF0E0A0u; break;
     case GHOST_FOREST: ground = 0xFF806090u; break;
+    case GLADE:        ground = 0xFF305028u; break;
     default: break;
     }
     return music == 2 ? ground - 0x00101010u : ground;   // the second music area a little darker

@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -179,6 +179,33 @@ tBuffer MakeBird(double pitch, int chirps, double gap)
     return out;
 }
 
+// A firework: a short whistle falling in pitch, then a crackling burst of
+// noise; `seed` and `pitch` make the two kinds differ.
+tBuffer MakeFirework(double pitch, uint32_t seed)
+{
+    tBuffer out(1, 1.4, false);
+    double  phase = 0.0;
+    for (int64_t i = 0; i < static_cast<int64_t>(0.45 * kRate); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * kPi * pitch * (1.0 - 0.4 * t) / kRate;
+        out.Add(i, 0, 0.25 * Envelope(t, 0.02, 0.3, 0.4, 0.05) * std::sin(phase));
+    }
+    const int64_t bang  = static_cast<int64_t>(0.45 * kRate);
+    uint32_t      noise = seed;
+    double        low   = 0.0;
+    for (int64_t i = 0; bang + i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        noise          = noise * 1664525u + 1013904223u;
+        const double n = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        low += 0.3 * (n - low);
+        // Crackles: the noise gated on and off a few hundred times a second.
+        const double crackle = (noise >> 28) < 5 ? 1.0 : 0.35;
+        out.Add(bang + i, 0, low * crackle * std::exp(-4.0 * t));
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
 // Surf: noise, low-passed, swelling and ebbing three times in a seamless
 // eight-second stereo loop, the two sides a little apart.
 tBuffer MakeWaves()
@@ -216,6 +243,58 @@ tBuffer MakeHum()
         const double breath = 0.7 + 0.3 * std::sin(2.0 * kPi * t / 4.0);
         out.Add(i, 0, breath * (std::sin(2.0 * kPi * 110.0 * t) + std::sin(2.0 * kPi * 110.5 * t) +
                                 0.3 * std::sin(2.0 * kPi * 165.0 * t)));
+    }
+    out.Normalise(0.4);
+    return out;
+}
+
+// A footstep: a short burst of noise, low-passed by `smooth` (small: dull
+// grass and mud, larger: crisp sand and forest floor), with a wet ring on
+// water.
+tBuffer MakeStep(double smooth, double length, uint32_t seed, double ring)
+{
+    tBuffer  out(1, length, false);
+    uint32_t noise = seed;
+    double   low   = 0.0;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        noise          = noise * 1664525u + 1013904223u;
+        const double n = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        low += smooth * (n - low);
+        const double decay = std::exp(-t * 40.0);
+        out.Add(i, 0, decay * (low + ring * std::sin(2.0 * kPi * 520.0 * t)));
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
+// Two heavy beats of a frightened heart.
+tBuffer MakeHeartbeat()
+{
+    tBuffer out(1, 0.7, false);
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double       v = 0.0;
+        for (const double beat : {0.0, 0.28}) {
+            if (t >= beat) {
+                const double u = t - beat;
+                v += std::exp(-u * 18.0) * std::sin(2.0 * kPi * 55.0 * u);
+            }
+        }
+        out.Add(i, 0, v);
+    }
+    out.Normalise(0.6);
+    return out;
+}
+
+// A falling sigh: the ghost forest closing in.
+tBuffer MakeGhostDown()
+{
+    tBuffer out(1, 1.2, false);
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t     = static_cast<double>(i) / kRate;
+        const double pitch = 440.0 * std::exp(-t * 1.2);
+        out.Add(i, 0, std::exp(-t * 2.0) * std::sin(2.0 * kPi * pitch * t));
     }
     out.Normalise(0.4);
     return out;
@@ -404,7 +483,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -441,6 +520,33 @@ int main(int argc, char** argv)
     if (kind == "hum") {
         return Write(MakeHum(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves or hum)\n", kind.c_str());
+    if (kind == "firework1") {
+        return Write(MakeFirework(1800.0, 777), argv[2]) ? 0 : 1;
+    }
+    if (kind == "firework2") {
+        return Write(MakeFirework(1300.0, 4711), argv[2]) ? 0 : 1;
+    }
+    // Footsteps by the ground, and the ghost forest's two sounds.
+    const struct
+    {
+        const char* name;
+        double      smooth, length, ring;
+        uint32_t    seed;
+    } steps[] = {
+        {"step_grass", 0.08, 0.12, 0.0, 11}, {"step_mud", 0.04, 0.16, 0.0, 12}, {"step_sand", 0.5, 0.10, 0.0, 13},
+        {"step_water", 0.1, 0.25, 0.4, 14},  {"step_forest", 0.3, 0.14, 0.0, 15},
+    };
+    for (const auto& step : steps) {
+        if (kind == step.name) {
+            return Write(MakeStep(step.smooth, step.length, step.seed, step.ring), argv[2]) ? 0 : 1;
+        }
+    }
+    if (kind == "heartbeat") {
+        return Write(MakeHeartbeat(), argv[2]) ? 0 : 1;
+    }
+    if (kind == "ghostdown") {
+        return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
+    }
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat or ghostdown)\n", kind.c_str());
     return 2;
 }

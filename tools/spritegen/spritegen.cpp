@@ -30,7 +30,10 @@ struct tColour
 };
 
 // How far an animation swings the limbs, leans and bobs; the frame's phase
-// runs once round the cycle over the eight cells.
+// runs once round the cycle over the eight cells. The actions play once:
+// over the eight cells the body sinks from `dropFrom` to `dropTo` (pixels)
+// and the near arm turns from `armFrom` to `armTo` (degrees from hanging
+// down, toward the facing).
 struct tMotion
 {
     const char* name;
@@ -38,6 +41,8 @@ struct tMotion
     float       lean;    // forward lean of the body, in pixels at the head
     float       bob;     // vertical bounce, in pixels
     bool        streaks; // speed lines behind the runner
+    float       dropFrom = 0.0f, dropTo = 0.0f;
+    float       armFrom = 0.0f, armTo = 0.0f;
 };
 
 const tMotion kMotions[] = {
@@ -45,6 +50,17 @@ const tMotion kMotions[] = {
     {"Walk", 7.0f, 2.0f, 2.0f, false},
     {"Run", 12.0f, 6.0f, 4.0f, false},
     {"Sprint", 15.0f, 10.0f, 5.0f, true},
+    {"PickUpPart1", 0.0f, 6.0f, 0.0f, false, 0.0f, 24.0f, 0.0f, 40.0f},
+    {"PickUpPart2", 0.0f, 6.0f, 0.0f, false, 24.0f, 0.0f, 40.0f, 0.0f},
+    {"Dig", 0.0f, 8.0f, 0.0f, false, 4.0f, 14.0f, 150.0f, 30.0f},
+    {"Dig2Idle", 0.0f, 4.0f, 0.0f, false, 14.0f, 0.0f, 30.0f, 0.0f},
+    {"Lumbering", 0.0f, 4.0f, 0.0f, false, 0.0f, 6.0f, 170.0f, 70.0f},
+    {"BowAttack", 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f, 90.0f, 90.0f},
+    {"Throw", 0.0f, 4.0f, 0.0f, false, 0.0f, 4.0f, 160.0f, 60.0f},
+    {"Sit", 0.0f, 0.0f, 0.0f, false, 0.0f, 34.0f, 0.0f, 20.0f},
+    {"SitFall", 0.0f, 14.0f, 0.0f, false, 34.0f, 56.0f, 20.0f, 80.0f},
+    {"Damage", 3.0f, -6.0f, 2.0f, false, 0.0f, 6.0f, 0.0f, 60.0f},
+    {"StandUp", 0.0f, 4.0f, 0.0f, false, 56.0f, 0.0f, 80.0f, 0.0f},
 };
 
 // The five drawn facings: the screen direction the hero looks in (x right,
@@ -135,7 +151,9 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
     const float bob = std::fabs(std::cos(phase)) * motion.bob;
     const float side = facing.dx;                 // 0 front or back, 1 profile
     const float lean = motion.lean * side;
-    const float footY = 122.0f, hipY = 84.0f - bob, shoulderY = 56.0f - bob, headY = 38.0f - bob;
+    const float progress = float(cell) / float(kColumns * kRows - 1);
+    const float drop = motion.dropFrom + (motion.dropTo - motion.dropFrom) * progress;
+    const float footY = 122.0f, hipY = 84.0f - bob + drop, shoulderY = 56.0f - bob + drop, headY = 38.0f - bob + drop;
     const float cx = 32.0f;
 
     if (motion.streaks && side > 0.1f) {
@@ -158,9 +176,17 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
         const float packX = cx + lean * 0.6f - 8.0f * side;
         sheet.Ellipse(cell, packX, shoulderY + 16, 8.0f - 2.0f * side, 11, kPack, facing.dy < -0.5f ? 1.0f : 0.9f);
     }
-    // The near arm in front.
-    sheet.Limb(cell, cx + lean * 0.7f + 10.0f * (1.0f - side), shoulderY + 2,
-               cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, kShirt);
+    // The near arm in front; an action turns it toward the facing (its
+    // hand is where a bow's arrow or a trap leaves).
+    const float armAngle = (motion.armFrom + (motion.armTo - motion.armFrom) * progress) * kPi / 180.0f;
+    const float armX = cx + lean * 0.7f + 10.0f * (1.0f - side), armY = shoulderY + 2;
+    if (motion.armFrom == 0.0f && motion.armTo == 0.0f) {
+        sheet.Limb(cell, armX, armY, cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, kShirt);
+    } else {
+        const float reach = 30.0f, dirX = side > 0.1f ? 1.0f : 0.3f;
+        sheet.Limb(cell, armX, armY, armX + std::sin(armAngle) * reach * dirX, armY + std::cos(armAngle) * reach, 5,
+                   kShirt);
+    }
     // Head: hair at the back, face (eyes and nose) toward the facing.
     const float headX = cx + lean;
     sheet.Ellipse(cell, headX, headY, 11, 12, kSkin);

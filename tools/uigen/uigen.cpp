@@ -214,6 +214,31 @@ std::vector<uint32_t> Sky(int w, int h)
     return pixels;
 }
 
+// A firework burst: rays and a bright core in white, which the finish screen
+// tints with the model's texture factor. The colour is premultiplied by the
+// alpha, which falls off towards the ends: drawn additively, the edges glow
+// out softly and the square's corners add nothing.
+std::vector<uint32_t> Burst(int w, int h, int rays)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    const float cx = w * 0.5f, cy = h * 0.5f, radius = std::min(cx, cy);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float dx = (x + 0.5f - cx) / radius, dy = (y + 0.5f - cy) / radius;
+            const float r  = std::sqrt(dx * dx + dy * dy);
+            const float angle = std::atan2(dy, dx) * static_cast<float>(rays) * 0.5f;
+            const float ray   = std::pow(std::fabs(std::cos(angle)), 24.0f) * std::clamp(1.0f - r, 0.0f, 1.0f);
+            const float core  = std::clamp(1.0f - r * 3.0f, 0.0f, 1.0f);
+            // Sparks at the rays' ends.
+            const float spark = r > 0.7f && r < 0.9f ? std::pow(std::fabs(std::cos(angle)), 60.0f) : 0.0f;
+            const float a     = std::clamp(std::max({ray, core, spark}), 0.0f, 1.0f);
+            const uint32_t byte = static_cast<uint32_t>(std::lround(a * 255.0f));
+            pixels[static_cast<size_t>(y) * w + x] = byte << 24 | byte << 16 | byte << 8 | byte;
+        }
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     if (!WriteTgaFile(path, w, h, argb)) {
@@ -281,6 +306,17 @@ int main(int argc, char** argv)
         // corners round when stretched over the window.
         {"FrontendWindow.tga", 256, 256,
          {{0.02f, 0.03f, 0.07f, 0.85f}, {0.06f, 0.08f, 0.14f, 0.85f}, steel, {0.25f, 0.28f, 0.36f, 1.0f}, 8.0f, 1.0f}},
+        // The in-game display: its translucent plate, the energy bar's warm
+        // fill and the glow bar's pale blue one (cut at their values by clip
+        // planes, so their right ends are square).
+        {"HudPlate.tga", 256, 64,
+         {{0.08f, 0.10f, 0.16f, 0.72f}, {0.03f, 0.04f, 0.08f, 0.72f}, gold, {0.55f, 0.48f, 0.30f, 0.8f}, 12.0f, 2.0f}},
+        {"HudEnergyBar.tga", 128, 16,
+         {{1.0f, 0.82f, 0.30f, 1.0f}, {0.85f, 0.38f, 0.08f, 1.0f}, {0.55f, 0.22f, 0.04f, 1.0f},
+          {1.0f, 0.95f, 0.70f, 1.0f}, 3.0f, 1.0f}},
+        {"HudGlowBar.tga", 128, 16,
+         {{0.70f, 0.92f, 1.0f, 1.0f}, {0.20f, 0.50f, 0.90f, 1.0f}, {0.10f, 0.25f, 0.55f, 1.0f},
+          {0.90f, 1.0f, 1.0f, 1.0f}, 3.0f, 1.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {
@@ -296,7 +332,9 @@ int main(int argc, char** argv)
                  Dial(128, 64, gold, goldLight, {0.45f, 0.35f, 0.15f, 1.0f}));
     return dials && WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
                    WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32)) &&
-                   WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384))
+                   WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384)) &&
+                   WriteTga(folder + "/Firework.tga", 128, 128, Burst(128, 128, 12)) &&
+                   WriteTga(folder + "/FireworkStar.tga", 64, 64, Burst(64, 64, 5))
                ? 0
                : 1;
 }

@@ -93,6 +93,54 @@ uint32_t MarkTexel(int x, int y)
     return d > 27.0f ? Argb(1, 0.60f, 0.40f, 0.05f) : Argb(1, 1.0f, 0.84f, 0.20f);
 }
 
+// An L8 DDS of a window: four bright panes in a dark frame, the mask the
+// glade's window-shaped light shines through.
+bool WriteWindowMask(const std::string& path)
+{
+    constexpr uint32_t side = 64;
+    std::string        bytes = "DDS ";
+    const auto put = [&bytes](uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            bytes += char((v >> (8 * k)) & 0xFFu);
+        }
+    };
+    put(124);
+    put(0x100F);   // caps, height, width, pitch, pixel format
+    put(side);
+    put(side);
+    put(side);
+    put(0);
+    put(0);
+    for (int k = 0; k < 11; ++k) {
+        put(0);
+    }
+    put(32);
+    put(0x20000);   // luminance
+    put(0);
+    put(8);
+    put(0xFF);
+    put(0);
+    put(0);
+    put(0);
+    put(0x1000);
+    for (int k = 0; k < 4; ++k) {
+        put(0);
+    }
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool frame = x < 6 || x >= side - 6 || y < 6 || y >= side - 6 || (x >= 29 && x < 35) ||
+                               (y >= 29 && y < 35);
+            bytes += char(frame ? 16 : 235);
+        }
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +157,9 @@ int main(int argc, char** argv)
     ok = Write(out + "GameCrate.tga", 64, 64, CrateTexel) && ok;
     ok = Write(out + "GameMark.tga", 64, 64, MarkTexel) && ok;
     ok = Write(out + "GameShade.tga", 8, 8, [](int, int) { return Argb(1, 0.02f, 0.03f, 0.06f); }) && ok;
+    ok = Write(out + "GameWhite.tga", 8, 8, [](int, int) { return Argb(1, 1, 1, 1); }) && ok;
+    ok = WriteWindowMask(out + "LightWindow.dds") && ok;
+    ok = Write(out + "GameRed.tga", 8, 8, [](int, int) { return Argb(1, 0.85f, 0.05f, 0.05f); }) && ok;
     if (!ok) {
         std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);
         return 1;

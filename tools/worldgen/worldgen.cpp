@@ -640,6 +640,25 @@ tRGBA SpriteCrate(int x, int y)
     return CrateTexels(x * 64 / 48, y * 64 / 48);
 }
 
+// A ferry raft seen from the front: a deck of planks on the water, a post
+// at its stern with a red pennant, so it reads as a boat from afar.
+tRGBA SpriteFerry(int x, int y)
+{
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (fy >= 40.0f && fy < 60.0f && std::fabs(fx - 47.5f) <= 46.0f - (fy - 40.0f) * 0.6f) {
+        const bool  seam = static_cast<int>(fx) % 10 == 0 || fy < 42.0f;
+        const tRGBA wood = Mix({0.42f, 0.27f, 0.13f}, {0.66f, 0.47f, 0.25f}, Fractal(x, y * 3, 96, 84));
+        return seam ? Mix(wood, {0.18f, 0.10f, 0.04f}, 0.7f) : wood;
+    }
+    if (fx >= 74.0f && fx < 78.0f && fy >= 4.0f && fy < 40.0f) {
+        return {0.30f, 0.20f, 0.10f, 1};
+    }
+    if (fx >= 54.0f && fx < 74.0f && fy >= 6.0f && fy < 18.0f && fy - 6.0f < (fx - 54.0f) * 0.6f) {
+        return {0.82f, 0.16f, 0.14f, 1};
+    }
+    return {0, 0, 0, 0};
+}
+
 // Flat objects: soft-edged patches lying on the ground.
 tRGBA FlatPath(int x, int y)
 {
@@ -734,6 +753,7 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/SpriteBush.tga", 64, 48, SpriteBush) && ok;
     ok = WriteTga(out + "/Textures/SpriteHut.tga", 192, 192, SpriteHut) && ok;
     ok = WriteTga(out + "/Textures/SpriteCrate.tga", 48, 48, SpriteCrate) && ok;
+    ok = WriteTga(out + "/Textures/SpriteFerry.tga", 96, 64, SpriteFerry) && ok;
     ok = WriteTga(out + "/Textures/FlatPath.tga", 128, 64, FlatPath) && ok;
     ok = WriteTga(out + "/Textures/FlatStones.tga", 64, 32, FlatStones) && ok;
     ok = WriteTga(out + "/Textures/FlatPuddle.tga", 96, 48, FlatPuddle) && ok;
@@ -749,6 +769,7 @@ int main(int argc, char** argv)
         {"FlatStones", "FlatStones.tga", 1, -0.5f, 0.5f}, {"FlatPuddle", "FlatPuddle.tga", 1, -0.5f, 0.5f},
         // Hit masks are the pictures, in level units.
         {"HitHut", "SpriteHut.tga", 192, 0, 192},    {"HitRock", "SpriteRock.tga", 64, 0, 48},
+        {"SpriteFerry", "SpriteFerry.tga", 1, 0, 1},    {"HitFerry", "SpriteFerry.tga", 96, 0, 64},
         // Footprints: discs on the ground, in level units.
         {"FootTree", "HitMask.tga", 36, -18, 18},       {"FootRock", "HitMask.tga", 56, -28, 28},
         {"FootHut", "HitMask.tga", 150, -60, 60},

@@ -16,7 +16,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
-#include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "Source/InteractiveObjects/CAIInteractiveObject.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
 #include "Source/InteractiveObjectsManager/CInteractiveObjectsManager.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "engine/entity/CEntity.h"

@@ -253,6 +253,56 @@ TEST_F(ScenarioTopicWorld, ObjectsStandOnTheGroundAtTheirDepth)
     EXPECT_TRUE(m_log.Contains("GetObjectTypeByID: Failed for object \"Nobody\" -- object does not exist."));
 }
 
+TEST_F(ScenarioTopicWorld, ObjectsAndTagsAreFoundAndMovedByID)
+{
+    WriteWorld(1, false);
+    CScenarioTopic& topic = CScenarioTopic::Instance();
+    ASSERT_TRUE(topic.LoadTopic(1, false));
+    topic.StartTopic();
+    CVector3 at;
+    ASSERT_TRUE(topic.GetObjectPosition(hashstring("Apple1"), at, true));   // the entity's, not the data's z
+    EXPECT_EQ(at.x, 10.0f);
+    EXPECT_NEAR(at.z, 0.499f, 0.0005f);
+    ASSERT_TRUE(topic.GetObjectPosition(hashstring("Pier"), at, true));
+    EXPECT_EQ(at, CVector3(1.0f, 2.0f, 3.0f));
+
+    // An object to a tag: the tag's place at its own depth; a tag to a place:
+    // z takes the new y, the angle stays unless one is given.
+    ASSERT_TRUE(topic.MoveObject(hashstring("Apple1"), hashstring("Pier")));
+    const CMatrix& apple = topic.GetObjectEntity(hashstring("Apple1"), true)->GetMatrix();
+    EXPECT_EQ(CVector3(apple.m[3][0], apple.m[3][1], 0.0f), CVector3(1.0f, 2.0f, 0.0f));
+    EXPECT_NEAR(apple.m[3][2], 0.49999f, 0.00001f);
+    ASSERT_TRUE(topic.MoveObject(hashstring("Pier"), CVector2(7.0f, 8.0f)));
+    EXPECT_EQ(topic.FindTag("Pier")->p3Origin, CVector3(7.0f, 8.0f, 8.0f));
+    EXPECT_EQ(topic.FindTag("Pier")->fDirectionAngle, 90.0f);
+    ASSERT_TRUE(topic.MoveObject(hashstring("Pier"), CVector2(7.0f, 8.0f), 45.0f));
+    EXPECT_EQ(topic.FindTag("Pier")->fDirectionAngle, 45.0f);
+
+    topic.GetObjectEntity(hashstring("Apple1"), true)->Kill();
+    Manager().Update();
+    const struct
+    {
+        const char* name;
+        bool (*call)(CScenarioTopic&);
+        const char* line;
+    } failures[] = {
+        {"gone entity's place", [](CScenarioTopic& t) { CVector3 p; return t.GetObjectPosition(hashstring("Apple1"), p, false); },
+         "CScenarioTopic::GetObjectPosition: Failed for object \"Apple1\" -- entity does not exist."},
+        {"gone entity moved", [](CScenarioTopic& t) { return t.MoveObject(hashstring("Apple1"), CVector2()); },
+         "CScenarioTopic::MoveObject: Failed to move object \"Apple1\" -- entity does not exist."},
+        {"unknown place", [](CScenarioTopic& t) { CVector3 p; return t.GetObjectPosition(hashstring("Nobody"), p, true); },
+         "CScenarioTopic::GetObjectPosition: Failed for object \"Nobody\" -- object does not exist."},
+        {"no hero", [](CScenarioTopic& t) { return t.MoveObject(hashstring("Hero"), hashstring("Pier")); },
+         "CScenarioTopic::MoveObject: Failed to move \"Hero\" -- player does not exist."},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        m_log.Clear();
+        EXPECT_FALSE(f.call(topic));
+        EXPECT_EQ(m_log.Count(f.line), 1);
+    }
+}
+
 TEST_F(ScenarioTopicWorld, AStoryObjectKilledByOthersSavesAsNoneAndClearsSafely)
 {
     WriteWorld(1, false);
@@ -330,7 +380,7 @@ TEST_F(ScenarioTopicWorld, SaveLoadSaveMatchesTheGolden)
         "  Zones\n"
         "  Sounds\n"
         "  Triggers\n"
-        "  LightSources\n"
+        "  LightSources iEntityLightSourcesCounter=\"0\"\n"
         "  ScenarioPlayer\n"
         "    Nodes\n"
         "      Node iNodeID=\"-2\" eState=\"2\" eCurActionsList=\"0\" bInteractionToNPCDone=\"false\"\n"

@@ -17,6 +17,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/WindowHelpers.h"
@@ -236,6 +237,22 @@ TEST_F(PauseMenuTest, LostFocusPausesOnTheSeventhTickOnceTheGameHasTicked)
         EXPECT_EQ(m_menu->GetState(), tick == 7 ? CAIPauseDialog::Opening : CAIPauseDialog::Closed);
     }
     app.Pause(false);
+
+    // The window in the background, the game still ticking: the same count.
+    Step();   // the opening's one tick
+    PostButtonPressed("Pause\\Continue");
+    Step();
+    Step();
+    ASSERT_EQ(m_menu->GetState(), CAIPauseDialog::Closed);
+    Step();
+    EXPECT_EQ(m_menu->GetInactiveTicks(), 0);
+    gaGlobalOptions::Instance().bWindowInactive = true;
+    for (int tick = 1; tick <= 7; ++tick) {
+        SCOPED_TRACE(tick);
+        Step();
+        EXPECT_EQ(m_menu->GetState(), tick == 7 ? CAIPauseDialog::Opening : CAIPauseDialog::Closed);
+    }
+    gaGlobalOptions::Instance().bWindowInactive = false;
 }
 
 class CPlainWindow : public CAIWindow

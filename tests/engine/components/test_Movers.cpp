@@ -12,34 +12,14 @@
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/components/ComponentTickTest.h"
 
 namespace
 {
 
 CVector3 Translation(const CMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
-// An owner whose components are ticked by hand, the trajectory reset before
-// each tick as the entity update does for an entity with a physics slot.
-class MoverTest : public ::testing::Test
-{
-protected:
-    CEntity owner;
-
-    template <class T>
-    T* Add(const enXml& element)
-    {
-        T* component = new T(element);
-        owner.AppendPrefixAI(component);
-        return component;
-    }
-    void Tick(C_AI& component, int ticks = 1)
-    {
-        for (int i = 0; i < ticks; ++i) {
-            owner.TrajectoryMatrix() = IdentityMatrix;
-            component.Tick();
-        }
-    }
-};
+using MoverTest = ComponentTickTest;
 
 TEST_F(MoverTest, MoveYAccumulatesOnTheTrajectoryOrStepsTheLocalMatrix)
 {
@@ -340,20 +320,9 @@ TEST(MoverEntityUpdate, TrajectoryWritersMoveEntitiesWithDefaultPhysics)
 
 TEST(MoverFactory, TheTenClassesAreMadeByName)
 {
-    CAIBoot::AddRegistrar(&RegisterMoverComponentClasses);
-    CAIBoot::Instance().Clear();
-    const char* names[] = {"CAIMoveY",          "CAIMoveZ",      "CAIMoveSinX", "CAIMoveSinY",
-                           "CAIMoveByVector",   "CAIMoveByTime", "CAIMoveWithParent",
-                           "CAIMoveByBool",     "CAIPosition",   "CAISetZ"};
-    CEntity owner;
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        enXml element("AI");
-        element.SetStringAttribute("Name", name);
-        std::unique_ptr<C_AI> made(CAIBoot::CreateAI(&element, &owner));
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->GetClassName(), name);
-    }
+    ExpectMadeByName(&RegisterMoverComponentClasses,
+                     {"CAIMoveY", "CAIMoveZ", "CAIMoveSinX", "CAIMoveSinY", "CAIMoveByVector", "CAIMoveByTime",
+                      "CAIMoveWithParent", "CAIMoveByBool", "CAIPosition", "CAISetZ"});
 }
 
 }  // namespace

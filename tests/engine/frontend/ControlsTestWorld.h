@@ -7,25 +7,9 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/enHitManager.h"
 #include "engine/entity/gaHitManager.h"
+#include "tests/engine/entity/PointedHitManager.h"
 #include "engine/sound/CMusicManager.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
-
-// The game's hit manager whose topmost mouse hit the test names: the mouse
-// picking of the entity update leaves it as named.
-class CPointedHitManager : public gaHitManager
-{
-public:
-    void PickWithMouse() override {}
-    void Point(CEntity* entity)
-    {
-        m_mouseHits.clear();
-        if (entity) {
-            tHit hit;
-            hit.pFirst = entity;
-            m_mouseHits.push_back(hit);
-        }
-    }
-};
 
 // The frontend world with a pointed hit manager and a music manager without
 // sound events: every sound a control asks for by name leaves the music

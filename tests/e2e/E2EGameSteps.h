@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+
+#include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/C_AI.h"
+#include "engine/entity/gaEntityManager.h"
+
+// Steps the end-to-end tests of the game scene share: posting the
+// frontend's messages and finding entities and their components by name.
+
+inline void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
+
+// The frontend's start of a game; with `continueGame`, of the saved one.
+inline void PostStartSequence(bool continueGame)
+{
+    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
+        Post(text);
+    }
+    if (continueGame) {
+        Post("PendingLoadGame");
+    }
+}
+
+inline CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
+
+// The first prefix component of that class on the named entity, or null.
+template <class T>
+T* Component(const char* entityName)
+{
+    const CEntity* entity = Entity(entityName);
+    if (!entity) {
+        return nullptr;
+    }
+    for (C_AI* component : entity->GetPrefixAIs()) {
+        if (T* found = dynamic_cast<T*>(component)) {
+            return found;
+        }
+    }
+    return nullptr;
+}

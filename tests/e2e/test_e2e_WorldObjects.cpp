@@ -1,0 +1,353 @@
+// The world objects of the demo level over two runs of the program on one
+// per-user folder. Run one: a new game; the test grants the axe, the spade
+// and the planting ability; the hero fells the dead tree in three strokes
+// (a stump, lumber sliding out), collects the lumber (queued twice, one
+// stack entry), digs the seedbed (three bait), plants, waits for the carrot
+// and takes it; a falling apple made by name cannot be taken in the air and
+// is taken after; the signpost is read; the crate blocks its cells until it
+// is hidden. The game is saved with the stump counting and a second carrot
+// sprouting. Run two continues both.
+//
+// The objects are clicked through their click operation, guarded as the
+// mouse-over test guards it (enabled, in the "Mouse" group, visible): the
+// view's and the cursor's places are the hero's and the mouse's business.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/InteractiveObjects/CAIDeadTree.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
+#include "Source/InteractiveObjects/CAISeedbed.h"
+#include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Level/CLevel.h"
+#include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/broker/CBroker.h"
+#include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/support/CTempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStartTick = 5;
+
+void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
+
+void PostStartSequence(bool continueGame)
+{
+    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
+        Post(text);
+    }
+    if (continueGame) {
+        Post("PendingLoadGame");
+    }
+}
+
+bool Playing()
+{
+    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
+}
+
+CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
+
+template <class T>
+T* Component(const char* entityName)
+{
+    const CEntity* entity = Entity(entityName);
+    for (C_AI* component : entity ? entity->GetSuffixAIs() : std::vector<C_AI*>()) {
+        if (T* found = dynamic_cast<T*>(component)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A click as the mouse-over test lets one through.
+bool Click(CAIInteractiveObject* object)
+{
+    const CEntity* owner = object ? object->GetOwner() : nullptr;
+    if (!owner || object->IsDisabled() || !owner->IsVisibleGlobal() ||
+        !(owner->GetHitGroupMask() & CAIInteractiveObject::kMouseHitGroup) || !object->AreRequirementsAvailable()) {
+        return false;
+    }
+    object->OnClick();
+    return true;
+}
+
+std::string SlotItem(int slot)
+{
+    std::string id;
+    int32_t     amount = 0;
+    CInventoryManager::Instance().GetSlotItem(slot, id, amount);
+    return id;
+}
+
+int32_t Amount(const char* id) { return CInventoryManager::Instance().GetInventoryItemAmount(id); }
+
+bool IsHeroBusy()
+{
+    const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+    return !hero || hero->HasPendingWalk() || hero->IsMoving() || hero->IsPickingUp() || hero->IsDigging() ||
+           hero->IsLumbering() || CPickUpObjectsManager::Instance().GetStackSize() > 0;
+}
+
+// The crate's footprint: the cells its collision record covers carry the
+// dynamic block.
+int BlockedCrateCells()
+{
+    const CLevel& level = CLevelManager::Instance().GetLevel();
+    int blocked = 0;
+    for (const DynamicCollisionRecord& record : level.GetDynamicCollisions()) {
+        for (int row = record.cells.iFirstRow; row < record.cells.iEndRow; ++row) {
+            for (int column = record.cells.iFirstColumn; column < record.cells.iEndColumn; ++column) {
+                blocked += (level.GetCollisionByte({column, row}) & DynamicCollisionBit) != 0;
+            }
+        }
+    }
+    return blocked;
+}
+
+}  // namespace
+
+TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
+{
+    CTempFolder carried;
+    // ---- run one ----
+    {
+        CGameHarness game;
+        game.m_bWindow = true;
+        game.m_iTicks = 4000;
+        enum eStep { GRANT, CHOP, LUMBER, DIG, PLANT, RIPE, APPLE, SIGN, CRATE, REPLANT, SAVE, DONE };
+        int step = GRANT, stepTick = 0, playTick = -1;
+        bool stumpShown = false, lumberSlid = false, lumberOnce = false, appleRefused = false, saved = false;
+        int  blockedShown = -1, blockedHidden = -1, baitAfterDig = -1, applesAfter = -1;
+        std::string slot1;
+        CAIFallingPickUpObject* apple = nullptr;
+        const auto next = [&](int tick) {
+            ++step;
+            stepTick = tick;
+        };
+        game.m_onTick = [&](CMyD3DApplication&, int tick) {
+            CBroker& broker = CBroker::Instance();
+            if (tick == kStartTick) {
+                broker.SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
+                Post("ConfirmReplaceProfile");
+                PostStartSequence(false);
+            }
+            if (playTick < 0) {
+                if (Playing()) {
+                    playTick = tick;
+                    stepTick = tick;
+                }
+                return;
+            }
+            broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+            CInventoryManager& inventory = CInventoryManager::Instance();
+            const int t = tick - stepTick;
+            switch (step) {
+                case GRANT:
+                    // The bag's size is game state the new game does not set yet.
+                    broker.SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+                    broker.SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+                    inventory.AddTool("Axe", true, false);
+                    inventory.AddTool("Spade", true, false);
+                    inventory.AddAbility("Ability_Plant", true);
+                    game.m_screenshotsAt.push_back({tick + 2, "worldobjects-tree.png"});
+                    next(tick);
+                    break;
+                case CHOP:
+                    if (t == 15) {
+                        ASSERT_TRUE(Click(Component<CAIDeadTree>("Dead Tree")));
+                    }
+                    if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree");
+                        t > 15 && tree && tree->eTreeState == CAIDeadTree::TREE_STUMP) {
+                        stumpShown = Entity("Stump") && Entity("Stump")->IsVisible();
+                        next(tick);
+                    }
+                    break;
+                case LUMBER:
+                    if (t == 60) {
+                        const auto* lumber = Component<CAISlidingPickUpObject>("Lumber");
+                        lumberSlid = lumber && lumber->eSlideState == CAISlidingPickUpObject::SLIDE_ARRIVED;
+                        game.m_screenshotsAt.push_back({tick + 1, "worldobjects-stump-lumber.png"});
+                        auto* target = Component<CAISlidingPickUpObject>("Lumber");
+                        Click(target);
+                        Click(target);
+                        lumberOnce = CPickUpObjectsManager::Instance().GetStackSize() == 1;
+                    }
+                    if (t > 60 && !IsHeroBusy()) {
+                        slot1 = SlotItem(1);
+                        next(tick);
+                    }
+                    break;
+                case DIG:
+                    if (t == 5) {
+                        inventory.AddItemToInventory("Seed", 2, false, true);
+                        ASSERT_TRUE(Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)")));
+                    }
+                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
+                        t > 5 && bed && bed->IsHole()) {
+                        baitAfterDig = Amount("Bait");
+                        game.m_screenshotsAt.push_back({tick + 1, "worldobjects-hole.png"});
+                        next(tick);
+                    }
+                    break;
+                case PLANT:
+                    if (t == 5) {
+                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));
+                    }
+                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
+                        t > 5 && bed && bed->IsRipe()) {
+                        game.m_screenshotsAt.push_back({tick + 1, "worldobjects-ripe.png"});
+                        next(tick);
+                    }
+                    break;
+                case RIPE:
+                    if (t == 5) {
+                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));
+                    }
+                    if (t > 5 && !IsHeroBusy() && Amount("Carrot") == 1) {
+                        next(tick);
+                    }
+                    break;
+                case APPLE:
+                    if (t == 1) {
+                        CEntity* made = gaEntityManager::Instance().CreateEntityByName(
+                            hashstring_entityname("Falling Apple"), CMatrix(IdentityMatrix), false);
+                        if (made) {
+                            made->Matrix().m[3][0] = -40.0f;
+                            made->Matrix().m[3][1] = -40.0f;
+                            CStaticGrid::Instance().AddToDynamicLayer(made);
+                        }
+                    }
+                    if (t == 20) {
+                        apple = Component<CAIFallingPickUpObject>("Falling Apple");
+                        appleRefused = apple && !Click(apple);
+                    }
+                    if (t == 200) {
+                        Click(Component<CAIFallingPickUpObject>("Falling Apple"));
+                    }
+                    if (t > 200 && !IsHeroBusy()) {
+                        applesAfter = Amount("Apple");
+                        next(tick);
+                    }
+                    break;
+                case SIGN:
+                    if (t == 1) {
+                        Click(Component<CAIInteractiveObject>("Demo Signpost"));
+                    }
+                    if (t > 1 && !IsHeroBusy()) {
+                        next(tick);
+                    }
+                    break;
+                case CRATE:
+                    if (t == 1) {
+                        blockedShown = BlockedCrateCells();
+                        Entity("Blocking Crate")->SetVisible(false);
+                    }
+                    if (t == 3) {
+                        blockedHidden = BlockedCrateCells();
+                        Entity("Blocking Crate")->SetVisible(true);
+                        next(tick);
+                    }
+                    break;
+                case REPLANT:
+                    if (t == 5) {
+                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));   // dig
+                    }
+                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)"); bed) {
+                        if (bed->IsHole() && !IsHeroBusy()) {
+                            Click(const_cast<CAISeedbed*>(bed));
+                        }
+                        if (bed->eSeedbedState == CAISeedbed::BED_SPROUT) {
+                            next(tick);
+                        }
+                    }
+                    break;
+                case SAVE:
+                    if (t == 20) {
+                        Post("SaveGame(true)");
+                    }
+                    if (t == 30) {
+                        saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
+                        next(tick);
+                        game.m_iTicks = tick + 2;   // before an autosave takes a later state
+                    }
+                    break;
+                default:
+                    break;
+            }
+        };
+        ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+        ASSERT_GT(playTick, 0);
+        EXPECT_EQ(step, DONE);
+        EXPECT_TRUE(stumpShown);
+        EXPECT_TRUE(lumberSlid);
+        EXPECT_TRUE(lumberOnce);
+        EXPECT_EQ(slot1, "Lumber");
+        EXPECT_EQ(Entity("Lumber"), nullptr);
+        EXPECT_EQ(baitAfterDig, 3);
+        EXPECT_TRUE(appleRefused);
+        EXPECT_EQ(applesAfter, 1) << "taken once it landed";
+        EXPECT_GT(blockedShown, 0);
+        EXPECT_EQ(blockedHidden, 0);
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(game.Log().Contains("Target reached! Interaction with \"Signpost\""));
+        EXPECT_EQ(game.m_screenshotsWritten.size(), 4u);
+        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    // ---- run two: the stump keeps counting, the carrot ripens ----
+    {
+        CGameHarness game;
+        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.m_bWindow = true;
+        game.m_iTicks = 1200;
+        int playTick = -1;
+        int32_t stumpCountAtStart = -1, stumpCountLater = -1, bedAtStart = -1;
+        bool ripened = false;
+        game.m_onTick = [&](CMyD3DApplication&, int tick) {
+            if (tick == kStartTick) {
+                gaGameManager::Instance().SelectLastActiveProfile();
+                PostStartSequence(true);
+            }
+            if (playTick < 0) {
+                if (Playing()) {
+                    playTick = tick;
+                    if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree")) {
+                        stumpCountAtStart = tree->eTreeState == CAIDeadTree::TREE_STUMP ? tree->iTickCounter : -2;
+                    }
+                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)")) {
+                        bedAtStart = bed->eSeedbedState;
+                    }
+                }
+                return;
+            }
+            if (tick == playTick + 100) {
+                if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree")) {
+                    stumpCountLater = tree->iTickCounter;
+                }
+            }
+            if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)"); bed && bed->IsRipe()) {
+                ripened = true;
+            }
+        };
+        ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+        ASSERT_GT(playTick, 0);
+        EXPECT_GT(stumpCountAtStart, 0);
+        EXPECT_GE(stumpCountLater, stumpCountAtStart + 90);
+        EXPECT_EQ(bedAtStart, CAISeedbed::BED_SPROUT);
+        EXPECT_TRUE(ripened);
+    }
+}

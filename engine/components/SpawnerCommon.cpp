@@ -85,10 +85,9 @@ int32_t ChooseSpawnIndex(int32_t current, int32_t size, bool random)
     } else if (random) {
         n = int32_t((uint32_t(CRandom::Next()) * uint32_t(size)) / 32767u);
     } else {
-        n = current + 1;
-        if (n >= size) {
-            n = 0;
-        }
+        // A saved index from a damaged game may lie anywhere: outside the
+        // list the sequence starts again.
+        n = current >= 0 && current < size - 1 ? current + 1 : 0;
     }
     // r = 32767 lands one past the end.
     return n >= size ? size - 1 : n;

@@ -25,6 +25,7 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 #include "tests/Source/GameAssets/CatalogueDocuments.h"
+#include "tests/Source/Player/AnimationParts.h"
 #include "tests/engine/entity/PointedHitManager.h"
 #include "tests/engine/input/InputTestWorld.h"
 #include "tests/support/CLogCapture.h"
@@ -103,6 +104,9 @@ protected:
         ClearBroker();
         uint8_t* map = Level().EditCollisionMap();
         std::fill(map, map + kCollisionCellCount, uint8_t(0));
+        // A meadow everywhere: the ghost forest's drain would take part in
+        // every test with the hero.
+        std::fill(Level().GetLocationsGrid(), Level().GetLocationsGrid() + kMapCellCount, uint8_t(1));
         CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 4);
         CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
         CDebugLog::Instance().SetDebugInfoLevel(5);
@@ -119,6 +123,7 @@ protected:
         CAISeedbed::PlantBag().clear();
         ClearBroker();
         Level().ClearTemporaryBlock();
+        std::fill(Level().GetLocationsGrid(), Level().GetLocationsGrid() + kMapCellCount, uint8_t(0));
         CPlatformFolders::ResetTestFolders();
     }
 
@@ -176,16 +181,28 @@ protected:
         return child;
     }
 
-    // The hero at the level point: no animations, walking at 1 unit a tick.
+    // The hero's animations have kSteps steps at one a tick. He notices an
+    // animation's end on the tick after its last step and starts the next
+    // part or stroke on that tick: work of n strokes (a pick-up is two
+    // parts) ends on frame n * kSteps + 1 of the entity manager.
+    static constexpr int kSteps = 8;
+    static constexpr int WorkTicks(int strokes) { return strokes * kSteps + 1; }
+
+    // The hero at the level point with the animations of his walk and work.
     CAIPlayerCharacter* MakeHero(const CVector2& at)
     {
         CEntity* entity = new CEntity();
         entity->SetName("Hero");
+        CAICharacterAnimationSystem* animations = AddAnimationSystem(
+            *entity, {"Idle", "Walk", "PickUpPart1", "PickUpPart2", "Dig", "Dig2Idle", "Lumbering"});
         enXml element("AI");
         element.SetFloatSubParameter("fRunModeOffEnergyThreshold", 20.0f);
         auto* hero = new CAIPlayerCharacter(element);
         entity->AppendSuffixAI(hero);
         hero->SetGroundPosition(at);
+        entity->SetVisible(true);
+        entity->UpdateGlobalVisibility();
+        animations->ResolveAnimations();
         return hero;
     }
     static void GiveTool(const char* id, int32_t level)

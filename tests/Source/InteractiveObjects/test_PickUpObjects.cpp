@@ -56,7 +56,12 @@ TEST_F(PickUpTest, TheHeroCollectsTheStackAndTheItemsGoIntoTheBag)
     // The hero's walk is the level's; the arrival is what matters here.
     CAIInteractiveObject::OnTargetReached(static_cast<CAIInteractiveObject*>(apple));
     EXPECT_TRUE(hero->IsPickingUp());
-    Frame(30);
+    Frame(WorkTicks(1) - 1);
+    EXPECT_EQ(Amount("Apple"), 0) << "the item is taken between the two parts";
+    Frame();
+    EXPECT_EQ(Amount("Apple"), 2);
+    EXPECT_TRUE(hero->IsPickingUp());
+    Frame(kSteps);
     EXPECT_FALSE(hero->IsPickingUp());
     EXPECT_EQ(Amount("Apple"), 2);
     EXPECT_EQ(Played("object_take"), 1);

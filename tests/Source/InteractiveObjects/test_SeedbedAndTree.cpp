@@ -52,10 +52,11 @@ TEST_F(SeedbedTest, DigPlantGrowAndTakeWithExactTickCounts)
     CAIInteractiveObject::OnTargetReached(static_cast<CAIInteractiveObject*>(bed));
     EXPECT_FALSE(CPickUpObjectsManager::Instance().IsInStack(bed));
     ASSERT_TRUE(hero->IsDigging());
-    Frame(89);
-    EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_NORMAL) << "three strokes of 30 ticks";
+    Frame(WorkTicks(3) - 1);
+    EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_NORMAL) << "three strokes with the first spade";
     Frame();
     EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_HOLE);
+    EXPECT_FALSE(hero->IsDigging());
     EXPECT_EQ(Amount("Bait"), 3) << "the first digging gives three whatever the maximum";
     EXPECT_TRUE(m_hole->IsVisible());
     EXPECT_FALSE(m_normal->IsVisible());
@@ -70,13 +71,18 @@ TEST_F(SeedbedTest, DigPlantGrowAndTakeWithExactTickCounts)
     EXPECT_FALSE(hero->IsPickingUp()) << "no seed";
     CInventoryManager::Instance().AddItemToInventory("Seed", 1, false, true);
     bed->Interact();
-    Frame(30);
-    EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_SPROUT);
+    ASSERT_TRUE(hero->IsPickingUp());
+    Frame(WorkTicks(1) - 1);
+    EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_HOLE);
+    Frame();
+    EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_SPROUT) << "planted between the pick-up's parts";
     EXPECT_EQ(bed->sPlant, "Carrot");
     EXPECT_EQ(Amount("Seed"), 0);
     EXPECT_EQ(Played("hero_plant"), 1);
     EXPECT_TRUE(bed->IsDisabled());
     EXPECT_EQ(Stages(), "Sprout");
+    Frame(kSteps);
+    EXPECT_FALSE(hero->IsPickingUp());
 
     // The timers, tick by tick on the bed alone.
     bed->iTickCounter = 0;
@@ -98,7 +104,8 @@ TEST_F(SeedbedTest, DigPlantGrowAndTakeWithExactTickCounts)
     EXPECT_EQ(Stages(), "Carrot");
 
     bed->Interact();
-    Frame(30);
+    Frame(WorkTicks(2));
+    EXPECT_FALSE(hero->IsPickingUp());
     EXPECT_EQ(Amount("Carrot"), 1);
     EXPECT_EQ(bed->eSeedbedState, CAISeedbed::BED_NORMAL);
     EXPECT_EQ(bed->sMouseCursor, "Dig");
@@ -106,7 +113,7 @@ TEST_F(SeedbedTest, DigPlantGrowAndTakeWithExactTickCounts)
 
     // Dug again: no bait with a maximum of 0; the hole fills once he leaves.
     bed->Interact();
-    Frame(90);
+    Frame(WorkTicks(3));
     EXPECT_EQ(Amount("Bait"), 3);
     ASSERT_TRUE(bed->IsHole());
     Frame(100);
@@ -139,7 +146,9 @@ TEST_F(SeedbedTest, NoSpadeNoDigging)
     bed->iSpadeLevelDigs[2] = 0;
     bed->Interact();
     ASSERT_TRUE(hero->IsDigging()) << "a level past 3 digs as 3, a count below 1 as 1";
-    Frame(30);
+    Frame(WorkTicks(1) - 1);
+    EXPECT_FALSE(bed->IsHole());
+    Frame();
     EXPECT_TRUE(bed->IsHole());
 }
 
@@ -219,11 +228,11 @@ TEST_F(DeadTreeTest, TheAxeLevelSetsTheDamageAndTheStrokes)
         int ticks = 0;
         while (hero->IsLumbering() && ticks < 1000) {
             Frame();
-            if (++ticks == 30 && c.strokes > 1) {
+            if (++ticks == WorkTicks(1) && c.strokes > 1) {
                 EXPECT_EQ(HitPoints(tree), 100 - c.damage);
             }
         }
-        EXPECT_EQ(ticks, 30 * c.strokes);
+        EXPECT_EQ(ticks, WorkTicks(c.strokes));
         EXPECT_EQ(tree->eTreeState, CAIDeadTree::TREE_STUMP);
         EXPECT_TRUE(tree->IsDisabled());
         EXPECT_TRUE(m_stump->IsVisible());
@@ -291,7 +300,9 @@ TEST_F(DeadTreeTest, ATreeThatGoesAwayMidChopIsNeverCalledBack)
     GiveTool("Axe", 1);
     tree->Interact();
     ASSERT_TRUE(hero->IsLumbering());
-    Frame(30);
+    Frame(WorkTicks(1));
+    ASSERT_EQ(HitPoints(tree), 100 - 34) << "one stroke landed";
+    ASSERT_TRUE(hero->IsLumbering());
     tree->GetOwner()->Kill();
     Frame();
     EXPECT_FALSE(hero->IsLumbering());

@@ -1,7 +1,10 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "Source/CharacterAnimation/CAICharacterAnimation.h"
+#include "Source/Player/CAICharacterAnimationSystem.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
 
@@ -28,4 +31,23 @@ inline CEntity* MakeAnimationEntity(const char* name, int columns, int rows, con
     sub->SetName(name);
     sub->SetLifeTimeAI(new CAICharacterAnimation(element));
     return sub;
+}
+
+// Gives `character` an animation system over 4 x 2 animations of these
+// names (Idle and Walk loop, the others play once), starting at Idle; the
+// caller resolves it once the character's other parts are in place.
+inline CAICharacterAnimationSystem* AddAnimationSystem(CEntity& character, std::initializer_list<const char*> names)
+{
+    std::string list;
+    for (const char* name : names) {
+        const bool looped = std::string(name) == "Idle" || std::string(name) == "Walk";
+        character.AddChild(MakeAnimationEntity(name, 4, 2, nullptr, looped));
+        list += (list.empty() ? "" : ",") + std::string(name);
+    }
+    enXml system("AI");
+    system.SetStringSubParameter("sAnimations", list);
+    system.SetStringSubParameter("sInitialAnimation", "Idle");
+    auto* animations = new CAICharacterAnimationSystem(system);
+    character.SetLifeTimeAI(animations);
+    return animations;
 }

@@ -37,10 +37,6 @@ const CollisionCell kHeroCell{480, 480};
 int  s_iCalls = 0;
 void Count(void*) { ++s_iCalls; }
 
-// Every animation a hero plays: 8 steps; Idle and the walks loop.
-const char* const kAnimations[] = {"Idle", "Walk", "Run", "Sprint", "PickUpPart1", "PickUpPart2", "Dig", "Dig2Idle",
-                                   "Lumbering", "BowAttack", "Throw", "Sit", "SitFall", "Damage", "StandUp"};
-
 class PlayerActions : public ::testing::Test
 {
 protected:
@@ -89,17 +85,10 @@ protected:
         s_iCalls = 0;
         m_hero = std::make_unique<CEntity>();
         m_hero->SetName("Hero");
-        std::string names;
-        for (const char* name : kAnimations) {
-            const bool looped = std::string(name) == "Idle" || std::string(name) == "Walk";
-            m_hero->AddChild(MakeAnimationEntity(name, 4, 2, nullptr, looped));
-            names += (names.empty() ? "" : ",") + std::string(name);
-        }
-        enXml system("AI");
-        system.SetStringSubParameter("sAnimations", names);
-        system.SetStringSubParameter("sInitialAnimation", "Idle");
-        m_animations = new CAICharacterAnimationSystem(system);
-        m_hero->SetLifeTimeAI(m_animations);
+        // Every animation a hero plays.
+        m_animations = AddAnimationSystem(*m_hero, {"Idle", "Walk", "Run", "Sprint", "PickUpPart1", "PickUpPart2",
+                                                    "Dig", "Dig2Idle", "Lumbering", "BowAttack", "Throw", "Sit",
+                                                    "SitFall", "Damage", "StandUp"});
         enXml element("AI");
         element.SetFloatSubParameter("fEnergyConsumptionDig", 2.0f);
         element.SetFloatSubParameter("fEnergyConsumptionChop", 2.0f);

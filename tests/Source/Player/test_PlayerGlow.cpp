@@ -57,12 +57,7 @@ protected:
         m_hero->AddChild(glow.release());
         // The hero takes damage (the ghost forest's drain) only with his
         // animations.
-        m_hero->AddChild(MakeAnimationEntity("Idle", 4, 2));
-        enXml system(hashstring("AI"));
-        system.SetStringSubParameter("sAnimations", "Idle");
-        system.SetStringSubParameter("sInitialAnimation", "Idle");
-        auto* animations = new CAICharacterAnimationSystem(system);
-        m_hero->SetLifeTimeAI(animations);
+        CAICharacterAnimationSystem* animations = AddAnimationSystem(*m_hero, {"Idle"});
 
         enXml element(hashstring("AI"));
         element.SetFloatSubParameter("fGlowAccumulationSpeed", 60.0f);    // 1 a tick

@@ -337,6 +337,20 @@ TEST_F(Spawners, AParticleGeneratorSavedMidRunContinuesItsClock)
     // The list goes on where it stopped: B, C, then A, B, C.
     EXPECT_EQ(Names(std::vector<CEntity*>(made.begin() + long(before), made.end())),
               (std::vector<std::string>{"A", "B", "C"}));
+
+    // A damaged saved index outside the list starts it again at the first.
+    for (const int32_t index : {-5, 3, INT32_MAX}) {
+        saved.SetIntSubParameter("iCurrentParticleIndex", index);
+        saved.SetIntSubParameter("iNumParticlesSpawned", 0);
+        auto* damaged = new CAIParticleGenerator(*emitter);
+        ASSERT_TRUE(damaged->LoadState(saved));
+        emitter->AppendPrefixAI(damaged);
+        const size_t count = Made(kABC).size();
+        SpawnTicks(*damaged, 4, kABC);
+        const std::vector<CEntity*> after = Made(kABC);
+        ASSERT_GT(after.size(), count) << index;
+        EXPECT_EQ(after[count]->GetName(), "A") << index;
+    }
 }
 
 TEST_F(Spawners, ASavedGameNamesOnlyFilesInsideTheProgramFolder)

@@ -11,7 +11,6 @@
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
-#include "Source/Scenario/CScenarioPlayer.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Windows/CAIMapFunctionality.h"
 #include "engine/base/StringUtil.h"
@@ -516,7 +515,7 @@ bool gaGameManager::WriteSavedGame(enXml& profile) const
         links.UpdateViewport();
     }
 
-    if (!CScenarioTopic::Instance().SaveState(*profile.AddChild(k.ScenarioTopic))) {
+    if (!CScenarioTopic::Instance().Save(*profile.AddChild(k.ScenarioTopic))) {
         log.LogLevel(0, "gaGameManager: Error while saving Scenario Topic state.");
         return false;
     }
@@ -560,7 +559,7 @@ bool gaGameManager::IsSavingAllowed() const
     const tGameManagerLinks& links = GameManagerLinks();
     return !IsMovieModeOn() && !CBaloonHelpManager::Instance().IsAnyShown() &&
            CPickUpObjectsManager::Instance().GetStackSize() == 0 &&
-           !(links.IsGameLogicLoading && links.IsGameLogicLoading()) && !CScenarioPlayer::IsBusy();
+           !(links.IsGameLogicLoading && links.IsGameLogicLoading()) && !CScenarioTopic::Instance().IsPlayerBusy();
 }
 
 bool gaGameManager::SaveCurrentGame(bool force)
@@ -638,7 +637,7 @@ bool gaGameManager::LoadGame(int index)
     }
 
     if (const enXml* state = profile->FindChild(k.ScenarioTopic)) {
-        if (!CScenarioTopic::Instance().LoadState(*state)) {
+        if (!CScenarioTopic::Instance().Load(*state)) {
             log.LogLevel(0, "gaGameManager: Error while loading Scenario Topic state.");
         }
     }

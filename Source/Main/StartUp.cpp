@@ -30,6 +30,7 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "engine/components/CAIAlphaComponents.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
@@ -92,6 +93,7 @@ void ConnectEngineServices()
     hooks.Inventory        = &RegisterInventoryManagerScriptFunctions;
     hooks.MessageBoxes     = &RegisterMessageBoxScriptFunctions;
     hooks.BalloonHelp      = &RegisterBaloonHelpScriptFunctions;
+    hooks.Scenario         = &CScenarioTopic::RegisterScriptFunctions;
     hooks.Triggers         = &RegisterTriggersScriptFunctions;
     hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);

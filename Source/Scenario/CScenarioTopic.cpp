@@ -2,26 +2,35 @@
 
 #include <cstdio>
 
+#include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/Informers/MovieMode.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
-#include "Source/LightSources/CLightSourcesManager.h"
-#include "Source/Triggers/CTriggersManager.h"
-#include "Source/Zones/CZonesManager.h"
+#include "Source/Scenario/TopicSections.h"
+#include "Source/TasksManager/CTasksManager.h"
 #include "engine/broker/CBroker.h"
+#include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/game/enGameManager.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/CXmlCache.h"
 #include "engine/xml/enXml.h"
 
-namespace {
+namespace
+{
 
 const std::string& EmptyText()
 {
     static const std::string s_empty;
     return s_empty;
 }
+
+constexpr int32_t kLastTopic = 7;
 
 std::string TopicFilePath(int32_t topic)
 {
@@ -43,42 +52,28 @@ std::string GlobalsFilePath(const enXml& topicDocument, const std::string& topic
     return path;
 }
 
-// One section's objects; a missing "bGlobal" repeats the previous element's.
-void ReadObjects(const enXml* section, bool globalByDefault, std::vector<CScenarioTopic::tObject>& objects)
+// Objects lie on the ground: the lower on the screen, the nearer.
+float DepthOf(float y)
 {
-    if (!section) {
-        return;
-    }
-    bool global = globalByDefault;
-    for (const enXml* child = section->GetFirstChild(); child; child = child->GetNext()) {
-        child->GetBoolAttribute("bGlobal", global);
-        CScenarioTopic::tObject object;
-        object.sName = child->GetStringAttributeRet("sName", EmptyText());
-        if (object.sName.empty()) {
-            continue;
-        }
-        child->GetVector3Attribute("p3Origin", object.p3Origin);
-        child->GetFloatAttribute("fDirectionAngle", object.fDirectionAngle);
-        object.bGlobal = global;
-        objects.push_back(object);
-    }
+    return (100000.0f - y) * 0.000005f;
 }
 
-void DropObjects(std::vector<CScenarioTopic::tObject>& objects, bool clearGlobals)
+template <class T>
+void DropObjects(std::vector<T>& objects, bool clearGlobals)
 {
-    std::vector<CScenarioTopic::tObject> kept;
-    for (const CScenarioTopic::tObject& object : objects) {
+    std::vector<T> kept;
+    for (T& object : objects) {
         if (object.bGlobal && !clearGlobals) {
-            kept.push_back(object);
+            kept.push_back(std::move(object));
         }
     }
     objects.swap(kept);
 }
 
-const CScenarioTopic::tObject* FindObject(const std::vector<CScenarioTopic::tObject>& objects,
-                                          const std::string& name)
+template <class T>
+const T* FindByName(const std::vector<T>& objects, const hashstring& name)
 {
-    for (const CScenarioTopic::tObject& object : objects) {
+    for (const T& object : objects) {
         if (object.sName == name) {
             return &object;
         }
@@ -86,19 +81,39 @@ const CScenarioTopic::tObject* FindObject(const std::vector<CScenarioTopic::tObj
     return nullptr;
 }
 
+void WriteObjects(enXml& section, const std::vector<CScenarioTopic::tObject>& objects)
+{
+    for (const CScenarioTopic::tObject& object : objects) {
+        enXml*         child  = section.AddChild("Object");
+        const CEntity* entity = object.GetEntity();
+        child->SetStringAttribute("sName", object.sName.str());
+        child->SetVector3Attribute("p3Origin", object.p3Origin);
+        child->SetIntAttribute("iEntityID", entity ? entity->GetID() : -1);
+        child->SetBoolAttribute("bGlobal", object.bGlobal);
+    }
+}
+
 }  // namespace
 
-CScenarioTopic::CScenarioTopic()
-    : m_zones(std::make_unique<enXml>(hashstring("Zones"))), m_lights(std::make_unique<enXml>(hashstring("LightSources"))), m_triggers(std::make_unique<enXml>(hashstring("Triggers")))
+CEntity* CScenarioTopic::tObject::GetEntity() const
 {
+    if (iEntityID < 0) {
+        return nullptr;
+    }
+    const enEntityManager* manager = enEntityManager::GetLiveInstance();
+    CEntity*               entity  = manager ? manager->GetEntityByID(iEntityID) : nullptr;
+    return entity && !entity->IsKilled() ? entity : nullptr;
 }
-CScenarioTopic::~CScenarioTopic() = default;
 
-CScenarioTopic& CScenarioTopic::Instance()
+CScenarioTopic::CScenarioTopic()
+    : m_zones(std::make_unique<enXml>(hashstring("Zones"))),
+      m_sounds(std::make_unique<enXml>(hashstring("Sounds"))),
+      m_triggers(std::make_unique<enXml>(hashstring("Triggers"))),
+      m_lights(std::make_unique<enXml>(hashstring("LightSources")))
 {
-    static CScenarioTopic s_topic;
-    return s_topic;
 }
+
+CScenarioTopic::~CScenarioTopic() = default;
 
 std::string CScenarioTopic::GetTopicMapFile(int32_t topic)
 {
@@ -115,26 +130,108 @@ std::string CScenarioTopic::GetTopicMapFile(int32_t topic)
     return globals ? globals->GetStringAttributeRet("sMapFile", EmptyText()) : std::string();
 }
 
-void CScenarioTopic::ReadSections(const enXml& document, bool globalByDefault)
+bool CScenarioTopic::IsIDUsed(const hashstring& id) const
 {
-    ReadObjects(document.FindChild("Characters"), globalByDefault, m_characters);
-    ReadObjects(document.FindChild("Tags"), globalByDefault, m_tags);
-    // Zones carry "bGlobal" as a sub-parameter, lights as an attribute.
-    const auto append = [globalByDefault](const enXml* section, enXml& merged, void (enXml::*mark)(const hashstring&, bool)) {
-        for (const enXml* child = section ? section->GetFirstChild() : nullptr; child; child = child->GetNext()) {
-            std::unique_ptr<enXml> copy = child->Clone();
-            if (globalByDefault) {
-                ((*copy).*mark)(hashstring("bGlobal"), true);
-            }
-            merged.AddChild(copy.release());
-        }
-    };
-    append(document.FindChild("Zones"), *m_zones, &enXml::SetBoolSubParameter);
-    append(document.FindChild("LightSources"), *m_lights, &enXml::SetBoolAttribute);
-    append(document.FindChild("Triggers"), *m_triggers, &enXml::SetBoolAttribute);
+    return FindByName(m_characters, id) || FindByName(m_objects, id) || FindByName(m_tags, id);
 }
 
-bool CScenarioTopic::LoadTopic(int32_t topic, bool force)
+bool CScenarioTopic::ReadObjects(const enXml* section, bool globalByDefault, bool characters)
+{
+    if (!section) {
+        return false;
+    }
+    CDebugLog&  log    = CDebugLog::Instance();
+    const char* reader = characters ? "LoadTopicCharacters" : "LoadTopicSObjects";
+    bool        ok     = true;
+    bool        global = globalByDefault;
+    for (const enXml* child = section->GetFirstChild(); child; child = child->GetNext()) {
+        child->GetBoolAttribute("bGlobal", global);
+        tObject object;
+        object.bGlobal = global;
+        child->GetVector3Attribute("p3Origin", object.p3Origin);
+        int32_t savedID = -1;
+        child->GetIntAttribute("iEntityID", savedID);
+        if (savedID != -1) {
+            const enEntityManager* manager = enEntityManager::GetLiveInstance();
+            const CEntity*         entity  = manager ? manager->GetEntityBySavedID(savedID) : nullptr;
+            if (entity) {
+                object.iEntityID = entity->GetID();
+            } else {
+                log.LogLevel(0, "CScenarioTopic::%s: Failed to get entity by former ID=%i.", reader, savedID);
+                ok = false;
+            }
+        }
+        const std::string& name = child->GetStringAttributeRet("sName", EmptyText());
+        if (name.empty()) {
+            continue;
+        }
+        object.sName = hashstring(name);
+        if (IsIDUsed(object.sName)) {
+            log.LogLevel(1,
+                         "CScenarioTopic::%s: Object with ID \"%s\" already exists! Please check conflicts with "
+                         "globals.",
+                         reader, name.c_str());
+        }
+        (characters ? m_characters : m_objects).push_back(object);
+    }
+    return ok;
+}
+
+bool CScenarioTopic::ReadTags(const enXml* section, bool globalByDefault)
+{
+    if (!section) {
+        return false;
+    }
+    bool global = globalByDefault;
+    for (const enXml* child = section->GetFirstChild(); child; child = child->GetNext()) {
+        child->GetBoolAttribute("bGlobal", global);
+        tTag tag;
+        tag.bGlobal = global;
+        const std::string& name = child->GetStringAttributeRet("sName", EmptyText());
+        if (name.empty() || !child->GetVector3Attribute("p3Origin", tag.p3Origin)) {
+            continue;
+        }
+        tag.sName = hashstring(name);
+        tag.sType = hashstring(child->GetStringAttributeRet("sType", EmptyText()));
+        child->GetFloatAttribute("fDirectionAngle", tag.fDirectionAngle);
+        if (IsIDUsed(tag.sName)) {
+            CDebugLog::Instance().LogLevel(
+                1, "CScenarioTopic::LoadTopicTags: Object with ID \"%s\" already exists! Please check conflicts with "
+                   "globals.",
+                name.c_str());
+        }
+        m_tags.push_back(tag);
+    }
+    return true;
+}
+
+void CScenarioTopic::AppendSections(const enXml& document, bool fromGlobals)
+{
+    struct
+    {
+        const char* name;
+        enXml*      target;
+    } const sections[] = {{"Zones", m_zones.get()},
+                          {"Sounds", m_sounds.get()},
+                          {"Triggers", m_triggers.get()},
+                          {"LightSources", m_lights.get()}};
+    for (const auto& section : sections) {
+        const enXml* source = document.FindChild(section.name);
+        for (const enXml* child = source ? source->GetFirstChild() : nullptr; child; child = child->GetNext()) {
+            std::unique_ptr<enXml> copy = child->Clone();
+            if (fromGlobals) {
+                if (section.target == m_zones.get()) {
+                    copy->SetBoolSubParameter("bGlobal", true);
+                } else {
+                    copy->SetBoolAttribute("bGlobal", true);
+                }
+            }
+            section.target->AddChild(copy.release());
+        }
+    }
+}
+
+bool CScenarioTopic::LoadTopic(int32_t topic, bool forceGlobalsReload)
 {
     CDebugLog&                 log       = CDebugLog::Instance();
     const std::string          topicPath = TopicFilePath(topic);
@@ -144,56 +241,133 @@ bool CScenarioTopic::LoadTopic(int32_t topic, bool force)
         return false;
     }
     const std::string globalsPath = GlobalsFilePath(*document, topicPath);
-    const bool        newGlobals  = force || globalsPath != m_sGlobalsFile;
+    const bool        newGlobals  = forceGlobalsReload || globalsPath != m_sGlobalsFile;
     ClearTopic(newGlobals);
     m_sGlobalsFile = globalsPath;
-    if (newGlobals && !globalsPath.empty()) {
-        if (const CXmlCache::tDocument globals = CXmlCache::Instance().GetDocument(globalsPath)) {
-            ReadSections(*globals, true);
-        } else {
+    if (newGlobals) {
+        const CXmlCache::tDocument globals =
+            globalsPath.empty() ? CXmlCache::tDocument() : CXmlCache::Instance().GetDocument(globalsPath);
+        if (!globals) {
             log.LogLevelBox(0, "Failed to load scenario Globals xml. (\"%s\")", globalsPath.c_str());
+        } else {
+            ReadObjects(globals->FindChild("Characters"), true, true);
+            ReadObjects(globals->FindChild("ScenarioObjects"), true, false);
+            ReadTags(globals->FindChild("Tags"), true);
+            AppendSections(*globals, true);
         }
     }
-    ReadSections(*document, false);
-    m_iTopic                              = topic;
+    const enXml* graph = document->FindChild("ScenarioTopicGraph");
+    if (!graph || !m_graph.LoadFromXml(*graph)) {
+        return false;
+    }
+    ReadObjects(document->FindChild("Characters"), false, true);
+    ReadObjects(document->FindChild("ScenarioObjects"), false, false);
+    ReadTags(document->FindChild("Tags"), false);
+    AppendSections(*document, false);
+    m_iTopicNumber                          = topic;
     enGameManager::Instance().iCurrentTopic = topic;
-    m_bGlobalsLoaded                      = newGlobals;
+    m_bGlobalsLoaded                        = newGlobals;
     log.LogLevel(1, "CScenarioTopic::LoadTopic: Loaded topic %s successfully.", topicPath.c_str());
     return true;
+}
+
+void CScenarioTopic::CreateEntities(std::vector<tObject>& objects, bool heroMoves)
+{
+    CEntity* const layer = CStaticGrid::Instance().GetDynamicLayer();
+    for (tObject& object : objects) {
+        if (heroMoves && object.sName == hashstring("Hero")) {
+            if (CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+                hero->SetGroundPosition(CVector2(object.p3Origin.x, object.p3Origin.y));
+            }
+            continue;
+        }
+        if (object.GetEntity()) {
+            continue;
+        }
+        object.iEntityID = -1;
+        CEntity* entity  = enEntityManager::Instance().CreateEntityByName(hashstring_entityname(object.sName.str()));
+        if (!entity) {
+            continue;
+        }
+        CMatrix matrix = IdentityMatrix;
+        matrix.m[3][0] = object.p3Origin.x;
+        matrix.m[3][1] = object.p3Origin.y;
+        matrix.m[3][2] = DepthOf(object.p3Origin.y);
+        entity->SetMatrix(matrix);
+        if (layer) {
+            layer->AddChild(entity);
+        }
+        object.iEntityID = entity->GetID();
+    }
 }
 
 void CScenarioTopic::StartTopic()
 {
     CSAP_FadeScreen::KillFadeEntity();
-    if (const tObject* hero = FindCharacter("Hero")) {
-        if (CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance()) {
-            player->SetGroundPosition(CVector2(hero->p3Origin.x, hero->p3Origin.y));
-        }
-    }
-    CZonesManager::Instance().InitAllZones(*m_zones, false, m_bGlobalsLoaded);
-    CLightSourcesManager::Instance().CreateFromTopicXml(m_lights.get(), m_bGlobalsLoaded);
-    CTriggersManager::Instance().LoadTriggers(*m_triggers, m_bGlobalsLoaded);
+    CreateEntities(m_characters, true);
+    CreateEntities(m_objects, false);
+    m_player.Initialization(m_graph);
+    TopicSections::Start(*m_zones, *m_sounds, *m_triggers, *m_lights, m_bGlobalsLoaded);
+    // The mini map's objects layer is rebuilt here once the map windows exist.
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
 
+void CScenarioTopic::Update()
+{
+    if (!m_bStarted) {
+        return;
+    }
+    if (m_player.Update() || m_iTopicNumber > kLastTopic) {
+        return;
+    }
+    EndTopic();
+}
+
+void CScenarioTopic::EndTopic()
+{
+    CDebugLog::Instance().LogLevel(1, "CScenarioTopic: Topic %i is finished.", m_iTopicNumber);
+    CTasksManager::Instance().CloseAllTasks(false);
+    m_bStarted = false;
+    if (m_iTopicNumber < kLastTopic) {
+        CAIGameLogic::SetTopic(m_iTopicNumber + 1);
+        return;
+    }
+    enGameManager::Instance().iCurrentTopic = kLastTopic + 1;
+    LeaveMovieMode();
+    gaGameManager::Instance().SaveCurrentGame(true);
+    CMessagesBroker& board = CMessagesBroker::Instance();
+    board.PostMessageText("ClearLevel", -1);
+    board.PostMessageText("ResetScene", -1);
+    board.PostMessageText("LoadScene(GameFinish.xml)", -1);
+}
+
 void CScenarioTopic::ClearTopic(bool clearGlobals)
 {
-    m_iTopic = 0;
-    CZonesManager& zones = CZonesManager::Instance();
-    zones.ClearZones(clearGlobals);
-    zones.ActivateAllZones();
-    CLightSourcesManager& lights = CLightSourcesManager::Instance();
-    lights.Clear(clearGlobals, true);
-    lights.ActivateAll(true);
-    CTriggersManager& triggers = CTriggersManager::Instance();
-    triggers.ClearTriggers(clearGlobals);
-    triggers.ActivateAllTriggers();
-    DropObjects(m_characters, clearGlobals);
+    m_iTopicNumber = 0;
+    m_player.Clear();
+    m_graph.Clear(true);
+    TopicSections::Clear(clearGlobals);
+    for (std::vector<tObject>* objects : {&m_characters, &m_objects}) {
+        std::vector<tObject> kept;
+        for (tObject& object : *objects) {
+            CEntity* entity = object.GetEntity();
+            if (object.bGlobal && !clearGlobals) {
+                if (entity) {
+                    entity->SetVisible(true);
+                    entity->UpdateGlobalVisibility();
+                }
+                kept.push_back(object);
+            } else if (entity) {
+                entity->Kill();
+            }
+        }
+        objects->swap(kept);
+    }
     DropObjects(m_tags, clearGlobals);
-    m_zones->DeleteChildren();
-    m_lights->DeleteChildren();
-    m_triggers->DeleteChildren();
+    for (enXml* section : {m_zones.get(), m_sounds.get(), m_triggers.get(), m_lights.get()}) {
+        section->DeleteChildren();
+    }
     m_bStarted = false;
     if (clearGlobals) {
         m_sGlobalsFile.clear();
@@ -201,66 +375,155 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
     CBroker::Instance().SetBoolSubParameter("ViewPort\\bAttachToPlayer", true);
 }
 
-bool CScenarioTopic::SaveState(enXml& element) const
+bool CScenarioTopic::Save(enXml& element) const
 {
-    element.SetIntSubParameter("iTopic", m_iTopic);
-    return CZonesManager::Instance().Save(*element.AddChild("Zones")) &&
-           CLightSourcesManager::Instance().Save(*element.AddChild("LightSources")) &&
-           CTriggersManager::Instance().Save(*element.AddChild("Triggers"));
+    element.SetTag("ScenarioTopic");
+    element.SetIntAttribute("iTopicNumber", m_iTopicNumber);
+    element.SetBoolAttribute("bStarted", m_bStarted);
+    element.SetStringAttribute("sGlobalsFile", MakeRelativePath(m_sGlobalsFile));
+    if (!m_graph.Save(*element.AddChild("ScenarioTopicGraph"))) {
+        return false;
+    }
+    WriteObjects(*element.AddChild("Characters"), m_characters);
+    WriteObjects(*element.AddChild("ScenarioObjects"), m_objects);
+    enXml* tags = element.AddChild("Tags");
+    for (const tTag& tag : m_tags) {
+        enXml* child = tags->AddChild("Object");
+        child->SetStringAttribute("sName", tag.sName.str());
+        child->SetStringAttribute("sType", tag.sType.str());
+        child->SetVector3Attribute("p3Origin", tag.p3Origin);
+        child->SetFloatAttribute("fDirectionAngle", tag.fDirectionAngle);
+        child->SetBoolAttribute("bGlobal", tag.bGlobal);
+    }
+    enXml& zones    = *element.AddChild("Zones");
+    enXml& sounds   = *element.AddChild("Sounds");
+    enXml& triggers = *element.AddChild("Triggers");
+    enXml& lights   = *element.AddChild("LightSources");
+    if (!TopicSections::Save(zones, sounds, triggers, lights)) {
+        return false;
+    }
+    return m_player.Save(*element.AddChild("ScenarioPlayer"));
 }
 
-bool CScenarioTopic::LoadState(const enXml& element)
+bool CScenarioTopic::Load(const enXml& element)
 {
-    element.GetIntSubParameter("iTopic", m_iTopic);
-    const enXml* zones = element.FindChild("Zones");
-    const bool   zonesLoaded = !zones || CZonesManager::Instance().Load(*zones);
-    const enXml* lights = element.FindChild("LightSources");
-    const bool   lightsLoaded = !lights || CLightSourcesManager::Instance().Load(*lights);
-    const enXml* triggers = element.FindChild("Triggers");
-    const bool   triggersLoaded = !triggers || CTriggersManager::Instance().Load(*triggers);
-    return zonesLoaded && lightsLoaded && triggersLoaded;
+    CDebugLog& log = CDebugLog::Instance();
+    ClearTopic(true);
+    int32_t topic   = 1;
+    bool    started = false;
+    element.GetIntAttribute("iTopicNumber", topic);
+    element.GetBoolAttribute("bStarted", started);
+    std::string globals;
+    element.GetStringAttribute("sGlobalsFile", globals);
+    if (!globals.empty()) {
+        std::string absolute;
+        if (!MakeAbsolutePathInsideProgramFolder(globals, absolute)) {
+            log.LogLevel(0, "CScenarioTopic::Load: The saved globals file \"%s\" lies outside the program folder.",
+                         globals.c_str());
+            return false;
+        }
+        NormalizePath(absolute);
+        m_sGlobalsFile = absolute;
+    }
+    const enXml* graph   = element.FindChild("ScenarioTopicGraph");
+    const enXml* zones   = element.FindChild("Zones");
+    const enXml* sounds  = element.FindChild("Sounds");
+    const enXml* trigs   = element.FindChild("Triggers");
+    const enXml* lights  = element.FindChild("LightSources");
+    const enXml* player  = element.FindChild("ScenarioPlayer");
+    const bool   loaded  = graph && m_graph.LoadFromXml(*graph) &&
+                        ReadObjects(element.FindChild("Characters"), false, true) &&
+                        ReadObjects(element.FindChild("ScenarioObjects"), false, false) &&
+                        ReadTags(element.FindChild("Tags"), false) && zones && sounds && trigs && lights &&
+                        TopicSections::Load(*zones, *sounds, *trigs, *lights) && player &&
+                        m_player.Load(m_graph, *player);
+    if (!loaded) {
+        return false;
+    }
+    // A half-restored topic is never started: its graph would run on parts.
+    m_bStarted                              = started;
+    m_iTopicNumber                          = topic;
+    enGameManager::Instance().iCurrentTopic = topic;
+    log.LogLevel(1, "CScenarioGraph::Load: Loaded from %s successfully.", element.GetFileName().c_str());
+    return true;
 }
 
-const CScenarioTopic::tObject* CScenarioTopic::FindTag(const std::string& name) const
+const CScenarioTopic::tTag* CScenarioTopic::FindTag(const std::string& name) const
 {
-    return FindObject(m_tags, name);
+    return FindByName(m_tags, hashstring(name));
 }
 
 const CScenarioTopic::tObject* CScenarioTopic::FindCharacter(const std::string& name) const
 {
-    return FindObject(m_characters, name);
+    return FindByName(m_characters, hashstring(name));
 }
 
-int32_t CScenarioTopic::GetObjectTypeByID(const std::string& id, bool log) const
+const CScenarioTopic::tObject* CScenarioTopic::FindScenarioObject(const std::string& name) const
 {
-    if (FindCharacter(id)) {
+    return FindByName(m_objects, hashstring(name));
+}
+
+int32_t CScenarioTopic::GetObjectTypeByID(const hashstring& id, bool log) const
+{
+    if (FindByName(m_characters, id)) {
         return 0;
     }
-    if (FindTag(id)) {
+    if (FindByName(m_objects, id)) {
+        return 1;
+    }
+    if (FindByName(m_tags, id)) {
         return 2;
     }
     if (log) {
-        CDebugLog::Instance().LogLevel(
-            1, "CScenarioTopic::GetObjectTypeByID: Failed for object \"%s\" -- object does not exist.", id.c_str());
+        CDebugLog::Instance().LogLevel(1, "CScenarioTopic::GetObjectTypeByID: Failed for object \"%s\" -- object does "
+                                          "not exist.",
+                                       id.c_str());
     }
     return -1;
 }
 
-bool CScenarioTopic::GetObjectPosition(const std::string& id, CVector3& out, bool log) const
+CEntity* CScenarioTopic::GetObjectEntity(const hashstring& id, bool log) const
 {
-    if (id == "Hero") {
-        if (const CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance()) {
-            const CVector2& position = player->GetGroundPosition();
-            out = CVector3(position.x, position.y, 0.0f);
+    const tObject* object = FindByName(m_characters, id);
+    if (!object) {
+        object = FindByName(m_objects, id);
+    }
+    if (!object) {
+        if (log) {
+            CDebugLog::Instance().LogLevel(1, "CScenarioTopic::GetObjectEntity: Failed for object \"%s\" -- object "
+                                              "does not exist or has wrong type.",
+                                           id.c_str());
+        }
+        return nullptr;
+    }
+    return object->GetEntity();
+}
+
+bool CScenarioTopic::GetObjectPosition(const hashstring& id, CVector3& out, bool log) const
+{
+    if (id == hashstring("Hero")) {
+        if (const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+            const CVector2& position = hero->GetGroundPosition();
+            out                      = CVector3(position.x, position.y, 0.0f);
             return true;
         }
     }
-    if (FindCharacter(id)) {
-        CDebugLog::Instance().LogLevel(
-            1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- entity does not exist.", id.c_str());
-        return false;
+    const tObject* object = FindByName(m_characters, id);
+    if (!object) {
+        object = FindByName(m_objects, id);
     }
-    if (const tObject* tag = FindTag(id)) {
+    if (object) {
+        const CEntity* entity = object->GetEntity();
+        if (!entity) {
+            CDebugLog::Instance().LogLevel(
+                1, "CScenarioTopic::GetObjectPosition: Failed for object \"%s\" -- entity does not exist.", id.c_str());
+            return false;
+        }
+        const CMatrix& matrix = entity->GetMatrix();
+        out                   = CVector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);
+        return true;
+    }
+    if (const tTag* tag = FindByName(m_tags, id)) {
         out = tag->p3Origin;
         return true;
     }
@@ -271,38 +534,51 @@ bool CScenarioTopic::GetObjectPosition(const std::string& id, CVector3& out, boo
     return false;
 }
 
-bool CScenarioTopic::MoveObject(const std::string& id, const std::string& tagID)
+bool CScenarioTopic::MoveObject(const hashstring& id, const CVector2& place, std::optional<float> angle)
 {
-    CDebugLog&           log    = CDebugLog::Instance();
-    const tObject* const target = FindTag(tagID);
-    if (!target) {
-        log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- target tag \"%s\" was not found.",
-                     id.c_str(), tagID.c_str());
-        return false;
-    }
-    // Copied: moving a tag onto itself rewrites the record read here.
-    const CVector3 place = target->p3Origin;
-    const float    angle = target->fDirectionAngle;
-    if (id == "Hero") {
-        CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
-        if (!player) {
+    CDebugLog& log = CDebugLog::Instance();
+    if (id == hashstring("Hero")) {
+        CAIPlayerCharacter* const hero = CAIPlayerCharacter::GetLiveInstance();
+        if (!hero) {
             log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move \"Hero\" -- player does not exist.");
             return false;
         }
-        player->SetPosition(CVector2(place.x, place.y));
-        player->SetDirectionByAngle(angle);
+        hero->SetPosition(place);
+        if (angle) {
+            hero->SetDirectionByAngle(*angle);
+        }
         CStaticGrid::Instance().UpdateViewport(true);
         return true;
     }
-    if (FindCharacter(id)) {
-        log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- entity does not exist.",
-                     id.c_str());
-        return false;
+    const tObject* const character = FindByName(m_characters, id);
+    const tObject* const object    = character ? character : FindByName(m_objects, id);
+    if (object) {
+        CEntity* const entity = object->GetEntity();
+        if (!entity) {
+            log.LogLevel(1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- entity does not exist.",
+                         id.c_str());
+            return false;
+        }
+        CMatrix& matrix = entity->Matrix();
+        matrix.m[3][0]  = place.x;
+        matrix.m[3][1]  = place.y;
+        matrix.m[3][2]  = DepthOf(place.y);
+        if (character && angle) {
+            if (auto* animation = dynamic_cast<CAICharacterAnimationSystem*>(entity->GetLifeTimeAI())) {
+                animation->SetDirection(GetDirectionFromAngle(*angle));
+            }
+        }
+        // The mini map's objects layer is rebuilt here for a scenario object
+        // once the map windows exist.
+        CStaticGrid::Instance().UpdateViewport(true);
+        return true;
     }
-    for (tObject& tag : m_tags) {
+    for (tTag& tag : m_tags) {
         if (tag.sName == id) {
-            tag.p3Origin        = CVector3(place.x, place.y, place.y);
-            tag.fDirectionAngle = angle;
+            tag.p3Origin = CVector3(place.x, place.y, place.y);
+            if (angle) {
+                tag.fDirectionAngle = *angle;
+            }
             return true;
         }
     }
@@ -310,7 +586,16 @@ bool CScenarioTopic::MoveObject(const std::string& id, const std::string& tagID)
     return false;
 }
 
-void CScenarioTopic::OnInteractionWithNPC(const hashstring& name)
+bool CScenarioTopic::MoveObject(const hashstring& id, const hashstring& tagID)
 {
-    CDebugLog::Instance().LogLevel(2, "CScenarioTopic: interaction with \"%s\".", name.c_str());
+    const tTag* const target = FindByName(m_tags, tagID);
+    if (!target) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::MoveObject: Failed to move object \"%s\" -- target tag \"%s\" was not found.",
+            id.c_str(), tagID.c_str());
+        return false;
+    }
+    // Copied: moving a tag onto itself rewrites the record read here.
+    const CVector3 place = target->p3Origin;
+    return MoveObject(id, CVector2(place.x, place.y), target->fDirectionAngle);
 }

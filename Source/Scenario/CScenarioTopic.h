@@ -1,97 +1,145 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Source/Scenario/CScenarioGraph.h"
+#include "Source/Scenario/CScenarioPlayer.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/tmSingleton.h"
 #include "engine/xml/hashstring.h"
 
+class CEntity;
 class enXml;
+struct lua_State;
 
-// Stand-in for the scenario topic, reduced to what the game flow asks of it
-// while no story runs: the topic's map, its hero start, tags, zones, light
-// sources and triggers (from "Scenario\Topic%i.xml" and the globals file it
-// names), starting it, the topic number, clearing it (with its zones, lights
-// and triggers), its saved state (the number, the zones, the lights and the
-// triggers) and moving the hero to a tag. The story work replaces this file.
-class CScenarioTopic
+// The current chapter of the story: the topic file "Scenario\Topic%i.xml" and
+// the globals file it names, with their characters, scenario objects, tags
+// and the sections handed to the zones, sound sources, triggers and light
+// sources; its graph and the player that runs it; starting it once its map is
+// loaded, ending it when the graph is done (the next topic, or after the
+// seventh the finish scene), and its saved state. Objects of the globals
+// file survive the change to the next topic on the same map.
+class CScenarioTopic : public tmSingleton<CScenarioTopic>
 {
 public:
-    // A named place or the start of a character ("Hero").
+    // A character or scenario object. The entity is kept by its identifier
+    // and found through the entity manager at each use: a story object can
+    // be picked up and killed by others.
     struct tObject
     {
-        std::string sName;
-        CVector3    p3Origin;
-        float       fDirectionAngle = 0.0f;   // degrees; a tag's facing for who is put there
-        bool        bGlobal = false;
+        hashstring sName;
+        CVector3   p3Origin;
+        bool       bGlobal = false;
+        int32_t    iEntityID = -1;   // none
+
+        // The live entity, or null when it has none or it is gone.
+        CEntity* GetEntity() const;
+    };
+
+    struct tTag
+    {
+        hashstring sName;
+        hashstring sType;
+        CVector3   p3Origin;
+        float      fDirectionAngle = 0.0f;
+        bool       bGlobal = false;
     };
 
     CScenarioTopic();
-    ~CScenarioTopic();
+    virtual ~CScenarioTopic();
+    CScenarioTopic(const CScenarioTopic&)            = delete;
+    CScenarioTopic& operator=(const CScenarioTopic&) = delete;
 
-    static CScenarioTopic& Instance();
-
-    int32_t GetTopic() const { return m_iTopic; }
-    void    SetTopic(int32_t topic) { m_iTopic = topic; }
-
-    // "sMapFile" of the globals file that the topic's file names by its
-    // "sGlobalsFile"; empty when the topic file, its globals name or the
-    // globals file is missing. Nothing is logged.
+    // The map of the topic's globals file ("sMapFile"); empty when the topic
+    // file, its "sGlobalsFile" or the globals file is missing. Silent.
     static std::string GetTopicMapFile(int32_t topic);
 
-    // Reads the topic's file and, when its globals file changed or `force`
-    // is set, the globals file (its objects then become global). False, in a
-    // message box, when the topic file cannot be read; a missing globals file
-    // is reported the same way and the topic loads without it.
-    bool LoadTopic(int32_t topic, bool force);
-    // The hero goes to the start named "Hero", the topic's zones are built,
-    // the game runs (its pause flag cleared).
+    bool LoadTopic(int32_t topic, bool forceGlobalsReload);
+    // Creates the topic's objects, starts the graph, hands the sections to
+    // their managers; after LoadTopic once the map is loaded.
     void StartTopic();
-    // Once per tick of play; the stand-in has no story to advance.
-    void Update() {}
-    // The hero has reached an inhabitant or object of that name; with no
-    // story to advance it is only logged.
-    void OnInteractionWithNPC(const hashstring& name);
-    bool IsStarted() const { return m_bStarted; }
-
-    // Forgets the topic and its zones, characters and tags; the global ones
-    // go too with `clearGlobals`. The remaining zones are switched on again.
+    // Once per tick of play.
+    void Update();
     void ClearTopic(bool clearGlobals);
 
-    // "iTopic" and the children "Zones" and "LightSources" with the saved
-    // forms of the zones and the light sources. False when either fails.
-    bool SaveState(enXml& element) const;
-    // Reads back what SaveState wrote; false when the zones or the lights
-    // fail to load.
-    bool LoadState(const enXml& element);
+    // The hero has reached an inhabitant or object of that name.
+    void OnInteractionWithNPC(const hashstring& npc) { m_player.OnInteractionWithNPC(npc.str()); }
+    bool SwitchNodeStateToWaiting(int32_t nodeID) { return m_player.SwitchNodeStateToWaiting(nodeID); }
+    bool ForcedlyStartNode(int32_t nodeID) { return m_player.ForcedlyStartNode(nodeID); }
 
-    // The first tag or character of that name, or null.
-    const tObject* FindTag(const std::string& name) const;
+    // The profile's child "ScenarioTopic".
+    virtual bool Save(enXml& element) const;
+    virtual bool Load(const enXml& element);
+
+    int32_t GetTopic() const { return m_iTopicNumber; }
+    void    SetTopic(int32_t topic) { m_iTopicNumber = topic; }
+    bool    IsStarted() const { return m_bStarted; }
+    bool    IsPlayerBusy() const { return m_player.IsBusy(); }
+
+    const CScenarioGraph&        GetGraph() const { return m_graph; }
+    CScenarioPlayer&             GetPlayer() { return m_player; }
+    const std::string&           GetGlobalsFile() const { return m_sGlobalsFile; }
+    const std::vector<tObject>&  GetCharacters() const { return m_characters; }
+    const std::vector<tObject>&  GetScenarioObjects() const { return m_objects; }
+    const std::vector<tTag>&     GetTags() const { return m_tags; }
+
+    // The first of that name, or null.
+    const tTag*    FindTag(const std::string& name) const;
     const tObject* FindCharacter(const std::string& name) const;
-    const enXml&   GetZonesSection() const { return *m_zones; }
+    const tObject* FindScenarioObject(const std::string& name) const;
 
-    // 0 for a character, 2 for a tag, -1 (logged with `log`) for neither;
-    // the stand-in knows no scenario objects (1).
-    int32_t GetObjectTypeByID(const std::string& id, bool log) const;
-    // "Hero" while the hero lives: his position, z 0. A tag: its p3Origin.
-    // A character has no entity in the stand-in: false, logged. Anything
-    // else false, logged only with `log`.
-    bool GetObjectPosition(const std::string& id, CVector3& out, bool log) const;
-    // Puts "Hero" (SetPosition, turned to the tag's angle) or a tag at the
-    // tag's place. False, logged, when the tag or the object is unknown.
-    bool MoveObject(const std::string& id, const std::string& tagID);
+    // The object queries of the map window, the players, the world objects
+    // and the navigation. IDs are looked up among characters, then scenario
+    // objects, then tags; "Hero" stands for the hero where said.
+
+    // 0 for a character, 1 for a scenario object, 2 for a tag, -1 (logged
+    // with `log`) for none.
+    int32_t  GetObjectTypeByID(const hashstring& id, bool log) const;
+    // A character's or scenario object's live entity, or null.
+    CEntity* GetObjectEntity(const hashstring& id, bool log) const;
+    // "Hero" while the hero lives: his position, z 0. A character or scenario
+    // object: its entity's translation (false, logged, without entity). A
+    // tag: its p3Origin. Anything else false, logged only with `log`.
+    bool GetObjectPosition(const hashstring& id, CVector3& out, bool log) const;
+    // Puts "Hero", a character, a scenario object or a tag at a place, turned
+    // to `angle` (degrees) when given. False, logged, when the object or its
+    // entity (or the hero) is missing.
+    bool MoveObject(const hashstring& id, const CVector2& place, std::optional<float> angle = std::nullopt);
+    // The same to a tag's place and angle; false, logged, when no tag has
+    // that ID.
+    bool MoveObject(const hashstring& id, const hashstring& tagID);
+
+    // "ScenarioTopicInstance" and the class "CScenarioTopic".
+    static void RegisterScriptFunctions(lua_State* state);
 
 private:
-    int32_t              m_iTopic = 0;
-    bool                 m_bStarted = false;
-    bool                 m_bGlobalsLoaded = true;
+    int32_t              m_iTopicNumber = 0;
+    CScenarioGraph       m_graph;
+    CScenarioPlayer      m_player;
     std::string          m_sGlobalsFile;   // resolved and normalised; empty after a full clear
     std::vector<tObject> m_characters;
-    std::vector<tObject> m_tags;
-    std::unique_ptr<enXml> m_zones;        // globals' children first, then the topic's
-    std::unique_ptr<enXml> m_lights;       // "LightSources", merged the same way
-    std::unique_ptr<enXml> m_triggers;     // "Triggers", merged the same way
+    std::vector<tObject> m_objects;
+    std::vector<tTag>    m_tags;
+    std::unique_ptr<enXml> m_zones;        // each: the globals' children first, then the topic's
+    std::unique_ptr<enXml> m_sounds;
+    std::unique_ptr<enXml> m_triggers;
+    std::unique_ptr<enXml> m_lights;
+    bool                 m_bStarted = false;
+    bool                 m_bGlobalsLoaded = true;
 
-    void ReadSections(const enXml& document, bool globalByDefault);
+    bool ReadObjects(const enXml* section, bool globalByDefault, bool characters);
+    bool ReadTags(const enXml* section, bool globalByDefault);
+    void AppendSections(const enXml& document, bool fromGlobals);
+    bool IsIDUsed(const hashstring& id) const;
+    void CreateEntities(std::vector<tObject>& objects, bool heroMoves);
+    void EndTopic();
 };
+
+// The process-wide topic (made on first use).
+inline CScenarioTopic& ScenarioTopicInstance()
+{
+    return CScenarioTopic::Instance();
+}

@@ -17,8 +17,8 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
-#include "Source/Scenario/CScenarioPlayer.h"
 #include "Source/Scenario/CScenarioTopic.h"
+#include "tests/Source/Scenario/ScenarioBusy.h"
 #include "Source/Zones/CZone.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
@@ -68,7 +68,6 @@ protected:
         gaGameManager& manager = gaGameManager::Instance();
         manager.Reset();
         CScenarioTopic::Instance().ClearTopic(true);
-        CScenarioPlayer::SetBusy(false);
         CBaloonHelpManager::Instance().Reset();
         CPickUpObjectsManager::Instance().ClearStack();
         gaGlobalOptions::Instance().bEnableAutoSave = true;
@@ -116,6 +115,7 @@ protected:
         enXml* zone = root.AddChild("Zones")->AddChild("Zone");
         zone->SetStringAttribute("sType", "CameraLimit");
         zone->SetStringAttribute("sID", "Edge");
+        ScenarioXml::AddWaitingGraph(root);
         program.WriteFile("Scenario/Topic" + std::to_string(topic) + ".lbm", Bytes(root));
     }
 
@@ -127,6 +127,7 @@ protected:
         program.WriteFile("Scenario/Globals.lbm", Bytes(globals));
         enXml topic("Topic");
         topic.SetStringAttribute("sGlobalsFile", "Globals.xml");
+        ScenarioXml::AddWaitingGraph(topic);
         program.WriteFile("Scenario/Topic1.lbm", Bytes(topic));
     }
 
@@ -464,13 +465,13 @@ TEST_F(GameLogicTest, PauseStopsTheCountdownAndRefusedOrFailedSavesRetry)
     gaGlobalOptions::Instance().bEnableAutoSave = true;
 
     // Not allowed (a scripted scene plays): retried every 30 ticks.
-    CScenarioPlayer::SetBusy(true);
+    ASSERT_TRUE(MakeScenarioBusy());
     for (int i = 0; i <= start; ++i) {
         logic->Tick();
     }
     EXPECT_EQ(logic->GetAutosaveCountdown(), 30);
     EXPECT_FALSE(m_log.Contains("Starting Autosave"));
-    CScenarioPlayer::SetBusy(false);
+    CScenarioTopic::Instance().ClearTopic(true);
 
     // A save that fails (no hero) is not announced and waits the retry.
     hero.reset();

@@ -19,8 +19,8 @@
 #include "Source/InteractiveObjects/CAIPickUpObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
-#include "Source/Scenario/CScenarioPlayer.h"
 #include "Source/Scenario/CScenarioTopic.h"
+#include "tests/Source/Scenario/ScenarioBusy.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -142,7 +142,7 @@ protected:
         GameManagerLinks() = tGameManagerLinks();
         CBaloonHelpManager::Instance().Reset();
         CPickUpObjectsManager::Instance().ClearStack();
-        CScenarioPlayer::SetBusy(false);
+        CScenarioTopic::Instance().ClearTopic(true);
         CZonesManager::Instance().ClearZones(true);
         CMessagesBroker::Instance().Update();
         manager = std::make_unique<gaGameManager>();
@@ -405,7 +405,7 @@ TEST_F(SavedGameTest, SavingWaitsForQuietMomentsUnlessForced)
          [] { CBaloonHelpManager::Instance().Reset(); }},
         {"a pick-up stacked", [&pickUp] { CPickUpObjectsManager::Instance().AddToStack(&pickUp); },
          [] { CPickUpObjectsManager::Instance().ClearStack(); }},
-        {"a scene playing", [] { CScenarioPlayer::SetBusy(true); }, [] { CScenarioPlayer::SetBusy(false); }},
+        {"a scene playing", [] { ASSERT_TRUE(MakeScenarioBusy()); }, [] { CScenarioTopic::Instance().ClearTopic(true); }},
         {"movie mode", [] { CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", true); },
          [] { CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", false); }},
         {"the game logic loading", [] { GameManagerLinks().IsGameLogicLoading = [] { return true; }; },

@@ -99,6 +99,7 @@ protected:
         m_navigation.SetWorld(&m_world);
 
         enXml topic("Topic");
+        topic.AddChild("ScenarioTopicGraph");
         enXml* tag = topic.AddChild("Tags")->AddChild("Tag");
         tag->SetStringAttribute("sName", "IslandLanding");
         const CVector2 landing = MapCentre(170, 160);

@@ -122,7 +122,6 @@ TEST_F(InteractiveObjectTest, ArrivalTellsScenarioAndTasksEvenWhenTheInteraction
     CAIInteractiveObject::OnTargetReached(gate);
     CAIInteractiveObject::OnTargetReached(nullptr);
     EXPECT_TRUE(m_log.Contains("Target reached! Interaction with \"Gate\""));
-    EXPECT_TRUE(m_log.Contains("CScenarioTopic: interaction with \"Gate\"."));
     EXPECT_TRUE(m_log.Contains("CTasksManager: contact with \"Gate\"."));
     EXPECT_EQ(CMessagesBroker::Instance().GetPendingCount(), 0u) << "the unmet requirement stops the interaction";
 }

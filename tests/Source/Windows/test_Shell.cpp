@@ -29,6 +29,7 @@
 #include "engine/frontend/CAIStatic.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "engine/xml/BinaryXml.h"
+#include "tests/Source/Scenario/ScenarioXml.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
 
 namespace {
@@ -328,6 +329,7 @@ protected:
         EXPECT_TRUE(globals.Save(GetModuleDirectory() + "Scenario\\Globals.xml"));
         enXml topic(hashstring("Topic"));
         topic.SetStringAttribute(hashstring("sGlobalsFile"), "Globals.xml");
+        ScenarioXml::AddWaitingGraph(topic);
         EXPECT_TRUE(topic.Save(GetModuleDirectory() + "Scenario\\Topic1.xml"));
         gaGameManager::Instance().iCurrentTopic = 0;   // below 1: topic 1
         CLevelManager::Instance().UnloadLevel();

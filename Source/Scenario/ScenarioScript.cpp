@@ -7,16 +7,7 @@
 
 #include "Source/Scenario/CScenarioTopic.h"
 #include "engine/log/CDebugLog.h"
-
-namespace
-{
-// The one handle made at registration, so every call gives the same object.
-int ReturnInstance(lua_State* state)
-{
-    lua_pushvalue(state, lua_upvalueindex(1));
-    return 1;
-}
-}  // namespace
+#include "engine/script/ScriptApiHooks.h"
 
 void CScenarioTopic::RegisterScriptFunctions(lua_State* state)
 {
@@ -29,8 +20,7 @@ void CScenarioTopic::RegisterScriptFunctions(lua_State* state)
                 .def("ForcedlyStartNode", &C::ForcedlyStartNode)
         ];
         object(state, &C::Instance()).push(state);
-        lua_pushcclosure(state, ReturnInstance, 1);
-        lua_setglobal(state, "ScenarioTopicInstance");
+        SetInstanceGlobal(state, "ScenarioTopicInstance");
     } catch (const std::exception& e) {
         CDebugLog::Instance().LogLevel(0, "Error! Failed to register the scenario's script functions: %s", e.what());
     }

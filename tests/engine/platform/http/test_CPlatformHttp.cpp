@@ -143,3 +143,13 @@ TEST(HttpUrl, ServersAndPathsMakeOneAddress)
         EXPECT_EQ(CPlatformHttp::MakeUrl(c.server, c.path), c.url);
     }
 }
+
+TEST_F(HttpTest, AnHttpsServerIsSpokenToWithTls)
+{
+    // A plain server that hangs up: the handshake fails, so no connection
+    // (an address mangled into "http://https://..." would not get this far).
+    CLoopbackHttpServer server(eBehaviour::CloseAtOnce);
+    const tHttpAnswer   got = CPlatformHttp::Post(MakePost("https://" + server.Address()));
+    EXPECT_EQ(got.result, eHttpPostResult::NoConnection) << got.sError;
+    EXPECT_EQ(server.Connections(), 1);
+}

@@ -15,6 +15,8 @@ public:
     // A step before activation (the teleport opens its map); false when
     // there is nothing to prepare or it was refused.
     virtual bool PreActivating() { return false; }
+    // True for a magic with a step before activation.
+    virtual bool HasPreActivation() const { return false; }
     // False when the magic refuses to start.
     virtual bool Activating() = 0;
     // False when the magic cannot be ended now.
@@ -111,6 +113,7 @@ public:
     CMagic5& operator=(const CMagic5&) = delete;
 
     bool PreActivating() override;
+    bool HasPreActivation() const override { return true; }
     bool Activating() override;
     bool Deactivating() override;
     bool Update() override;

@@ -196,7 +196,7 @@ void CMagicManager::StartMagic(int32_t type, bool usePotion)
 void CMagicManager::PreActivateMagic(int32_t type, bool usePotion)
 {
     CMagicBase* const magic = GetMagic(type);
-    if (!magic) {
+    if (!magic || !magic->HasPreActivation()) {
         return;
     }
     // The potion is paid when the magic starts; here it only has to be there.

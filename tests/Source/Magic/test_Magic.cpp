@@ -203,6 +203,11 @@ TEST_F(MagicTest, TypesOutsideOneToFiveAreRefusedAndChangeNothing)
         EXPECT_FALSE(m_log.Contains("Magic3::Deactivating"));
     }
     EXPECT_EQ(m_magic->GetMagic(7), nullptr);
+
+    // The timed magics have nothing to prepare: no potion is asked for.
+    m_magic->PreActivateMagic(1, true);
+    EXPECT_EQ(Played("error"), 0);
+    EXPECT_EQ(Active(), 3);
 }
 
 TEST_F(MagicTest, AnActiveTypeOutOfRangeIsLoggedOnceAndCleared)

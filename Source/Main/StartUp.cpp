@@ -9,6 +9,7 @@
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Magic/CMagicManager.h"
 #include "Source/Triggers/CTriggersManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
@@ -96,6 +97,7 @@ void ConnectEngineServices()
     hooks.Scenario         = &CScenarioTopic::RegisterScriptFunctions;
     hooks.Triggers         = &RegisterTriggersScriptFunctions;
     hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
+    hooks.Magic            = &CMagicManager::RegisterScriptAPI;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

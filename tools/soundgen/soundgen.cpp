@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -300,6 +300,24 @@ tBuffer MakeGhostDown()
     return out;
 }
 
+// A tone gliding from one pitch to another with a tremolo, dying away: the
+// magics' start and end, and the refusal buzz.
+tBuffer MakeGlide(double from, double to, double length, double tremolo, double level)
+{
+    tBuffer out(1, length, false);
+    double  phase = 0.0;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t     = static_cast<double>(i) / kRate;
+        const double pitch = from * std::pow(to / from, t / length);
+        phase += 2.0 * kPi * pitch / kRate;
+        const double swell = 1.0 - 0.5 * tremolo * (1.0 - std::cos(2.0 * kPi * 9.0 * t));
+        const double env   = std::min(1.0, t / 0.02) * std::exp(-t * 3.0 / length);
+        out.Add(i, 0, env * swell * (std::sin(phase) + 0.3 * std::sin(2.0 * phase)));
+    }
+    out.Normalise(level);
+    return out;
+}
+
 struct tNote
 {
     int    iNote;    // MIDI number; -1 rests
@@ -483,7 +501,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -541,12 +559,27 @@ int main(int argc, char** argv)
             return Write(MakeStep(step.smooth, step.length, step.seed, step.ring), argv[2]) ? 0 : 1;
         }
     }
+    // The magics' sounds.
+    const struct
+    {
+        const char* name;
+        double      from, to, length, tremolo, level;
+    } glides[] = {
+        {"magic_clear", 660.0, 1320.0, 0.9, 0.2, 0.45}, {"magic_fast", 330.0, 1760.0, 0.5, 0.0, 0.45},
+        {"magic_protect", 220.0, 330.0, 1.1, 0.6, 0.5}, {"magic_world", 880.0, 220.0, 1.3, 0.8, 0.45},
+        {"magic_over", 990.0, 495.0, 0.7, 0.3, 0.4},    {"error", 140.0, 120.0, 0.25, 1.0, 0.5},
+    };
+    for (const auto& glide : glides) {
+        if (kind == glide.name) {
+            return Write(MakeGlide(glide.from, glide.to, glide.length, glide.tremolo, glide.level), argv[2]) ? 0 : 1;
+        }
+    }
     if (kind == "heartbeat") {
         return Write(MakeHeartbeat(), argv[2]) ? 0 : 1;
     }
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat or ghostdown)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_* or error)\n", kind.c_str());
     return 2;
 }

@@ -61,6 +61,9 @@ const tMotion kMotions[] = {
     {"SitFall", 0.0f, 14.0f, 0.0f, false, 34.0f, 56.0f, 20.0f, 80.0f},
     {"Damage", 3.0f, -6.0f, 2.0f, false, 0.0f, 6.0f, 0.0f, 60.0f},
     {"StandUp", 0.0f, 4.0f, 0.0f, false, 56.0f, 0.0f, 80.0f, 0.0f},
+    // The teleport: he sinks with a raised arm, and rises again.
+    {"Hide", 0.0f, 0.0f, 0.0f, false, 0.0f, 60.0f, 0.0f, 175.0f},
+    {"UnHide", 0.0f, 0.0f, 0.0f, false, 60.0f, 0.0f, 175.0f, 0.0f},
 };
 
 // The five drawn facings: the screen direction the hero looks in (x right,

@@ -239,6 +239,43 @@ std::vector<uint32_t> Burst(int w, int h, int rays)
     return pixels;
 }
 
+// The magic's time left on the HUD: a sheet of 4 x 2 cells, each a dial
+// whose golden sector shrinks clockwise from full (cell 0) to one eighth
+// (cell 7), over a dark disc with a pale rim.
+std::vector<uint32_t> MagicClock(int w, int h)
+{
+    constexpr int kColumns = 4, kRows = 2, kCells = kColumns * kRows;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    const int   cw = w / kColumns, ch = h / kRows;
+    const float radius = std::min(cw, ch) * 0.5f - 2.0f;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int   cell = (y / ch) * kColumns + x / cw;
+            const float dx = x % cw + 0.5f - cw * 0.5f, dy = y % ch + 0.5f - ch * 0.5f;
+            const float r  = std::sqrt(dx * dx + dy * dy);
+            if (r > radius + 1.0f) {
+                continue;
+            }
+            // Clockwise from twelve o'clock, 0 to 1.
+            float turn = std::atan2(dx, -dy) / (2.0f * 3.14159265f);
+            if (turn < 0.0f) {
+                turn += 1.0f;
+            }
+            const bool  lit  = turn < static_cast<float>(kCells - cell) / kCells;
+            const float rim  = std::clamp(r - (radius - 2.5f), 0.0f, 1.0f);
+            const float edge = std::clamp(radius + 1.0f - r, 0.0f, 1.0f);
+            float red = lit ? 1.0f : 0.08f, green = lit ? 0.80f : 0.10f, blue = lit ? 0.30f : 0.18f;
+            red   = red + (0.95f - red) * rim;
+            green = green + (0.92f - green) * rim;
+            blue  = blue + (0.85f - blue) * rim;
+            const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            pixels[static_cast<size_t>(y) * w + x] =
+                byte(edge * (lit ? 0.95f : 0.8f)) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
+        }
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     if (!WriteTgaFile(path, w, h, argb)) {
@@ -334,7 +371,8 @@ int main(int argc, char** argv)
                    WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32)) &&
                    WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384)) &&
                    WriteTga(folder + "/Firework.tga", 128, 128, Burst(128, 128, 12)) &&
-                   WriteTga(folder + "/FireworkStar.tga", 64, 64, Burst(64, 64, 5))
+                   WriteTga(folder + "/FireworkStar.tga", 64, 64, Burst(64, 64, 5)) &&
+                   WriteTga(folder + "/HudMagicClock.tga", 256, 128, MagicClock(256, 128))
                ? 0
                : 1;
 }

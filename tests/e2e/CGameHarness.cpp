@@ -14,6 +14,7 @@
 #include "Source/Options/gaOptionsView.h"
 #include "engine/base/AppTimer.h"
 #include "engine/broker/CBroker.h"
+#include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
 #include "engine/files/FileIO.h"
 #include "engine/game/enGameManager.h"
@@ -54,6 +55,9 @@ public:
         CGameHarness& h = *s_pHarness;
         ++h.m_iTicksRun;
         h.m_inputStates.push_back(GetInputState());
+        if (h.m_iLeftUpTick == h.m_iTicksRun && h.m_pReplay) {
+            h.m_pReplay->MouseButton(0, false);
+        }
         if (h.m_bShowcaseGlue) {
             gaOptionsView::Tick();
             gaMusicTracksView::Tick(streams);
@@ -196,9 +200,35 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     m_lastFrame.clear();
     m_screenshotsWritten.clear();
     m_inputStates.clear();
+    m_iLeftUpTick = -1;
     const int code = RunProgram(tokens);
     m_pReplay = nullptr;   // gone with the program's input
     return code;
+}
+
+bool CGameHarness::PointAt(const CEntity* entity)
+{
+    if (!m_pReplay || !entity) {
+        return false;
+    }
+    // The logical screen the replay's pointer moves on.
+    constexpr float kWidth = 1024.0f, kHeight = 768.0f;
+    const CBox& box = entity->GetWorldBB();
+    const float x = (box.vMin.x + box.vMax.x) * 0.5f, y = (box.vMin.y + box.vMax.y) * 0.5f;
+    if (box.vMin.x == box.vMax.x || box.vMin.y == box.vMax.y || x < 0.0f || y < 0.0f || x >= kWidth ||
+        y >= kHeight) {
+        return false;
+    }
+    m_pReplay->MoveMouseTo(int(x), int(y));
+    return true;
+}
+
+void CGameHarness::ClickLeft()
+{
+    if (m_pReplay) {
+        m_pReplay->MouseButton(0, true);
+        m_iLeftUpTick = m_iTicksRun + 1;
+    }
 }
 
 bool CGameHarness::ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const

@@ -10,6 +10,7 @@
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
+class CEntity;
 class CMyD3DApplication;
 class CReplayInput;
 
@@ -60,10 +61,22 @@ public:
     // Run), for events a test gives from its tick hook: they land in the
     // next tick.
     CReplayInput*            m_pReplay = nullptr;
+    // The tick that lets go of ClickLeft's button; -1 when none is held.
+    int                      m_iLeftUpTick = -1;
 
     // Writes the last frame as a PNG below the test build's e2e-artifacts.
     // The file's path, or "" when there is no frame or it cannot be written.
     std::string WriteScreenshot(const std::string& name) const;
+
+    // ---- the mouse, from the tick hook during Run ----
+    // The pointer over the middle of an entity's box (boxes are kept in
+    // screen units: the level's root carries the view's shift) from the
+    // next tick on. False, with no move, without a replay, for a null
+    // entity, an empty box or a middle off the screen.
+    bool PointAt(const CEntity* entity);
+    // A left click where the pointer is: down in the next tick, up in the
+    // one after (an input frame with both would show no press).
+    void ClickLeft();
 
     CLogCapture&       Log() { return m_log; }
     // Disk paths of the run's program folder and per-user folder.

@@ -1,7 +1,8 @@
 // The spawners, the trail and the ring waves in the running game, over two
 // runs: smoke rises from the hut's chimney on its clock, clouds drift across
-// the level, a star burst flies apart, a comet leaves a trail that grows and
-// fades after it, and the ring waves move the picture's pixels; the game is
+// the level, the hut's trigger throws a star burst from its script, a comet
+// leaves a trail that grows and fades after it, the ring waves move the
+// picture's pixels and sparks rise over the glade's camp fire; the game is
 // saved mid-smoke and the second run continues the smoke's clock.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Player/CAIPlayerCharacter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/components/CAICloudsGenerator.h"
@@ -60,6 +62,15 @@ CEntity* OnTheScreen(const char* name, float x, float y)
 {
     return gaEntityManager::Instance().CreateEntityByName(hashstring_entityname(name),
                                                           MatrixTranslation(x, y, 0.2f), false);
+}
+
+// Where an entity of the level stands along x in level units: its place on
+// the screen less the shift the level's root carries for the view.
+float LevelX(const CEntity& entity)
+{
+    const CEntity* layer = CStaticGrid::Instance().GetDynamicLayer();
+    const CEntity* root = layer ? layer->GetParent() : nullptr;
+    return entity.GetGlobalMatrix().m[3][0] - (root ? root->GetGlobalMatrix().m[3][0] : 0.0f);
 }
 
 int CountNamed(const std::vector<std::string>& names)
@@ -120,7 +131,9 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
         float              starSpread[2] = {-1.0f, -1.0f};
         size_t             trailEarly = 0, trailLate = 0;
         bool               trailWentAfterComet = false, cometWent = false;
-        bool               saved = false;
+        bool               saved = false, burstSeen = false;
+        CVector2           burstAt;
+        int                sparksOverFire = -1;
 
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
             const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
@@ -157,20 +170,25 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
                     if (CEntity* cloud = maker->GetFirstChild()) {
                         firstCloud = cloud;
                         cloudTick = tick;
-                        cloudX0 = cloud->GetGlobalMatrix().m[3][0];
+                        cloudX0 = LevelX(*cloud);
                     }
                 }
             } else if (tick == cloudTick + 120) {
-                cloudX1 = firstCloud->GetGlobalMatrix().m[3][0];
+                cloudX1 = LevelX(*firstCloud);
             }
             if (t == 100) {
                 picture(tick, "effects-smoke-clouds.png");
             }
-            // A star burst in the middle of the screen.
-            if (t == 120) {
-                OnTheScreen("Star Burst", 512.0f, 300.0f);
+            // The hero at the hut's door: the trigger's script throws a star
+            // burst.
+            if (t == 115) {
+                CAIPlayerCharacter::GetLiveInstance()->SetPosition(CVector2(300.0f, 140.0f));
             }
-            if (t > 120 && t < 160) {
+            if (const CEntity* burst = Entity("Star Burst"); burst && !burstSeen) {
+                burstSeen = true;
+                burstAt = CVector2(burst->GetGlobalMatrix().m[3][0], burst->GetGlobalMatrix().m[3][1]);
+            }
+            if (t > 115 && t < 160) {
                 starsMade = std::max(starsMade, CountNamed({"Burst Star", "Burst Star Gold"}));
             }
             for (int i = 0; i < 2; ++i) {
@@ -179,7 +197,7 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
                     for (const CEntity* e : gaEntityManager::Instance().GetActiveEntities()) {
                         if (e->GetName() == "Burst Star" || e->GetName() == "Burst Star Gold") {
                             const CMatrix& g = e->GetGlobalMatrix();
-                            spread = std::max(spread, std::hypot(g.m[3][0] - 512.0f, g.m[3][1] - 300.0f));
+                            spread = std::max(spread, std::hypot(g.m[3][0] - burstAt.x, g.m[3][1] - burstAt.y));
                         }
                     }
                     starSpread[i] = spread;
@@ -236,6 +254,24 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
             if (t == 610) {
                 saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
             }
+            // The glade's camp fire: sparks rise over it while it is in view.
+            if (t == 620) {
+                CAIPlayerCharacter::GetLiveInstance()->SetPosition(CVector2(-640.0f, 520.0f));
+            }
+            if (t == 700) {
+                const CEntity* fire = Entity("Camp Fire Sparks");
+                sparksOverFire = 0;
+                for (const CEntity* e : gaEntityManager::Instance().GetActiveEntities()) {
+                    if (fire && !e->IsKilled() && e->IsVisibleGlobal() &&
+                        (e->GetName() == "Camp Fire Spark" || e->GetName() == "Camp Fire Spark Bright")) {
+                        const CMatrix& g = e->GetGlobalMatrix();
+                        const CMatrix& f = fire->GetGlobalMatrix();
+                        // Above the fire (up is -y), and not far to either side.
+                        sparksOverFire += g.m[3][1] < f.m[3][1] && std::fabs(g.m[3][0] - f.m[3][0]) < 30.0f;
+                    }
+                }
+                picture(tick, "effects-camp-fire-sparks.png");
+            }
         };
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
 
@@ -250,6 +286,7 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
         EXPECT_LE(liveFirstPuffs, 16);
         ASSERT_NE(firstCloud, nullptr);
         EXPECT_GT(cloudX1 - cloudX0, 50.0f);   // 30 to 40 units a second, two seconds
+        EXPECT_TRUE(burstSeen) << "the hut's trigger ran its script";
         EXPECT_GE(starsMade, 12);
         EXPECT_GT(starSpread[0], 8.0f);
         EXPECT_GT(starSpread[1], starSpread[0]);
@@ -260,7 +297,8 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
         EXPECT_FALSE(game.Log().Contains("CAIFrameEffectTrace: Error!"));
         EXPECT_FALSE(game.Log().Contains("Error while saving dynamic object"));
         EXPECT_FALSE(game.Log().Contains("CAIFSRTMeshEffect works only with custom mesh."));
-        ASSERT_EQ(game.m_screenshotsWritten.size(), 5u);
+        EXPECT_GE(sparksOverFire, 3);
+        ASSERT_EQ(game.m_screenshotsWritten.size(), 6u);
         const double rippled = DifferingShare(game.m_screenshotsWritten[3], game.m_screenshotsWritten[4]);
         EXPECT_GT(rippled, 0.01);
         EXPECT_TRUE(saved);

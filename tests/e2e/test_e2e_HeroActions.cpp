@@ -1,19 +1,27 @@
 // The hero's actions, death and respawn, the topic's zones and its trigger in
-// the running game, over two runs on one per-user folder: a new game walks
-// the hero (placed by the test) to the hut's door, where the trigger runs its
-// script, and to the boar meadow, where the animal zone puts out its boars;
-// he shoots at one (a test hook), leaves, sits down for lack of energy while
-// he carries a banana, falls without it, dies and comes back at the respawn
-// point; the game is saved and continues in the second run with the trigger
-// spent.
+// the running game, over two runs on one per-user folder: a new game sends
+// the hero to the banana grove, whose pick-up zone has put out its bananas,
+// for one of them (the spinning, pulsing mark over it while he goes), then
+// to dig the seedbed and to fell the dead tree; he is then placed by the
+// test at the hut's door, where the trigger runs its script, and at the
+// boar meadow, where the animal zone puts out its boars; he shoots at one
+// (a test hook), leaves, sits down for lack of energy while he carries the
+// banana, falls without it, dies and comes back at the respawn point; the
+// game is saved and continues in the second run with the trigger spent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/InteractiveObjects/CAIDeadTree.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
+#include "Source/InteractiveObjects/CAISeedbed.h"
+#include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -66,6 +74,59 @@ int LiveBoars()
     return live;
 }
 
+CPickUpsZone* BananaGrove()
+{
+    const auto& zones = CZonesManager::Instance().GetPickUpZones();
+    return zones.empty() ? nullptr : zones.front();
+}
+
+template <class T>
+T* ComponentOf(const CEntity* entity)
+{
+    for (C_AI* component : entity ? entity->GetSuffixAIs() : std::vector<C_AI*>()) {
+        if (T* found = dynamic_cast<T*>(component)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+T* ComponentOf(const char* entityName)
+{
+    return ComponentOf<T>(gaEntityManager::Instance().GetEntityByName(entityName));
+}
+
+// How the mark over a queued pick-up shows: the turn of its x axis in the
+// picture's plane, its size (the x axis's length) and where it stands from
+// the pick-up.
+struct tMarkLook
+{
+    float    fAngle = 0.0f;
+    float    fSize = 0.0f;
+    CVector2 p2Offset;
+};
+
+bool LookAtMark(const CEntity& pickUp, tMarkLook& look)
+{
+    const CEntity* mark = pickUp.GetChildByName("PickUp Marker");
+    if (!mark) {
+        return false;
+    }
+    const CMatrix& m = mark->GetGlobalMatrix();
+    const CMatrix& p = pickUp.GetGlobalMatrix();
+    look.fAngle = std::atan2(m.m[0][1], m.m[0][0]);
+    look.fSize = std::hypot(m.m[0][0], m.m[0][1]);
+    look.p2Offset = CVector2(m.m[3][0] - p.m[3][0], m.m[3][1] - p.m[3][1]);
+    return true;
+}
+
+bool HeroIdle(const CAIPlayerCharacter& hero)
+{
+    return !hero.HasPendingWalk() && !hero.IsMoving() && !hero.IsPickingUp() && !hero.IsDigging() &&
+           !hero.IsLumbering() && CPickUpObjectsManager::Instance().GetStackSize() == 0;
+}
+
 const CTrigger* HutTrigger()
 {
     for (const CTrigger& trigger : CTriggersManager::Instance().GetTriggers()) {
@@ -86,7 +147,11 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
     {
         CGameHarness game;
         game.m_bWindow = true;
-        game.m_iTicks = 1500;
+        game.m_iTicks = 2400;
+        enum eObjectStep { TO_GROVE, BANANA, DIG, CHOP, OBJECTS_DONE };
+        int  objectStep = TO_GROVE, objectStepTick = -1, bananaID = -1, bananasOut = 0;
+        bool sawDigging = false, dugHole = false, sawChopping = false, felled = false, bananaInBag = false;
+        std::vector<tMarkLook> marks;
         int  playTick = -1, fallTick = -1, respawnTick = -1, upTick = -1, savedTick = -1;
         bool triggerLoaded = false, hutVisited = false, shotStarted = false, shooting = false, sat = false;
         bool boarsGone = false, upAfterEating = false;
@@ -111,6 +176,87 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
                 broker.SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
                 CInventoryManager::Instance().AddItemToInventory("Arrows", 5, false, false);
                 picture(tick + 1, "actions-start.png");
+                objectStepTick = tick;
+            }
+            // First the world objects: a banana from the grove, the seedbed
+            // dug, the dead tree felled; the rest of the run then starts.
+            if (objectStep != OBJECTS_DONE) {
+                broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+                CInventoryManager& inventory = CInventoryManager::Instance();
+                const int o = tick - objectStepTick;
+                const auto nextObjectStep = [&]() {
+                    ++objectStep;
+                    objectStepTick = tick;
+                    if (objectStep == OBJECTS_DONE) {
+                        playTick = tick;
+                    }
+                };
+                CEntity* const banana = gaEntityManager::Instance().GetEntityByID(bananaID);
+                auto* const    bed = ComponentOf<CAISeedbed>("Seedbed (DragNDrop Target)");
+                auto* const    tree = ComponentOf<CAIDeadTree>("Dead Tree");
+                switch (objectStep) {
+                    case TO_GROVE:
+                        if (o == 1) {
+                            inventory.AddTool("Axe", true, false);
+                            inventory.AddTool("Spade", true, false);
+                            const tZoneRect& grove = BananaGrove()->worldRect;
+                            hero->SetPosition(CVector2((grove.minX + grove.maxX) * 0.5f + 220.0f,
+                                                       (grove.minY + grove.maxY) * 0.5f));
+                        }
+                        if (o > 1 && !BananaGrove()->aCreatedObjects.empty() && HeroIdle(*hero)) {
+                            bananasOut = int(BananaGrove()->aCreatedObjects.size());
+                            bananaID = BananaGrove()->aCreatedObjects.front();
+                            CEntity* const first = gaEntityManager::Instance().GetEntityByID(bananaID);
+                            if (auto* pickUp = ComponentOf<CAIPickUpObject>(first)) {
+                                pickUp->OnClick();
+                            }
+                            picture(tick + 6, "actions-banana-marked.png");
+                            picture(tick + 18, "actions-banana-marked-later.png");
+                            nextObjectStep();
+                        }
+                        break;
+                    case BANANA:
+                        if (o == 4 || o == 16 || o == 28) {
+                            tMarkLook look;
+                            if (banana && LookAtMark(*banana, look)) {
+                                marks.push_back(look);
+                            }
+                        }
+                        if (o > 1 && HeroIdle(*hero)) {
+                            bananaInBag = inventory.GetInventoryItemAmount("Banana") == 1;
+                            nextObjectStep();
+                        }
+                        break;
+                    case DIG:
+                        if (o == 1 && bed) {
+                            bed->OnClick();
+                        }
+                        if (!sawDigging && hero->IsDigging()) {
+                            sawDigging = true;
+                            picture(tick + 10, "actions-digging.png");
+                        }
+                        if (o > 1 && bed && bed->IsHole() && HeroIdle(*hero)) {
+                            dugHole = true;
+                            nextObjectStep();
+                        }
+                        break;
+                    case CHOP:
+                        if (o == 1 && tree) {
+                            tree->OnClick();
+                        }
+                        if (!sawChopping && hero->IsLumbering()) {
+                            sawChopping = true;
+                            picture(tick + 10, "actions-chopping.png");
+                        }
+                        if (o > 1 && tree && tree->eTreeState == CAIDeadTree::TREE_STUMP && HeroIdle(*hero)) {
+                            felled = true;
+                            nextObjectStep();
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                return;
             }
             const int t = tick - playTick;
             if (t == 10) {
@@ -145,7 +291,6 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
             if (t == 95) {
                 boarsGone = LiveBoars() == 0 && BoarZone() && !BoarZone()->bFilled;
                 hero->SetPosition(kRespawn + CVector2(200.0f, 0.0f));
-                CInventoryManager::Instance().AddItemToInventory("Banana", 1, false, false);
                 broker.SetFloatSubParameter("Game\\fEnergy", 0.0f);
             }
             if (t == 160) {
@@ -180,6 +325,30 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
 
         ASSERT_GT(playTick, 0);
+        EXPECT_EQ(bananasOut, 3) << "the grove puts out its three at once";
+        EXPECT_TRUE(bananaInBag);
+        // The mark over the queued banana spins and pulses above it.
+        ASSERT_EQ(marks.size(), 3u);
+        float smallest = marks[0].fSize, largest = marks[0].fSize;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(marks[i].fSize, 20.0f * 0.8f - 0.01f);
+            EXPECT_LE(marks[i].fSize, 20.0f * 1.2f + 0.01f);
+            EXPECT_NEAR(marks[i].p2Offset.x, 0.0f, 0.01f);
+            EXPECT_NEAR(marks[i].p2Offset.y, -30.0f, 0.01f);
+            smallest = std::min(smallest, marks[i].fSize);
+            largest = std::max(largest, marks[i].fSize);
+            if (i > 0) {
+                // 120 degrees a second: 24 degrees in the 12 ticks between.
+                EXPECT_NEAR(std::fabs(std::remainder(marks[i].fAngle - marks[i - 1].fAngle, 2.0f * float(M_PI))),
+                            24.0f * float(M_PI) / 180.0f, 0.02f);
+            }
+        }
+        EXPECT_GT(largest - smallest, 1.0f);
+        EXPECT_TRUE(sawDigging);
+        EXPECT_TRUE(dugHole);
+        EXPECT_TRUE(sawChopping);
+        EXPECT_TRUE(felled);
         EXPECT_TRUE(triggerLoaded);
         EXPECT_TRUE(hutVisited) << "the trigger by the hut ran its script";
         EXPECT_EQ(boarsOut, 2);

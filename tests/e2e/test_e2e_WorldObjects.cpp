@@ -1,16 +1,16 @@
 // The world objects of the demo level over two runs of the program on one
 // per-user folder. Run one: a new game; the test grants the axe, the spade
-// and the planting ability; the hero fells the dead tree in three strokes
-// (a stump, lumber sliding out), collects the lumber (queued twice, one
-// stack entry), digs the seedbed (three bait), plants, waits for the carrot
-// and takes it; a falling apple made by name cannot be taken in the air and
-// is taken after; the signpost is read; the crate blocks its cells until it
-// is hidden. The game is saved with the stump counting and a second carrot
-// sprouting. Run two continues both.
+// and the planting ability; by mouse alone the hero fells the dead tree in
+// three strokes (a stump, lumber sliding out), collects the lumber (clicked
+// twice, one stack entry), digs the seedbed (three bait), plants, waits for
+// the carrot and takes it; a falling apple made by name cannot be taken in
+// the air and is taken after; the signpost is read; the crate blocks its
+// cells, and a route planned across them goes round, until it is hidden.
+// The game is saved with the stump counting and a second carrot sprouting.
+// Run two continues both.
 //
-// The objects are clicked through their click operation, guarded as the
-// mouse-over test guards it (enabled, in the "Mouse" group, visible): the
-// view's and the cursor's places are the hero's and the mouse's business.
+// The mouse is the replayed input's: the pointer moves over the object's
+// picture on the screen, and the button goes down and up in the ticks after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CPathFinder.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -73,16 +74,20 @@ T* Component(const char* entityName)
     return nullptr;
 }
 
-// A click as the mouse-over test lets one through.
-bool Click(CAIInteractiveObject* object)
+// What the mouse points at for an object: its own picture, or the first
+// shown picture among its parts (a tree's trunk, a bed's soil).
+const CEntity* Picture(const C_AI* object)
 {
     const CEntity* owner = object ? object->GetOwner() : nullptr;
-    if (!owner || object->IsDisabled() || !owner->IsVisibleGlobal() ||
-        !(owner->GetHitGroupMask() & CAIInteractiveObject::kMouseHitGroup) || !object->AreRequirementsAvailable()) {
-        return false;
+    if (!owner || owner->GetModel()) {
+        return owner;
     }
-    object->OnClick();
-    return true;
+    for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
+        if (part->GetModel() && part->IsVisible()) {
+            return part;
+        }
+    }
+    return owner;
 }
 
 std::string SlotItem(int slot)
@@ -118,6 +123,21 @@ int BlockedCrateCells()
     return blocked;
 }
 
+// A route planned from the left of the crate's cells to their right, along
+// their middle row: its corner cells, goal first; empty when none.
+std::vector<CollisionCell> RouteAcrossTheCrate()
+{
+    CLevel& level = CLevelManager::Instance().GetLevel();
+    std::vector<CollisionCell> route;
+    if (level.GetDynamicCollisions().empty()) {
+        return route;
+    }
+    const tCellRect& cells = level.GetDynamicCollisions().front().cells;
+    const int32_t    row = (cells.iFirstRow + cells.iEndRow) / 2;
+    level.GetPathFinder().FindPath({cells.iFirstColumn - 3, row}, {cells.iEndColumn + 2, row}, route);
+    return route;
+}
+
 }  // namespace
 
 TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
@@ -130,13 +150,25 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         game.m_iTicks = 4000;
         enum eStep { GRANT, CHOP, LUMBER, DIG, PLANT, RIPE, APPLE, SIGN, CRATE, REPLANT, SAVE, DONE };
         int step = GRANT, stepTick = 0, playTick = -1;
-        bool stumpShown = false, lumberSlid = false, lumberOnce = false, appleRefused = false, saved = false;
-        int  blockedShown = -1, blockedHidden = -1, baitAfterDig = -1, applesAfter = -1;
+        bool stumpShown = false, lumberSlid = false, appleRefused = false, saved = false, pointedOffScreen = false;
+        int  blockedShown = -1, blockedHidden = -1, baitAfterDig = -1, applesAfter = -1, lumberQueued = -1;
+        size_t routeShown = 0, routeHidden = 0;
+        bool   straightShown = true;
+        int    replantHoleAt = -1;
         std::string slot1;
-        CAIFallingPickUpObject* apple = nullptr;
         const auto next = [&](int tick) {
             ++step;
             stepTick = tick;
+        };
+        // A click by mouse on the object: the pointer over its picture at
+        // `at`, the button two ticks later.
+        const auto click = [&](int t, int at, const C_AI* object) {
+            if (t == at && !game.PointAt(Picture(object))) {
+                pointedOffScreen = true;
+            }
+            if (t == at + 2) {
+                game.ClickLeft();
+            }
         };
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
             CBroker& broker = CBroker::Instance();
@@ -155,6 +187,8 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
             broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
             CInventoryManager& inventory = CInventoryManager::Instance();
             const int t = tick - stepTick;
+            auto* const tree = Component<CAIDeadTree>("Dead Tree");
+            auto* const bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
             switch (step) {
                 case GRANT:
                     // The bag's size is game state the new game does not set yet.
@@ -167,61 +201,56 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                     next(tick);
                     break;
                 case CHOP:
-                    if (t == 15) {
-                        ASSERT_TRUE(Click(Component<CAIDeadTree>("Dead Tree")));
-                    }
-                    if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree");
-                        t > 15 && tree && tree->eTreeState == CAIDeadTree::TREE_STUMP) {
+                    // The tree turns clickable within ten ticks of the axe.
+                    click(t, 15, tree);
+                    if (t > 17 && tree && tree->eTreeState == CAIDeadTree::TREE_STUMP) {
                         stumpShown = Entity("Stump") && Entity("Stump")->IsVisible();
                         next(tick);
                     }
                     break;
-                case LUMBER:
+                case LUMBER: {
+                    auto* const lumber = Component<CAISlidingPickUpObject>("Lumber");
                     if (t == 60) {
-                        const auto* lumber = Component<CAISlidingPickUpObject>("Lumber");
                         lumberSlid = lumber && lumber->eSlideState == CAISlidingPickUpObject::SLIDE_ARRIVED;
                         game.m_screenshotsAt.push_back({tick + 1, "worldobjects-stump-lumber.png"});
-                        auto* target = Component<CAISlidingPickUpObject>("Lumber");
-                        Click(target);
-                        Click(target);
-                        lumberOnce = CPickUpObjectsManager::Instance().GetStackSize() == 1;
                     }
-                    if (t > 60 && !IsHeroBusy()) {
+                    // Twice, as an impatient player clicks.
+                    click(t, 61, lumber);
+                    click(t, 64, lumber);
+                    if (t == 68) {
+                        lumberQueued = int(CPickUpObjectsManager::Instance().GetStackSize());
+                    }
+                    if (t > 68 && !IsHeroBusy()) {
                         slot1 = SlotItem(1);
                         next(tick);
                     }
                     break;
+                }
                 case DIG:
-                    if (t == 5) {
+                    if (t == 1) {
                         inventory.AddItemToInventory("Seed", 2, false, true);
-                        ASSERT_TRUE(Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)")));
                     }
-                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
-                        t > 5 && bed && bed->IsHole()) {
+                    click(t, 15, bed);
+                    if (t > 17 && bed && bed->IsHole()) {
                         baitAfterDig = Amount("Bait");
                         game.m_screenshotsAt.push_back({tick + 1, "worldobjects-hole.png"});
                         next(tick);
                     }
                     break;
                 case PLANT:
-                    if (t == 5) {
-                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));
-                    }
-                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
-                        t > 5 && bed && bed->IsRipe()) {
+                    click(t, 5, bed);
+                    if (t > 7 && bed && bed->IsRipe()) {
                         game.m_screenshotsAt.push_back({tick + 1, "worldobjects-ripe.png"});
                         next(tick);
                     }
                     break;
                 case RIPE:
-                    if (t == 5) {
-                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));
-                    }
-                    if (t > 5 && !IsHeroBusy() && Amount("Carrot") == 1) {
+                    click(t, 5, bed);
+                    if (t > 7 && !IsHeroBusy() && Amount("Carrot") == 1) {
                         next(tick);
                     }
                     break;
-                case APPLE:
+                case APPLE: {
                     if (t == 1) {
                         CEntity* made = gaEntityManager::Instance().CreateEntityByName(
                             hashstring_entityname("Falling Apple"), CMatrix(IdentityMatrix), false);
@@ -231,48 +260,53 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                             CStaticGrid::Instance().AddToDynamicLayer(made);
                         }
                     }
-                    if (t == 20) {
-                        apple = Component<CAIFallingPickUpObject>("Falling Apple");
-                        appleRefused = apple && !Click(apple);
+                    auto* const apple = Component<CAIFallingPickUpObject>("Falling Apple");
+                    // In the air the apple is deaf to the mouse: the click
+                    // queues nothing.
+                    click(t, 20, apple);
+                    if (t == 26) {
+                        appleRefused = apple && CPickUpObjectsManager::Instance().GetStackSize() == 0;
                     }
-                    if (t == 200) {
-                        Click(Component<CAIFallingPickUpObject>("Falling Apple"));
-                    }
-                    if (t > 200 && !IsHeroBusy()) {
+                    click(t, 200, apple);
+                    if (t > 202 && !IsHeroBusy()) {
                         applesAfter = Amount("Apple");
                         next(tick);
                     }
                     break;
+                }
                 case SIGN:
-                    if (t == 1) {
-                        Click(Component<CAIInteractiveObject>("Demo Signpost"));
-                    }
-                    if (t > 1 && !IsHeroBusy()) {
+                    click(t, 5, Component<CAIInteractiveObject>("Demo Signpost"));
+                    if (t > 7 && !IsHeroBusy()) {
                         next(tick);
                     }
                     break;
                 case CRATE:
                     if (t == 1) {
                         blockedShown = BlockedCrateCells();
+                        const std::vector<CollisionCell> route = RouteAcrossTheCrate();
+                        routeShown = route.size();
+                        straightShown = route.size() >= 2 &&
+                                        CLevelManager::Instance().GetLevel().GetPathFinder().IsLineWalkable(
+                                            route.back(), route.front());
                         Entity("Blocking Crate")->SetVisible(false);
                     }
                     if (t == 3) {
                         blockedHidden = BlockedCrateCells();
+                        routeHidden = RouteAcrossTheCrate().size();
                         Entity("Blocking Crate")->SetVisible(true);
                         next(tick);
                     }
                     break;
                 case REPLANT:
-                    if (t == 5) {
-                        Click(Component<CAISeedbed>("Seedbed (DragNDrop Target)"));   // dig
+                    click(t, 5, bed);   // dig
+                    if (t > 7 && replantHoleAt < 0 && bed && bed->IsHole() && !IsHeroBusy()) {
+                        replantHoleAt = t;
                     }
-                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)"); bed) {
-                        if (bed->IsHole() && !IsHeroBusy()) {
-                            Click(const_cast<CAISeedbed*>(bed));
-                        }
-                        if (bed->eSeedbedState == CAISeedbed::BED_SPROUT) {
-                            next(tick);
-                        }
+                    if (replantHoleAt > 0) {
+                        click(t, replantHoleAt + 1, bed);   // plant
+                    }
+                    if (bed && bed->eSeedbedState == CAISeedbed::BED_SPROUT) {
+                        next(tick);
                     }
                     break;
                 case SAVE:
@@ -292,9 +326,10 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
         ASSERT_GT(playTick, 0);
         EXPECT_EQ(step, DONE);
+        EXPECT_FALSE(pointedOffScreen) << "every object clicked was on the screen";
         EXPECT_TRUE(stumpShown);
         EXPECT_TRUE(lumberSlid);
-        EXPECT_TRUE(lumberOnce);
+        EXPECT_EQ(lumberQueued, 1);
         EXPECT_EQ(slot1, "Lumber");
         EXPECT_EQ(Entity("Lumber"), nullptr);
         EXPECT_EQ(baitAfterDig, 3);
@@ -302,6 +337,9 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         EXPECT_EQ(applesAfter, 1) << "taken once it landed";
         EXPECT_GT(blockedShown, 0);
         EXPECT_EQ(blockedHidden, 0);
+        EXPECT_GT(routeShown, 2u) << "round the crate";
+        EXPECT_FALSE(straightShown) << "the straight way is blocked";
+        EXPECT_EQ(routeHidden, 2u) << "straight across its cells";
         EXPECT_TRUE(saved);
         EXPECT_TRUE(game.Log().Contains("Target reached! Interaction with \"Signpost\""));
         EXPECT_EQ(game.m_screenshotsWritten.size(), 4u);

@@ -268,6 +268,8 @@ std::vector<tObject> Objects()
     objects.push_back({"Apple", CellCentre(21, 22)});
     objects.push_back({"Demo Signpost", CellCentre(18, 21)});
     objects.push_back({"Blocking Crate", CellCentre(20, 22)});
+    // The glade's camp fire, under its light, with sparks over it.
+    objects.push_back({"Camp Fire", {-700.0f, 470.0f}});
     return objects;
 }
 

@@ -4,6 +4,7 @@
 // build always writes the same bytes.
 //
 //   worldgen OUT
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -659,6 +660,137 @@ tRGBA SpriteFerry(int x, int y)
     return {0, 0, 0, 0};
 }
 
+// Bark of the dead wood: weathered grey-brown, streaked along the grain,
+// darker on the side `side` (-1 .. 1 across the limb) turned from the light.
+tRGBA Bark(int x, int y, float side)
+{
+    const tRGBA grain = Mix({0.26f, 0.22f, 0.18f}, {0.58f, 0.53f, 0.46f}, Fractal(x * 4, y, 128, 85));
+    const float shade = 1.0f - 0.35f * std::max(0.0f, side);
+    return {grain.r * shade, grain.g * shade, grain.b * shade, 1};
+}
+
+// A dead tree: a bare trunk forking into crooked, leafless branches. Each
+// limb is a tapering segment; the texel takes the bark of the first limb
+// it lies on.
+tRGBA SpriteDeadTree(int x, int y)
+{
+    const struct
+    {
+        float x0, y0, x1, y1, w0, w1;
+    } limbs[] = {
+        {64, 191, 62, 58, 12, 5},   {63, 118, 30, 62, 5, 2},    {62, 96, 98, 46, 5, 2},
+        {62, 62, 52, 14, 4, 1.5f},  {40, 78, 16, 52, 2.5f, 1},  {88, 60, 110, 34, 2.5f, 1},
+        {96, 48, 116, 54, 2, 1},    {55, 34, 70, 20, 2, 1},     {48, 191, 64, 176, 5, 3},
+        {80, 191, 64, 176, 5, 3},
+    };
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (const auto& l : limbs) {
+        const float dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+        const float t = std::clamp(((fx - l.x0) * dx + (fy - l.y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        const float half = l.w0 + (l.w1 - l.w0) * t;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        // Signed distance across the limb: positive on its right-hand side.
+        const float across = ((fx - l.x0) * dy - (fy - l.y0) * dx) / length;
+        const float ex = fx - (l.x0 + dx * t), ey = fy - (l.y0 + dy * t);
+        if (ex * ex + ey * ey <= half * half) {
+            return Bark(x, y, -across / half);
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
+// A stump: the sawn top with its year rings, bark sides, roots at the foot.
+tRGBA SpriteStump(int x, int y)
+{
+    const float cx = static_cast<float>(x) - 31.5f, fy = static_cast<float>(y);
+    const float topY = 14.0f, rx = 20.0f, ry = 7.0f;
+    const float top = (cx * cx) / (rx * rx) + (fy - topY) * (fy - topY) / (ry * ry);
+    if (top <= 1.0f) {
+        const float ring = 0.5f + 0.5f * std::sin(std::sqrt(top) * 22.0f + 2.0f * Fractal(x, y, 64, 86));
+        const tRGBA wood = Mix({0.62f, 0.46f, 0.26f}, {0.86f, 0.70f, 0.46f}, ring);
+        return std::sqrt(top) > 0.86f ? Mix(wood, {0.30f, 0.22f, 0.14f}, 0.7f) : wood;
+    }
+    const float flare = fy > 34.0f ? (fy - 34.0f) * 0.9f : 0.0f;
+    const float bottom = 40.0f + 2.0f * std::cos(cx / rx * kPi * 0.5f);
+    if (fy > topY && fy < bottom && std::fabs(cx) <= rx + flare) {
+        return Bark(x, y, cx / (rx + flare));
+    }
+    return {0, 0, 0, 0};
+}
+
+// Lumber: two sawn logs lying side by side, their cut ends towards the
+// viewer's left.
+tRGBA SpriteLumber(int x, int y)
+{
+    const struct
+    {
+        float y0, y1, x0, x1;
+    } logs[] = {{4, 17, 14, 58}, {15, 29, 4, 52}};
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (int i = 1; i >= 0; --i) {   // the front log covers the back one
+        const auto& l = logs[i];
+        const float cy = (l.y0 + l.y1) * 0.5f, r = (l.y1 - l.y0) * 0.5f;
+        const float endX = l.x0 + r * 0.45f;
+        const float ex = (fx - endX) / (r * 0.45f), ey = (fy - cy) / r;
+        if (ex * ex + ey * ey <= 1.0f) {
+            const float rings = std::sqrt(ex * ex + ey * ey);
+            const float ring = 0.5f + 0.5f * std::sin(rings * 14.0f + 2.0f * Fractal(x, y, 64, 87));
+            const tRGBA wood = Mix({0.64f, 0.48f, 0.28f}, {0.88f, 0.72f, 0.48f}, ring);
+            return rings > 0.82f ? Mix(wood, {0.32f, 0.24f, 0.16f}, 0.7f) : wood;
+        }
+        // The body, its far end rounded like the near one.
+        const float farX = l.x1 - r * 0.45f;
+        const float fx2 = fx > farX ? (fx - farX) / (r * 0.45f) : 0.0f;
+        if (fx > endX && fx2 * fx2 + ey * ey <= 1.0f) {
+            return Bark(x * 2, y + i * 40, ey);
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
+// A banana lying on the ground: a yellow crescent with brown tips.
+tRGBA SpriteBanana(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float outer = std::hypot(fx - 24.0f, fy + 10.0f), inner = std::hypot(fx - 24.0f, fy + 22.0f);
+    if (outer > 36.0f || inner < 38.0f || fy < 6.0f) {
+        return {0, 0, 0, 0};
+    }
+    if (std::fabs(fx - 24.0f) > 17.0f) {
+        return {0.36f, 0.24f, 0.10f, 1};
+    }
+    const float light = (36.0f - outer) / 8.0f;
+    return Mix({0.80f, 0.62f, 0.08f}, {0.98f, 0.88f, 0.30f}, std::clamp(light, 0.0f, 1.0f));
+}
+
+// A camp fire: two crossed logs on a bed of embers under a flame.
+tRGBA SpriteCampFire(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    // The flame: a drop pointing up, white-yellow inside, red at the rim.
+    const float flameX = (fx - 24.0f) / (9.0f * std::min(1.0f, (fy - 2.0f) / 22.0f + 0.05f));
+    const float flameY = (fy - 26.0f) / 24.0f;
+    const float flame = flameX * flameX + flameY * flameY * (fy < 26.0f ? 1.0f : 4.0f);
+    const float flicker = 0.25f * (Fractal(x, y, 48, 88) - 0.5f);
+    if (fy < 34.0f && flame <= 1.0f + flicker) {
+        const float heat = std::clamp(1.0f - flame, 0.0f, 1.0f);
+        return Mix({0.85f, 0.18f, 0.04f}, {1.0f, 0.92f, 0.55f}, heat);
+    }
+    // The logs, crossed under the flame.
+    for (const float slope : {0.35f, -0.35f}) {
+        const float across = (fy - 33.0f) - slope * (fx - 24.0f);
+        if (std::fabs(across) <= 3.0f && std::fabs(fx - 24.0f) <= 20.0f) {
+            return Bark(x * 2, y * 2, across / 3.0f);
+        }
+    }
+    // Glowing embers between the logs.
+    const float ex = (fx - 24.0f) / 16.0f, ey = (fy - 34.0f) / 4.0f;
+    if (ex * ex + ey * ey <= 1.0f) {
+        return Mix({0.45f, 0.06f, 0.02f}, {1.0f, 0.45f, 0.08f}, Fractal(x * 2, y * 2, 48, 89));
+    }
+    return {0, 0, 0, 0};
+}
+
 // Flat objects: soft-edged patches lying on the ground.
 tRGBA FlatPath(int x, int y)
 {
@@ -757,6 +889,11 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/FlatPath.tga", 128, 64, FlatPath) && ok;
     ok = WriteTga(out + "/Textures/FlatStones.tga", 64, 32, FlatStones) && ok;
     ok = WriteTga(out + "/Textures/FlatPuddle.tga", 96, 48, FlatPuddle) && ok;
+    ok = WriteTga(out + "/Textures/SpriteDeadTree.tga", 128, 192, SpriteDeadTree) && ok;
+    ok = WriteTga(out + "/Textures/SpriteStump.tga", 64, 44, SpriteStump) && ok;
+    ok = WriteTga(out + "/Textures/SpriteLumber.tga", 64, 32, SpriteLumber) && ok;
+    ok = WriteTga(out + "/Textures/SpriteBanana.tga", 48, 32, SpriteBanana) && ok;
+    ok = WriteTga(out + "/Textures/SpriteCampFire.tga", 48, 40, SpriteCampFire) && ok;
     const struct
     {
         const char* name;
@@ -773,6 +910,9 @@ int main(int argc, char** argv)
         // Footprints: discs on the ground, in level units.
         {"FootTree", "HitMask.tga", 36, -18, 18},       {"FootRock", "HitMask.tga", 56, -28, 28},
         {"FootHut", "HitMask.tga", 150, -60, 60},
+        {"SpriteDeadTree", "SpriteDeadTree.tga", 1, 0, 1}, {"SpriteStump", "SpriteStump.tga", 1, 0, 1},
+        {"SpriteLumber", "SpriteLumber.tga", 1, 0, 1},     {"SpriteBanana", "SpriteBanana.tga", 1, 0, 1},
+        {"SpriteCampFire", "SpriteCampFire.tga", 1, 0, 1},
     };
     for (const auto& q : quads) {
         ok = WriteX(out + "/Models/" + q.name + ".x", q.name, FileQuad(q.w, q.z0, q.z1), textured(q.texture)) && ok;

@@ -10,6 +10,7 @@
 #include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Triggers/CTriggersManager.h"
+#include "Source/Trophys/CTrophysManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
@@ -96,6 +97,7 @@ void ConnectEngineServices()
     hooks.Scenario         = &CScenarioTopic::RegisterScriptFunctions;
     hooks.Triggers         = &RegisterTriggersScriptFunctions;
     hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
+    hooks.Trophies         = &RegisterTrophysManagerScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

@@ -2,6 +2,10 @@
 -- which holds every other bonus presentation back; after iFlightTicks the
 -- flag is cleared and the entity goes. The entity file sets iKind (1 tool,
 -- 2 ability, 3 collection item, 4 trophy) and iFlightTicks.
+--
+-- The flag is raised as the entity is made (CreateFSM runs then), not on
+-- its first tick: the presentation that made it looks at the flag in the
+-- next tick, before a new entity has ticked.
 
 local flags = {
     "View\\Tool\\bSpawningATool",
@@ -14,7 +18,6 @@ class 'Flight' (CAIFSMState)
 function Flight:__init() CAIFSMState.__init(self) self.ticks = 0 end
 function Flight:EnterCondition() return true end
 function Flight:ExitCondition() return false end
-function Flight:OnEnter() GetBroker():SetBoolSubParameter(flags[iKind], true) end
 function Flight:Tick()
     self.ticks = self.ticks + 1
     if self.ticks >= iFlightTicks then
@@ -24,5 +27,6 @@ function Flight:Tick()
 end
 
 function CreateFSM(root)
+    GetBroker():SetBoolSubParameter(flags[iKind], true)
     root:AddChild(Flight())
 end

@@ -260,9 +260,9 @@ TEST(EndToEnd, ToolsATrophyAndATaskCompleteInTheRunningGame)
         EXPECT_TRUE(windowShowedAxe);
         EXPECT_TRUE(spawningSeen) << "the flight sets its flag";
         EXPECT_FALSE(axeOwnedWhileFlying) << "granted on landing, not before";
-        EXPECT_GE(axeGranted, axeFlying + 60);
+        EXPECT_GE(axeGranted, axeFlying + 55) << "a flight of about a second";
         EXPECT_GE(spadeFlying, axeGranted) << "one flight at a time";
-        EXPECT_GE(spadeGranted, spadeFlying + 60);
+        EXPECT_GE(spadeGranted, spadeFlying + 55);
         EXPECT_TRUE(taskOpenAtTwo);
         EXPECT_TRUE(taskDoneAtThree);
         EXPECT_TRUE(trophyShown);

@@ -30,6 +30,44 @@ bool ObtainWindow(const tBonusPresenter& p)
     gaEntityManager::Instance().CreateEntityByName(hashstring_entityname(p.sWindowEntity));
     return p.HasWindow();
 }
+
+// The tool and the ability presentations differ only in these.
+struct tInventoryBonusKind
+{
+    const char* sQueuePath;
+    const char* sSpawningFlag;
+    const char* sFlyingPath;
+    const char* sNoWindowLine;
+    const char* sWindowEntity;
+};
+
+template <class tWindow>
+void PresentInventoryBonus(const tInventoryBonusKind& kind, std::string& pending, bool& windowMissingLogged,
+                           const std::function<void(const std::string&)>& grant,
+                           void (tWindow::*fillWindow)(const std::string&))
+{
+    tBonusPresenter p;
+    p.sQueuePath           = kind.sQueuePath;
+    p.sSpawningFlag        = kind.sSpawningFlag;
+    p.sNoWindowLine        = kind.sNoWindowLine;
+    p.sWindowEntity        = kind.sWindowEntity;
+    p.pWindowMissingLogged = &windowMissingLogged;
+    p.HasPending           = [&pending] { return !pending.empty(); };
+    p.EndPending           = [&] {
+        const std::string id = pending;
+        pending.clear();
+        CBroker::Instance().SetStringSubParameter(kind.sFlyingPath, std::string());
+        grant(id);
+    };
+    p.HasWindow   = [] { return tWindow::GetInstance() != nullptr; };
+    p.GrantNow    = grant;
+    p.StartFlight = [&](const std::string& id) {
+        CBroker::Instance().SetStringSubParameter(kind.sFlyingPath, id);
+        pending = id;
+        (tWindow::GetInstance()->*fillWindow)(id);
+    };
+    PresentNextBonus(p);
+}
 }  // namespace
 
 void AppendToBrokerQueue(const char* path, const std::string& entry)
@@ -135,27 +173,11 @@ CToolsManager& CToolsManager::Instance()
 void CToolsManager::UpdateNewTools()
 {
     CInventoryManager& inventory = CInventoryManager::Instance();
-    tBonusPresenter    p;
-    p.sQueuePath           = kNewToolsPath;
-    p.sSpawningFlag        = "View\\Tool\\bSpawningATool";
-    p.sNoWindowLine        = "CToolsManager: Failed to obtain NewTool window AI.";
-    p.pWindowMissingLogged = &m_bWindowMissingLogged;
-    p.HasPending           = [&] { return !inventory.m_sPendingTool.empty(); };
-    p.EndPending           = [&] {
-        const std::string tool = inventory.m_sPendingTool;
-        inventory.m_sPendingTool.clear();
-        CBroker::Instance().SetStringSubParameter(kFlyingToolPath, std::string());
-        inventory.AddTool(tool, true, true);
-    };
-    p.HasWindow     = [] { return CAINewToolWindow::GetInstance() != nullptr; };
-    p.sWindowEntity = "NewTool Window";
-    p.GrantNow     = [&](const std::string& tool) { inventory.AddTool(tool, true, true); };
-    p.StartFlight  = [&](const std::string& tool) {
-        CBroker::Instance().SetStringSubParameter(kFlyingToolPath, tool);
-        inventory.m_sPendingTool = tool;
-        CAINewToolWindow::GetInstance()->SetTool(tool);
-    };
-    PresentNextBonus(p);
+    PresentInventoryBonus<CAINewToolWindow>(
+        {kNewToolsPath, "View\\Tool\\bSpawningATool", kFlyingToolPath,
+         "CToolsManager: Failed to obtain NewTool window AI.", "NewTool Window"},
+        inventory.m_sPendingTool, m_bWindowMissingLogged,
+        [&inventory](const std::string& tool) { inventory.AddTool(tool, true, true); }, &CAINewToolWindow::SetTool);
 }
 
 CAbilitiesManager& CAbilitiesManager::Instance()
@@ -167,27 +189,12 @@ CAbilitiesManager& CAbilitiesManager::Instance()
 void CAbilitiesManager::UpdateNewAbilities()
 {
     CInventoryManager& inventory = CInventoryManager::Instance();
-    tBonusPresenter    p;
-    p.sQueuePath           = kNewAbilitiesPath;
-    p.sSpawningFlag        = "View\\Ability\\bSpawningAnAbility";
-    p.sNoWindowLine        = "CAbilitiesManager: Failed to obtain NewAbility window AI.";
-    p.pWindowMissingLogged = &m_bWindowMissingLogged;
-    p.HasPending           = [&] { return !inventory.m_sPendingAbility.empty(); };
-    p.EndPending           = [&] {
-        const std::string ability = inventory.m_sPendingAbility;
-        inventory.m_sPendingAbility.clear();
-        CBroker::Instance().SetStringSubParameter(kFlyingAbilityPath, std::string());
-        inventory.AddAbility(ability, true);
-    };
-    p.HasWindow     = [] { return CAINewAbilityWindow::GetInstance() != nullptr; };
-    p.sWindowEntity = "NewAbility Window";
-    p.GrantNow     = [&](const std::string& ability) { inventory.AddAbility(ability, true); };
-    p.StartFlight  = [&](const std::string& ability) {
-        CBroker::Instance().SetStringSubParameter(kFlyingAbilityPath, ability);
-        inventory.m_sPendingAbility = ability;
-        CAINewAbilityWindow::GetInstance()->SetAbility(ability);
-    };
-    PresentNextBonus(p);
+    PresentInventoryBonus<CAINewAbilityWindow>(
+        {kNewAbilitiesPath, "View\\Ability\\bSpawningAnAbility", kFlyingAbilityPath,
+         "CAbilitiesManager: Failed to obtain NewAbility window AI.", "NewAbility Window"},
+        inventory.m_sPendingAbility, m_bWindowMissingLogged,
+        [&inventory](const std::string& ability) { inventory.AddAbility(ability, true); },
+        &CAINewAbilityWindow::SetAbility);
 }
 
 void CInventoryManager::Update()

@@ -8,7 +8,6 @@
 // owned at once, the password is gone from the game and from the next save.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,12 +24,13 @@
 #include "Source/TasksManager/CTasksManager.h"
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "engine/broker/CBroker.h"
-#include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/platform/core/CPlatformLocalTime.h"
 #include "engine/xml/enXml.h"
+#include "tests/Source/Trophys/FixedMoment.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -39,18 +39,6 @@ namespace {
 
 constexpr int         kStartTick = 5;
 constexpr const char* kPassword  = "hunter2-planted";
-
-void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
-
-void PostStartSequence(bool continueGame)
-{
-    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
-        Post(text);
-    }
-    if (continueGame) {
-        Post("PendingLoadGame");
-    }
-}
 
 bool Playing()
 {
@@ -91,18 +79,6 @@ CAIPickUpObject* PlaceApple(float x, float y)
         }
     }
     return nullptr;
-}
-
-std::tm FixedMoment()
-{
-    std::tm moment{};
-    moment.tm_mday = 7;
-    moment.tm_mon  = 2;
-    moment.tm_year = 109;
-    moment.tm_hour = 8;
-    moment.tm_min  = 5;
-    moment.tm_sec  = 9;
-    return moment;
 }
 
 std::string FileBytes(const std::string& path)

@@ -1,7 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "engine/platform/core/CPlatformLocalTime.h"
 #include "tests/Source/GameAssets/CatalogueDocuments.h"
 #include "tests/Source/InventoryManager/BonusWorld.h"
+#include "tests/Source/Trophys/FixedMoment.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
@@ -76,19 +76,6 @@ inline const CTempFolder& TrophyProgram()
         return program;
     }();
     return *s_program;
-}
-
-// 7 March 2009, 08:05:09 local time.
-inline std::tm FixedMoment()
-{
-    std::tm moment{};
-    moment.tm_mday = 7;
-    moment.tm_mon  = 2;
-    moment.tm_year = 109;
-    moment.tm_hour = 8;
-    moment.tm_min  = 5;
-    moment.tm_sec  = 9;
-    return moment;
 }
 
 // The Game and View branches emptied around each test, counting enabled,

@@ -1,6 +1,23 @@
 #include "Source/Collection/CCollectionManager.h"
 
+#include "Source/GameAssets/CGameAssets.h"
+#include "Source/InventoryManager/CBonusPresentation.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Trophys/CTrophysManager.h"
+#include "Source/Windows/CAINewBonusWindows.h"
 #include "engine/broker/CBroker.h"
+#include "engine/log/CDebugLog.h"
+
+namespace
+{
+const char* const kQueuePath  = "Game\\Collection\\sGotNewCollectionItems";
+const char* const kFlyingPath = "Game\\Collection\\sFlyingItemID";
+
+std::string GotPath(const std::string& id)
+{
+    return "Game\\Collection\\" + id + "\\bGot";
+}
+}  // namespace
 
 CCollectionManager& CCollectionManager::Instance()
 {
@@ -8,20 +25,79 @@ CCollectionManager& CCollectionManager::Instance()
     return s_instance;
 }
 
+CCollectionManager::CCollectionManager()
+{
+    for (const CGameAssets::tItem& item : CGameAssets::Instance().GetItems()) {
+        if (item.bCollectionItem) {
+            m_collectionItems.push_back(item.sID);
+        }
+    }
+}
+
 bool CCollectionManager::AddItem(const std::string& id)
 {
-    static const char* const kQueue = "Game\\Collection\\sGotNewCollectionItems";
-    CBroker& broker = CBroker::Instance();
-    std::string queue;
-    broker.GetStringSubParameter(kQueue, queue);
-    if (!queue.empty()) {
-        queue += ';';
+    if (HasItem(id)) {
+        CDebugLog::Instance().LogLevel(0, "Warning! We already have \"%s\"!", id.c_str());
     }
-    broker.SetStringSubParameter(kQueue, queue + id);
+    AppendToBrokerQueue(kQueuePath, id);
+    CTrophysManager::Instance().CheckAllCollectionTrophy();
     return true;
 }
 
 bool CCollectionManager::HasItem(const std::string& id) const
 {
-    return CBroker::Instance().GetBoolSubParameterRet("Game\\Collection\\" + id + "\\bGot", false);
+    return CBroker::Instance().GetBoolSubParameterRet(GotPath(id), false);
+}
+
+void CCollectionManager::SetItemGot(const std::string& id)
+{
+    CBroker::Instance().SetBoolSubParameter(GotPath(id), true);
+}
+
+void CCollectionManager::Update()
+{
+    tBonusPresenter p;
+    p.sQueuePath            = kQueuePath;
+    p.sSpawningFlag         = "View\\Collection\\bSpawningItem";
+    p.sNoWindowLine         = "CCollectionManager: Failed to obtain NewCollectionItem window AI.";
+    p.bWaitsForOtherBonuses = false;
+    p.pWindowMissingLogged  = &m_bWindowMissingLogged;
+    p.HasPending            = [this] { return !m_sPendingItem.empty(); };
+    p.EndPending            = [this] {
+        SetItemGot(m_sPendingItem);
+        m_sPendingItem.clear();
+        CBroker::Instance().SetStringSubParameter(kFlyingPath, std::string());
+    };
+    p.HasWindow     = [] { return CAINewCollectionItemWindow::GetInstance() != nullptr; };
+    p.sWindowEntity = "NewCollectionItem Window";
+    p.GrantNow    = [this](const std::string& id) { SetItemGot(id); };
+    p.StartFlight = [this](const std::string& id) {
+        CBroker::Instance().SetStringSubParameter(kFlyingPath, id);
+        m_sPendingItem = id;
+        CAINewCollectionItemWindow::GetInstance()->SetItem(id);
+    };
+    PresentNextBonus(p);
+}
+
+void CCollectionManager::CommitPendingItems()
+{
+    // A flight of the game left behind must not mark an item in this one.
+    m_sPendingItem.clear();
+    CBroker&    broker = CBroker::Instance();
+    std::string text;
+    broker.GetStringSubParameter(kFlyingPath, text);
+    if (!text.empty()) {
+        broker.SetStringSubParameter(kFlyingPath, std::string());
+        SetItemGot(text);
+    }
+    text.clear();
+    broker.GetStringSubParameter(kQueuePath, text);
+    if (!text.empty()) {
+        std::vector<std::string> pieces;
+        SplitStringByChar(text, ';', pieces, false);
+        for (const std::string& id : pieces) {
+            SetItemGot(id);
+        }
+        broker.SetStringSubParameter(kQueuePath, std::string());
+    }
 }

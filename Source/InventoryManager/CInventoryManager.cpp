@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Source/Collection/CCollectionManager.h"
+#include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/Trophys/CTrophysManager.h"
@@ -122,16 +123,6 @@ int32_t Saturate(int64_t value)
 }
 
 // Appends to a ";"-joined queue in the broker.
-void AppendToQueue(const char* path, const std::string& id)
-{
-    std::string queue;
-    Broker().GetStringSubParameter(path, queue);
-    if (!queue.empty()) {
-        queue += ';';
-    }
-    Broker().SetStringSubParameter(path, queue + id);
-}
-
 std::string ToolPath(const std::string& id, const char* leaf)
 {
     return "Game\\Tools\\" + id + "\\" + leaf;
@@ -770,7 +761,7 @@ bool CInventoryManager::AddTool(const std::string& id, bool now, bool blink)
         return false;
     }
     if (!now) {
-        AppendToQueue(kNewToolsPath, id);
+        AppendToBrokerQueue(kNewToolsPath, id);
         return true;
     }
     CBroker& broker = Broker();
@@ -868,7 +859,7 @@ bool CInventoryManager::AddAbility(const std::string& id, bool now)
     if (now || ability->bAddSilently) {
         Broker().SetBoolSubParameter(AbilityPath(id), true);
     } else {
-        AppendToQueue(kNewAbilitiesPath, id);
+        AppendToBrokerQueue(kNewAbilitiesPath, id);
     }
     return true;
 }

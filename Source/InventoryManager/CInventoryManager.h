@@ -95,12 +95,18 @@ public:
     bool    RemoveAbility(const std::string& id);
     bool    IsAbilityAvailable(const std::string& id) const;
 
-    // The presentation of new tools and abilities comes with the progression
-    // work; until then these do nothing.
-    void Update() {}
-    void CommitPendingToolsAndAbilities() {}
+    // ---- presenting new tools and abilities (CBonusPresentation.cpp) ----
+
+    // Once per tick of play: the tool presentation, then the ability one.
+    void Update();
+    // After a saved game or a profile is restored: the flying and queued
+    // tools, then abilities, are granted at once, without presentation.
+    void CommitPendingToolsAndAbilities();
 
 private:
+    friend class CToolsManager;
+    friend class CAbilitiesManager;
+
     static constexpr int32_t kNumScenarioSlots = 4;
 
     CInventoryManager() = default;

@@ -1,5 +1,6 @@
 #include "Source/Main/GameSubsystems.h"
 
+#include "Source/Collection/CCollectionManager.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
@@ -11,7 +12,9 @@
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Level/CTerrainMesh.h"
+#include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
@@ -59,6 +62,9 @@ void CreateGameManagerAndLoadProfiles()
     links.GetDynamicLayer        = [] { return CStaticGrid::Instance().GetDynamicLayer(); };
     links.DeleteDynamicEntities  = [] { CStaticGrid::Instance().DeleteDynamicEntities(); };
     links.UpdateViewport         = [] { CStaticGrid::Instance().UpdateViewport(false); };
+    links.CommitPendingToolsAndAbilities = [] { CInventoryManager::Instance().CommitPendingToolsAndAbilities(); };
+    links.CommitPendingCollectionItems   = [] { CCollectionManager::Instance().CommitPendingItems(); };
+    links.CommitNewTrophyLevels          = [] { CTrophysManager::Instance().CommitNewLevels(); };
 
     tInformerCatalogue& catalogue = InformerCatalogue();
     catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {

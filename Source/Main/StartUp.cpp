@@ -11,6 +11,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Magic/CMagicManager.h"
 #include "Source/Triggers/CTriggersManager.h"
+#include "Source/Trophys/CTrophysManager.h"
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
@@ -98,6 +99,7 @@ void ConnectEngineServices()
     hooks.Triggers         = &RegisterTriggersScriptFunctions;
     hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     hooks.Magic            = &CMagicManager::RegisterScriptAPI;
+    hooks.Trophies         = &RegisterTrophysManagerScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

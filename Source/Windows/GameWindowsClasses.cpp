@@ -12,6 +12,7 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "engine/entity/CAIBoot.h"
@@ -39,4 +40,8 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAIVictoryDialog", CAIBoot::MakeCreators<CAIVictoryDialog>());
     boot.RegisterAIClass("CAILocationSwitchNotifier", CAIBoot::MakeCreators<CAILocationSwitchNotifier>());
     boot.RegisterAIClass("CAIHealthBarPhysics", CAIBoot::MakeCreators<CAIHealthBarPhysics>());
+    boot.RegisterAIClass("CAINewToolWindow", CAIBoot::MakeCreators<CAINewToolWindow>());
+    boot.RegisterAIClass("CAINewAbilityWindow", CAIBoot::MakeCreators<CAINewAbilityWindow>());
+    boot.RegisterAIClass("CAINewCollectionItemWindow", CAIBoot::MakeCreators<CAINewCollectionItemWindow>());
+    boot.RegisterAIClass("CAINewTrophyWindow", CAIBoot::MakeCreators<CAINewTrophyWindow>());
 }

@@ -9,5 +9,6 @@ class CAIBoot;
 // "CAISplashScreen", "CAIWantsTalkNotifiersManager", "CAIPauseDialog",
 // "CAIHUDDialog", "CAILoadingDialog", "CAIFinishSplashScreenDialog",
 // "CAIGameOverDialog", "CAIVictoryDialog", "CAILocationSwitchNotifier",
-// "CAIHealthBarPhysics".
+// "CAIHealthBarPhysics", "CAINewToolWindow", "CAINewAbilityWindow",
+// "CAINewCollectionItemWindow", "CAINewTrophyWindow".
 void RegisterGameWindowClasses(CAIBoot& boot);

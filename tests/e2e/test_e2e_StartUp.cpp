@@ -627,7 +627,8 @@ TEST(EndToEnd, StartUpQuitAsksWithTheTrophyTotalsWhenPublishing)
     ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
 
     EXPECT_EQ(stops["exit-question"].dialog, "Exit");
-    EXPECT_EQ(message, "Trophies: 0 of 0\nEarn trophies\nto get your ZIRV bonus!");
+    // The demo's eighteen trophies have 49 levels between them.
+    EXPECT_EQ(message, "Trophies: 0 of 49\nEarn trophies\nto get your ZIRV bonus!");
     EXPECT_EQ(stops["exit-back"].dialog, "Main");
     EXPECT_EQ(page, 12);
     EXPECT_EQ(helpTitle, "Help, page 12 of 12");

@@ -1,5 +1,6 @@
 // The clickable object base: hit groups, hovering, clicks, arrival, the
 // default interaction and the saved state with its link refusal.
+#include "Source/TasksManager/CTasksManager.h"
 #include "tests/Source/InteractiveObjects/WorldObjectsTestWorld.h"
 
 namespace {
@@ -119,10 +120,11 @@ TEST_F(InteractiveObjectTest, ArrivalTellsScenarioAndTasksEvenWhenTheInteraction
 {
     CAIInteractiveObject* gate = Make<CAIInteractiveObject>(
         *Element({{"sID", "Gate"}, {"sRequiresAbility", "Ability_Plant"}, {"sOnInteractionSendMessage", "ResetScene"}}));
+    CTasksManager::Instance().CreateContactWithTask("Tobin", "Gate", "", "");
     CAIInteractiveObject::OnTargetReached(gate);
     CAIInteractiveObject::OnTargetReached(nullptr);
     EXPECT_TRUE(m_log.Contains("Target reached! Interaction with \"Gate\""));
-    EXPECT_TRUE(m_log.Contains("CTasksManager: contact with \"Gate\"."));
+    EXPECT_TRUE(CTasksManager::Instance().IsTaskCompletedForNPC("Tobin"));
     EXPECT_EQ(CMessagesBroker::Instance().GetPendingCount(), 0u) << "the unmet requirement stops the interaction";
 }
 

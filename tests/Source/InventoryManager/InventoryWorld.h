@@ -23,9 +23,10 @@
 //
 // Items: X and Y plain, Apple (edible, localised "Red Apple"), Seed (edible,
 // no energy), Pearl, Ghost (hidden), OldCoin (collection), story items
-// Amulet, Ring, Map, Key and Shell. Tools: Bag, Axe. Abilities: Silent
-// (added silently), Loud. Recipes: Soup, Bake, Stew (make Apple) and the
-// magic Brew.
+// Amulet, Ring, Map, Key and Shell. Tools: Bag, Axe, Spade. Abilities: Silent
+// (added silently), Loud, Keen. Recipes: Soup, Bake, Stew (make Apple) and the
+// magic Brew. Condition scripts "ConditionTrue.lua" and "ConditionFalse.lua"
+// (stored as ".lub", as the script host looks them up).
 inline void PrepareInventoryWorld()
 {
     static CTempFolder* s_program = [] {
@@ -45,10 +46,12 @@ inline void PrepareInventoryWorld()
         enXml tools("Tools");
         AddEntry(tools, "Tool", {{"sID", "Bag"}});
         AddEntry(tools, "Tool", {{"sID", "Axe"}});
+        AddEntry(tools, "Tool", {{"sID", "Spade"}});
         program->WriteFile("GameAssets/Tools.lbm", DocumentBytes(tools));
         enXml abilities("Abilities");
         AddEntry(abilities, "Ability", {{"sID", "Silent"}});
         AddEntry(abilities, "Ability", {{"sID", "Loud"}, {"bAddSilently", "false"}});
+        AddEntry(abilities, "Ability", {{"sID", "Keen"}, {"bAddSilently", "false"}});
         program->WriteFile("GameAssets/Abilities.lbm", DocumentBytes(abilities));
         enXml recipes("Recipes");
         for (const char* id : {"Soup", "Bake", "Stew"}) {
@@ -61,6 +64,8 @@ inline void PrepareInventoryWorld()
         AddEntry(localisation, "Translator", {{"String", "Apple"}, {"LocalString", "Red Apple"}});
         AddEntry(localisation, "Translator", {{"String", "pop_gotrecipe"}, {"LocalString", "New recipe: %s!"}});
         program->WriteFile("Localisation.lbm", DocumentBytes(localisation));
+        program->WriteFile("Scripts/ConditionTrue.lub", "function Condition() return true end\n");
+        program->WriteFile("Scripts/ConditionFalse.lub", "function Condition() return false end\n");
         return program;
     }();
     CPlatformFolders::SetTestProgramFolder(s_program->Path());

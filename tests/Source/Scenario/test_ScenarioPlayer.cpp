@@ -65,9 +65,12 @@ protected:
         return mark;
     }
     static bool HasTask(const std::string& npc) { return CTasksManager::Instance().HasTaskForNPC(npc) != nullptr; }
+    // The tasks re-check an "Obtain Item" task against the bag every tick,
+    // and these tests have no catalogue: a task asking for nothing more is
+    // one whose items are all held.
     static void CompleteTask(const std::string& npc)
     {
-        CTasksManager::Instance().HasTaskForNPC(npc)->SetBoolAttribute("bCompleted", true);
+        CTasksManager::Instance().HasTaskForNPC(npc)->FindChild("ItemsList")->DeleteChildren();
     }
     int32_t State(int32_t id) const { return player.FindRecord(id)->eState; }
 };

@@ -250,16 +250,23 @@ void CAIInventoryWindow::FillSlots(Pane pane)
     }
     std::unique_ptr<enXml>& snapshot = story ? m_scenarioSnapshot : m_inventorySnapshot;
     static const std::string s_empty;
+    // The snapshot only answers which item a slot showed: while every slot
+    // shows what it showed, the copy it would be replaced by answers alike.
+    bool unchanged = snapshot != nullptr;
     for (int32_t n = 1; n <= count; ++n) {
         const std::string& slotName = SlotName(n);
-        const hashstring   tag(slotName);
+        const hashstring&  tag = SlotTag(n);
         const enXml*       slot = branch->FindChild(tag);
+        const enXml*       previous = snapshot ? snapshot->FindChild(tag) : nullptr;
         if (!slot) {
+            unchanged = unchanged && !previous;
             continue;
         }
         const std::string& rawID  = slot->GetStringSubParameterRet(s_itemID, s_empty);
         int32_t            amount = 0;
         slot->GetIntSubParameter(s_amount, amount);
+        const std::string& previousID = previous ? previous->GetStringSubParameterRet(s_itemID, s_empty) : s_empty;
+        unchanged = unchanged && previous && previousID == rawID;
         const bool         hidden = IsHiddenItem(rawID);
         const std::string& itemID = hidden ? s_empty : rawID;
 
@@ -268,8 +275,6 @@ void CAIInventoryWindow::FillSlots(Pane pane)
         if (!iconPlace) {
             continue;
         }
-        const enXml*       previous   = snapshot ? snapshot->FindChild(tag) : nullptr;
-        const std::string& previousID = previous ? previous->GetStringSubParameterRet(s_itemID, s_empty) : s_empty;
         RefreshIconPlace(*iconPlace, IsHiddenItem(previousID) ? s_empty : previousID, itemID);
 
         if (CEntity* amountEntity = slotEntity->GetChildByName(kAmount)) {
@@ -281,18 +286,22 @@ void CAIInventoryWindow::FillSlots(Pane pane)
             amountEntity->SetTextColor(amount < capacity ? kWhite : kYellow);
         }
     }
-    snapshot = branch->Clone();
+    if (!unchanged) {
+        snapshot = branch->Clone();
+    }
 }
 
 void CAIInventoryWindow::UpdateScrollBars()
 {
     if (const CEntity* pane = Child(kSlotsPane)) {
-        m_bVertScrollBarShown = PaneOverflows(*pane, AxisY, m_fTopSlotsCutLine, m_fBottomSlotsCutLine);
+        m_fInventoryExtent    = PaneExtent(*pane, AxisY);
+        m_bVertScrollBarShown = PaneOverflows(m_fInventoryExtent, m_fTopSlotsCutLine, m_fBottomSlotsCutLine);
     }
     static const std::string s_vert("Scroll Bar Vert"), s_horiz("Scroll Bar Horiz");
     SetPanelVisible(Child(s_vert), m_bVertScrollBarShown);
     if (const CEntity* pane = Child(kScenarioPane)) {
-        m_bHorizScrollBarShown = PaneOverflows(*pane, AxisX, m_fLeftSlotsCutLine, m_fRightSlotsCutLine);
+        m_fScenarioExtent      = PaneExtent(*pane, AxisX);
+        m_bHorizScrollBarShown = PaneOverflows(m_fScenarioExtent, m_fLeftSlotsCutLine, m_fRightSlotsCutLine);
     }
     SetPanelVisible(Child(s_horiz), m_bHorizScrollBarShown);
 }
@@ -304,14 +313,14 @@ void CAIInventoryWindow::ApplyScrollPositions()
     if (CEntity* pane = Child(kSlotsPane)) {
         float percent = 0.0f;
         broker.GetFloatSubParameter(s_vert, percent);
-        ScrollPane(*pane, AxisY, m_p3InventoryPaneHome.y, m_bVertScrollBarShown, m_fTopSlotsCutLine,
-                   m_fBottomSlotsCutLine, percent);
+        ScrollPane(*pane, AxisY, m_p3InventoryPaneHome.y, m_bVertScrollBarShown, m_fInventoryExtent,
+                   m_fTopSlotsCutLine, m_fBottomSlotsCutLine, percent);
     }
     if (CEntity* pane = Child(kScenarioPane)) {
         float percent = 0.0f;
         broker.GetFloatSubParameter(s_horiz, percent);
-        ScrollPane(*pane, AxisX, m_p3ScenarioPaneHome.x, m_bHorizScrollBarShown, m_fLeftSlotsCutLine,
-                   m_fRightSlotsCutLine, percent);
+        ScrollPane(*pane, AxisX, m_p3ScenarioPaneHome.x, m_bHorizScrollBarShown, m_fScenarioExtent,
+                   m_fLeftSlotsCutLine, m_fRightSlotsCutLine, percent);
     }
 }
 
@@ -475,7 +484,7 @@ bool CAIInventoryWindow::GetItemUnderMouse(std::string& itemID) const
         return false;
     }
     const enXml* branch = CBroker::Instance().FindPathNode(story ? ScenarioSlotsPath() : SlotsPath());
-    const enXml* slot   = branch ? branch->FindChild(hashstring(SlotName(n))) : nullptr;
+    const enXml* slot   = branch ? branch->FindChild(SlotTag(n)) : nullptr;
     if (!slot) {
         return false;
     }

@@ -97,6 +97,9 @@ private:
     float    m_fRightSlotsCutLine  = 100.0f;
     bool     m_bVertScrollBarShown  = true;
     bool     m_bHorizScrollBarShown = true;
+    // The panes' extents as measured for this tick's scroll bars.
+    float    m_fInventoryExtent = 0.0f;
+    float    m_fScenarioExtent  = 0.0f;
     CVector3 m_p3InventoryPaneHome;
     CVector3 m_p3ScenarioPaneHome;
     std::unique_ptr<enXml> m_inventorySnapshot;

@@ -42,18 +42,18 @@ float PaneExtent(const CEntity& pane, PaneAxis axis)
     return axis == AxisX ? box.vMax.x - box.vMin.x : box.vMax.y - box.vMin.y;
 }
 
-bool PaneOverflows(const CEntity& pane, PaneAxis axis, float nearLine, float farLine)
+bool PaneOverflows(float extent, float nearLine, float farLine)
 {
-    return std::fabs(farLine - nearLine) < PaneExtent(pane, axis);
+    return std::fabs(farLine - nearLine) < extent;
 }
 
-void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float nearLine, float farLine,
-                float percent)
+void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float extent, float nearLine,
+                float farLine, float percent)
 {
     float& place = pane.Matrix().m[3][axis == AxisX ? 0 : 1];
     place        = home;
     if (scrolled) {
-        const double overflow = std::fabs(double(PaneExtent(pane, axis))) - std::fabs(double(farLine) - nearLine);
+        const double overflow = std::fabs(double(extent)) - std::fabs(double(farLine) - nearLine);
         const double moved    = double(home) - overflow * double(ClampedPercent(percent)) * 0.01;
         // A box of no number or beyond every screen leaves the pane at home.
         place = std::isfinite(moved) && std::fabs(moved) < 1e9 ? float(std::round(moved)) : home;
@@ -106,6 +106,16 @@ const std::string& SlotName(int32_t number)
         s_names.push_back("Slot" + std::to_string(s_names.size()));
     }
     return s_names[index];
+}
+
+const hashstring& SlotTag(int32_t number)
+{
+    static std::vector<hashstring> s_tags;
+    const size_t index = number > 0 ? size_t(number) : 0;
+    while (s_tags.size() <= index) {
+        s_tags.emplace_back(SlotName(int32_t(s_tags.size())));
+    }
+    return s_tags[index];
 }
 
 int32_t SlotNumberAfter(const std::string& id, const std::string& prefix)

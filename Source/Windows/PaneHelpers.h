@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/xml/hashstring.h"
+
 class CEntity;
 
 // What the windows with scrolling slot panes share (the inventory, the shop,
@@ -28,13 +30,13 @@ enum PaneAxis : int32_t
 
 // The extent of the pane and its visible descendants along the axis.
 float PaneExtent(const CEntity& pane, PaneAxis axis);
-// True when the pane does not fit between the two cut lines.
-bool PaneOverflows(const CEntity& pane, PaneAxis axis, float nearLine, float farLine);
-// Puts the pane at `home` moved back by `percent` of its overflow over the
-// band between the cut lines, on a whole unit; `scrolled` false leaves it
-// at home. Recomputes the pane's global matrices.
-void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float nearLine, float farLine,
-                float percent);
+// True when an extent does not fit between the two cut lines.
+bool PaneOverflows(float extent, float nearLine, float farLine);
+// Puts the pane at `home` moved back by `percent` of its overflow (its
+// extent less the band between the cut lines), on a whole unit; `scrolled`
+// false leaves it at home. Recomputes the pane's global matrices.
+void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float extent, float nearLine,
+                float farLine, float percent);
 
 // Clip planes at two cut lines, given as offsets from the window's global
 // position along the axis, for every entity of a subtree, depth first.
@@ -53,6 +55,8 @@ void ApplyCutLines(CEntity& entity, const tCutLines& lines);
 
 // "Slot1", "Slot2", ... made once per number (0 and below give "Slot0").
 const std::string& SlotName(int32_t number);
+// The same as an interned tag, for broker elements.
+const hashstring& SlotTag(int32_t number);
 // The slot number `id` names after `prefix` in plain decimal ("%s%i" with
 // n >= 1), or 0 when it names none.
 int32_t SlotNumberAfter(const std::string& id, const std::string& prefix);

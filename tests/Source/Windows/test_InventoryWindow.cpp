@@ -24,6 +24,7 @@
 #include "engine/frontend/CAIMouseAbs.h"
 #include "engine/frontend/CAISlider.h"
 #include "engine/frontend/CAIStatic.h"
+#include "tests/Source/Player/FlyingTexts.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
 
 // ---- the pane helpers ----
@@ -101,8 +102,9 @@ protected:
 
 TEST_F(PaneWorld, ScrollingMovesByThePercentageOfTheOverflowRoundedAwayFromZero)
 {
-    EXPECT_FALSE(PaneOverflows(*Pane(200.0f, 0.0f), AxisY, -100.0f, 100.0f));   // an exact fit
-    EXPECT_TRUE(PaneOverflows(*Pane(201.0f, 0.0f), AxisY, -100.0f, 100.0f));
+    EXPECT_FLOAT_EQ(PaneExtent(*Pane(200.0f, 0.0f), AxisY), 200.0f);
+    EXPECT_FALSE(PaneOverflows(200.0f, -100.0f, 100.0f));   // an exact fit
+    EXPECT_TRUE(PaneOverflows(201.0f, -100.0f, 100.0f));
 
     const struct { float home, percent, want; bool scrolled; } cases[] = {
         {0, 50, -51, true},   {100, 50, 50, true},   {0, 0, 0, true},   {0, 100, -101, true},
@@ -111,7 +113,7 @@ TEST_F(PaneWorld, ScrollingMovesByThePercentageOfTheOverflowRoundedAwayFromZero)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.home) + " at " + std::to_string(c.percent));
         CEntity* pane = Pane(301.0f, c.home);
-        ScrollPane(*pane, AxisY, c.home, c.scrolled, -100.0f, 100.0f, c.percent);
+        ScrollPane(*pane, AxisY, c.home, c.scrolled, PaneExtent(*pane, AxisY), -100.0f, 100.0f, c.percent);
         EXPECT_FLOAT_EQ(pane->GetMatrix().m[3][1], c.want);
         EXPECT_FLOAT_EQ(pane->GetGlobalMatrix().m[3][1], c.want);
     }
@@ -293,16 +295,7 @@ protected:
     // The texts of the flying texts made so far, oldest first.
     static std::vector<std::string> FlyingTexts()
     {
-        std::vector<std::string> texts;
-        for (const auto* list : {&gaEntityManager::Instance().GetActiveEntities(),
-                                 &gaEntityManager::Instance().GetPendingEntities()}) {
-            for (const CEntity* entity : *list) {
-                if (entity->GetName() == "Flying Text Message") {
-                    texts.push_back(entity->GetText());
-                }
-            }
-        }
-        return texts;
+        return ShownFlyingTexts();
     }
     static float Energy() { return CBroker::Instance().GetFloatSubParameterRet("Game\\fEnergy", -1.0f); }
     static std::string Cursor() { return BrokerString("Mouse\\sCursor"); }

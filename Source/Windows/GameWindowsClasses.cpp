@@ -13,6 +13,7 @@
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Windows/CAINewBonusWindows.h"
+#include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "engine/entity/CAIBoot.h"
@@ -21,6 +22,7 @@ void RegisterGameWindowClasses(CAIBoot& boot)
 {
     boot.RegisterAIClass("CAIWindow", CAIBoot::MakeCreators<CAIWindow>());
     boot.RegisterAIClass("CAISlotsWindow", CAIBoot::MakeCreators<CAISlotsWindow>());
+    boot.RegisterAIClass("CAIInventoryWindow", CAIBoot::MakeCreators<CAIInventoryWindow>());
     boot.RegisterAIClass("CAIMessageBox", CAIBoot::MakeCreators<CAIMessageBox>());
     boot.RegisterAIClass("CAIMainDialog", CAIBoot::MakeCreators<CAIMainDialog>());
     boot.RegisterAIClass("CAINewGameDialog", CAIBoot::MakeCreators<CAINewGameDialog>());

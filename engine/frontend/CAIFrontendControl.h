@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/frontend/CAIFrontendElement.h"
 
@@ -41,6 +42,10 @@ public:
     void Withdraw();
 
     const hashstring& GetOwnerID() const { return m_sOwnerID; }
+    // Windows that reuse a control for changing contents set these at run
+    // time; the tooltip manager reads them each time it builds a tooltip.
+    void SetOwnerID(const hashstring& id) { m_sOwnerID = id; }
+    void SetToolTipText(std::string text) { m_sToolTipText = std::move(text); }
     const hashstring& GetNextID() const { return m_sNextID; }
     const hashstring& GetPreviousID() const { return m_sPreviousID; }
     const hashstring& GetUpID() const { return m_sUpID; }

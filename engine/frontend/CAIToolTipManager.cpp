@@ -84,6 +84,13 @@ void CAIToolTipManager::OnControlRemoved(const CAIFrontendControl* control)
     }
 }
 
+void CAIToolTipManager::ForgetControl(const CAIFrontendControl* control)
+{
+    // The same forgetting as for a removed control: the next tick sees the
+    // control as new and the rest starts again, so the text is read afresh.
+    OnControlRemoved(control);
+}
+
 void CAIToolTipManager::HideToolTip()
 {
     SetVisible(m_pToolTip, false);

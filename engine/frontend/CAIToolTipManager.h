@@ -26,6 +26,9 @@ public:
     // A control going away: when it is the current one, the next tick sees a
     // change of control.
     static void OnControlRemoved(const CAIFrontendControl* control);
+    // A control that stays but whose tooltip changed: when it is the current
+    // one, the tooltip is built again once the mouse next rests on it.
+    static void ForgetControl(const CAIFrontendControl* control);
     static CAIToolTipManager* GetLiveInstance() { return s_pLive; }
 
     CEntity* GetToolTipEntity() const { return m_pToolTip; }

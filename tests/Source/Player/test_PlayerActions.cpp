@@ -25,6 +25,7 @@
 #include "engine/xml/enXml.h"
 #include "tests/Source/GameAssets/CatalogueDocuments.h"
 #include "tests/Source/Player/AnimationParts.h"
+#include "tests/Source/Player/FlyingTexts.h"
 #include "tests/Source/Windows/EntityIndexFiles.h"
 #include "tests/engine/input/InputTestWorld.h"
 #include "tests/support/CLogCapture.h"
@@ -134,16 +135,7 @@ protected:
     // Texts shown above the hero so far, oldest first.
     static std::vector<std::string> FlyingTexts()
     {
-        std::vector<std::string> texts;
-        for (const auto* list : {&gaEntityManager::Instance().GetActiveEntities(),
-                                 &gaEntityManager::Instance().GetPendingEntities()}) {
-            for (const CEntity* entity : *list) {
-                if (entity->GetName() == "Flying Text Message") {
-                    texts.push_back(entity->GetText());
-                }
-            }
-        }
-        return texts;
+        return ShownFlyingTexts();
     }
     static int CountEntities(const char* name)
     {

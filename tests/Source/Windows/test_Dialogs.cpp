@@ -33,7 +33,8 @@ public:
         CPlatformFolders::SetTestProgramFolder(m_folder.Path());
         enXml table(hashstring("Localisation"));
         const std::pair<const char*, const char*> entries[] = {
-            {"ic_welc", "Hello %s%n%s"}, {"ic_help", "Page %i of %i"}, {"ic_profcompleted", "Done"}};
+            {"ic_welc", "Hello %s%n%s"}, {"ic_help", "Page %i of %i"}, {"ic_profcompleted", "Done"},
+            {"pop_plusener", "+%i energy"}, {"pop_invcantdel", "%s%n"}};
         for (const auto& entry : entries) {
             enXml* translator = table.AddChild(hashstring("Translator"));
             translator->SetStringAttribute(hashstring("String"), entry.first);

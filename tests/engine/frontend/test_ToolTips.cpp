@@ -314,3 +314,29 @@ TEST_F(ToolTipManager, NoTextNoToolTip)
     Tick();
     EXPECT_FALSE(Shown());
 }
+
+TEST_F(ToolTipManager, AForgottenControlBuildsItsTooltipAgainWithTheNewText)
+{
+    Start();
+    Over(part);
+    for (int i = 0; i < 21; ++i) {
+        Tick();
+    }
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Start the game");
+    // Without forgetting, the tooltip keeps the text it was built with.
+    control->SetToolTipText("Continue");
+    Tick();
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Start the game");
+    CAIToolTipManager::ForgetControl(control);
+    Tick();
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Continue");
+    // Another control is not forgotten in its place.
+    CAIToolTipManager::ForgetControl(nullptr);
+    control->SetToolTipText("");
+    control->SetOwnerID(hashstring("Nobody"));
+    Tick();
+    EXPECT_EQ(control->GetOwnerID(), hashstring("Nobody"));
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Continue");
+}

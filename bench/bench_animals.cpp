@@ -105,18 +105,9 @@ CVector2 Centre(const tCellRect& cells)
 
 void AddAnimations(CEntity& character)
 {
-    std::string list;
-    for (const char* name : {"Idle", "Dig", "Eat", "Watch", "Walk", "Run", "FastRun", "Fly", "Hit", "Attack", "Creep",
-                             "Creep2Idle", "Death"}) {
-        character.AddChild(MakeAnimationEntity(name, 4, 2, nullptr, true));
-        list += (list.empty() ? "" : ",") + std::string(name);
-    }
-    enXml system("AI");
-    system.SetStringSubParameter("sAnimations", list);
-    system.SetStringSubParameter("sInitialAnimation", "Idle");
-    auto* animations = new CAICharacterAnimationSystem(system);
-    character.SetLifeTimeAI(animations);
-    animations->ResolveAnimations();
+    const auto names = {"Idle", "Dig", "Eat", "Watch", "Walk", "Run", "FastRun", "Fly", "Hit", "Attack", "Creep",
+                        "Creep2Idle", "Death"};
+    AddAnimationSystem(character, names, names, "Idle")->ResolveAnimations();
 }
 
 CAIAnimalPhysics* MakeAnimal(int kind, const tCellRect& zone, const CVector2& at)

@@ -348,6 +348,15 @@ void CAIAnimal::ReadRoute(const enXml& element)
     }
 }
 
+void CAIAnimal::ReadTicks(const enXml& element, const hashstring& key, bool saved, int32_t& ticks)
+{
+    if (saved) {
+        ReadSavedSeconds(element, key, ticks);
+    } else {
+        ReadSecondsAsTicks(element, key, ticks);
+    }
+}
+
 int32_t CheckedSavedState(int32_t state, int32_t count, const char* className)
 {
     if (state >= 0 && state < count) {

@@ -102,6 +102,10 @@ protected:
     // "%f,%f"; false (point untouched) unless two finite numbers.
     static bool ParsePoint(const std::string& text, CVector2& point);
 
+    // A duration: seconds in entity files (truncated to ticks) and in
+    // saves (to the nearest tick); a missing key leaves `ticks`.
+    static void ReadTicks(const enXml& element, const hashstring& key, bool saved, int32_t& ticks);
+
     // Saves the physics part then the interactive part.
     bool SaveBases(enXml& element) const;
     bool LoadBases(const enXml& element);

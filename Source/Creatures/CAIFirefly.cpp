@@ -107,11 +107,7 @@ void CAIFirefly::ReadKeys(const enXml& element, bool saved)
     element.GetFloatSubParameter(k.fZoneDeviation, fZoneDeviation);
     element.GetFloatSubParameter(k.fMushroomDeviation, fMushroomDeviation);
     element.GetFloatSubParameter(k.fMushroomDetectionDistance, fMushroomDetectionDistance);
-    if (saved) {
-        ReadSavedSeconds(element, k.fChangePositionTimeMax, fChangePositionTimeMax);
-    } else {
-        ReadSecondsAsTicks(element, k.fChangePositionTimeMax, fChangePositionTimeMax);
-    }
+    ReadTicks(element, k.fChangePositionTimeMax, saved, fChangePositionTimeMax);
 }
 
 void CAIFirefly::Reset()

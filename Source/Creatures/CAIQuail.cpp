@@ -81,13 +81,8 @@ void CAIQuail::ReadKeys(const enXml& element, bool saved)
     element.GetFloatSubParameter(k.fFlyUpSpeed, fFlyUpSpeed);
     element.GetFloatSubParameter(k.fFlyUpHeight, fFlyUpHeight);
     element.GetFloatSubParameter(k.fFlyUpShadowMinAlpha, fFlyUpShadowMinAlpha);
-    if (saved) {
-        ReadSavedSeconds(element, k.fEatingTime, fEatingTime);
-        ReadSavedSeconds(element, k.fEatingTimeDeviation, fEatingTimeDeviation);
-    } else {
-        ReadSecondsAsTicks(element, k.fEatingTime, fEatingTime);
-        ReadSecondsAsTicks(element, k.fEatingTimeDeviation, fEatingTimeDeviation);
-    }
+    ReadTicks(element, k.fEatingTime, saved, fEatingTime);
+    ReadTicks(element, k.fEatingTimeDeviation, saved, fEatingTimeDeviation);
     element.GetFloatSubParameter(k.fMaxDistanceFromZone, fMaxDistanceFromZone);
     element.GetFloatSubParameter(k.fFearDistance, fFearDistance);
     element.GetFloatSubParameter(k.fRunAwayDistance, fRunAwayDistance);

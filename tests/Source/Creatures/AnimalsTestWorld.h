@@ -90,19 +90,8 @@ protected:
     }
     static void AddLoopingAnimations(CEntity& character, std::initializer_list<const char*> names)
     {
-        std::string list;
-        for (const char* name : names) {
-            const std::string n(name);
-            const bool looped = n == "Idle" || n == "Walk" || n == "Run" || n == "Creep" || n == "Fly";
-            character.AddChild(MakeAnimationEntity(name, 4, 2, nullptr, looped));
-            list += (list.empty() ? "" : ",") + n;
-        }
-        enXml system("AI");
-        system.SetStringSubParameter("sAnimations", list);
-        system.SetStringSubParameter("sInitialAnimation", names.begin()[0]);
-        auto* animations = new CAICharacterAnimationSystem(system);
-        character.SetLifeTimeAI(animations);
-        animations->ResolveAnimations();
+        AddAnimationSystem(character, names, {"Idle", "Walk", "Run", "Creep", "Fly"}, names.begin()[0])
+            ->ResolveAnimations();
     }
     static CVector2 Ground(const C_AI& animal)
     {

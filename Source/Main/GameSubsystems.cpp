@@ -1,6 +1,7 @@
 #include "Source/Main/GameSubsystems.h"
 
 #include "Source/Collection/CCollectionManager.h"
+#include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/Demo/CDemoWorld.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
@@ -105,6 +106,7 @@ void InitDeviceObjects(CRenderDevice& device)
     CRenderTargetsManager::Instance().InitDeviceObjects(&device);
     gaEntityManager::Instance().InitDeviceObjects(&device);
     CStaticGrid::Instance().InitDeviceObjects(&device);
+    CAIAnimalPhysics::InitPoolsDeviceObjects(&device);
 }
 
 void RestoreCamera(CRenderDevice& device, const tSurfaceDesc& backBuffer, uint32_t displayWidth,
@@ -128,6 +130,7 @@ void RestoreDeviceObjects(CRenderDevice& /*device*/)
     CXModelManager::Instance().RestoreDeviceObjects();
     gaEntityManager::Instance().RestoreDeviceObjects();
     CStaticGrid::Instance().RestoreDeviceObjects();
+    CAIAnimalPhysics::RestorePoolsDeviceObjects();
     CFontManager::Instance().RestoreDeviceObjects();
 }
 
@@ -141,6 +144,7 @@ void InvalidateDeviceObjects()
     CRenderTargetsManager::Instance().InvalidateDeviceObjects();
     gaEntityManager::Instance().InvalidateDeviceObjects();
     CStaticGrid::Instance().InvalidateDeviceObjects();
+    CAIAnimalPhysics::InvalidatePoolsDeviceObjects();
     CFontManager::Instance().InvalidateDeviceObjects();
     if (CXModelManager::HasInstance()) {
         CXModelManager::Instance().InvalidateDeviceObjects();
@@ -155,6 +159,10 @@ void DeleteDeviceObjects()
     entities.DumpActiveEntities(nullptr, 0);
     entities.DeleteDeviceObjects();
     CStaticGrid::Instance().DeleteDeviceObjects();
+    // The free animals are in no scene: they go before the entity manager
+    // lets its entities go.
+    CAIAnimalPhysics::DeletePoolsDeviceObjects();
+    CAIAnimalPhysics::ClearPools();
     // The scene root goes with the entities, and the grid deletes the
     // entities of its hidden cells as it lets the root go.
     entities.DeleteAllEntities();

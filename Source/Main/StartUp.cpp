@@ -6,6 +6,7 @@
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InventoryManager/CInventoryManager.h"
@@ -121,6 +122,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterPortalClass);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
     CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterCreatureClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

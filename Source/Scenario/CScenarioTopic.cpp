@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/MovieMode.h"
@@ -368,6 +369,7 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
     for (enXml* section : {m_zones.get(), m_sounds.get(), m_triggers.get(), m_lights.get()}) {
         section->DeleteChildren();
     }
+    CAIAnimalPhysics::ClearPool("Firefly");
     m_bStarted = false;
     if (clearGlobals) {
         m_sGlobalsFile.clear();

@@ -172,7 +172,9 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_TRUE(levelActiveAtPlay);
         EXPECT_EQ(heroAtPlay.x, 0.0f);
         EXPECT_EQ(heroAtPlay.y, 0.0f);
-        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge", "BananaGrove", "BoarMeadow"}));
+        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge", "QuailMeadow", "SwampSnakes", "SwampFireflies",
+                                                          "SwampMushrooms", "ShoreCrocodiles", "ForestGhosts",
+                                                          "BananaGrove", "BoarMeadow"}));
         EXPECT_TRUE(flyerMade);
         EXPECT_TRUE(informerShown);
         // The view's right edge stopped at the zone's left side.
@@ -238,7 +240,9 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_EQ(viewAtPlay.x, 120.0f - 512.0f);   // centred on the restored hero
         EXPECT_EQ(viewAtPlay.y, 60.0f - 384.0f);
         // A saved game lists animal zones, then pick-up zones, then camera limits.
-        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"BoarMeadow", "BananaGrove", "EastEdge"}));
+        EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"QuailMeadow", "SwampSnakes", "SwampFireflies",
+                                                          "ShoreCrocodiles", "ForestGhosts", "BoarMeadow",
+                                                          "SwampMushrooms", "BananaGrove", "EastEdge"}));
         EXPECT_EQ(marker, 42);
         EXPECT_EQ(slots, 16);
         EXPECT_TRUE(movieModeOff);

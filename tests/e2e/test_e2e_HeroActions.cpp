@@ -60,8 +60,12 @@ int32_t State()
 
 CAnimalsZone* BoarZone()
 {
-    const auto& zones = CZonesManager::Instance().GetAnimalZones();
-    return zones.empty() ? nullptr : zones.front();
+    for (CAnimalsZone* zone : CZonesManager::Instance().GetAnimalZones()) {
+        if (zone->sID == hashstring("BoarMeadow")) {
+            return zone;
+        }
+    }
+    return nullptr;
 }
 
 int LiveBoars()
@@ -389,8 +393,10 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
             if (State() == CAIGameLogic::STATE_PLAY && playTick < 0 && CAIPlayerCharacter::GetLiveInstance()) {
                 playTick = tick;
                 triggerSpent = HutTrigger() && !HutTrigger()->bActive;
-                zonesBack = CZonesManager::Instance().GetAnimalZones().size() == 1 &&
-                            CZonesManager::Instance().GetPickUpZones().size() == 1;
+                // BoarMeadow and the globals' five animal zones; BananaGrove and
+                // the swamp's mushrooms.
+                zonesBack = CZonesManager::Instance().GetAnimalZones().size() == 6 &&
+                            CZonesManager::Instance().GetPickUpZones().size() == 2;
                 heroAtPlay = CAIPlayerCharacter::GetLiveInstance()->GetGroundPosition();
                 energy = GetPlayerEnergy();
                 game.m_screenshotsAt.push_back({tick + 2, "actions-continued.png"});

@@ -5,6 +5,7 @@
 // Deterministic: the same build always writes the same bytes.
 //
 //   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga
+//                        and OUT/Textures/Animals/<Animal><Animation><Direction>.tga
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -208,6 +209,154 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
         }
     }
 }
+
+// ---- the animals ----
+
+// An animal's look: a body on four legs (boar, crocodile), a bird on two
+// (quail), a chain of discs (snake) or a floating veil (ghost).
+enum eBuild
+{
+    BUILD_FOURLEGS,
+    BUILD_BIRD,
+    BUILD_SNAKE,
+    BUILD_GHOST,
+};
+
+struct tAnimalLook
+{
+    const char* name;
+    eBuild      build;
+    float       length, height;   // body radii in pixels
+    tColour     body, dark;
+    float       alpha;
+};
+
+// How an animation moves the animal: leg swing, bounce, the head lowered
+// (digging, pecking), a lunge forward (attack), a recoil (hit), a rise
+// (watching, flying) and the body sinking to the ground (death).
+struct tAnimalMotion
+{
+    const char* name;
+    float       swing, bob, headDip, lunge, recoil, rise, sink;
+};
+
+const tAnimalMotion kAnimalMotions[] = {
+    {"Idle", 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"Dig", 0.0f, 1.0f, 8.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"Eat", 0.0f, 0.5f, 6.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"Watch", 0.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f, 0.0f},
+    {"Walk", 5.0f, 1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"Run", 9.0f, 3.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f},
+    {"FastRun", 9.0f, 3.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.0f},
+    {"Creep", 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"Creep2Idle", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f},
+    {"Fly", 6.0f, 4.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f},
+    {"Hit", 2.0f, 0.0f, 0.0f, 0.0f, 8.0f, 0.0f, 0.0f},
+    {"Attack", 2.0f, 1.0f, 4.0f, 10.0f, 0.0f, 0.0f, 0.0f},
+    {"Death", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10.0f},
+};
+
+struct tAnimalSet
+{
+    tAnimalLook              look;
+    std::vector<const char*> animations;
+};
+
+const tAnimalSet kAnimals[] = {
+    {{"Boar", BUILD_FOURLEGS, 20.0f, 12.0f, {0.40f, 0.28f, 0.20f}, {0.25f, 0.17f, 0.12f}, 1.0f},
+     {"Dig", "Watch", "Walk", "Hit", "Run", "Attack"}},
+    {{"Crocodile", BUILD_FOURLEGS, 28.0f, 7.0f, {0.25f, 0.45f, 0.22f}, {0.15f, 0.30f, 0.14f}, 1.0f},
+     {"Idle", "Walk", "Hit", "Run", "Attack"}},
+    {{"Ghost", BUILD_GHOST, 14.0f, 22.0f, {0.85f, 0.90f, 1.0f}, {0.55f, 0.60f, 0.80f}, 0.7f},
+     {"Idle", "Walk", "Hit", "Run", "Attack"}},
+    {{"Quail", BUILD_BIRD, 9.0f, 7.0f, {0.60f, 0.48f, 0.30f}, {0.35f, 0.27f, 0.16f}, 1.0f},
+     {"Eat", "Walk", "Watch", "FastRun", "Fly"}},
+    {{"Snake", BUILD_SNAKE, 24.0f, 4.0f, {0.45f, 0.55f, 0.15f}, {0.25f, 0.32f, 0.08f}, 1.0f},
+     {"Idle", "Creep", "Creep2Idle", "Attack", "Death"}},
+};
+
+const tAnimalMotion& AnimalMotion(const char* name)
+{
+    for (const tAnimalMotion& motion : kAnimalMotions) {
+        if (std::string(motion.name) == name) {
+            return motion;
+        }
+    }
+    return kAnimalMotions[0];
+}
+
+// One frame of an animal, standing on the cell's bottom centre and looking
+// along the facing; seen from the side the body stretches along x.
+void DrawAnimal(CSheet& sheet, int cell, const tAnimalLook& look, const tAnimalMotion& motion, const tFacing& facing)
+{
+    const float phase = 2.0f * kPi * float(cell) / float(kColumns * kRows);
+    const float progress = float(cell) / float(kColumns * kRows - 1);
+    const float swing = std::sin(phase) * motion.swing;
+    const float bob = std::fabs(std::cos(phase)) * motion.bob;
+    const float side = facing.dx;
+    const float ground = 122.0f + motion.sink * progress;
+    const float along = motion.lunge * std::sin(kPi * progress) - motion.recoil * std::sin(kPi * progress);
+    const float cx = 32.0f + along * side;
+    const float rx = look.length * (0.45f + 0.55f * side), ry = look.height;
+    const float cy = ground - look.height - 6.0f - bob - motion.rise * (motion.rise > 10.0f ? progress : 1.0f);
+    const float headX = cx + (rx + 2.0f) * facing.dx * 0.9f;
+    const float headY = cy - ry * 0.5f + motion.headDip * std::fabs(std::sin(phase)) + 6.0f * facing.dy;
+    switch (look.build) {
+        case BUILD_SNAKE:
+            for (int i = 0; i < 8; ++i) {
+                const float t = float(i) / 7.0f;
+                const float wave = std::sin(phase + t * 2.0f * kPi) * (2.0f + motion.swing);
+                const float x = 32.0f + (t - 0.5f) * 2.0f * rx + wave * (1.0f - side);
+                const float y = ground - 4.0f + wave * side * 0.5f - motion.rise * (1.0f - t);
+                sheet.Ellipse(cell, x, y, 4.5f - 1.5f * t, 4.0f - t, i % 2 ? look.dark : look.body, look.alpha);
+            }
+            sheet.Ellipse(cell, 32.0f + rx * (side > 0.1f ? 1.1f : 0.0f), ground - 6.0f - motion.rise, 5.0f, 4.0f,
+                          look.body, look.alpha);
+            return;
+        case BUILD_GHOST:
+            sheet.Ellipse(cell, cx, cy - 10.0f, rx, ry + 10.0f, look.body, look.alpha * (1.0f - 0.3f * progress *
+                                                                                      (motion.recoil > 0.0f)));
+            for (int i = 0; i < 4; ++i) {
+                sheet.Ellipse(cell, cx - rx + rx * 0.66f * float(i) + 3.0f * std::sin(phase + float(i)), cy + ry,
+                              rx * 0.33f, 5.0f, look.body, look.alpha);
+            }
+            if (facing.dy > -0.5f) {
+                sheet.Ellipse(cell, headX - 4.0f, cy - 16.0f, 2.0f, 3.0f, kEye);
+                sheet.Ellipse(cell, headX + 4.0f, cy - 16.0f, 2.0f, 3.0f, kEye);
+            }
+            return;
+        case BUILD_BIRD:
+            sheet.Limb(cell, cx - 2.0f, cy + ry, cx - 2.0f - swing * side, ground, 2.0f, look.dark);
+            sheet.Limb(cell, cx + 2.0f, cy + ry, cx + 2.0f + swing * side, ground, 2.0f, look.dark);
+            sheet.Ellipse(cell, cx, cy, rx, ry, look.body);
+            if (motion.rise > 10.0f) {
+                sheet.Ellipse(cell, cx - 6.0f, cy - 6.0f - swing, 8.0f, 3.0f, look.dark);
+                sheet.Ellipse(cell, cx + 6.0f, cy - 6.0f + swing, 8.0f, 3.0f, look.dark);
+            }
+            sheet.Ellipse(cell, headX, headY - 2.0f, 4.5f, 4.5f, look.body);
+            sheet.Ellipse(cell, headX + 3.0f * facing.dx, headY - 2.0f, 1.2f, 1.2f, kEye);
+            return;
+        default:
+            break;
+    }
+    // Four legs: the far pair first and darker.
+    const float legTop = cy + ry * 0.5f;
+    for (int pair = 0; pair < 2; ++pair) {
+        const float reach = (pair == 0 ? -1.0f : 1.0f) * rx * 0.6f * side;
+        const float depth = (pair == 0 ? -1.0f : 1.0f) * 4.0f * (1.0f - side);
+        sheet.Limb(cell, cx + reach - 2, legTop, cx + reach - 2 - swing, ground - 1.0f, 4.0f, look.dark);
+        sheet.Limb(cell, cx + reach + 2 + depth, legTop, cx + reach + 2 + depth + swing, ground, 4.0f, look.body);
+    }
+    sheet.Ellipse(cell, cx, cy, rx, ry, look.body);
+    sheet.Ellipse(cell, cx, cy - ry * 0.4f, rx * 0.8f, ry * 0.4f, look.dark, 0.5f);
+    sheet.Ellipse(cell, headX, headY, 7.0f + 3.0f * side, 6.0f, look.body);
+    if (facing.dy > -0.5f) {
+        sheet.Ellipse(cell, headX + 4.0f * facing.dx - 2.0f * (1.0f - side), headY - 2.0f, 1.3f, 1.5f, kEye);
+        if (side < 0.9f) {
+            sheet.Ellipse(cell, headX + 2.0f * (1.0f - side), headY - 2.0f, 1.3f, 1.5f, kEye);
+        }
+    }
+}
 }   // namespace
 
 int main(int argc, char** argv)
@@ -228,6 +377,22 @@ int main(int argc, char** argv)
             if (!sheet.Write(path)) {
                 std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
                 ok = false;
+            }
+        }
+    }
+    for (const tAnimalSet& animal : kAnimals) {
+        for (const char* animation : animal.animations) {
+            for (const tFacing& facing : kFacings) {
+                CSheet sheet;
+                for (int cell = 0; cell < kColumns * kRows; ++cell) {
+                    DrawAnimal(sheet, cell, animal.look, AnimalMotion(animation), facing);
+                }
+                const std::string path =
+                    out + "/Textures/Animals/" + animal.look.name + animation + facing.name + ".tga";
+                if (!sheet.Write(path)) {
+                    std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
+                    ok = false;
+                }
             }
         }
     }

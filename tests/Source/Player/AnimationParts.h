@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -36,18 +37,28 @@ inline CEntity* MakeAnimationEntity(const char* name, int columns, int rows, con
 // Gives `character` an animation system over 4 x 2 animations of these
 // names (Idle and Walk loop, the others play once), starting at Idle; the
 // caller resolves it once the character's other parts are in place.
-inline CAICharacterAnimationSystem* AddAnimationSystem(CEntity& character, std::initializer_list<const char*> names)
+// The same with the looped animations and the first one named.
+inline CAICharacterAnimationSystem* AddAnimationSystem(CEntity& character, std::initializer_list<const char*> names,
+                                                       std::initializer_list<const char*> looped,
+                                                       const char* initial)
 {
     std::string list;
     for (const char* name : names) {
-        const bool looped = std::string(name) == "Idle" || std::string(name) == "Walk";
-        character.AddChild(MakeAnimationEntity(name, 4, 2, nullptr, looped));
+        const bool loops = std::find_if(looped.begin(), looped.end(), [&](const char* l) {
+                               return std::string(l) == name;
+                           }) != looped.end();
+        character.AddChild(MakeAnimationEntity(name, 4, 2, nullptr, loops));
         list += (list.empty() ? "" : ",") + std::string(name);
     }
     enXml system("AI");
     system.SetStringSubParameter("sAnimations", list);
-    system.SetStringSubParameter("sInitialAnimation", "Idle");
+    system.SetStringSubParameter("sInitialAnimation", initial);
     auto* animations = new CAICharacterAnimationSystem(system);
     character.SetLifeTimeAI(animations);
     return animations;
+}
+
+inline CAICharacterAnimationSystem* AddAnimationSystem(CEntity& character, std::initializer_list<const char*> names)
+{
+    return AddAnimationSystem(character, names, {"Idle", "Walk"}, "Idle");
 }

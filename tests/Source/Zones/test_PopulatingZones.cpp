@@ -35,6 +35,9 @@ protected:
         CPlatformFolders::SetTestProgramFolder(s_folder->Path());
         const auto banana = EntityDescription("Banana");
         ASSERT_TRUE(WriteEntityIndex({{"Banana", banana.get()}}));
+        // The pools ask for animals on the first zone, which reads the entity
+        // index: an index read in an earlier suite's folder must not stay.
+        enEntityManager::DestroyInstance();
     }
     static void TearDownTestSuite()
     {
@@ -51,7 +54,8 @@ protected:
             auto* boar = new CAnimalEntity();
             boar->SetName("Boar");
             boar->SetHitGroupMask(1);
-            CAIAnimalPhysics::ReturnToPool(boar, false, true);
+            gaEntityManager::Instance().RemoveEntity(boar, true);
+            CAIAnimalPhysics::RegisterInPool(boar, "Boar", false);
         }
         ZonesViewRect() = tZoneRect();
     }

@@ -80,8 +80,12 @@ int LiveBoars()
 
 CPickUpsZone* BananaGrove()
 {
-    const auto& zones = CZonesManager::Instance().GetPickUpZones();
-    return zones.empty() ? nullptr : zones.front();
+    for (CPickUpsZone* zone : CZonesManager::Instance().GetPickUpZones()) {
+        if (zone->sID == hashstring("BananaGrove")) {
+            return zone;
+        }
+    }
+    return nullptr;
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 
 #include <lua.hpp>
 
+#include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Scenario/CScenarioAction.h"
@@ -141,6 +142,8 @@ protected:
     void TearDown() override
     {
         CScenarioTopic::Instance().ClearTopic(true);
+        // The animals zones filled the pools; free pools own their entities.
+        CAIAnimalPhysics::ClearPools();
         SetScriptLoader(tScriptLoader());
         CPlatformFolders::ResetTestFolders();
         CBroker::Instance().DeleteChildren();

@@ -51,6 +51,7 @@ protected:
     {
         CBroker::Instance().FindNode("Game\\Tasks", true)->DeleteChildren();
         CBroker::Instance().FindNode("View\\Exclamations", true)->DeleteChildren();
+        CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", false);
     }
 
     void Start(const tGraph& xml)
@@ -148,7 +149,7 @@ TEST_F(ScenarioPlayerTest, AnInhabitantsNodeWaitsForTalksThroughYellowRedAndGree
     EXPECT_FALSE(HasTask("Tobin"));
     EXPECT_EQ(Mark("Tobin"), "");
     EXPECT_EQ(State(10), CScenarioPlayer::FINISHED);
-    EXPECT_TRUE(log.Contains("CSAPlayer: \"Movie Mode\" is not played yet"));
+    EXPECT_TRUE(CBroker::Instance().GetBoolSubParameterRet("Game\\bMovieModeOn", false));
 }
 
 TEST_F(ScenarioPlayerTest, ActionsEndingAtOnceShareATickAndADelayHoldsTheList)

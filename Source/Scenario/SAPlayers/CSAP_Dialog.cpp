@@ -125,6 +125,29 @@ CEntity* ClickMarkerEntity()
     return control ? control->GetOwner() : nullptr;
 }
 
+// Takes the window and its controls out of the registries, so that a
+// dialog started before the killed entity is deleted registers its own.
+void WithdrawFrontend(CEntity& entity)
+{
+    std::vector<C_AI*> components = entity.GetPrefixAIs();
+    components.insert(components.end(), entity.GetSuffixAIs().begin(), entity.GetSuffixAIs().end());
+    components.push_back(entity.GetLifeTimeAI());
+    for (C_AI* const component : components) {
+        if (auto* const window = dynamic_cast<CAIWindow*>(component)) {
+            window->WithdrawFromRegistry();
+        }
+        if (auto* const dialog = dynamic_cast<CAIDialog*>(component)) {
+            dialog->Withdraw();
+        }
+        if (auto* const control = dynamic_cast<CAIFrontendControl*>(component)) {
+            control->Withdraw();
+        }
+    }
+    for (CEntity* child = entity.GetFirstChild(); child; child = child->GetNext()) {
+        WithdrawFrontend(*child);
+    }
+}
+
 }  // namespace
 
 CSAP_Dialog::CSAP_Dialog(const CScenarioActionDialog& action)
@@ -153,15 +176,7 @@ CSAP_Dialog::~CSAP_Dialog()
         CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", false);
         CMusicManager::Instance().PlaySoundByName("story_mode_disappear");
     }
-    if (CEntity* const entity = LiveEntity(m_iWindowEntity)) {
-        // Out of the registry now, so a dialog started before the entity is
-        // deleted registers its own window.
-        if (CAIWindow* const window = dynamic_cast<CAIWindow*>(entity->GetLifeTimeAI())) {
-            window->WithdrawFromRegistry();
-            window->Withdraw();
-        }
-        entity->Kill();
-    }
+    KillWindow();
     if (m_bMovieModeStartedHere && !sNPC.empty()) {
         CEntity* const npc = ScenarioTopicInstance().GetObjectEntity(hashstring(sNPC), false);
         if (auto* const system = npc ? dynamic_cast<CAICharacterAnimationSystem*>(npc->GetLifeTimeAI()) : nullptr) {
@@ -431,10 +446,19 @@ void CSAP_Dialog::TurnNPCTowardsHero() const
 
 CAIWindow* CSAP_Dialog::FindDialogWindow() const
 {
-    if (!LiveEntity(m_iWindowEntity)) {
-        return nullptr;
+    const CEntity* const entity = LiveEntity(m_iWindowEntity);
+    CAIWindow* const     window = entity ? CWindowsManager::Instance().FindWindow(WindowID(), true) : nullptr;
+    return window && window->GetOwner() == entity ? window : nullptr;
+}
+
+void CSAP_Dialog::KillWindow()
+{
+    CEntity* const entity = LiveEntity(m_iWindowEntity);
+    if (!entity) {
+        return;
     }
-    return CWindowsManager::Instance().FindWindow(WindowID(), true);
+    WithdrawFrontend(*entity);
+    entity->Kill();
 }
 
 bool CSAP_Dialog::Update()
@@ -463,11 +487,7 @@ bool CSAP_Dialog::Update()
         return false;
     }
     if (m_bClosing && window->GetState() == Hidden) {
-        if (CEntity* const entity = LiveEntity(m_iWindowEntity)) {
-            window->WithdrawFromRegistry();
-            window->Withdraw();
-            entity->Kill();
-        }
+        KillWindow();
         return false;
     }
     if (m_iCurrentLine >= int32_t(m_lines.size())) {

@@ -69,7 +69,10 @@ public:
     bool                              IsVoicePlaying() const { return m_voice.IsPlaying(); }
 
 private:
+    // The window of this player's window entity, or null (gone counts as
+    // hidden).
     CAIWindow* FindDialogWindow() const;
+    void       KillWindow();
     void       ShowNextLine();
     bool       CanAdvance(bool requested);
     void       TurnNPCTowardsHero() const;

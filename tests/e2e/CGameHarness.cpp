@@ -196,6 +196,11 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     m_lastFrame.clear();
     m_screenshotsWritten.clear();
     m_inputStates.clear();
+    if (!m_bOpeningCutScene) {
+        LeaveOutOpeningCutScene();
+    } else {
+        RemoveProgramFile("Scenario/Topic1.lbm");
+    }
     const int code = RunProgram(tokens);
     m_pReplay = nullptr;   // gone with the program's input
     return code;
@@ -252,6 +257,31 @@ enXml* FindElement(enXml& element, const hashstring& tag)
 }
 
 }  // namespace
+
+void CGameHarness::LeaveOutOpeningCutScene() const
+{
+    const std::string    relative = "Scenario/Topic1.lbm";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
+    const std::unique_ptr<enXml> topic = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    ASSERT_TRUE(topic);
+    enXml* const links = FindElement(*topic, hashstring("Links"));
+    ASSERT_TRUE(links);
+    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
+        const enXml* from = link->FindChild(hashstring("iFrom"));
+        const enXml* to   = link->FindChild(hashstring("iTo"));
+        std::string  fromText, toText;
+        if (from && to && from->GetStringAttribute(hashstring("Value"), fromText) &&
+            to->GetStringAttribute(hashstring("Value"), toText) && fromText == "1" && toText == "3") {
+            links->RemoveChild(link);
+            delete link;
+            break;
+        }
+    }
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    WriteProgramFile(relative, std::string(changed.begin(), changed.end()));
+}
 
 void CGameHarness::PointIntroAt(const std::string& scene) const
 {

@@ -463,6 +463,12 @@ const CScenarioTopic::tObject* CScenarioTopic::FindScenarioObject(const std::str
     return FindByName(m_objects, hashstring(name));
 }
 
+const CScenarioTopic::tObject* CScenarioTopic::FindCharacterOrObject(const hashstring& id) const
+{
+    const tObject* character = FindByName(m_characters, id);
+    return character ? character : FindByName(m_objects, id);
+}
+
 int32_t CScenarioTopic::GetObjectTypeByID(const hashstring& id, bool log) const
 {
     if (FindByName(m_characters, id)) {
@@ -484,10 +490,7 @@ int32_t CScenarioTopic::GetObjectTypeByID(const hashstring& id, bool log) const
 
 CEntity* CScenarioTopic::GetObjectEntity(const hashstring& id, bool log) const
 {
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (!object) {
         if (log) {
             CDebugLog::Instance().LogLevel(1, "CScenarioTopic::GetObjectEntity: Failed for object \"%s\" -- object "
@@ -508,10 +511,7 @@ bool CScenarioTopic::GetObjectPosition(const hashstring& id, CVector3& out, bool
             return true;
         }
     }
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (object) {
         const CEntity* entity = object->GetEntity();
         if (!entity) {
@@ -605,10 +605,7 @@ bool CScenarioTopic::IsObjectVisible(const hashstring& id, bool log) const
     if (id == hashstring("Hero")) {
         return true;
     }
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (object) {
         const CEntity* entity = object->GetEntity();
         if (!entity) {
@@ -627,10 +624,7 @@ bool CScenarioTopic::IsObjectVisible(const hashstring& id, bool log) const
 
 bool CScenarioTopic::ShowObject(const hashstring& id, bool show)
 {
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (object) {
         CEntity* const entity = object->GetEntity();
         if (!entity) {

@@ -148,6 +148,8 @@ private:
     bool ReadTags(const enXml* section, bool globalByDefault);
     void AppendSections(const enXml& document, bool fromGlobals);
     bool IsIDUsed(const hashstring& id) const;
+    // Characters first, then scenario objects; null for neither.
+    const tObject* FindCharacterOrObject(const hashstring& id) const;
     void CreateEntities(std::vector<tObject>& objects, bool heroMoves);
     void EndTopic();
 };

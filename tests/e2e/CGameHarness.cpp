@@ -265,18 +265,19 @@ void CGameHarness::LeaveOutOpeningCutScene() const
     ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
     const std::unique_ptr<enXml> topic = BinaryXmlReadDocument(bytes.data(), bytes.size());
     ASSERT_TRUE(topic);
-    enXml* const links = FindElement(*topic, hashstring("Links"));
+    enXml* const graph = FindElement(*topic, hashstring("ScenarioTopicGraph"));
+    ASSERT_TRUE(graph);
+    enXml* const links = graph->FindChild(hashstring("Links"));
     ASSERT_TRUE(links);
     for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
-        const enXml* from = link->FindChild(hashstring("iFrom"));
-        const enXml* to   = link->FindChild(hashstring("iTo"));
-        std::string  fromText, toText;
-        if (from && to && from->GetStringAttribute(hashstring("Value"), fromText) &&
-            to->GetStringAttribute(hashstring("Value"), toText) && fromText == "1" && toText == "3") {
+        int32_t from = 0, to = 0;
+        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
+            from == 1 && to == 3) {
             links->RemoveChild(link);
             delete link;
             break;
         }
+        ASSERT_TRUE(link->GetNext()) << "Topic 1 has no link to its opening cut-scene";
     }
     std::vector<uint8_t> changed;
     ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));

@@ -173,13 +173,13 @@ TEST(EndToEnd, TheTestDialogSceneEndsWithZeroWhenPlayedAndOneWhenDamaged)
     // A damaged copy first (documents once read stay cached for the
     // process): one whose dialog lost its text. A file that is no document
     // at all gives way to the group file's copy.
-    ASSERT_TRUE(game.WriteProgramDocument("Entities/Test/TestDialogAction.lbm",
+    ASSERT_TRUE(game.WriteProgramDocument("Scenario/TestDialogAction.lbm",
                                           "<Action sName=\"Dialog\"><sText Value=\"lost\"/></Action>"));
     EXPECT_EQ(game.Run({"/scene", "TestDialog.xml"}), 1);
     EXPECT_TRUE(game.Log().Contains("Failed to load dialog from file"));
     EXPECT_LT(game.m_iTicksRun, game.m_iTicks);
-    game.RemoveProgramFile("Entities/Test/TestDialogAction.lbm");
-    CXmlCache::Instance().Remove(GetModuleDirectory() + "Entities\\Test\\TestDialogAction.xml");
+    game.RemoveProgramFile("Scenario/TestDialogAction.lbm");
+    CXmlCache::Instance().Remove(GetModuleDirectory() + "Scenario\\TestDialogAction.xml");
 
     int lastLine = -1, releaseAt = -1;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {

@@ -51,6 +51,11 @@ public:
     // and sound closed, and nothing is saved (no profiles, window settings
     // or options).
     void ReleaseWithoutSaving();
+    void CloseWithoutSaving(int exitCode) override
+    {
+        m_bSaveOnShutdown = false;
+        CD3DApplication::CloseWithoutSaving(exitCode);
+    }
 
     // The window settings file: read by the constructor (then the options),
     // written by Shutdown (then the options).

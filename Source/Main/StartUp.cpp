@@ -33,6 +33,8 @@
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Inhabitants/CAINPCAnimationSystem.h"
+#include "Source/Scenario/CAITestDialog.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "engine/components/CAIAlphaComponents.h"
@@ -123,6 +125,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
     CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIBoot::AddRegistrar(&RegisterCreatureClasses);
+    CAIBoot::AddRegistrar(&RegisterInhabitantClasses);
+    CAIBoot::AddRegistrar(&RegisterTestDialogClass);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

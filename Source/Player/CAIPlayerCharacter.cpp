@@ -325,6 +325,10 @@ void CAIPlayerCharacter::TickPickUpStack()
 
 void CAIPlayerCharacter::DecideRunning(bool movie)
 {
+    if (m_bRunModeOn) {
+        m_bRunning = true;
+        return;
+    }
     if (movie) {
         m_bRunning = false;
         return;

@@ -198,6 +198,10 @@ public:
     int32_t GetDirection() const { return m_eDirection; }
     bool    IsMoving() const { return m_bMoving; }
     bool    IsRunning() const { return m_bRunning; }
+    // A scene's walk may make the hero run whatever the keys and movie mode
+    // say; the walk player clears it when it ends.
+    bool    IsRunModeOn() const { return m_bRunModeOn; }
+    void    SetRunModeOn(bool on) { m_bRunModeOn = on; }
     bool    IsFishingPending() const { return m_bFishingPending; }
     bool    IsMovingAllowed() const { return m_bMovingAllowed; }
     void    SetMovingAllowed(bool allowed) { m_bMovingAllowed = allowed; }
@@ -285,6 +289,7 @@ private:
     bool     m_bMovingStarted = false;
     bool     m_bMovingAllowed = true;
     bool     m_bRunning = false;
+    bool     m_bRunModeOn = false;
     bool     m_bSprint = false;
     bool     m_bFishingPending = false;
     CVector2 m_p2FishingDirection;

@@ -465,6 +465,12 @@ const CScenarioTopic::tObject* CScenarioTopic::FindScenarioObject(const std::str
     return FindByName(m_objects, hashstring(name));
 }
 
+const CScenarioTopic::tObject* CScenarioTopic::FindCharacterOrObject(const hashstring& id) const
+{
+    const tObject* character = FindByName(m_characters, id);
+    return character ? character : FindByName(m_objects, id);
+}
+
 int32_t CScenarioTopic::GetObjectTypeByID(const hashstring& id, bool log) const
 {
     if (FindByName(m_characters, id)) {
@@ -486,10 +492,7 @@ int32_t CScenarioTopic::GetObjectTypeByID(const hashstring& id, bool log) const
 
 CEntity* CScenarioTopic::GetObjectEntity(const hashstring& id, bool log) const
 {
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (!object) {
         if (log) {
             CDebugLog::Instance().LogLevel(1, "CScenarioTopic::GetObjectEntity: Failed for object \"%s\" -- object "
@@ -510,10 +513,7 @@ bool CScenarioTopic::GetObjectPosition(const hashstring& id, CVector3& out, bool
             return true;
         }
     }
-    const tObject* object = FindByName(m_characters, id);
-    if (!object) {
-        object = FindByName(m_objects, id);
-    }
+    const tObject* object = FindCharacterOrObject(id);
     if (object) {
         const CEntity* entity = object->GetEntity();
         if (!entity) {
@@ -600,4 +600,114 @@ bool CScenarioTopic::MoveObject(const hashstring& id, const hashstring& tagID)
     // Copied: moving a tag onto itself rewrites the record read here.
     const CVector3 place = target->p3Origin;
     return MoveObject(id, CVector2(place.x, place.y), target->fDirectionAngle);
+}
+
+bool CScenarioTopic::IsObjectVisible(const hashstring& id, bool log) const
+{
+    if (id == hashstring("Hero")) {
+        return true;
+    }
+    const tObject* object = FindCharacterOrObject(id);
+    if (object) {
+        const CEntity* entity = object->GetEntity();
+        if (!entity) {
+            CDebugLog::Instance().LogLevel(
+                1, "CScenarioTopic::IsObjectVisible: Failed for object \"%s\" -- entity does not exist.", id.c_str());
+            return false;
+        }
+        return entity->IsVisible();
+    }
+    if (log) {
+        CDebugLog::Instance().LogLevel(
+            1, "CScenarioTopic::IsObjectVisible: Failed for object \"%s\" -- object does not exist.", id.c_str());
+    }
+    return false;
+}
+
+bool CScenarioTopic::ShowObject(const hashstring& id, bool show)
+{
+    const tObject* object = FindCharacterOrObject(id);
+    if (object) {
+        CEntity* const entity = object->GetEntity();
+        if (!entity) {
+            CDebugLog::Instance().LogLevel(
+                1, "CScenarioTopic::ShowObject: Failed to show/hide object \"%s\" -- entity does not exist.",
+                id.c_str());
+            return false;
+        }
+        entity->SetVisible(show);
+        entity->UpdateGlobalVisibility();
+        // The mini map re-applies the visibility to its objects layer here
+        // once the map windows exist.
+        return true;
+    }
+    if (TopicSections::SetObjectActive(id.str(), show)) {
+        return true;
+    }
+    CDebugLog::Instance().LogLevel(
+        1, "CScenarioTopic::ShowObject: Failed to show/hide object \"%s\" -- object does not exist.", id.c_str());
+    return false;
+}
+
+bool CScenarioTopic::TurnObjectTowards(const hashstring& id, const hashstring& targetID)
+{
+    CDebugLog& log = CDebugLog::Instance();
+    CVector3   position;
+    if (!GetObjectPosition(id, position, true)) {
+        log.LogLevel(1, "CScenarioTopic::TurnObjectTowards(\"%s\", \"%s\"): Failed for object \"%s\".", id.c_str(),
+                     targetID.c_str(), id.c_str());
+        return false;
+    }
+    const bool hasTarget = !targetID.str().empty();
+    CVector3   target;
+    if (hasTarget && !GetObjectPosition(targetID, target, true)) {
+        log.LogLevel(1, "CScenarioTopic::TurnObjectTowards(\"%s\", \"%s\"): Failed for object \"%s\".", id.c_str(),
+                     targetID.c_str(), targetID.c_str());
+        return false;
+    }
+    if (id == hashstring("Hero")) {
+        CAIPlayerCharacter* const hero = CAIPlayerCharacter::GetLiveInstance();
+        if (!hero) {
+            log.LogLevel(1, "CScenarioTopic::TurnObjectTowards: Failed to turn \"Hero\" -- player does not exist.");
+            return false;
+        }
+        if (hasTarget) {
+            hero->TurnTowards(CVector2(target.x, target.y));
+        } else {
+            hero->SetDirectionByAngle(0.0f);
+        }
+        return true;
+    }
+    if (const tObject* character = FindByName(m_characters, id)) {
+        CEntity* const entity = character->GetEntity();
+        if (!entity) {
+            log.LogLevel(1, "CScenarioTopic::TurnObjectTowards: Failed to turn object \"%s\" -- entity does not exist.",
+                         id.c_str());
+            return false;
+        }
+        if (auto* animation = dynamic_cast<CAICharacterAnimationSystem*>(entity->GetLifeTimeAI())) {
+            animation->SetDirection(hasTarget ? GetDirectionFromVector(CVector2(target.x - position.x,
+                                                                                target.y - position.y))
+                                              : CD_Down);
+        }
+        return true;
+    }
+    if (FindByName(m_objects, id)) {
+        log.LogLevel(1,
+                     "CScenarioTopic::TurnObjectTowards: Failed to turn object \"%s\" -- don't know how to turn "
+                     "objects.",
+                     id.c_str());
+        return false;
+    }
+    log.LogLevel(1, "CScenarioTopic::TurnObjectTowards: Failed to turn object \"%s\" -- object does not exist.",
+                 id.c_str());
+    return false;
+}
+
+void CScenarioTopic::GetScenarioObjectsIDs(std::vector<hashstring>& ids) const
+{
+    ids.clear();
+    for (const tObject& object : m_objects) {
+        ids.push_back(object.sName);
+    }
 }

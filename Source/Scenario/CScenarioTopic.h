@@ -111,6 +111,20 @@ public:
     // The same to a tag's place and angle; false, logged, when no tag has
     // that ID.
     bool MoveObject(const hashstring& id, const hashstring& tagID);
+    // "Hero" always; a character's or scenario object's own visibility flag
+    // (false, logged, without entity); anything else false, logged only
+    // with `log`.
+    bool IsObjectVisible(const hashstring& id, bool log) const;
+    // Shows or hides a character's or scenario object's entity, else
+    // switches the sound source, trigger or light source of that ID. False,
+    // logged, when nothing answers to it.
+    bool ShowObject(const hashstring& id, bool show);
+    // Turns "Hero" or a character towards the target's position (the empty
+    // target: the hero to angle 0, a character Down). Scenario objects and
+    // tags cannot turn: false, logged.
+    bool TurnObjectTowards(const hashstring& id, const hashstring& targetID);
+    // The scenario objects' IDs, in order (the map window's list).
+    void GetScenarioObjectsIDs(std::vector<hashstring>& ids) const;
 
     // "ScenarioTopicInstance" and the class "CScenarioTopic".
     static void RegisterScriptFunctions(lua_State* state);
@@ -134,6 +148,8 @@ private:
     bool ReadTags(const enXml* section, bool globalByDefault);
     void AppendSections(const enXml& document, bool fromGlobals);
     bool IsIDUsed(const hashstring& id) const;
+    // Characters first, then scenario objects; null for neither.
+    const tObject* FindCharacterOrObject(const hashstring& id) const;
     void CreateEntities(std::vector<tObject>& objects, bool heroMoves);
     void EndTopic();
 };

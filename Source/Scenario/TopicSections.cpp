@@ -46,4 +46,12 @@ bool Load(const enXml& zones, const enXml& sounds, const enXml& triggers, const 
            CTriggersManager::Instance().Load(triggers) && CLightSourcesManager::Instance().Load(lights);
 }
 
+bool SetObjectActive(const std::string& id, bool active)
+{
+    const hashstring hashed(id);
+    return CSoundSourcesManager::Instance().SetSourceActive(id, active) ||
+           CTriggersManager::Instance().SetTriggerActive(hashed, active) ||
+           CLightSourcesManager::Instance().SetLightActive(hashed, active);
+}
+
 }  // namespace TopicSections

@@ -12,4 +12,7 @@ void Start(const enXml& zones, const enXml& sounds, const enXml& triggers, const
 void Clear(bool clearGlobals);
 bool Save(enXml& zones, enXml& sounds, enXml& triggers, enXml& lights);
 bool Load(const enXml& zones, const enXml& sounds, const enXml& triggers, const enXml& lights);
+// Switches the sound source, else the trigger, else the light source of that
+// identifier; false when none of them knows it.
+bool SetObjectActive(const std::string& id, bool active);
 }  // namespace TopicSections

@@ -877,7 +877,7 @@ void CD3DApplication::CloseNow()
     m_bWindowStage = false;
     m_bQuit        = true;
     // A fatal error ended the run: say so to whoever started the program.
-    m_iExitCode = m_bFatalErrorShown ? 1 : 0;
+    m_iExitCode = m_bFatalErrorShown ? 1 : m_iRequestedExitCode;
 }
 
 int64_t CD3DApplication::HandleMessage(const tAppMessage& message)

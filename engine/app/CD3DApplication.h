@@ -87,6 +87,14 @@ public:
 
     // Asks the message loop to close the window at its next pass.
     void Close() { m_bCloseRequested = true; }
+    // The same, ending the program with `exitCode` (a fatal error still
+    // makes it 1) and saving nothing the game would save on its way out: a
+    // run that decides its own result, as a batch job does.
+    virtual void CloseWithoutSaving(int exitCode)
+    {
+        m_iRequestedExitCode = exitCode;
+        m_bCloseRequested    = true;
+    }
     // Seconds of application time, stopped time excluded.
     double GetAppTime() const;
 
@@ -224,6 +232,7 @@ private:
     int    m_iDispatchDepth = 0;     // inside event dispatch or a frame step: closing waits
     bool   m_bQuit = false;
     int    m_iExitCode = 0;
+    int    m_iRequestedExitCode = 0;
     double m_fLastStatsTime = 0.0;
     int    m_iFramesSinceStats = 0;
 };

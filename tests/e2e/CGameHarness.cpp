@@ -201,6 +201,11 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     m_screenshotsWritten.clear();
     m_inputStates.clear();
     m_iLeftUpTick = -1;
+    if (!m_bOpeningCutScene) {
+        LeaveOutOpeningCutScene();
+    } else {
+        RemoveProgramFile("Scenario/Topic1.lbm");
+    }
     const int code = RunProgram(tokens);
     m_pReplay = nullptr;   // gone with the program's input
     return code;
@@ -282,6 +287,32 @@ enXml* FindElement(enXml& element, const hashstring& tag)
 }
 
 }  // namespace
+
+void CGameHarness::LeaveOutOpeningCutScene() const
+{
+    const std::string    relative = "Scenario/Topic1.lbm";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
+    const std::unique_ptr<enXml> topic = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    ASSERT_TRUE(topic);
+    enXml* const graph = FindElement(*topic, hashstring("ScenarioTopicGraph"));
+    ASSERT_TRUE(graph);
+    enXml* const links = graph->FindChild(hashstring("Links"));
+    ASSERT_TRUE(links);
+    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
+        int32_t from = 0, to = 0;
+        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
+            from == 1 && to == 3) {
+            links->RemoveChild(link);
+            delete link;
+            break;
+        }
+        ASSERT_TRUE(link->GetNext()) << "Topic 1 has no link to its opening cut-scene";
+    }
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    WriteProgramFile(relative, std::string(changed.begin(), changed.end()));
+}
 
 void CGameHarness::PointIntroAt(const std::string& scene) const
 {

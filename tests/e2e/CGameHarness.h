@@ -45,6 +45,10 @@ public:
     // its views of the options, the music tracks and the credits tick after
     // the game's own tick (before m_onTick).
     bool m_bShowcaseGlue = false;
+    // Topic 1's opening cut-scene plays in a new game. Off (the default), the
+    // run's program folder holds a Topic1 without the link to it, so tests of
+    // other things play at once.
+    bool m_bOpeningCutScene = false;
 
     // The program's command line, one token per element. The exit code.
     // Runs may follow each other on the same program and per-user folders
@@ -100,6 +104,8 @@ public:
     void PointIntroAt(const std::string& scene) const;
 
 private:
+    void LeaveOutOpeningCutScene() const;
+
     struct tClock;
     CTempFolder             m_program;
     CTempFolder             m_user;

@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -132,6 +132,46 @@ tBuffer MakeChime()
             }
             out.Add(i, 0, v);
         }
+    }
+    out.Normalise(0.5);
+    return out;
+}
+
+// Movie mode's entry and exit: a soft sweep up, or down, over half a second.
+tBuffer MakeSweep(bool up)
+{
+    tBuffer out(1, 0.5, false);
+    double  phase = 0.0;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double k = t / 0.5;
+        const double f = up ? 300.0 + 500.0 * k : 800.0 - 500.0 * k;
+        phase += 2.0 * kPi * f / kRate;
+        out.Add(i, 0, Envelope(t, 0.05, 0.2, 0.45, 0.05) * std::sin(phase));
+    }
+    out.Normalise(0.35);
+    return out;
+}
+
+// A spoken line stands in as a murmur: syllables of a voiced hum with a
+// moving formant, about a second and a half.
+tBuffer MakeVoice()
+{
+    tBuffer      out(1, 1.5, false);
+    const double syllables[] = {0.0, 0.22, 0.40, 0.66, 0.85, 1.10};
+    double       phase       = 0.0;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        double       env = 0.0;
+        for (const double start : syllables) {
+            if (t >= start) {
+                env = std::max(env, Envelope(t - start, 0.02, 0.08, 0.16, 0.04));
+            }
+        }
+        const double f = 140.0 + 25.0 * std::sin(2.0 * kPi * 1.3 * t);
+        phase += 2.0 * kPi * f / kRate;
+        const double formant = 1.0 + 0.5 * std::sin(2.0 * kPi * 3.1 * t);
+        out.Add(i, 0, env * (std::sin(phase) + 0.4 * formant * std::sin(3.0 * phase) + 0.2 * std::sin(5.0 * phase)));
     }
     out.Normalise(0.5);
     return out;
@@ -501,7 +541,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -574,12 +614,18 @@ int main(int argc, char** argv)
             return Write(MakeGlide(glide.from, glide.to, glide.length, glide.tremolo, glide.level), argv[2]) ? 0 : 1;
         }
     }
+    if (kind == "story_in" || kind == "story_out") {
+        return Write(MakeSweep(kind == "story_in"), argv[2]) ? 0 : 1;
+    }
+    if (kind == "voice") {
+        return Write(MakeVoice(), argv[2]) ? 0 : 1;
+    }
     if (kind == "heartbeat") {
         return Write(MakeHeartbeat(), argv[2]) ? 0 : 1;
     }
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_* or error)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out or voice)\n", kind.c_str());
     return 2;
 }

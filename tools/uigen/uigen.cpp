@@ -1,7 +1,7 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
 // backgrounds, the slider's track and thumb, the volume bar and its speaker,
 // the list box's well and highlight, the credits' window and dial, the
-// tooltip's frame, the mouse arrow, the start-up screen's sky and the black
+// tooltip's frame, the dialog portraits and their ring, the mouse arrow, the start-up screen's sky and the black
 // screen cover as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
@@ -354,6 +354,15 @@ int main(int argc, char** argv)
         {"HudGlowBar.tga", 128, 16,
          {{0.70f, 0.92f, 1.0f, 1.0f}, {0.20f, 0.50f, 0.90f, 1.0f}, {0.10f, 0.25f, 0.55f, 1.0f},
           {0.90f, 1.0f, 1.0f, 1.0f}, 3.0f, 1.0f}},
+        // The dialog window's portraits, one tint per speaker, and the
+        // golden ring around the one who speaks.
+        {"PortraitHero.tga", 64, 64,
+         {{0.45f, 0.75f, 0.40f, 1.0f}, {0.15f, 0.40f, 0.18f, 1.0f}, {0.10f, 0.20f, 0.10f, 1.0f},
+          {0.80f, 1.0f, 0.75f, 1.0f}, 24.0f, 2.0f}},
+        {"PortraitTobin.tga", 64, 64,
+         {{0.80f, 0.60f, 0.35f, 1.0f}, {0.45f, 0.28f, 0.12f, 1.0f}, {0.25f, 0.15f, 0.05f, 1.0f},
+          {1.0f, 0.90f, 0.70f, 1.0f}, 24.0f, 2.0f}},
+        {"PortraitFrame.tga", 64, 64, {{0, 0, 0, 0}, {0, 0, 0, 0}, goldLight, gold, 26.0f, 4.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {

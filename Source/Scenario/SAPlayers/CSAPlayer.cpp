@@ -3,8 +3,10 @@
 #include <new>
 
 #include "Source/Scenario/SAPlayers/CSAP_Actions.h"
-#include "Source/Scenario/SAPlayers/CSAP_StandIn.h"
+#include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
+#include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Scenario/SAPlayers/CSAP_Tasks.h"
+#include "Source/Scenario/SAPlayers/CSAP_World.h"
 #include "engine/log/CDebugLog.h"
 
 namespace
@@ -15,6 +17,12 @@ CSAPlayer* MakeTask(const CScenarioAction& action, const CScenarioGraph::tNode& 
 {
     return new (std::nothrow)
         TPlayer(static_cast<const TAction&>(action), node.sOverrideTaskText, node.sTaskFullInfo);
+}
+
+template <class TPlayer, class TAction>
+CSAPlayer* Make(const CScenarioAction& action)
+{
+    return new (std::nothrow) TPlayer(static_cast<const TAction&>(action));
 }
 
 CSAPlayer* Make(const CScenarioAction& action, const CScenarioGraph::tNode& node)
@@ -39,16 +47,25 @@ CSAPlayer* Make(const CScenarioAction& action, const CScenarioGraph::tNode& node
     case CScenarioAction::RUN_SCRIPT:
         return new (std::nothrow) CSAP_RunScript(static_cast<const CScenarioActionRunScript&>(action));
     case CScenarioAction::DIALOG:
+        return Make<CSAP_Dialog, CScenarioActionDialog>(action);
     case CScenarioAction::SHOW_HIDE_OBJECT:
+        return Make<CSAP_ShowHideObject, CScenarioActionShowHideObject>(action);
     case CScenarioAction::MOVE_OBJECT_TO:
+        return Make<CSAP_MoveObjectTo, CScenarioActionMoveObjectTo>(action);
     case CScenarioAction::WALK_HERO_TO:
+        return Make<CSAP_WalkHeroTo, CScenarioActionWalkHeroTo>(action);
     case CScenarioAction::FADE_SCREEN:
+        return new (std::nothrow) CSAP_FadeScreen(&static_cast<const CScenarioActionFadeScreen&>(action));
     case CScenarioAction::MOVIE_MODE:
+        return Make<CSAP_MovieMode, CScenarioActionMovieMode>(action);
     case CScenarioAction::SCROLL_CAMERA_TO:
+        return Make<CSAP_ScrollCameraTo, CScenarioActionScrollCameraTo>(action);
     case CScenarioAction::ZONES_ACTIVATOR:
+        return Make<CSAP_ZonesActivator, CScenarioActionZonesActivator>(action);
     case CScenarioAction::SET_ANIMATION:
+        return Make<CSAP_SetAnimation, CScenarioActionSetAnimation>(action);
     case CScenarioAction::PLAY_SOUND:
-        return new (std::nothrow) CSAP_StandIn(action);
+        return Make<CSAP_PlaySound, CScenarioActionPlaySound>(action);
     default:
         return nullptr;
     }

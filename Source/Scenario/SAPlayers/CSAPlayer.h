@@ -30,3 +30,29 @@ protected:
     std::string sNPC;
     int32_t     iNodeID = 0;
 };
+
+// The most recently constructed player of class T is the live one until it
+// is destroyed; an older one's destructor leaves the newer in place.
+template <class T>
+class tmSingletonPseudo
+{
+public:
+    static T* GetLiveInstance() { return s_pLive; }
+
+protected:
+    // `self` is the derived object under construction (no cast of a
+    // half-built object here).
+    explicit tmSingletonPseudo(T* self) : m_pSelf(self) { s_pLive = self; }
+    ~tmSingletonPseudo()
+    {
+        if (s_pLive == m_pSelf) {
+            s_pLive = nullptr;
+        }
+    }
+    tmSingletonPseudo(const tmSingletonPseudo&)            = delete;
+    tmSingletonPseudo& operator=(const tmSingletonPseudo&) = delete;
+
+private:
+    T*               m_pSelf;
+    static inline T* s_pLive = nullptr;
+};

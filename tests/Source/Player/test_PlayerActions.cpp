@@ -17,6 +17,7 @@
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
+#include "engine/broker/CMessagesBroker.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -58,7 +59,8 @@ protected:
         s_folder->WriteFile("Localisation.lbm", DocumentBytes(localisation));
         std::vector<std::unique_ptr<enXml>> files;
         std::vector<std::pair<std::string, const enXml*>> index;
-        for (const char* name : {"Flying Text Message", "Arrow", "FullScreenSaturateRed", "Stone"}) {
+        for (const char* name :
+             {"Flying Text Message", "Arrow", "FullScreenSaturateRed", "Stone", "FadeOut Screen", "FadeIn Screen"}) {
             files.push_back(EntityDescription(name));
             index.emplace_back(name, files.back().get());
         }
@@ -128,6 +130,16 @@ protected:
             }
             m_player->Tick();
         }
+    }
+    // The live fade screen reports its end, read on the next tick.
+    void FinishFade()
+    {
+        const CSAP_FadeScreen* fade = CSAP_FadeScreen::GetLiveInstance();
+        ASSERT_NE(fade, nullptr);
+        CMessagesBroker& board = CMessagesBroker::Instance();
+        board.PostMessage(tMessage{MSG_FADING_FINISHED, "", fade->GetFadeEntityID()}, fade->GetFadeEntityID());
+        board.Update();
+        Tick();
     }
     const hashstring& Active() const { return m_animations->GetActiveAnimationName(); }
     static float Energy() { return GetPlayerEnergy(); }
@@ -281,13 +293,17 @@ TEST_F(PlayerActions, ABlowThatEndsTheEnergyLeadsThroughDeathToTheRespawn)
     EXPECT_EQ(Active(), hashstring("SitFall"));
     Tick();
     EXPECT_TRUE(m_player->HasDeathFade());
-    Tick(CSAP_FadeScreen::kFadeTicks);
+    Tick(5);
+    EXPECT_FLOAT_EQ(Energy(), 0.0f) << "the fade-out screen has not finished";
+    FinishFade();
     EXPECT_FLOAT_EQ(Energy(), 50.0f);
     EXPECT_EQ(Active(), hashstring("StandUp"));
     EXPECT_EQ(m_player->GetDirection(), 7);
     EXPECT_TRUE(m_player->HasForcedAnimation());
     EXPECT_TRUE(FlyingTexts().empty());
-    Tick(CSAP_FadeScreen::kFadeTicks + 2);
+    Tick(5);   // the fade-in screen comes
+    EXPECT_TRUE(m_player->HasDeathFade());
+    FinishFade();
     EXPECT_FALSE(m_player->IsDead());
     EXPECT_FALSE(m_player->HasDeathFade());
     const std::vector<std::string> texts = FlyingTexts();

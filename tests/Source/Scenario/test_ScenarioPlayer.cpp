@@ -51,6 +51,7 @@ protected:
     {
         CBroker::Instance().FindNode("Game\\Tasks", true)->DeleteChildren();
         CBroker::Instance().FindNode("View\\Exclamations", true)->DeleteChildren();
+        CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", false);
     }
 
     void Start(const tGraph& xml)
@@ -151,7 +152,7 @@ TEST_F(ScenarioPlayerTest, AnInhabitantsNodeWaitsForTalksThroughYellowRedAndGree
     EXPECT_FALSE(HasTask("Tobin"));
     EXPECT_EQ(Mark("Tobin"), "");
     EXPECT_EQ(State(10), CScenarioPlayer::FINISHED);
-    EXPECT_TRUE(log.Contains("CSAPlayer: \"Movie Mode\" is not played yet"));
+    EXPECT_TRUE(CBroker::Instance().GetBoolSubParameterRet("Game\\bMovieModeOn", false));
 }
 
 TEST_F(ScenarioPlayerTest, ActionsEndingAtOnceShareATickAndADelayHoldsTheList)
@@ -350,6 +351,31 @@ TEST_F(ScenarioPlayerTest, TheSavedStateLoadsBackAndResumesListsFromTheirStart)
         ASSERT_LT(ticks, 100);
     }
     EXPECT_EQ(ticks, 10);   // the first delay and the second's first tick share one update
+}
+
+TEST_F(ScenarioPlayerTest, ACutSceneSavedMidwayTurnsMovieModeOnAgainWhenItsListReplays)
+{
+    tGraph xml;
+    xml.Node(-2);
+    enXml* scene = xml.Node(5);
+    tGraph::Action(scene, "GrayActions", "Movie Mode");
+    tGraph::Delay(scene, "GrayActions", 1.0f);
+    xml.Node(-3);
+    xml.Link(-2, 5);
+    xml.Link(5, -3);
+    Start(xml);
+    player.Update();
+    player.Update();
+    ASSERT_TRUE(CBroker::Instance().GetBoolSubParameterRet("Game\\bMovieModeOn", false));
+    enXml saved("ScenarioPlayer");
+    ASSERT_TRUE(player.Save(saved));
+
+    // Restoring a game clears movie mode; the replayed list sets it again.
+    CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", false);
+    CScenarioPlayer restored;
+    ASSERT_TRUE(restored.Load(graph, saved));
+    restored.Update();
+    EXPECT_TRUE(CBroker::Instance().GetBoolSubParameterRet("Game\\bMovieModeOn", false));
 }
 
 TEST_F(ScenarioPlayerTest, DamagedSavedStatesAreRefusedOrCut)

@@ -16,6 +16,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
+#include "engine/entity/gaEntityManager.h"
 #include "engine/files/FileIO.h"
 #include "engine/game/enGameManager.h"
 #include "engine/files/Paths.h"
@@ -219,9 +220,46 @@ bool CGameHarness::PointAt(const CEntity* entity)
     // The logical screen the replay's pointer moves on.
     constexpr float kWidth = 1024.0f, kHeight = 768.0f;
     const CBox& box = entity->GetWorldBB();
-    const float x = (box.vMin.x + box.vMax.x) * 0.5f, y = (box.vMin.y + box.vMax.y) * 0.5f;
-    if (box.vMin.x == box.vMax.x || box.vMin.y == box.vMax.y || x < 0.0f || y < 0.0f || x >= kWidth ||
-        y >= kHeight) {
+    if (box.vMin.x == box.vMax.x || box.vMin.y == box.vMax.y) {
+        return false;
+    }
+    const auto within = [](const CEntity* inner, const CEntity* outer) {
+        for (const CEntity* at = inner; at; at = at->GetParent()) {
+            if (at == outer) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto covered = [&](float x, float y) {
+        for (const CEntity* other : gaEntityManager::Instance().GetHitableEntities()) {
+            if (!other->IsVisible() || within(other, entity) || within(entity, other)) {
+                continue;
+            }
+            const CBox& b = other->GetWorldBB();
+            if (b.vMin.x < b.vMax.x && b.vMin.y < b.vMax.y && x >= b.vMin.x && x <= b.vMax.x && y >= b.vMin.y &&
+                y <= b.vMax.y) {
+                return true;
+            }
+        }
+        return false;
+    };
+    float x = (box.vMin.x + box.vMax.x) * 0.5f, y = (box.vMin.y + box.vMax.y) * 0.5f;
+    if (covered(x, y)) {
+        bool found = false;
+        for (int row = 0; row < 5 && !found; ++row) {
+            for (int column = 0; column < 5 && !found; ++column) {
+                const float px = box.vMin.x + (box.vMax.x - box.vMin.x) * (0.1f + 0.2f * float(column));
+                const float py = box.vMin.y + (box.vMax.y - box.vMin.y) * (0.1f + 0.2f * float(row));
+                if (!covered(px, py)) {
+                    x     = px;
+                    y     = py;
+                    found = true;
+                }
+            }
+        }
+    }
+    if (x < 0.0f || y < 0.0f || x >= kWidth || y >= kHeight) {
         return false;
     }
     m_pReplay->MoveMouseTo(int(x), int(y));

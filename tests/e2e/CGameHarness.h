@@ -73,10 +73,13 @@ public:
     std::string WriteScreenshot(const std::string& name) const;
 
     // ---- the mouse, from the tick hook during Run ----
-    // The pointer over the middle of an entity's box (boxes are kept in
-    // screen units: the level's root carries the view's shift) from the
-    // next tick on. False, with no move, without a replay, for a null
-    // entity, an empty box or a middle off the screen.
+    // The pointer over an entity's box (boxes are kept in screen units: the
+    // level's root carries the view's shift) from the next tick on: its
+    // middle, or where the middle lies under another clickable thing's box
+    // (lumber behind a stump), the first point of a 5 x 5 grid over the box
+    // that no other visible clickable box covers. False, with no move,
+    // without a replay, for a null entity, an empty box or a point off the
+    // screen.
     bool PointAt(const CEntity* entity);
     // A left click where the pointer is: down in the next tick, up in the
     // one after (an input frame with both would show no press).

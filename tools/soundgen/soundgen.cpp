@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -541,7 +541,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -614,6 +614,34 @@ int main(int argc, char** argv)
             return Write(MakeGlide(glide.from, glide.to, glide.length, glide.tremolo, glide.level), argv[2]) ? 0 : 1;
         }
     }
+    // The animals: a boar's trotting grunts and death squeal, a quail's
+    // flutter and last cry, a snake's hiss and a crocodile's splashing run.
+    const struct
+    {
+        const char* name;
+        double      smooth, length, ring;
+        uint32_t    seed;
+    } rustles[] = {
+        {"snake_move", 0.9, 0.45, 0.0, 21}, {"bird_run", 0.6, 0.18, 0.0, 22}, {"crocodile_run", 0.1, 0.35, 0.5, 23},
+    };
+    for (const auto& rustle : rustles) {
+        if (kind == rustle.name) {
+            return Write(MakeStep(rustle.smooth, rustle.length, rustle.seed, rustle.ring), argv[2]) ? 0 : 1;
+        }
+    }
+    const struct
+    {
+        const char* name;
+        double      from, to, length, tremolo, level;
+    } cries[] = {
+        {"wild_boar_run", 110.0, 90.0, 0.3, 1.0, 0.45}, {"wild_boar_death", 700.0, 180.0, 0.8, 0.7, 0.5},
+        {"bird_death", 1800.0, 700.0, 0.35, 0.4, 0.4},  {"snake_death", 500.0, 120.0, 0.7, 0.9, 0.4},
+    };
+    for (const auto& cry : cries) {
+        if (kind == cry.name) {
+            return Write(MakeGlide(cry.from, cry.to, cry.length, cry.tremolo, cry.level), argv[2]) ? 0 : 1;
+        }
+    }
     if (kind == "story_in" || kind == "story_out") {
         return Write(MakeSweep(kind == "story_in"), argv[2]) ? 0 : 1;
     }
@@ -626,6 +654,6 @@ int main(int argc, char** argv)
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out or voice)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_* or crocodile_run)\n", kind.c_str());
     return 2;
 }

@@ -19,6 +19,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
+#include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
 #include "Source/Triggers/CTriggersManager.h"
 #include "Source/Zones/CZone.h"
 #include "Source/Zones/CZonesManager.h"
@@ -211,8 +212,14 @@ protected:
         switch (action.GetType()) {
         case CScenarioAction::DIALOG:
         {
+            // A talk is its own text ("{[Speaker],Hero}: line"), not a
+            // localisation key: the dialog player shows what it parses.
             const std::string& text = static_cast<const CScenarioActionDialog&>(action).sDialogText;
-            need(IsShowable(text), "dialog text " + text);
+            bool               spoken = false;
+            for (const CSAP_Dialog::tDialogLine& line : CSAP_Dialog::ParseDialogText(text)) {
+                spoken = spoken || !line.sText.empty();
+            }
+            need(spoken, "dialog text " + text);
         }
             break;
         case CScenarioAction::GIVE_GET_ITEM:

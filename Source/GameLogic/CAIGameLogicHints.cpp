@@ -258,8 +258,7 @@ void CAIGameLogic::UpdateTutorialHints()
     // 4: the banana in the inventory window.
     if (can(3) && Amount("Banana") >= 1) {
         if (!inventoryWindow && baloons.IsDone(5)) {
-            gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("Inventory Window"));
-            inventoryWindow = CAIInventoryWindow::GetLiveInstance();
+            inventoryWindow = CAIInventoryWindow::CreateInstance();
         }
         if (inventoryWindow) {
             windows.OpenWindow(kInventoryWindow, "");

@@ -334,7 +334,6 @@ TEST_F(PlayerFishing, KeysAreReadInTicksAndColoursFromTensions)
 
     enXml bare("AI");
     bare.SetFileName(hashstring_filename("Entities\\Hero\\Fishing.xml"));
-    enXml* tensions = nullptr;
     CAIPlayerFishing noTensions(bare);
     EXPECT_EQ(m_log.Count("CAIPlayerFishing:: Cannot find tensions in Entities\\Hero\\Fishing.xml"), 1);
     EXPECT_EQ(noTensions.GetTensionColor(2), 0xFFFFFFFFu);
@@ -342,7 +341,7 @@ TEST_F(PlayerFishing, KeysAreReadInTicksAndColoursFromTensions)
     EXPECT_EQ(noTensions.GetFishLostDistance(), 400.0f);
 
     // Past five children nothing is read; a child without a colour keeps white.
-    tensions = bare.AddChild("Tensions");
+    enXml* tensions = bare.AddChild("Tensions");
     for (const char* color : {"1", "", "3", "4", "5", "6"}) {
         enXml* child = tensions->AddChild("Anything");
         if (*color) {
@@ -444,6 +443,17 @@ TEST_F(PlayerFishing, TheLineBreaksAboveNinetyNine)
         EXPECT_TRUE(CBaloonHelpManager::Instance().CanSpawn(24));
         EXPECT_FALSE(m_player->IsMovingAllowed());
         EXPECT_FLOAT_EQ(m_fishing->GetSwingAngle(), 0.14f);
+        // The empty line hangs 100 below the rod tip, swung by at most 10
+        // degrees, in the colour of the highest tension.
+        const auto& lines = COverlayRenderer::Instance().Get2D().lines;
+        ASSERT_GE(lines.size(), 2u);
+        const auto&  tip = lines[lines.size() - 2];
+        const auto&  end = lines.back();
+        const double swing = std::sin(0.14) * 0.17453292519943298;
+        EXPECT_EQ(end.color, 0xFFFF0000u);
+        EXPECT_NEAR(end.x - tip.x, -100.0 * std::sin(swing), 1e-3);
+        EXPECT_NEAR(end.y - tip.y, 100.0 * std::cos(swing), 1e-3);
+        COverlayRenderer::Instance().Clear();
     }
 }
 

@@ -647,7 +647,7 @@ TEST_F(PlayerFishing, CatchesThatAreNoFish)
         const char* crab;
         const char* seagrass;
         const char* animation;
-    } cases[] = {{"100", "0", "CrabOnHook"}, {"0", "100", "SeagrassOnHook"}};
+    } cases[] = {{"100", "0", "CrabOnHook"}, {"0", "100", "SeagrassOnHook"}, {"100", "100", "CrabOnHook"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.animation);
         CInventoryManager::Instance().RemoveItemFromInventory("Stone", 7 * 20, false);

@@ -129,8 +129,9 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
             stepTick = tick;
         };
         const int s = tick - stepTick;
+        // The shore's crocodiles bite; that is another test's business.
         if (step >= SETUP) {
-            broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);   // hunger is not this test's business
+            broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
         }
         switch (step) {
         case START:

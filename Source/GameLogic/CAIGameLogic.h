@@ -4,6 +4,7 @@
 
 #include "Source/Informers/Informers.h"
 #include "engine/entity/C_AI.h"
+#include "engine/xml/hashstring.h"
 
 class CAIBoot;
 class CEntity;
@@ -79,6 +80,20 @@ public:
     int32_t GetTickCounter() const { return m_iTickCounter; }
     bool    IsLoadLatchSet() const { return m_bLoadLatch; }
     int32_t GetAutosaveCountdown() const { return m_iAutosaveCountdown; }
+    // Every 15th tick of play with no balloon on screen: the first hint row
+    // whose condition holds shows its balloon; with one on screen, only
+    // UpdateShownBaloon runs (CAIGameLogicHints.cpp).
+    void UpdateTutorialHints();
+    // Hides the shown balloon once the player did what it asks.
+    void UpdateShownBaloon();
+    // The first child of "View\Exclamations" of that colour whose object has
+    // an "Exclamations" entity, lies in the view (`inView`) and shows its
+    // marker on an existing map window (`onMap`); the empty key when none.
+    hashstring FindExclamationObject(const std::string& color, bool inView, bool onMap) const;
+    const hashstring& GetExclamationItem() const { return m_sExclamationItem; }
+    // The passes that reached the last hint row since the last blink.
+    static int32_t GetBlinkCounter();
+    static void    SetBlinkCounter(int32_t counter);
     int32_t GetAutosavePeriod() const { return m_iAutosavePeriod; }
     int32_t GetAutosaveRetryPeriod() const { return m_iAutosaveRetryPeriod; }
     int32_t GetLoadingWindow() const { return m_iLoadingWindow; }
@@ -90,8 +105,6 @@ private:
     void StartScenarioOrLoadGame();
     void SplashScreen();
     void Play();
-    // Runs when the tutorial work brings its hints.
-    void UpdateTutorialHints() {}
     void UpdateAutosave();
     // The map of the topic did not load: see the class comment.
     void FailMap(const std::string& mapPath);
@@ -112,6 +125,7 @@ private:
     int32_t        m_iLoadingWindow = -1;          // entity IDs, -1 when none
     int32_t        m_iSplashScreen = -1;
     std::string    m_sMapPath;                     // absolute, normalised; the map being loaded
+    hashstring     m_sExclamationItem;             // the object the last balloon 0, 8 or 9 points at
 
     static CAIGameLogic* s_pLive;
 };

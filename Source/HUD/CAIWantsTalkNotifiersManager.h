@@ -12,6 +12,8 @@ public:
     ~CAIWantsTalkNotifiersManager() override;
 
     void Tick() override {}
+    // The tutorial's nudge; no notifiers exist to blink yet.
+    void BlinkFirstNotifier() {}
     bool SaveState(enXml& element) const override;
     bool LoadState(const enXml& element) override;
 

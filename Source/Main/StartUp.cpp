@@ -32,6 +32,7 @@
 #include "engine/log/CLogDeviceFile.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "Source/Player/CAIEarthQuake.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Inhabitants/CAINPCAnimationSystem.h"
 #include "Source/Scenario/CAITestDialog.h"
@@ -48,6 +49,7 @@
 #include "engine/components/CAITransformComponents.h"
 #include "engine/components/EffectComponents.h"
 #include "engine/components/CAISpawnDynamicLight.h"
+#include "engine/components/CAISplineComponents.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/frontend/FrontendScriptApi.h"
@@ -127,6 +129,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterCreatureClasses);
     CAIBoot::AddRegistrar(&RegisterInhabitantClasses);
     CAIBoot::AddRegistrar(&RegisterTestDialogClass);
+    CAIBoot::AddRegistrar(&RegisterSplineComponentClasses);
+    CAIBoot::AddRegistrar(&RegisterPlayerFishingClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -15,6 +15,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
+#include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Player/PlayerInput.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
@@ -417,9 +418,13 @@ void CAIPlayerCharacter::StartFishing()
         system->SetDirection(m_eDirection);
     }
     CInventoryManager& inventory = CInventoryManager::Instance();
-    if (inventory.GetInventoryItemAmount("Bait") >= 1 || inventory.GetToolLevelAvailable("FishingRod") == 3) {
-        // The fishing game takes over the mouse and allows walking again.
-        m_bMovingAllowed = false;
+    if (inventory.GetInventoryItemAmount("Bait") >= 1 || inventory.GetToolLevel("FishingRod", true) == 3) {
+        // The fishing game takes over the mouse and allows walking again at
+        // the end of the cast; without it the hero stays free to walk.
+        if (CAIPlayerFishing* fishing = CAIPlayerFishing::GetLiveInstance()) {
+            m_bMovingAllowed = false;
+            fishing->SetPhase(CAIPlayerFishing::PHASE_START);
+        }
         return;
     }
     ShowFlyingTextAbovePlayer(CLocalisation::Instance().TranslateString("pop_needbait"), 0xFFFFFFFFu);

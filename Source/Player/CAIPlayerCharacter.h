@@ -190,6 +190,7 @@ public:
 
     // ---- state read by others ----
     const CVector2& GetGroundPosition() const { return m_p2Origin; }
+    const CVector2& GetOrigin() const { return m_p2Origin; }
     // Origin and destination, without moving the view (restoring, tests).
     void SetGroundPosition(const CVector2& position);
     const CVector2& GetDestination() const { return m_p2Destination; }

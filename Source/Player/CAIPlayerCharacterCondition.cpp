@@ -17,6 +17,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
+#include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CancelPlayerWalkToObject.h"
 #include "Source/Scenario/CScenarioTopic.h"
@@ -103,8 +104,12 @@ void SetPickUpBit(const CollisionCell& cell, bool set)
     byte = set ? uint8_t(byte | PickUpBit) : uint8_t(byte & ~PickUpBit);
 }
 
-// The fishing game is not built yet: there is no fishing to cancel.
-void CancelFishing() {}
+void CancelFishing()
+{
+    if (CAIPlayerFishing* fishing = CAIPlayerFishing::GetLiveInstance()) {
+        fishing->CancelFishing();
+    }
+}
 }  // namespace
 
 // ---- damage ----

@@ -4,8 +4,10 @@
 // of 4 x 2 cells on a transparent ground, written as 32-bit TGA files.
 // Deterministic: the same build always writes the same bytes.
 //
-//   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga
-//                        and OUT/Textures/Animals/<Animal><Animation><Direction>.tga
+//   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga,
+//                        OUT/Textures/Animals/<Animal><Animation><Direction>.tga
+//                        and OUT/Textures/Fishing/<Tackle>.tga (one sheet for
+//                        every facing)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +46,7 @@ struct tMotion
     bool        streaks; // speed lines behind the runner
     float       dropFrom = 0.0f, dropTo = 0.0f;
     float       armFrom = 0.0f, armTo = 0.0f;
+    bool        rod = false;   // a fishing rod from the near hand to the tip (RodTip)
 };
 
 const tMotion kMotions[] = {
@@ -65,6 +68,9 @@ const tMotion kMotions[] = {
     // The teleport: he sinks with a raised arm, and rises again.
     {"Hide", 0.0f, 0.0f, 0.0f, false, 0.0f, 60.0f, 0.0f, 175.0f},
     {"UnHide", 0.0f, 0.0f, 0.0f, false, 60.0f, 0.0f, 175.0f, 0.0f},
+    // Fishing: the rod held out, and the reel wound by the arm.
+    {"RodIdle", 0.0f, 1.0f, 0.5f, false, 0.0f, 0.0f, 120.0f, 120.0f, true},
+    {"Rod", 0.0f, 2.0f, 0.0f, false, 0.0f, 0.0f, 150.0f, 80.0f, true},
 };
 
 // The five drawn facings: the screen direction the hero looks in (x right,
@@ -144,6 +150,16 @@ const tColour kHair{0.35f, 0.20f, 0.10f};
 const tColour kPack{0.55f, 0.40f, 0.15f};
 const tColour kEye{0.08f, 0.08f, 0.10f};
 const tColour kStreak{0.95f, 0.95f, 1.0f};
+const tColour kRod{0.40f, 0.26f, 0.12f};
+
+// Where the rod's tip lies in a cell of a facing: ahead of the hero and
+// high. The hero's fishing animations carry it as their anchor, which the
+// line starts from.
+void RodTip(const tFacing& facing, float& x, float& y)
+{
+    x = 32.0f + 28.0f * facing.dx + 10.0f * (1.0f - std::fabs(facing.dx));
+    y = 10.0f + 8.0f * facing.dy;
+}
 
 // One frame of the hero: feet on the cell's bottom centre, looking along
 // the facing. The far limbs are drawn first and darker, so the side views
@@ -190,6 +206,13 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
         const float reach = 30.0f, dirX = side > 0.1f ? 1.0f : 0.3f;
         sheet.Limb(cell, armX, armY, armX + std::sin(armAngle) * reach * dirX, armY + std::cos(armAngle) * reach, 5,
                    kShirt);
+    }
+    if (motion.rod) {
+        float tipX = 0.0f, tipY = 0.0f;
+        RodTip(facing, tipX, tipY);
+        const float handX = armX + std::sin(armAngle) * 30.0f * (side > 0.1f ? 1.0f : 0.3f);
+        const float handY = armY + std::cos(armAngle) * 30.0f;
+        sheet.Limb(cell, handX, handY, tipX, tipY, 2.0f, kRod);
     }
     // Head: hair at the back, face (eyes and nose) toward the facing.
     const float headX = cx + lean;
@@ -359,6 +382,88 @@ void DrawAnimal(CSheet& sheet, int cell, const tAnimalLook& look, const tAnimalM
 }
 }   // namespace
 
+// ---- the fishing tackle and what bites ----
+
+const tColour kFloatRed{0.90f, 0.15f, 0.10f};
+const tColour kFloatWhite{0.97f, 0.97f, 0.95f};
+const tColour kRipple{0.85f, 0.93f, 1.0f};
+const tColour kFishBack{0.25f, 0.45f, 0.55f};
+const tColour kFishBelly{0.75f, 0.82f, 0.80f};
+const tColour kShadow{0.05f, 0.15f, 0.25f};
+const tColour kCrab{0.85f, 0.35f, 0.15f};
+const tColour kWeed{0.20f, 0.55f, 0.25f};
+const tColour kFin{0.40f, 0.45f, 0.50f};
+
+// One frame of a tackle sheet: the float rides at the cell's bottom centre
+// (the entity's origin); a catch hangs with its mouth 60 above the origin,
+// where the line ends.
+void DrawTackle(CSheet& sheet, int cell, const std::string& name)
+{
+    const float phase = 2.0f * kPi * float(cell) / float(kColumns * kRows);
+    const float cx = 32.0f, water = 118.0f;
+    const auto bobber = [&](float dip) {
+        sheet.Ellipse(cell, cx, water - 4.0f + dip, 4.0f, 5.0f, kFloatWhite);
+        sheet.Ellipse(cell, cx, water - 8.0f + dip, 4.0f, 4.0f, kFloatRed);
+    };
+    const auto rings = [&](float radius, float alpha) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = 2.0f * kPi * float(i) / 16.0f;
+            sheet.Ellipse(cell, cx + std::cos(a) * radius, water + std::sin(a) * radius * 0.4f, 1.2f, 0.8f, kRipple,
+                          alpha);
+        }
+    };
+    if (name == "FloatFly") {
+        bobber(-40.0f - 10.0f * std::sin(phase));
+    } else if (name == "FloatIdle") {
+        rings(8.0f, 0.5f);
+        bobber(std::sin(phase));
+    } else if (name == "Biting") {
+        rings(6.0f + float(cell), 0.8f);
+        bobber(float(cell % 4) * 2.0f);
+    } else if (name == "Ripple") {
+        rings(6.0f + 2.0f * float(cell), 1.0f - float(cell) / 10.0f);
+        bobber(2.0f * std::sin(phase * 2.0f));
+    } else if (name == "Shark") {
+        rings(10.0f, 0.7f);
+        sheet.Limb(cell, cx - 8.0f, water, cx + 2.0f, water - 22.0f - 2.0f * std::sin(phase), 5.0f, kFin);
+        sheet.Limb(cell, cx + 2.0f, water - 22.0f, cx + 10.0f, water, 3.0f, kFin);
+        bobber(4.0f);
+    } else if (name == "FishSwim" || name == "FishBite") {
+        const float away = name == "FishSwim" ? 30.0f * (1.0f - float(cell) / 7.0f) : 2.0f * std::sin(phase * 2.0f);
+        sheet.Ellipse(cell, cx - 8.0f - away, water + 4.0f, 12.0f, 4.0f, kShadow, 0.6f);
+        sheet.Ellipse(cell, cx - 22.0f - away, water + 4.0f, 4.0f, 3.0f, kShadow, 0.6f);
+    } else if (name == "FishOnHook") {
+        const float sway = 3.0f * std::sin(phase);
+        sheet.Ellipse(cell, cx + sway, 84.0f, 8.0f, 20.0f, kFishBack);
+        sheet.Ellipse(cell, cx + sway + 2.0f, 86.0f, 4.0f, 14.0f, kFishBelly);
+        sheet.Limb(cell, cx + sway, 104.0f, cx + sway - 7.0f, 114.0f, 4.0f, kFishBack);
+        sheet.Limb(cell, cx + sway, 104.0f, cx + sway + 7.0f, 114.0f, 4.0f, kFishBack);
+        sheet.Ellipse(cell, cx + sway + 3.0f, 70.0f, 1.5f, 1.5f, kEye);
+    } else if (name == "CrabOnHook") {
+        const float kick = 4.0f * std::sin(phase * 2.0f);
+        for (int leg = -1; leg <= 1; leg += 2) {
+            sheet.Limb(cell, cx, 80.0f, cx + float(leg) * 18.0f, 88.0f + kick, 3.0f, kCrab);
+            sheet.Limb(cell, cx, 84.0f, cx + float(leg) * 16.0f, 96.0f - kick, 3.0f, kCrab);
+            sheet.Ellipse(cell, cx + float(leg) * 14.0f, 66.0f, 5.0f, 4.0f, kCrab);
+        }
+        sheet.Ellipse(cell, cx, 80.0f, 13.0f, 9.0f, kCrab);
+    } else if (name == "SeagrassOnHook") {
+        for (int strand = -2; strand <= 2; ++strand) {
+            const float x = cx + float(strand) * 4.0f;
+            sheet.Limb(cell, cx, 62.0f, x + 3.0f * std::sin(phase + float(strand)), 110.0f, 3.0f, kWeed);
+        }
+    } else if (name == "Watertail") {
+        for (int i = 1; i <= 4; ++i) {
+            const float r = float(i) * 6.0f + float(cell);
+            sheet.Ellipse(cell, cx - r, water - r * 0.3f, 2.0f, 1.0f, kRipple, 0.9f - 0.15f * float(i));
+            sheet.Ellipse(cell, cx - r, water + r * 0.3f, 2.0f, 1.0f, kRipple, 0.9f - 0.15f * float(i));
+        }
+    }
+}
+
+const char* const kTackle[] = {"FloatFly",   "FloatIdle",  "Biting",     "Ripple",         "Shark",    "FishSwim",
+                               "FishBite",   "FishOnHook", "CrabOnHook", "SeagrassOnHook", "Watertail"};
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -378,6 +483,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
                 ok = false;
             }
+        }
+    }
+    for (const char* tackle : kTackle) {
+        CSheet sheet;
+        for (int cell = 0; cell < kColumns * kRows; ++cell) {
+            DrawTackle(sheet, cell, tackle);
+        }
+        const std::string path = out + "/Textures/Fishing/" + tackle + ".tga";
+        if (!sheet.Write(path)) {
+            std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
+            ok = false;
         }
     }
     for (const tAnimalSet& animal : kAnimals) {

@@ -5,7 +5,9 @@
 // bananas dropped on the hero's portrait and eaten through the amount panel,
 // apples thrown into the trash through the delete panel, an herb that cannot
 // be thrown away, a double click that eats, and the task list opened from
-// its button, the panel sliding it into place.
+// its button, the panel sliding it into place. (A seed's drop on the dug
+// seedbed is the unit tests': the bed lies under the window where the hero
+// stands.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +21,7 @@
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CAITaskListWindow.h"
+#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -90,7 +93,20 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
         CBroker& broker = CBroker::Instance();
         CInventoryManager& inventory = CInventoryManager::Instance();
         const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
-        const auto point = [&game](const CEntity* entity) { EXPECT_TRUE(game.PointAt(entity)); };
+        const auto point = [&game](const CEntity* entity) {
+            EXPECT_TRUE(game.PointAt(entity)) << (entity ? entity->GetName() : std::string("no entity"));
+        };
+        // The bag's slot that holds the item now.
+        const auto slotOf = [](const char* item) -> CEntity* {
+            int32_t amount = 0;
+            std::string id;
+            for (int n = 1; n <= CInventoryManager::Instance().GetNumSlots(); ++n) {
+                if (CInventoryManager::Instance().GetSlotItem(n, id, amount) && id == item) {
+                    return InWindow({"Slots Window", ("Slot" + std::to_string(n)).c_str()});
+                }
+            }
+            return nullptr;
+        };
         const auto button = [&game](bool down) { game.m_pReplay->MouseButton(0, down); };
         if (tick == kStartTick) {
             broker.SetStringSubParameter("Profile\\sNewPlayerName", "Keeper");
@@ -110,7 +126,6 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
         if (t == 5) {
             broker.SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
             broker.SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
-            broker.SetFloatSubParameter("Game\\fEnergy", 75.0f);
             CTasksManager& taskManager = CTasksManager::Instance();
             taskManager.CreateObtainItemTask("Mara", *Items("Magic Herb ", 2), "", "Mara needs two herbs for a brew.");
             taskManager.CreateObtainItemTask("Gorm", *Items("Banana", 6), "", "");
@@ -136,6 +151,7 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
         const int u = tick - s;
         switch (u) {
             case 0:
+                broker.SetFloatSubParameter("Game\\fEnergy", 75.0f);
                 point(Named("HUDInventory"));
                 break;
             case 2:
@@ -145,7 +161,7 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
                 const CAIInventoryWindow* window = CAIInventoryWindow::GetLiveInstance();
                 windowShown = window && window->GetState() == Shown;
                 picture(tick, "inventory-open.png");
-                point(InWindow({"Slots Window", "Slot1"}));
+                point(slotOf("Banana"));
                 break;
             }
             case 28:
@@ -179,7 +195,7 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
                 inventory.AddItemToInventory("Apple", 6, false, false);
                 break;
             case 56:
-                point(InWindow({"Slots Window", "Slot2"}));
+                point(slotOf("Apple"));
                 break;
             case 58:
                 button(true);
@@ -210,7 +226,7 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
                 inventory.AddItemToInventory("Magic Herb ", 1, false, false);
                 break;
             case 86:
-                point(InWindow({"Slots Window", "Slot2"}));
+                point(slotOf("Magic Herb "));
                 break;
             case 88:
                 button(true);
@@ -225,7 +241,7 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
                 herbsAfterTrash = Held("Magic Herb ");
                 picture(tick, "inventory-refused.png");
                 broker.SetFloatSubParameter("Game\\fEnergy", 50.0f);
-                point(InWindow({"Slots Window", "Slot1"}));
+                point(slotOf("Banana"));
                 break;
             case 100:
             case 106:
@@ -238,22 +254,24 @@ TEST(E2EInventoryWindow, EatTrashAndFollowTwoTasks)
             case 114:
                 energyAfterDouble = broker.GetFloatSubParameterRet("Game\\fEnergy", -1.0f);
                 bananasAfterDouble = Held("Banana");
+                break;
+            case 134:
                 point(InWindow({"InvClose"}));
                 break;
-            case 116:
+            case 136:
                 game.ClickLeft();
                 break;
-            case 136:
+            case 150:
                 point(Named("HUDTaskList"));
                 break;
-            case 138:
+            case 152:
                 game.ClickLeft();
                 break;
-            case 166:
+            case 180:
                 listOpen = CAITaskBar::IsTaskListOpen();
                 showBarWhileList = broker.GetBoolSubParameterRet("View\\bShowTaskBar", true);
                 break;
-            case 266: {
+            case 280: {
                 const CEntity* panel = Named("TaskBar Panel");
                 panelOffset = panel ? panel->GetMatrix().m[3][1] : -1.0f;
                 picture(tick, "inventory-tasklist.png");

@@ -94,6 +94,24 @@ void SetPanelVisible(CEntity* panel, bool visible)
     }
 }
 
+// The seedbed's component: its life-time slot, else among its suffix
+// components, where the demo's entity files put it.
+CAISeedbed* SeedbedOf(const CEntity* entity)
+{
+    if (!entity) {
+        return nullptr;
+    }
+    if (auto* bed = dynamic_cast<CAISeedbed*>(entity->GetLifeTimeAI())) {
+        return bed;
+    }
+    for (C_AI* component : entity->GetSuffixAIs()) {
+        if (auto* bed = dynamic_cast<CAISeedbed*>(component)) {
+            return bed;
+        }
+    }
+    return nullptr;
+}
+
 CEntity* TopmostMouseHit()
 {
     return enHitManager::Instance().GetTopmostMouseHit();
@@ -527,7 +545,7 @@ bool CAIInventoryWindow::IsOverDropTarget() const
         return false;
     }
     if (hit->GetName() == kSeedbedTarget) {
-        const auto* bed = dynamic_cast<const CAISeedbed*>(hit->GetLifeTimeAI());
+        const CAISeedbed* bed = SeedbedOf(hit);
         if (m_sDraggedItemID != "Seed" || !bed || !bed->IsHole()) {
             return false;
         }
@@ -572,7 +590,7 @@ bool CAIInventoryWindow::DropOnTarget(const std::string& itemID, const std::stri
         return OpenAmountPanel(itemID, 0);
     }
     if (targetName == kSeedbedTarget && target) {
-        auto* bed = dynamic_cast<CAISeedbed*>(target->GetLifeTimeAI());
+        CAISeedbed* bed = SeedbedOf(target);
         if (m_sDraggedItemID == "Seed" && bed && bed->IsHole()) {
             return bed->WalkHeroToSeedbed();
         }

@@ -15,6 +15,8 @@
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
+#include "Source/Windows/CAITaskBar.h"
+#include "Source/Windows/CAITaskListWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "engine/entity/CAIBoot.h"
 
@@ -46,4 +48,7 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAINewAbilityWindow", CAIBoot::MakeCreators<CAINewAbilityWindow>());
     boot.RegisterAIClass("CAINewCollectionItemWindow", CAIBoot::MakeCreators<CAINewCollectionItemWindow>());
     boot.RegisterAIClass("CAINewTrophyWindow", CAIBoot::MakeCreators<CAINewTrophyWindow>());
+    boot.RegisterAIClass("CAITaskBar", CAIBoot::MakeCreators<CAITaskBar>());
+    boot.RegisterAIClass("CAITaskBarPanel", CAIBoot::MakeCreators<CAITaskBarPanel>());
+    boot.RegisterAIClass("CAITaskListWindow", CAIBoot::MakeCreators<CAITaskListWindow>());
 }

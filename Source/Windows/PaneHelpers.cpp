@@ -1,6 +1,7 @@
 #include "Source/Windows/PaneHelpers.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/entity/CEntity.h"
@@ -50,15 +51,22 @@ bool PaneOverflows(float extent, float nearLine, float farLine)
 void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float extent, float nearLine,
                 float farLine, float percent)
 {
-    float& place = pane.Matrix().m[3][axis == AxisX ? 0 : 1];
-    place        = home;
+    float&      place  = pane.Matrix().m[3][axis == AxisX ? 0 : 1];
+    const float before = place;
+    place              = home;
     if (scrolled) {
         const double overflow = std::fabs(double(extent)) - std::fabs(double(farLine) - nearLine);
         const double moved    = double(home) - overflow * double(ClampedPercent(percent)) * 0.01;
         // A box of no number or beyond every screen leaves the pane at home.
         place = std::isfinite(moved) && std::fabs(moved) < 1e9 ? float(std::round(moved)) : home;
     }
-    pane.UpdateGlobalMatrix(true);
+    // The subtree is walked again only when the pane or what carries it
+    // moved: the panes tick every frame, and so would every slot's matrix.
+    const CMatrix global = pane.GetGlobalMatrix();
+    pane.UpdateGlobalMatrix(false);
+    if (place != before || std::memcmp(&global, &pane.GetGlobalMatrix(), sizeof(CMatrix)) != 0) {
+        pane.UpdateGlobalMatrix(true);
+    }
 }
 
 void ApplyCutLines(CEntity& entity, const tCutLines& lines)
@@ -175,6 +183,9 @@ bool RefreshIconPlace(CEntity& iconPlace, const std::string& previousID, const s
     RemoveChildrenNow(iconPlace);
     if (!itemID.empty()) {
         AppendItemIcon(iconPlace, itemID);
+        // Placed now: the pane's matrices are not walked again while it
+        // stands still.
+        iconPlace.UpdateGlobalMatrix(true);
     }
     return true;
 }

@@ -34,7 +34,8 @@ float PaneExtent(const CEntity& pane, PaneAxis axis);
 bool PaneOverflows(float extent, float nearLine, float farLine);
 // Puts the pane at `home` moved back by `percent` of its overflow (its
 // extent less the band between the cut lines), on a whole unit; `scrolled`
-// false leaves it at home. Recomputes the pane's global matrices.
+// false leaves it at home. Recomputes the pane's global matrices when it or
+// its parent moved.
 void ScrollPane(CEntity& pane, PaneAxis axis, float home, bool scrolled, float extent, float nearLine,
                 float farLine, float percent);
 

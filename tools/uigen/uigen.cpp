@@ -363,6 +363,21 @@ int main(int argc, char** argv)
          {{0.80f, 0.60f, 0.35f, 1.0f}, {0.45f, 0.28f, 0.12f, 1.0f}, {0.25f, 0.15f, 0.05f, 1.0f},
           {1.0f, 0.90f, 0.70f, 1.0f}, 24.0f, 2.0f}},
         {"PortraitFrame.tga", 64, 64, {{0, 0, 0, 0}, {0, 0, 0, 0}, goldLight, gold, 26.0f, 4.0f}},
+        // The windows' item icons: one tile per colour under a short caption,
+        // the well of a slot, the frames of a missing or a present thing and
+        // the inventory's trash.
+        {"IconTileRed.tga", 64, 64, {{0.85f, 0.30f, 0.25f, 1}, {0.50f, 0.10f, 0.08f, 1}, {0.30f, 0.05f, 0.05f, 1}, {1.0f, 0.7f, 0.6f, 1}, 12.0f, 2.0f}},
+        {"IconTileGreen.tga", 64, 64, {{0.40f, 0.75f, 0.30f, 1}, {0.12f, 0.40f, 0.10f, 1}, {0.05f, 0.25f, 0.05f, 1}, {0.8f, 1.0f, 0.7f, 1}, 12.0f, 2.0f}},
+        {"IconTileBlue.tga", 64, 64, {{0.35f, 0.55f, 0.90f, 1}, {0.10f, 0.22f, 0.55f, 1}, {0.05f, 0.10f, 0.35f, 1}, {0.7f, 0.85f, 1.0f, 1}, 12.0f, 2.0f}},
+        {"IconTileYellow.tga", 64, 64, {{0.90f, 0.78f, 0.25f, 1}, {0.60f, 0.45f, 0.05f, 1}, {0.40f, 0.30f, 0.02f, 1}, {1.0f, 0.95f, 0.6f, 1}, 12.0f, 2.0f}},
+        {"IconTileBrown.tga", 64, 64, {{0.60f, 0.42f, 0.25f, 1}, {0.32f, 0.20f, 0.10f, 1}, {0.20f, 0.12f, 0.05f, 1}, {0.9f, 0.75f, 0.55f, 1}, 12.0f, 2.0f}},
+        {"IconTilePurple.tga", 64, 64, {{0.65f, 0.40f, 0.85f, 1}, {0.32f, 0.12f, 0.50f, 1}, {0.20f, 0.05f, 0.32f, 1}, {0.9f, 0.75f, 1.0f, 1}, 12.0f, 2.0f}},
+        {"IconTileGrey.tga", 64, 64, {{0.62f, 0.64f, 0.68f, 1}, {0.32f, 0.34f, 0.38f, 1}, {0.18f, 0.19f, 0.22f, 1}, {0.9f, 0.9f, 0.95f, 1}, 12.0f, 2.0f}},
+        {"IconTileTeal.tga", 64, 64, {{0.30f, 0.78f, 0.75f, 1}, {0.08f, 0.42f, 0.42f, 1}, {0.04f, 0.25f, 0.25f, 1}, {0.7f, 1.0f, 0.95f, 1}, 12.0f, 2.0f}},
+        {"IconSlot.tga", 64, 64, {{0.03f, 0.04f, 0.08f, 0.8f}, {0.08f, 0.10f, 0.16f, 0.8f}, steel, {0.25f, 0.28f, 0.36f, 1}, 10.0f, 1.5f}},
+        {"TaskFrameRed.tga", 64, 64, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0.95f, 0.20f, 0.15f, 1}, {1.0f, 0.5f, 0.4f, 1}, 10.0f, 3.0f}},
+        {"TaskFrameGreen.tga", 64, 64, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0.25f, 0.90f, 0.25f, 1}, {0.6f, 1.0f, 0.6f, 1}, 10.0f, 3.0f}},
+        {"InventoryTrash.tga", 64, 64, {{0.50f, 0.52f, 0.55f, 1}, {0.25f, 0.26f, 0.30f, 1}, {0.12f, 0.12f, 0.14f, 1}, {0.8f, 0.8f, 0.85f, 1}, 6.0f, 2.0f}},
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Source/TasksManager/CTasksManager.h"
+#include "Source/Windows/CAITaskBar.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
 #include "tests/Source/InventoryManager/InventoryWorld.h"
+#include "tests/Source/Windows/EntityIndexFiles.h"
 
 namespace
 {
@@ -13,6 +17,23 @@ protected:
     {
         InventoryTest::SetUp();
         SetBag(8, 10);
+        // A task bar showing every giver's icon, so that each highlight
+        // leaves its two marks under the icon.
+        const std::unique_ptr<enXml> highlight = EntityDescription("TaskBar Cell Highlight");
+        ASSERT_TRUE(WriteEntityIndex({{"TaskBar Cell Highlight", highlight.get()}}));
+        enEntityManager::DestroyInstance();
+        m_bar = new CEntity();
+        for (const char* npc : {"Tobin", "Mara", "Gorm", "Bran", "Elder"}) {
+            CEntity* icon = new CEntity();
+            icon->SetName(std::string(npc) + " Icon");
+            m_bar->AddChild(icon);
+        }
+        m_bar->AppendSuffixAI(new CAITaskBar(*m_bar));
+    }
+    void TearDown() override
+    {
+        enEntityManager::DestroyInstance();
+        InventoryTest::TearDown();
     }
 
     static bool Completed(const char* npc)
@@ -40,10 +61,17 @@ protected:
     }
     int Highlights(const char* npc) const
     {
-        return m_log.Count(FormatString("CAITaskBar: highlight task of \"%s\".", npc));
+        int marks = 0;
+        const CEntity* icon = m_bar->GetChildByName(std::string(npc) + " Icon");
+        for (const CEntity* child = icon->GetFirstChild(); child; child = child->GetNext()) {
+            marks += child->GetName() == "TaskBar Cell Highlight" ? 1 : 0;
+        }
+        return marks / 2;
     }
+    std::string Shown() const { return CAITaskBar::GetLiveInstance()->GetCurrentTask(); }
 
     CTasksManager& m_tasks = CTasksManager::Instance();
+    CEntity*       m_bar   = nullptr;
 };
 
 TEST_F(TasksTest, OneTaskPerNamedNPCAndTheFirstStays)
@@ -66,7 +94,7 @@ TEST_F(TasksTest, OneTaskPerNamedNPCAndTheFirstStays)
     EXPECT_EQ(CBroker::Instance().FindNodeNoCreate("Game\\Tasks"), nullptr) << "counting creates nothing";
 
     ASSERT_NE(m_tasks.CreateContactWithTask("Tobin", "Mara", "Talk", "Talk to Mara"), nullptr);
-    EXPECT_EQ(m_log.Count("CAITaskBar: show task of \"Tobin\"."), 1);
+    EXPECT_EQ(Shown(), "Tobin");
     EXPECT_EQ(m_tasks.CreateInteractWithTriggerTask("Tobin", "HutDoor", "", ""), nullptr);
     EXPECT_TRUE(m_log.Contains("Failed to create task \"Interract With Trigger\" for NPC \"Tobin\". Task for this NPC "
                                "already exists (\"Contact With\")."));
@@ -161,6 +189,7 @@ TEST_F(TasksTest, ScriptedTasksFollowTheirConditionAndKeepTheirStateWhenTheScrip
         SCOPED_TRACE(std::string(c.script) + (c.invert ? " inverted" : ""));
         m_tasks.CloseAllTasks(true);
         m_log.Clear();
+        m_bar->GetChildByName("Elder Icon")->DeleteChildren();
         enXml* task = m_tasks.CreateScriptedTask("Elder", c.script, c.invert, "", "");
         ASSERT_NE(task, nullptr);
         task->SetBoolAttribute("bCompleted", c.before);

@@ -614,3 +614,21 @@ TEST_F(InventoryWindowTest, SeedsGoOnlyOnADugHoleAndHidingEndsTheDrag)
     EXPECT_FALSE(CBroker::Instance().GetBoolSubParameterRet("Mouse\\bShowDragNDropTargets", true));
     EXPECT_EQ(BrokerString("Mouse\\sMouseOverDragNDropTarget"), "");
 }
+
+TEST_F(InventoryWindowTest, ASeedbedAmongTheSuffixComponentsTakesSeedsToo)
+{
+    // The demo's seedbed brings its component in the suffix list.
+    SetSlot(1, "Seed", 2);
+    Open();
+    CEntity* bed = Target("Seedbed (DragNDrop Target)");
+    auto* seedbed = new CAISeedbed(*bed);
+    bed->AppendSuffixAI(seedbed);
+    seedbed->eSeedbedState = CAISeedbed::BED_HOLE;
+    Mouse(Slot(1), true);
+    ASSERT_TRUE(m_window->IsDraggingItem());
+    Mouse(bed, true);
+    EXPECT_EQ(Cursor(), "HandDrag");
+    seedbed->eSeedbedState = CAISeedbed::BED_NORMAL;
+    Mouse(bed, true);
+    EXPECT_EQ(Cursor(), "HandNoDrop");
+}

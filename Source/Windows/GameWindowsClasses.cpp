@@ -12,7 +12,9 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/CAICollectionWindow.h"
 #include "Source/Windows/CAINewBonusWindows.h"
+#include "Source/Windows/CAITrophyRoomWindow.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAIWindow.h"
@@ -46,4 +48,6 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAINewAbilityWindow", CAIBoot::MakeCreators<CAINewAbilityWindow>());
     boot.RegisterAIClass("CAINewCollectionItemWindow", CAIBoot::MakeCreators<CAINewCollectionItemWindow>());
     boot.RegisterAIClass("CAINewTrophyWindow", CAIBoot::MakeCreators<CAINewTrophyWindow>());
+    boot.RegisterAIClass("CAITrophyRoomWindow", CAIBoot::MakeCreators<CAITrophyRoomWindow>());
+    boot.RegisterAIClass("CAICollectionWindow", CAIBoot::MakeCreators<CAICollectionWindow>());
 }

@@ -25,6 +25,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIDialog.h"
+#include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "tests/Source/Trophys/PublishingTestSupport.h"
 #include "tests/e2e/CGameHarness.h"
@@ -99,7 +100,7 @@ TEST(EndToEnd, PopUpsFlyAndTheTrophyRoomPublishes)
     enum eStep { GRANT, TOOL, COIN, TROPHY, PUBLISH, PROFILE, SAVE, DONE };
     int  step = GRANT, stepTick = 0, playTick = -1;
     std::vector<std::string> launched;
-    std::string toolName, toolDesc, coinName, trophyType, trophyName;
+    std::string toolName, toolDesc, coinName, trophyType, trophyName, shownTrophy;
     bool toolFlew = false, coinFlew = false, trophyFlew = false, coinWindowOpened = false, roomOpened = false;
     bool merchantEnabled = false, publishedShown = false, loginRemembered = false, passwordCleared = false;
     float coinX = 0, coinY = 0, flightCoinX = -1, flightCoinY = -1, trophyX = 0, trophyY = 0, flightTrophyX = -1,
@@ -166,7 +167,7 @@ TEST(EndToEnd, PopUpsFlyAndTheTrophyRoomPublishes)
                         ControlPlace("Collection\\Old Coin", coinX, coinY);
                         flightCoinX = broker.GetFloatSubParameterRet("View\\Collection\\fMovingItem2PosX", -1.0f);
                         flightCoinY = broker.GetFloatSubParameterRet("View\\Collection\\fMovingItem2PosY", -1.0f);
-                        game.m_screenshotsAt.push_back({tick + 30, "popups-coin-flight.png"});
+                        game.m_screenshotsAt.push_back({tick + 5, "popups-coin-flight.png"});
                     }
                 }
                 coinFlew = coinFlew || Flag("View\\Collection\\bMovingItem2Slot");
@@ -176,25 +177,34 @@ TEST(EndToEnd, PopUpsFlyAndTheTrophyRoomPublishes)
                     next(tick);
                 }
                 break;
-            case TROPHY:
+            case TROPHY: {
+                // Finding the coin earned the collector's trophy too: it comes
+                // first, and its room is closed once it has landed.
                 if (const CAINewTrophyWindow* popUp = CAINewTrophyWindow::GetInstance()) {
                     if (popUp->GetState() == Shown && popUp->GetTickCounter() == 20) {
-                        trophyType = ControlText("Windows\\NewTrophy\\TrophyType");
-                        trophyName = ControlText("Windows\\NewTrophy\\TrophyName");
-                        game.m_screenshotsAt.push_back({tick, "popups-new-trophy.png"});
+                        shownTrophy = ControlText("Windows\\NewTrophy\\TrophyName");
+                        if (shownTrophy == "Merchant") {
+                            trophyType = ControlText("Windows\\NewTrophy\\TrophyType");
+                            trophyName = shownTrophy;
+                            game.m_screenshotsAt.push_back({tick, "popups-new-trophy.png"});
+                        }
                         PostButtonPressed("Windows\\NewTrophy\\Close");
                     }
                 }
-                if (const CAITrophyRoomWindow* room = CAITrophyRoomWindow::GetInstance()) {
-                    if (room->GetState() == Shown && !roomOpened) {
-                        roomOpened = true;
-                        ControlPlace("TrophyRoom\\Merchant", trophyX, trophyY);
-                        flightTrophyX = broker.GetFloatSubParameterRet("View\\Trophy\\fMovingATrophy2PosX", -1.0f);
-                        flightTrophyY = broker.GetFloatSubParameterRet("View\\Trophy\\fMovingATrophy2PosY", -1.0f);
-                        game.m_screenshotsAt.push_back({tick + 30, "popups-trophy-flight.png"});
-                    }
+                const CAITrophyRoomWindow* room = CAITrophyRoomWindow::GetInstance();
+                const bool roomShown = room && room->GetState() == Shown;
+                if (roomShown && shownTrophy == "Merchant" && !roomOpened) {
+                    roomOpened = true;
+                    ControlPlace("TrophyRoom\\Merchant", trophyX, trophyY);
+                    flightTrophyX = broker.GetFloatSubParameterRet("View\\Trophy\\fMovingATrophy2PosX", -1.0f);
+                    flightTrophyY = broker.GetFloatSubParameterRet("View\\Trophy\\fMovingATrophy2PosY", -1.0f);
+                    game.m_screenshotsAt.push_back({tick + 5, "popups-trophy-flight.png"});
                 }
-                trophyFlew = trophyFlew || Flag("View\\Trophy\\bMovingATrophy2Slot");
+                if (roomShown && shownTrophy != "Merchant" && !Flag("View\\Trophy\\bSpawningATrophy") &&
+                    room->GetTickCounter() % 30 == 5) {
+                    PostButtonPressed("TrophyRoom\\Close");
+                }
+                trophyFlew = trophyFlew || (shownTrophy == "Merchant" && Flag("View\\Trophy\\bMovingATrophy2Slot"));
                 if (roomOpened && broker.GetIntSubParameterRet("Game\\Trophys\\Merchant\\iLevel", 0) == 1) {
                     // The room's refresh follows the commit.
                     CAITrophyRoomWindow::GetInstance()->UpdateContents();
@@ -203,12 +213,13 @@ TEST(EndToEnd, PopUpsFlyAndTheTrophyRoomPublishes)
                     next(tick);
                 }
                 break;
+            }
             case PUBLISH:
                 if (t == 2) {
                     CAIDialog::SetControlText(hashstring("TrophyRoom\\Publish\\Login"), "tester");
                     CAIDialog::SetControlText(hashstring("TrophyRoom\\Publish\\Password"), kPassword);
                     CAIDialog::SetCheckBoxChecked(hashstring("TrophyRoom\\Publish\\Remember"), true);
-                    game.m_screenshotsAt.push_back({tick, "popups-publish-panel.png"});
+                    game.m_screenshotsAt.push_back({tick + 3, "popups-publish-panel.png"});
                 }
                 if (t == 6) {
                     PostButtonPressed("TrophyRoom\\Publish\\Ok");

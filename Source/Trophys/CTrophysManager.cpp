@@ -405,6 +405,8 @@ void CTrophysManager::Update()
     p.sQueuePath           = kQueuePath;
     p.sSpawningFlag        = "View\\Trophy\\bSpawningATrophy";
     p.sNoWindowLine        = "CTrophysManager: Failed to obtain NewTrophy window AI.";
+    // The pop-up goes once hidden, so each level needs a fresh one.
+    p.sWindowEntity        = "NewTrophy Window";
     p.pWindowMissingLogged = &m_bWindowMissingLogged;
     p.HasPending           = [this] { return !m_sPresentedTrophy.empty(); };
     const auto commit      = [](const std::string& id, int32_t level) {

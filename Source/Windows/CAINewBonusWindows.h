@@ -2,76 +2,136 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/entity/C_AI.h"
+#include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
-// Stand-ins for the four pop-ups that describe a new tool, ability,
-// collection item or trophy while its presentation entity flies: each is the
-// component of its entity ("NewTool Window", "NewAbility Window",
-// "NewCollectionItem Window", "NewTrophy Window"), reachable as its one live
-// instance, and keeps what it was given to show. The map-windows work
-// replaces this file with the real windows.
+class CEntity;
+class enXml;
+
+// The pop-ups that name and describe a new trophy, tool, ability or
+// collection item while the bonus presentation holds its flying image.
+// None opens from its setter: with "bAutoShow" in its data a pop-up opens
+// itself on its first tick after being filled (never in story mode). While
+// it fades out and once hidden it raises its kind's moving flag
+// ("View\...\bMoving...2Slot"), which tells the presentation to fly the
+// image on; the presentation clears the flag.
+//
+// Each is the one live instance of its class and its own factory: its
+// entity ("NewTrophy Window", "NewTool Window", "NewAbility Window",
+// "NewCollectionItem Window") is made by name.
+
+// A trophy level or a collection item: closing the pop-up writes where the
+// thing's control lies in the trophy room (or the collection window), which
+// it makes when none lives; that window's opening closes the pop-up.
 template <class tWindow>
-class tmLiveBonusWindow : public C_AI
+class tmNewPlacedBonusWindow : public CAIWindow, public tmLiveWindowInstance<tWindow>
 {
 public:
-    explicit tmLiveBonusWindow(const enXml& /*element*/) { s_pInstance = this; }
-    explicit tmLiveBonusWindow(CEntity& owner) : C_AI(&owner) { s_pInstance = this; }
-    ~tmLiveBonusWindow() override
-    {
-        if (s_pInstance == this) {
-            s_pInstance = nullptr;
-        }
-    }
+    const std::string& GetShownID() const { return m_sItem; }
+    bool               IsAutoShow() const { return m_bAutoShow; }
 
-    void Tick() override {}
-    bool SaveState(enXml& element) const override;
-    bool LoadState(const enXml& element) override;
-
-    // The live instance, or null when its entity does not exist.
-    // (Cast here, not when registering: the object is whole only then.)
-    static tWindow* GetInstance() { return static_cast<tWindow*>(s_pInstance); }
-
-    const std::string& GetShownID() const { return m_sID; }
+    void Tick() override;
+    void OnHide() override;
 
 protected:
-    std::string m_sID;
+    explicit tmNewPlacedBonusWindow(CEntity& owner);
+    explicit tmNewPlacedBonusWindow(const enXml& element);
+
+    // The target control's place as the flight's end, in the pair of broker
+    // floats at `xPath`, `yPath`.
+    template <class tTarget>
+    bool StoreFlightTarget(const hashstring& buttonID, const char* failedLine, const std::string& controlPrefix,
+                           const char* xPath, const char* yPath);
+
+    std::string m_sItem;
 
 private:
-    static inline tmLiveBonusWindow* s_pInstance = nullptr;
+    bool m_bAutoShow = false;
 };
 
-class CAINewToolWindow : public tmLiveBonusWindow<CAINewToolWindow>
+// A tool or an ability: it opens itself once per instance, and its help
+// button shows the thing's page of the help in the entity "HelpPage Dialog".
+template <class tWindow>
+class tmNewHelpedBonusWindow : public CAIWindow, public tmLiveWindowInstance<tWindow>
 {
 public:
-    using tmLiveBonusWindow::tmLiveBonusWindow;
-    void SetTool(const std::string& id) { m_sID = id; }
+    const std::string& GetShownID() const { return m_sShownID; }
+    bool               IsAutoShow() const { return m_bAutoShow; }
+    int32_t            GetHelpPage() const { return m_iHelpPage; }
+    int32_t            GetHelpDialogEntity() const { return m_iHelpDialogEntity; }
+
+    void Tick() override;
+    bool OnMessage(const hashstring& buttonID) override;
+    void OnHide() override;
+
+protected:
+    explicit tmNewHelpedBonusWindow(CEntity& owner);
+    explicit tmNewHelpedBonusWindow(const enXml& element);
+
+    // Shows the help button only for a page to show.
+    void ShowHelpButton() const;
+
+    std::string m_sShownID;   // what the setter was last given
+    int32_t     m_iHelpPage = 0;
+
+private:
+    bool    m_bAutoShow         = false;
+    int32_t m_iHelpDialogEntity = -1;
 };
 
-class CAINewAbilityWindow : public tmLiveBonusWindow<CAINewAbilityWindow>
+class CAINewTrophyWindow : public tmNewPlacedBonusWindow<CAINewTrophyWindow>
 {
 public:
-    using tmLiveBonusWindow::tmLiveBonusWindow;
-    void SetAbility(const std::string& id) { m_sID = id; }
-};
+    explicit CAINewTrophyWindow(CEntity& owner);
+    explicit CAINewTrophyWindow(const enXml& element);
 
-class CAINewCollectionItemWindow : public tmLiveBonusWindow<CAINewCollectionItemWindow>
-{
-public:
-    using tmLiveBonusWindow::tmLiveBonusWindow;
-    void SetItem(const std::string& id) { m_sID = id; }
-};
+    static CAINewTrophyWindow* CreateInstance();
 
-class CAINewTrophyWindow : public tmLiveBonusWindow<CAINewTrophyWindow>
-{
-public:
-    using tmLiveBonusWindow::tmLiveBonusWindow;
-    void SetTrophy(const std::string& id, int32_t level)
-    {
-        m_sID    = id;
-        m_iLevel = level;
-    }
+    // The trophy's kind line for the level, its name and its hint.
+    void SetTrophy(const std::string& id, int32_t level);
+    bool OnMessage(const hashstring& buttonID) override;
+
     int32_t GetShownLevel() const { return m_iLevel; }
 
 private:
     int32_t m_iLevel = 0;
+};
+
+class CAINewCollectionItemWindow : public tmNewPlacedBonusWindow<CAINewCollectionItemWindow>
+{
+public:
+    explicit CAINewCollectionItemWindow(CEntity& owner);
+    explicit CAINewCollectionItemWindow(const enXml& element);
+
+    static CAINewCollectionItemWindow* CreateInstance();
+
+    // The item's name: its identifier is its localisation key.
+    void SetItem(const std::string& id);
+    bool OnMessage(const hashstring& buttonID) override;
+};
+
+class CAINewToolWindow : public tmNewHelpedBonusWindow<CAINewToolWindow>
+{
+public:
+    explicit CAINewToolWindow(CEntity& owner);
+    explicit CAINewToolWindow(const enXml& element);
+
+    static CAINewToolWindow* CreateInstance();
+
+    // The name from the identifier; the description and the help page from
+    // the catalogue, kept as they were for a tool it does not know.
+    void SetTool(const std::string& id);
+};
+
+class CAINewAbilityWindow : public tmNewHelpedBonusWindow<CAINewAbilityWindow>
+{
+public:
+    explicit CAINewAbilityWindow(CEntity& owner);
+    explicit CAINewAbilityWindow(const enXml& element);
+
+    static CAINewAbilityWindow* CreateInstance();
+
+    // Name, description and help page from the catalogue, kept as they were
+    // for an ability it does not know.
+    void SetAbility(const std::string& id);
 };

@@ -63,6 +63,7 @@ public:
     bool        IsDragging() const { return m_bDragging; }
     int32_t     GetFadeInLength() const { return m_iFadeInTicks; }
     int32_t     GetFadeOutLength() const { return m_iFadeOutTicks; }
+    const hashstring& GetCloseBtnID() const { return m_sCloseBtnID; }
 
     // The registry forgets this window now; the destructor then says nothing.
     void WithdrawFromRegistry();

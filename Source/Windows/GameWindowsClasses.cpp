@@ -12,7 +12,9 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/CAICollectionWindow.h"
 #include "Source/Windows/CAINewBonusWindows.h"
+#include "Source/Windows/CAITrophyRoomWindow.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAITaskBar.h"
@@ -51,4 +53,6 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAITaskBar", CAIBoot::MakeCreators<CAITaskBar>());
     boot.RegisterAIClass("CAITaskBarPanel", CAIBoot::MakeCreators<CAITaskBarPanel>());
     boot.RegisterAIClass("CAITaskListWindow", CAIBoot::MakeCreators<CAITaskListWindow>());
+    boot.RegisterAIClass("CAITrophyRoomWindow", CAIBoot::MakeCreators<CAITrophyRoomWindow>());
+    boot.RegisterAIClass("CAICollectionWindow", CAIBoot::MakeCreators<CAICollectionWindow>());
 }

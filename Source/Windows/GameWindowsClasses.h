@@ -11,5 +11,6 @@ class CAIBoot;
 // "CAIGameOverDialog", "CAIVictoryDialog", "CAILocationSwitchNotifier",
 // "CAIHealthBarPhysics", "CAINewToolWindow", "CAINewAbilityWindow",
 // "CAINewCollectionItemWindow", "CAINewTrophyWindow", "CAITaskBar",
-// "CAITaskBarPanel", "CAITaskListWindow".
+// "CAITaskBarPanel", "CAITaskListWindow", "CAITrophyRoomWindow",
+// "CAICollectionWindow".
 void RegisterGameWindowClasses(CAIBoot& boot);

@@ -3,8 +3,9 @@
 // turn and are each granted as their flight lands; with the trophies'
 // ability, three apples picked by the hero queue the fruit picker's bronze,
 // which is presented and committed with its stamp, and complete the task the
-// test gave Tobin. The game is saved while the bow flies, with a publishing
-// password planted in the trophies' branch. Run two continues: the bow is
+// test gave Tobin; each pop-up is closed as a player would. The game is
+// saved while the bow flies, with a publishing password planted in the
+// trophies' branch. Run two continues: the bow is
 // owned at once, the password is gone from the game and from the next save.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Trophys/TrophySender.h"
 #include "Source/Windows/CAINewBonusWindows.h"
+#include "Source/Windows/CAITrophyRoomWindow.h"
+#include "Source/Windows/WindowHelpers.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -85,6 +88,28 @@ CAIPickUpObject* PlaceApple(float x, float y)
     return nullptr;
 }
 
+// The player reads a pop-up for a third of a second and closes it, and
+// closes the trophy room that a trophy's pop-up opens.
+void ClosePopUps()
+{
+    const struct
+    {
+        const CAIWindow* window;
+        const char*      close;
+    } windows[] = {
+        {CAINewToolWindow::GetInstance(), "Windows\\NewTool\\Close"},
+        {CAINewAbilityWindow::GetInstance(), "Windows\\NewAbility\\Close"},
+        {CAINewTrophyWindow::GetInstance(), "Windows\\NewTrophy\\Close"},
+        {CAINewCollectionItemWindow::GetInstance(), "Windows\\NewCollectionItem\\Close"},
+        {CAITrophyRoomWindow::GetInstance(), "TrophyRoom\\Close"},
+    };
+    for (const auto& w : windows) {
+        if (w.window && w.window->GetState() == Shown && w.window->GetTickCounter() == 20) {
+            PostButtonPressed(w.close);
+        }
+    }
+}
+
 std::string FileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -140,6 +165,7 @@ TEST(EndToEnd, ToolsATrophyAndATaskCompleteInTheRunningGame)
                 return;
             }
             broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+            ClosePopUps();
             CInventoryManager& inventory = CInventoryManager::Instance();
             const int          t         = tick - stepTick;
             const std::string  flyingTool = Text("Game\\Tools\\sFlyingToolID");

@@ -145,7 +145,7 @@ public:
             stop.dialog = ActiveDialog();
             stop.splash = gaEntityManager::Instance().GetEntityByName("Title Splash") != nullptr;
             stop.window = CWindowsManager::Instance().GetOpenWindowID().str();
-            if (const CEntity* window = gaEntityManager::Instance().GetEntityByName("TrophyRoom Window")) {
+            if (const CEntity* window = gaEntityManager::Instance().GetEntityByName("Menu TrophyRoom Window")) {
                 const CMatrix& m = window->GetGlobalMatrix();
                 stop.windowAt    = CVector3(m.m[3][0], m.m[3][1], m.m[3][2]);
             }
@@ -346,15 +346,15 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     s.Click(512, 570, 30);   // Help\Done
     s.Click(512, 440, 30);   // TrophyRoom
     stops.Add("trophy-room", s.Frames());
-    s.MoveTo(662, 304);      // the window's panel, dragged by (100, 60)
+    s.MoveTo(222, 159);      // the window's panel above its trophies, dragged by (100, 60)
     s.Line("mouse down left");
     s.Wait(2);
-    s.MoveTo(712, 334);
-    s.MoveTo(762, 364);
+    s.MoveTo(272, 189);
+    s.MoveTo(322, 219);
     s.Line("mouse up left");
     s.Wait(10);
     stops.Add("trophy-room-dragged", s.Frames());
-    s.Click(612, 554, 30);   // Close, where the window now is
+    s.Click(612, 649, 30);   // Close, where the window now is
     stops.Add("trophy-room-closed", s.Frames());
     s.Click(512, 340, 10);   // Play
     stops.Add("game-starting", s.Frames());

@@ -164,15 +164,17 @@ TEST_F(TrophyTest, TheQueueIsPresentedInOrderOneAtATime)
 {
     CBroker& broker = CBroker::Instance();
     m_world->Entities().spawnable = {"Fisher SpawnSE"};
+    m_world->Entities().bWindows = false;
     m_trophies.AddTrophy("Merchant", 1);
     m_trophies.Update();
-    EXPECT_EQ(Int("Game\\Trophys\\Merchant\\iLevel"), 1);
-    EXPECT_EQ(CAINewTrophyWindow::GetInstance(), nullptr) << "the trophy window is not made by name";
+    EXPECT_EQ(Int("Game\\Trophys\\Merchant\\iLevel"), 1) << "without a window it counts at once";
+    EXPECT_EQ(m_world->Entities().CountAsked("NewTrophy Window"), 1);
 
-    // With the window: Fisher flies, Pearler waits behind it.
+    // The window is made by name: Fisher flies, Pearler waits behind it.
+    m_world->Entities().bWindows = true;
     broker.SetStringSubParameter("Game\\Trophys\\sGotNewTrophys", "Fisher,1;Pearler,2");
-    m_world->Entities().CreateEntityByName(hashstring_entityname("NewTrophy Window"));
     m_trophies.Update();
+    EXPECT_EQ(m_world->Entities().CountAsked("NewTrophy Window"), 2);
     EXPECT_EQ(CAINewTrophyWindow::GetInstance()->GetShownID(), "Fisher");
     EXPECT_EQ(CAINewTrophyWindow::GetInstance()->GetShownLevel(), 1);
     EXPECT_EQ(Text("Game\\Trophys\\sGotNewTrophys"), "Pearler,2");
@@ -196,6 +198,7 @@ TEST_F(TrophyTest, TheQueueIsPresentedInOrderOneAtATime)
 
 TEST_F(TrophyTest, WithoutAWindowTheEntryIsCommittedAtOnceAndLoggedOnce)
 {
+    m_world->Entities().bWindows = false;
     m_trophies.AddTrophy("Fisher", 1);
     m_trophies.AddTrophy("Merchant", 2);
     m_trophies.Update();

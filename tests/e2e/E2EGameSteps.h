@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "Source/GameLogic/CAIGameLogic.h"
+#include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/C_AI.h"
@@ -20,6 +22,22 @@ inline void PostStartSequence(bool continueGame)
     if (continueGame) {
         Post("PendingLoadGame");
     }
+}
+
+// A new profile of that name (replacing one of the same name) and the start
+// of its game, as the menus post them.
+inline void PostNewGame(const char* player = "Tester")
+{
+    CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", player);
+    Post("ConfirmReplaceProfile");
+    PostStartSequence(false);
+}
+
+// The game logic has the game under way.
+inline bool Playing()
+{
+    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
 }
 
 inline CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }

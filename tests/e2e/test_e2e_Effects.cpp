@@ -38,12 +38,6 @@ namespace
 
 constexpr int kStartTick = 5;
 
-bool Playing()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
-}
-
 // Made by name into the level (level units): into its dynamic layer, saved
 // with the game, or beside the layers under the level's root, not saved.
 CEntity* IntoTheLevel(const char* name, bool saved)
@@ -138,9 +132,7 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
             const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
             if (tick == kStartTick) {
-                CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
-                Post("ConfirmReplaceProfile");
-                PostStartSequence(false);
+                PostNewGame();
             }
             if (playTick < 0 && Playing()) {
                 playTick = tick;

@@ -170,9 +170,7 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
             CBroker& broker = CBroker::Instance();
             const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
             if (tick == kStartTick) {
-                broker.SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
-                Post("ConfirmReplaceProfile");
-                PostStartSequence(false);
+                PostNewGame();
             }
             if (fadeInTick < 0 && Entity("FadeIn Screen NonPausable")) {
                 fadeInTick = tick;

@@ -38,12 +38,6 @@ constexpr int         kStartTick = 5;
 constexpr const char* kPassword  = "pw-secret-41";
 constexpr const char* kOddLogin  = "a b&c/\xC3\xA9";
 
-bool Playing()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
-}
-
 bool Flag(const char* path) { return CBroker::Instance().GetBoolSubParameterRet(path, false); }
 
 std::string ControlText(const char* id)
@@ -116,9 +110,7 @@ TEST(EndToEnd, PopUpsFlyAndTheTrophyRoomPublishes)
                 launched.push_back(target);
                 return true;
             });
-            broker.SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
-            Post("ConfirmReplaceProfile");
-            PostStartSequence(false);
+            PostNewGame();
         }
         if (playTick < 0) {
             if (Playing()) {

@@ -47,12 +47,6 @@ namespace {
 constexpr int         kStartTick = 5;
 constexpr const char* kPassword  = "hunter2-planted";
 
-bool Playing()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
-}
-
 std::string Text(const std::string& path)
 {
     std::string text;
@@ -153,9 +147,7 @@ TEST(EndToEnd, ToolsATrophyAndATaskCompleteInTheRunningGame)
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
             CBroker& broker = CBroker::Instance();
             if (tick == kStartTick) {
-                broker.SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
-                Post("ConfirmReplaceProfile");
-                PostStartSequence(false);
+                PostNewGame();
             }
             if (playTick < 0) {
                 if (Playing()) {

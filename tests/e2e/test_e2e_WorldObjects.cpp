@@ -34,6 +34,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -42,28 +43,10 @@ namespace {
 
 constexpr int kStartTick = 5;
 
-void Post(const char* text) { CMessagesBroker::Instance().PostMessageText(text, -1); }
-
-void PostStartSequence(bool continueGame)
-{
-    for (const char* text : {"ResetScene", "ClearLevel", "FrontendStop", "LoadScene(Game.xml)"}) {
-        Post(text);
-    }
-    if (continueGame) {
-        Post("PendingLoadGame");
-    }
-}
-
-bool Playing()
-{
-    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
-    return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
-}
-
-CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
-
+// The first suffix component of that class on the named entity (world
+// objects sit in the suffix list), or null.
 template <class T>
-T* Component(const char* entityName)
+T* SuffixComponent(const char* entityName)
 {
     const CEntity* entity = Entity(entityName);
     for (C_AI* component : entity ? entity->GetSuffixAIs() : std::vector<C_AI*>()) {
@@ -173,9 +156,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
             CBroker& broker = CBroker::Instance();
             if (tick == kStartTick) {
-                broker.SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
-                Post("ConfirmReplaceProfile");
-                PostStartSequence(false);
+                PostNewGame();
             }
             if (playTick < 0) {
                 if (Playing()) {
@@ -187,8 +168,8 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
             broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
             CInventoryManager& inventory = CInventoryManager::Instance();
             const int t = tick - stepTick;
-            auto* const tree = Component<CAIDeadTree>("Dead Tree");
-            auto* const bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)");
+            auto* const tree = SuffixComponent<CAIDeadTree>("Dead Tree");
+            auto* const bed = SuffixComponent<CAISeedbed>("Seedbed (DragNDrop Target)");
             switch (step) {
                 case GRANT:
                     // The bag's size is game state the new game does not set yet.
@@ -209,7 +190,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                     }
                     break;
                 case LUMBER: {
-                    auto* const lumber = Component<CAISlidingPickUpObject>("Lumber");
+                    auto* const lumber = SuffixComponent<CAISlidingPickUpObject>("Lumber");
                     if (t == 60) {
                         lumberSlid = lumber && lumber->eSlideState == CAISlidingPickUpObject::SLIDE_ARRIVED;
                         game.m_screenshotsAt.push_back({tick + 1, "worldobjects-stump-lumber.png"});
@@ -260,7 +241,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                             CStaticGrid::Instance().AddToDynamicLayer(made);
                         }
                     }
-                    auto* const apple = Component<CAIFallingPickUpObject>("Falling Apple");
+                    auto* const apple = SuffixComponent<CAIFallingPickUpObject>("Falling Apple");
                     // In the air the apple is deaf to the mouse: the click
                     // queues nothing.
                     click(t, 20, apple);
@@ -275,7 +256,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                     break;
                 }
                 case SIGN:
-                    click(t, 5, Component<CAIInteractiveObject>("Demo Signpost"));
+                    click(t, 5, SuffixComponent<CAIInteractiveObject>("Demo Signpost"));
                     if (t > 7 && !IsHeroBusy()) {
                         next(tick);
                     }
@@ -363,21 +344,21 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
             if (playTick < 0) {
                 if (Playing()) {
                     playTick = tick;
-                    if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree")) {
+                    if (const CAIDeadTree* tree = SuffixComponent<CAIDeadTree>("Dead Tree")) {
                         stumpCountAtStart = tree->eTreeState == CAIDeadTree::TREE_STUMP ? tree->iTickCounter : -2;
                     }
-                    if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)")) {
+                    if (const CAISeedbed* bed = SuffixComponent<CAISeedbed>("Seedbed (DragNDrop Target)")) {
                         bedAtStart = bed->eSeedbedState;
                     }
                 }
                 return;
             }
             if (tick == playTick + 100) {
-                if (const CAIDeadTree* tree = Component<CAIDeadTree>("Dead Tree")) {
+                if (const CAIDeadTree* tree = SuffixComponent<CAIDeadTree>("Dead Tree")) {
                     stumpCountLater = tree->iTickCounter;
                 }
             }
-            if (const CAISeedbed* bed = Component<CAISeedbed>("Seedbed (DragNDrop Target)"); bed && bed->IsRipe()) {
+            if (const CAISeedbed* bed = SuffixComponent<CAISeedbed>("Seedbed (DragNDrop Target)"); bed && bed->IsRipe()) {
                 ripened = true;
             }
         };

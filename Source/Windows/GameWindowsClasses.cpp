@@ -12,6 +12,8 @@
 #include "Source/HUD/CAIMouse.h"
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/CAIMiniMap.h"
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
@@ -46,4 +48,6 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAINewAbilityWindow", CAIBoot::MakeCreators<CAINewAbilityWindow>());
     boot.RegisterAIClass("CAINewCollectionItemWindow", CAIBoot::MakeCreators<CAINewCollectionItemWindow>());
     boot.RegisterAIClass("CAINewTrophyWindow", CAIBoot::MakeCreators<CAINewTrophyWindow>());
+    boot.RegisterAIClass("CAIMapWindow", CAIBoot::MakeCreators<CAIMapWindow>());
+    boot.RegisterAIClass("CAIMiniMap", CAIBoot::MakeCreators<CAIMiniMap>());
 }

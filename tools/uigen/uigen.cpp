@@ -290,7 +290,10 @@ std::vector<uint32_t> Cloud(int w, int h)
             // Lumps along the rim; the square's middle is always covered.
             const float rim   = 1.02f + 0.08f * std::sin(angle * 5.0f) + 0.05f * std::sin(angle * 9.0f + 1.3f);
             const float r     = std::max(std::fabs(dx), std::fabs(dy)) * 0.55f + std::sqrt(dx * dx + dy * dy) * 0.45f;
-            const float a     = std::clamp((rim - r) * 6.0f, 0.0f, 1.0f);
+            // A thinner haze fills the corners, so every point of the square
+            // is on the cloud's hit mask (no place stays covered for good)
+            // and overlapping neighbours leave no seam.
+            const float a     = std::clamp((rim - r) * 4.0f, 0.45f, 1.0f);
             const float shade = 0.80f + 0.12f * std::clamp(1.0f - r, 0.0f, 1.0f) - 0.05f * dy;
             const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
             pixels[static_cast<size_t>(y) * w + x] =

@@ -19,7 +19,8 @@ struct tRect
     float bottom = -1.1920929e-07f;
 
     bool IsEmpty() const { return left > right || top > bottom; }
-    bool IsValid() const { return !IsEmpty(); }
+    // Not empty and no number missing: what the level files into its cells.
+    bool IsValid() const { return left <= right && top <= bottom; }
     // Closed intervals: edges that only touch count as overlapping.
     bool Overlaps(const tRect& o) const
     {

@@ -3,8 +3,9 @@
 // mini map follows the view; the HUD's button opens the map and the clouds
 // uncovered meanwhile fade one by one, ten ticks apart; Tobin's notifier
 // rises and joins the stack, and a click on it opens the map with his marker
-// blinking. The game is saved, and the next run continues it with the same
-// clouds gone.
+// blinking. The game is saved; the fifth magic then opens the map with its
+// rings, and the shore's ring starts the teleport. The next run continues
+// the saved game with the same clouds gone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +15,15 @@
 
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Magic/CMagicManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Windows/CAIMapWindow.h"
 #include "Source/Windows/CAIMiniMap.h"
 #include "Source/Windows/CWindowsManager.h"
+#include "Source/Windows/WindowHelpers.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -83,6 +87,7 @@ TEST(E2EMap, CloudsUncoverFadeAndSurviveASaveNotifiersLeadToTheirInhabitant)
         int  playTick = -1, openTick = -1;
         int  atStart = -1, afterMoves = -1;
         std::vector<size_t> toHideSizes;
+        bool ringsShown = false, teleported = false;
         bool iconShown = false, miniMapFollows = false, notifierStacked = false, blinks = false, opened = false;
         size_t notifiersSeen = 0;
         game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -165,6 +170,27 @@ TEST(E2EMap, CloudsUncoverFadeAndSurviveASaveNotifiersLeadToTheirInhabitant)
                 shownAtSave   = CloudsShown();
                 visibleAtSave = Clouds("VisibleClouds");
                 PostAll({"SaveGame(true)"});
+                CWindowsManager::Instance().CloseWindow(hashstring("Windows\\Map"));
+            }
+            // The fifth magic opens the map with its rings; the shore's ring
+            // takes the hero there.
+            if (opened && t == 740) {
+                // The bag's size comes with its tool, which the demo does not grant yet.
+                broker.SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+                broker.SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+                CInventoryManager::Instance().AddAbility("Ability_Magic_5", true);
+                CInventoryManager::Instance().AddItemToInventory(CMagicManager::PotionID(5), 1, false, false);
+                PostAll({"MSG_PREACTIVATE_MAGIC_5(true)"});
+            }
+            if (opened && t == 790) {
+                const CAIMapWindow* map   = CAIMapWindow::GetLiveInstance();
+                const CEntity*      rings = map->GetOwner()->GetChildByName("Teleports Layer");
+                ringsShown = map->GetState() == Shown && rings && rings->IsVisibleGlobal();
+                game.m_screenshotsAt.push_back({tick, "map-teleports.png"});
+                PostButtonPressed("Map\\Shore_Landing");
+            }
+            if (t > 790 && CMagicManager::Instance().GetActiveMagicType() == 5) {
+                teleported = true;
             }
         };
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
@@ -187,7 +213,9 @@ TEST(E2EMap, CloudsUncoverFadeAndSurviveASaveNotifiersLeadToTheirInhabitant)
         EXPECT_TRUE(opened) << "the notifier's click opened no map";
         EXPECT_TRUE(blinks);
         EXPECT_FALSE(shownAtSave.empty());
-        EXPECT_EQ(game.m_screenshotsWritten.size(), 4u);
+        EXPECT_TRUE(ringsShown);
+        EXPECT_TRUE(teleported) << "the ring's press started no teleport";
+        EXPECT_EQ(game.m_screenshotsWritten.size(), 5u);
         std::filesystem::copy(game.UserFolder(), carried.Path(),
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }

@@ -12,7 +12,8 @@
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
-#include "Source/Windows/CAIMapFunctionality.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/CAIMiniMap.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -651,8 +652,13 @@ bool gaGameManager::LoadGame(int index)
         CBaloonHelpManager::Instance().LoadState(*state);
     }
 
-    CAIMapFunctionality::RestoreCloudsOfAllMaps();
-    CAIMiniMap::UpdateObjectsLayer(false);
+    if (CAIMapWindow* map = CAIMapWindow::GetLiveInstance()) {
+        map->RestoreClouds();
+    }
+    if (CAIMiniMap* miniMap = CAIMiniMap::GetLiveInstance()) {
+        miniMap->RestoreClouds();
+    }
+    CAIMiniMap::UpdateObjectsLayer(true);
     CommitPending();
     return true;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Source/Options/gaGlobalOptions.h"
-#include "Source/Windows/CAIMapFunctionality.h"
+#include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -31,12 +31,6 @@ tRect ViewRect(const CVector3& view)
 tRect Widened(const tRect& r, float by)
 {
     return {r.left - by, r.top - by, r.right + by, r.bottom + by};
-}
-
-tRect Union(const tRect& a, const tRect& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
 }
 
 // The screen rectangle the dynamic layers are sorted against, fixed once.
@@ -160,7 +154,7 @@ void CStaticGrid::AddStaticEntity(CEntity* entity)
         }
         cell.entries.push_back({rect, entity});
         if (rect.IsValid()) {
-            cell.contents = cell.contents.IsValid() ? Union(cell.contents, rect) : rect;
+            cell.contents.Merge(rect);
         }
         if (!cell.visible) {
             HideEntity(entity);

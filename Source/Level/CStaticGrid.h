@@ -7,9 +7,10 @@
 class CEntity;
 class CRenderDevice;
 
-// A rectangle in level units. Valid while left <= right and top <= bottom;
-// the empty one is inverted, so it never overlaps anything and the first
-// valid rectangle merged into it replaces it.
+// A rectangle of four floats, y growing downwards (level units here, the
+// mini map's screen units there). Empty while left > right or top > bottom;
+// the default one is empty, so it overlaps nothing and the first rectangle
+// merged into it replaces it.
 struct tRect
 {
     float left   = 0.0f;
@@ -17,13 +18,28 @@ struct tRect
     float right  = -1.1920929e-07f;
     float bottom = -1.1920929e-07f;
 
+    bool IsEmpty() const { return left > right || top > bottom; }
+    // Not empty and no number missing: what the level files into its cells.
     bool IsValid() const { return left <= right && top <= bottom; }
-    // Edges that only touch count as overlapping.
+    // Closed intervals: edges that only touch count as overlapping.
     bool Overlaps(const tRect& o) const
     {
-        return left <= o.right && right >= o.left && top <= o.bottom && bottom >= o.top;
+        return !IsEmpty() && !o.IsEmpty() && left <= o.right && right >= o.left && top <= o.bottom &&
+               bottom >= o.top;
     }
     bool Contains(float x, float y) const { return left <= x && x <= right && top <= y && y <= bottom; }
+    // Grows to take `o` in; an empty rectangle becomes a copy of it.
+    void Merge(const tRect& o)
+    {
+        if (IsEmpty()) {
+            *this = o;
+            return;
+        }
+        left   = o.left < left ? o.left : left;
+        top    = o.top < top ? o.top : top;
+        right  = o.right > right ? o.right : right;
+        bottom = o.bottom > bottom ? o.bottom : bottom;
+    }
 };
 
 // One static entity filed in a cell: its bounds on the ground and the entity.

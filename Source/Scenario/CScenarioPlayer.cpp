@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Scenario/SAPlayers/CSAPlayer.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "engine/broker/CBroker.h"
@@ -253,8 +254,11 @@ bool CScenarioPlayer::UpdateNode(tNodeRecord& record, bool& blocking)
         record.eCurActionsList = CScenarioGraph::YELLOW;
         PublishExclamation(record);
         record.bInteractionToNPCDone = false;
-        // The wants-to-talk notifiers (bSpawnWantsTalkHint) come with the
-        // map windows.
+        if (!node.GetList(CScenarioGraph::YELLOW).empty() && node.bSpawnWantsTalkHint) {
+            if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
+                notifiers->AddNotifier(hashstring(node.sNPC));
+            }
+        }
     }
     if (record.eCurActionsList == CScenarioGraph::YELLOW) {
         if (!node.GetList(CScenarioGraph::YELLOW).empty() && !record.bInteractionToNPCDone) {
@@ -401,6 +405,9 @@ void CScenarioPlayer::ForceStopNode(tNodeRecord& record)
         }
         record.eCurActionsList = CScenarioGraph::GRAY;
         PublishExclamation(record);
+        if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
+            notifiers->RemoveNotifier(hashstring(node.sNPC));
+        }
         if (closed) {
             record.eState = FINISHED;
             return;
@@ -420,6 +427,9 @@ void CScenarioPlayer::OnInteractionWithNPC(const std::string& npc)
     for (tNodeRecord* record : m_working) {
         if (record->node->sNPC == npc) {
             record->bInteractionToNPCDone = true;
+            if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
+                notifiers->RemoveNotifier(hashstring(npc));
+            }
             return;
         }
     }

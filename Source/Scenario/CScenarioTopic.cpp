@@ -12,6 +12,7 @@
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Scenario/TopicSections.h"
 #include "Source/TasksManager/CTasksManager.h"
+#include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -309,7 +310,7 @@ void CScenarioTopic::StartTopic()
     CreateEntities(m_objects, false);
     m_player.Initialization(m_graph);
     TopicSections::Start(*m_zones, *m_sounds, *m_triggers, *m_lights, m_bGlobalsLoaded);
-    // The mini map's objects layer is rebuilt here once the map windows exist.
+    CAIMiniMap::UpdateObjectsLayer(true);
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
@@ -570,8 +571,9 @@ bool CScenarioTopic::MoveObject(const hashstring& id, const CVector2& place, std
                 animation->SetDirection(GetDirectionFromAngle(*angle));
             }
         }
-        // The mini map's objects layer is rebuilt here for a scenario object
-        // once the map windows exist.
+        if (!character) {
+            CAIMiniMap::UpdateObjectsLayer(true);
+        }
         CStaticGrid::Instance().UpdateViewport(true);
         return true;
     }
@@ -637,8 +639,7 @@ bool CScenarioTopic::ShowObject(const hashstring& id, bool show)
         }
         entity->SetVisible(show);
         entity->UpdateGlobalVisibility();
-        // The mini map re-applies the visibility to its objects layer here
-        // once the map windows exist.
+        CAIMiniMap::UpdateObjectsLayer(false);
         return true;
     }
     if (TopicSections::SetObjectActive(id.str(), show)) {

@@ -13,6 +13,8 @@
 #include "Source/HUD/CAISplashScreen.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Windows/CAICollectionWindow.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/CAIMiniMap.h"
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAITrophyRoomWindow.h"
 #include "Source/Windows/CAIInventoryWindow.h"
@@ -55,4 +57,6 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAITaskListWindow", CAIBoot::MakeCreators<CAITaskListWindow>());
     boot.RegisterAIClass("CAITrophyRoomWindow", CAIBoot::MakeCreators<CAITrophyRoomWindow>());
     boot.RegisterAIClass("CAICollectionWindow", CAIBoot::MakeCreators<CAICollectionWindow>());
+    boot.RegisterAIClass("CAIMapWindow", CAIBoot::MakeCreators<CAIMapWindow>());
+    boot.RegisterAIClass("CAIMiniMap", CAIBoot::MakeCreators<CAIMiniMap>());
 }

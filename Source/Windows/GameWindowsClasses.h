@@ -12,5 +12,5 @@ class CAIBoot;
 // "CAIHealthBarPhysics", "CAINewToolWindow", "CAINewAbilityWindow",
 // "CAINewCollectionItemWindow", "CAINewTrophyWindow", "CAITaskBar",
 // "CAITaskBarPanel", "CAITaskListWindow", "CAITrophyRoomWindow",
-// "CAICollectionWindow".
+// "CAICollectionWindow", "CAIMapWindow", "CAIMiniMap".
 void RegisterGameWindowClasses(CAIBoot& boot);

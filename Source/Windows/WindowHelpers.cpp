@@ -143,3 +143,10 @@ std::vector<std::string> SplitNameList(const std::string& list)
         start = cut + 1;
     }
 }
+
+std::string FormatFloatPair(float x, float y)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g,%g", double(x), double(y));
+    return text;
+}

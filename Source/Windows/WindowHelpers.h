@@ -39,3 +39,7 @@ void PostMessageTexts(const std::vector<const char*>& texts);
 // The pieces of a list cut at every ';' and ',' (empty pieces kept, so a
 // list ending with a separator ends with the empty name).
 std::vector<std::string> SplitNameList(const std::string& list);
+
+// Two floats as one text, "x,y" with no blanks, each as "%g" writes it
+// (-460,-200; 0.5,2.25). Read back with "%f,%f".
+std::string FormatFloatPair(float x, float y);

@@ -220,6 +220,13 @@ bool FillFormat(const std::string& format, const std::vector<CLocalisation::tFor
 
 }  // namespace
 
+bool CLocalisation::FillPlainFormat(const std::string& format, const std::vector<tFormatArgument>& arguments,
+                                    std::string& text)
+{
+    text.clear();
+    return FillFormat(format, arguments, text);
+}
+
 std::string CLocalisation::FormatTranslation(const std::string& key, const std::vector<tFormatArgument>& arguments)
 {
     std::string text;

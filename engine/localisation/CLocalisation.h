@@ -63,6 +63,11 @@ public:
     // followed by the arguments, each after a blank, and is logged once per
     // key.
     std::string FormatTranslation(const std::string& key, const std::vector<tFormatArgument>& arguments);
+    // The same check on a format that is not translated (a path pattern from
+    // data): false, with `text` unspecified, where FormatTranslation would
+    // fall back to the key. Logs nothing.
+    static bool FillPlainFormat(const std::string& format, const std::vector<tFormatArgument>& arguments,
+                                std::string& text);
 
     size_t GetEntryCount() const { return m_entries.size(); }
     // The source text at the front of the table: the one translated last.

@@ -2,9 +2,9 @@
 // the hero the five magic abilities and potions as play starts. The HUD's
 // magic 1 button is clicked: the magic starts for one potion, its dial shows
 // on the HUD and it ends on its 3,598th update. Then the teleport: button 5
-// prepares it (no map window yet, so it is refused, and takes no potion);
-// the test does what the map window will do (writes the target, posts the
-// start) and the hero lands on the tag for one potion.
+// prepares it (the map window opens with its teleport rings, and no potion
+// is taken); the ring of the shore's landing is pressed and the hero lands
+// on the tag for one potion.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,8 @@
 #include "Source/Magic/CMagicManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/WindowHelpers.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 #include "engine/entity/CEntity.h"
@@ -63,7 +65,7 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
     int  playTick = -1, startTick = -1, endTick = -1, teleportTick = -1, landedTick = -1;
     int  potionsAfterStart = -1, potionsAfterPrepare = -1, potionsInTeleport = -1;
     int  frameEarly = -1, frameLate = -1;
-    bool panelShown = false, dialShown = false, movieInTeleport = false, refusedMap = false;
+    bool panelShown = false, dialShown = false, movieInTeleport = false, refusedMap = true, ringsShown = false;
     CVector2 landedAt;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CBroker& broker = CBroker::Instance();
@@ -127,12 +129,16 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
         if (e == 3) {
             game.m_pReplay->MouseButton(0, false);
         }
-        if (e == 10) {
+        if (e == 30) {
             refusedMap          = game.Log().Contains("Magic5::PreActivating failed -- can't show map window.");
             potionsAfterPrepare = Potions(5);
-            // The map window's part: the chosen target, then the start.
-            broker.SetStringSubParameter("Game\\FullMap\\sTeleportTargetID", "Shore_Landing");
-            PostAll({"MSG_START_MAGIC_5(true)"});
+            const CAIMapWindow* map = CAIMapWindow::GetLiveInstance();
+            const CEntity* rings = map && map->GetOwner() ? map->GetOwner()->GetChildByName("Teleports Layer") : nullptr;
+            ringsShown = map && map->GetState() == Shown && rings && rings->IsVisibleGlobal();
+            game.m_screenshotsAt.push_back({tick + 1, "magic-map.png"});
+        }
+        if (e == 32) {
+            PostButtonPressed("Map\\Shore_Landing");
         }
         if (teleportTick < 0 && magic.GetActiveMagicType() == 5) {
             teleportTick      = tick;
@@ -159,7 +165,8 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
     ASSERT_GE(endTick, 0) << "the magic never ended";
     EXPECT_EQ(endTick - startTick, 3597);
 
-    EXPECT_TRUE(refusedMap);
+    EXPECT_FALSE(refusedMap);
+    EXPECT_TRUE(ringsShown);
     EXPECT_EQ(potionsAfterPrepare, 2) << "preparing takes no potion";
     ASSERT_GE(teleportTick, 0) << "the teleport never started";
     EXPECT_EQ(potionsInTeleport, 1);
@@ -168,5 +175,5 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
     EXPECT_EQ(landedAt, kLanding);
     EXPECT_EQ(Potions(5), 1);
     EXPECT_FALSE(IsMovieModeOn());
-    EXPECT_EQ(game.m_screenshotsWritten.size(), 4u);
+    EXPECT_EQ(game.m_screenshotsWritten.size(), 5u);
 }

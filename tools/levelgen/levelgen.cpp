@@ -4,6 +4,7 @@
 //
 //   levelgen <xml-folder> <program-folder> <picture.tga>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -346,6 +347,37 @@ uint32_t Colour(uint8_t type, uint8_t location, uint8_t music)
     return music == 2 ? ground - 0x00101010u : ground;   // the second music area a little darker
 }
 
+// The land as the maps show it at a level point: the grid picture's colours,
+// and open sea outside the grids. Collision cells lie on the level's
+// diamond axes (16.67 across, 8.33 down a cell, the grid's origin at
+// y -8025).
+uint32_t MapColour(const tLevel& level, float x, float y)
+{
+    const float a = x / 16.666666f;                          // column - row
+    const float b = (y + 8025.0f) / 8.333333f - 1.0f;        // column + row
+    const int   column = int(std::floor((a + b) * 0.5f + 0.5f));
+    const int   row    = int(std::floor((b - a) * 0.5f + 0.5f));
+    if (column < kAreaFirst || row < kAreaFirst || column >= kAreaFirst + kAreaCells ||
+        row >= kAreaFirst + kAreaCells) {
+        return 0xFF1C3A5Cu;
+    }
+    const size_t map = size_t(row / 3) * kMap + size_t(column / 3);
+    const uint8_t type = level.collision[size_t(row) * kCollision + size_t(column)];
+    return type == BLOCKED ? 0xFF4A5A3Au : Colour(type, level.locations[map], 1);
+}
+
+// A picture of the level points [x0, x0 + w * step) x [y0, y0 + h * step).
+std::vector<uint32_t> MapPicture(const tLevel& level, float x0, float y0, float step, int w, int h)
+{
+    std::vector<uint32_t> picture(size_t(w) * h);
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            picture[size_t(py) * w + px] = MapColour(level, x0 + (px + 0.5f) * step, y0 + (py + 0.5f) * step);
+        }
+    }
+    return picture;
+}
+
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -392,6 +424,25 @@ int main(int argc, char** argv)
         }
     }
     ok = WriteTgaFile(argv[3], side, side, picture) && ok;
+
+    // The maps' pictures, centred on the area's middle (0, -25): the full
+    // map's one image at 8 units a texel, the mini map's 8 x 4 tiles of 64
+    // texels at 10 units a texel ("Cell_<row>_<column>.tga" from 1).
+    const std::filesystem::path models = programFolder / "Models";
+    std::filesystem::create_directories(models / "MiniMap");
+    const std::string full = (models / "MapFull.tga").string();
+    ok = WriteTgaFile(full.c_str(), 512, 256, MapPicture(level, -2048.0f, -25.0f - 1024.0f, 8.0f, 512, 256)) && ok;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const std::string tile = (models / "MiniMap" /
+                                      ("Cell_" + std::to_string(row + 1) + "_" + std::to_string(column + 1) + ".tga"))
+                                         .string();
+            ok = WriteTgaFile(tile.c_str(), 64, 64,
+                              MapPicture(level, 640.0f * column - 2560.0f, 640.0f * row - 1280.0f - 25.0f, 10.0f, 64,
+                                         64)) &&
+                 ok;
+        }
+    }
     if (!ok) {
         std::fprintf(stderr, "levelgen: cannot write the level's files\n");
         return 1;

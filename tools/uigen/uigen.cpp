@@ -276,6 +276,33 @@ std::vector<uint32_t> MagicClock(int w, int h)
     return pixels;
 }
 
+// A cloud of the full map: a soft, lumpy white-grey puff that fills most of
+// its square (its alpha is the hit mask that the hero's walk uncovers), so
+// neighbours overlap into one cover. The same every run.
+std::vector<uint32_t> Cloud(int w, int h)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    const float cx = w * 0.5f, cy = h * 0.5f, radius = std::min(cx, cy);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float dx = (x + 0.5f - cx) / radius, dy = (y + 0.5f - cy) / radius;
+            const float angle = std::atan2(dy, dx);
+            // Lumps along the rim; the square's middle is always covered.
+            const float rim   = 1.02f + 0.08f * std::sin(angle * 5.0f) + 0.05f * std::sin(angle * 9.0f + 1.3f);
+            const float r     = std::max(std::fabs(dx), std::fabs(dy)) * 0.55f + std::sqrt(dx * dx + dy * dy) * 0.45f;
+            // A thinner haze fills the corners, so every point of the square
+            // is on the cloud's hit mask (no place stays covered for good)
+            // and overlapping neighbours leave no seam.
+            const float a     = std::clamp((rim - r) * 4.0f, 0.45f, 1.0f);
+            const float shade = 0.80f + 0.12f * std::clamp(1.0f - r, 0.0f, 1.0f) - 0.05f * dy;
+            const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+            pixels[static_cast<size_t>(y) * w + x] =
+                byte(a * 0.96f) << 24 | byte(shade) << 16 | byte(shade) << 8 | byte(shade + 0.04f);
+        }
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     if (!WriteTgaFile(path, w, h, argb)) {
@@ -396,7 +423,8 @@ int main(int argc, char** argv)
                    WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384)) &&
                    WriteTga(folder + "/Firework.tga", 128, 128, Burst(128, 128, 12)) &&
                    WriteTga(folder + "/FireworkStar.tga", 64, 64, Burst(64, 64, 5)) &&
-                   WriteTga(folder + "/HudMagicClock.tga", 256, 128, MagicClock(256, 128))
+                   WriteTga(folder + "/HudMagicClock.tga", 256, 128, MagicClock(256, 128)) &&
+                   WriteTga(folder + "/MapCloud.tga", 64, 64, Cloud(64, 64))
                ? 0
                : 1;
 }

@@ -14,6 +14,10 @@
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAIInventoryWindow.h"
+#include "Source/Windows/CAIRecipeListWindow.h"
+#include "Source/Windows/CAIShopWindow.h"
+#include "Source/Windows/CAIToolsShopWindow.h"
+#include "Source/Windows/CAIWorkshopWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "engine/entity/CAIBoot.h"
@@ -46,4 +50,8 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAINewAbilityWindow", CAIBoot::MakeCreators<CAINewAbilityWindow>());
     boot.RegisterAIClass("CAINewCollectionItemWindow", CAIBoot::MakeCreators<CAINewCollectionItemWindow>());
     boot.RegisterAIClass("CAINewTrophyWindow", CAIBoot::MakeCreators<CAINewTrophyWindow>());
+    boot.RegisterAIClass("CAIShopWindow", CAIBoot::MakeCreators<CAIShopWindow>());
+    boot.RegisterAIClass("CAIRecipeListWindow", CAIBoot::MakeCreators<CAIRecipeListWindow>());
+    boot.RegisterAIClass("CAIWorkshopWindow", CAIBoot::MakeCreators<CAIWorkshopWindow>());
+    boot.RegisterAIClass("CAIToolsShopWindow", CAIBoot::MakeCreators<CAIToolsShopWindow>());
 }

@@ -10,5 +10,6 @@ class CAIBoot;
 // "CAIHUDDialog", "CAILoadingDialog", "CAIFinishSplashScreenDialog",
 // "CAIGameOverDialog", "CAIVictoryDialog", "CAILocationSwitchNotifier",
 // "CAIHealthBarPhysics", "CAINewToolWindow", "CAINewAbilityWindow",
-// "CAINewCollectionItemWindow", "CAINewTrophyWindow".
+// "CAINewCollectionItemWindow", "CAINewTrophyWindow", "CAIShopWindow",
+// "CAIRecipeListWindow", "CAIWorkshopWindow", "CAIToolsShopWindow".
 void RegisterGameWindowClasses(CAIBoot& boot);

@@ -183,12 +183,10 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
              if (shop && shop->OpenAmountPanel("Apple", CAIShopWindow::InventoryPane)) {
                  broker.SetFloatSubParameter("Windows\\Shop\\fAmountSlider", 2.0f);
              }
+             game.m_screenshotsAt.push_back({now + 1, "trade-shop-sell-panel.png"});
          }},
-        {2, [&] {
-             shot("trade-shop-sell-panel.png");
-             PostButtonPressed("Shop\\Amount\\Ok");
-         }},
-        {2, [&] {
+        {2, [&] { PostButtonPressed("Shop\\Amount\\Ok"); }},
+        {4, [&] {
              if (CAIShopWindow* shop = CAIShopWindow::GetLiveInstance()) {
                  shop->OpenAmountPanel("Magic Potion 3", CAIShopWindow::ShopPane);
              }
@@ -198,17 +196,18 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
              moneyAfterTrades = Money();
              applesAfterTrades = Held("Apple");
              potionsAfterTrades = Held("Magic Potion 3");
-             shot("trade-shop-traded.png");
+             shot("trade-shop-discard-question.png");
              PostButtonPressed("Windows\\Shop\\Discard");
          }},
         {10, [&] {
-             shot("trade-shop-discard.png");
-             PostButtonPressed("Shop\\DiscardYes");
+             PostButtonPressed("MessageBox\\Yes");   // answers "Shop\\DiscardYes"
+
          }},
         {10, [&] {
              moneyAfterDiscard = Money();
              applesAfterDiscard = Held("Apple");
              potionsAfterDiscard = Held("Magic Potion 3");
+             shot("trade-shop-restored.png");
              DisableShopItems("Apple");
              PostButtonPressed("Windows\\Shop\\Exit");
          }},
@@ -233,13 +232,14 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
          }},
         {2, [&] {
              shot("trade-tools-basket.png");
+             game.m_screenshotsAt.push_back({now + 6, "trade-tools-confirm.png"});
              axeBasket = CAIToolsShopWindow::GetLiveInstance() &&
                          CAIToolsShopWindow::GetLiveInstance()->GetBasket() == std::vector<std::string>{"Axe Level2"};
              PostButtonPressed("Windows\\ToolsShop\\Close");
          }},
         {10, [&] {
-             shot("trade-tools-confirm.png");
-             PostButtonPressed("ToolsShop\\ApplyNClose");
+             PostButtonPressed("MessageBox\\Yes");   // answers "ToolsShop\\ApplyNClose"
+
          }},
         {40, [&] {
              axeLevel = inventory.GetToolLevel("Axe", true);

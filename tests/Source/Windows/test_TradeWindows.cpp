@@ -24,6 +24,8 @@
 #include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAISlider.h"
 #include "engine/frontend/CAIStatic.h"
+#include "engine/script/CScriptable.h"
+#include "engine/script/ScriptApiHooks.h"
 #include "tests/Source/Player/FlyingTexts.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
 
@@ -535,6 +537,18 @@ TEST(ShopScripts, TheDisabledListIsEditedPieceByPiece)
     }
     EnableAllShopItems();
     EXPECT_EQ(BrokerString("Game\\Shop\\sDisabledItems"), "");
+
+    // The same three from a game script.
+    ScriptApiHooks().Shops = &RegisterShopScriptFunctions;
+    {
+        CScriptable script;
+        RegisterGameScriptApis(script.GetLuaState());
+        EXPECT_EQ(script.DoString("DisableShopItems('a;b,c') EnableShopItems('b')"), SCRIPT_OK);
+        EXPECT_EQ(BrokerString("Game\\Shop\\sDisabledItems"), "a;c");
+        EXPECT_EQ(script.DoString("EnableAllShopItems()"), SCRIPT_OK);
+        EXPECT_EQ(BrokerString("Game\\Shop\\sDisabledItems"), "");
+    }
+    ScriptApiHooks().Shops = nullptr;
 }
 
 TEST_F(ShopTest, DisabledGoodsAreMarkedAtTheNextFadeInAndCannotBePickedUp)

@@ -208,9 +208,13 @@ void CAIRecipeListWindow::Tick()
     m_bScrollBarShown = m_iSlotCount > kMinimumSlots;
     static const std::string s_bar("Scroll Bar Vert");
     SetVisible(Child(s_bar), m_bScrollBarShown);
-    ScrollPane();
-    ClipPane();
+    // Nothing of a hidden window is drawn: the pane is laid out again on the
+    // tick it shows.
     const WindowState state = GetState();
+    if (state != Hidden) {
+        ScrollPane();
+        ClipPane();
+    }
     if (state == FadingIn || state == Shown) {
         HandleMouse();
     }

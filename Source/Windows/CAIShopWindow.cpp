@@ -219,9 +219,6 @@ CAIShopWindow::CAIShopWindow(const enXml& element) : CAIDialog(element), CAIWind
 
 CAIShopWindow::~CAIShopWindow()
 {
-    if (m_bDragging) {
-        m_dragIcon.Detach();
-    }
     if (s_pLive == this) {
         s_pLive = nullptr;
     }
@@ -284,13 +281,17 @@ void CAIShopWindow::Tick()
         ApplyDisabledItems();
         FillPane(ShopPane);
     }
-    UpdateScrollBars();
-    ScrollPanes();
-    if (CEntity* pane = Child(kInventoryPane)) {
-        ClipPane(*pane);
-    }
-    if (CEntity* pane = Child(kShopPane)) {
-        ClipPane(*pane);
+    // Nothing of a hidden window is drawn: its panes are laid out again on
+    // the tick it shows.
+    if (GetState() != Hidden) {
+        UpdateScrollBars();
+        ScrollPanes();
+        if (CEntity* pane = Child(kInventoryPane)) {
+            ClipPane(*pane);
+        }
+        if (CEntity* pane = Child(kShopPane)) {
+            ClipPane(*pane);
+        }
     }
     const WindowState state = GetState();
     if (state == FadingIn || state == Shown) {

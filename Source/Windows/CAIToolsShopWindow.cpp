@@ -178,6 +178,11 @@ void CAIToolsShopWindow::Tick()
     if (GetState() == Hidden && !IsMovieModeOn()) {
         Open();
     }
+    // Nothing of a hidden window is drawn: its slots are laid out again on
+    // the tick it shows.
+    if (GetState() == Hidden) {
+        return;
+    }
     if (const CEntity* pane = SlotsPane()) {
         m_bScrollBarShown = m_iSlotCount > kTabSlots &&
                             PaneOverflows(PaneExtent(*pane, AxisY), m_fTopSlotsCutLine, m_fBottomSlotsCutLine);

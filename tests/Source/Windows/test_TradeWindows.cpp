@@ -12,6 +12,7 @@
 
 #include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Windows/CAIRecipeListWindow.h"
 #include "Source/Windows/CAIShopWindow.h"
@@ -83,6 +84,9 @@ protected:
                                  "Icon Scale Blinker", "NotEnoughIngredients Message", "GoToFireToCook Message",
                                  "Axe Level1 Icon", "Axe Level2 Icon", "Axe Level3 Icon", "Net Level1 Icon"}) {
             add(name, EntityDescription(name));
+        }
+        for (const int balloon : {39, 40, 41}) {
+            add(CBaloonHelpManager::GetEntityName(balloon), EntityDescription("Balloon"));
         }
         // The shop's mark is called what the inventory pane looks for.
         add("Shop Red Slot Frame", EntityDescription("Red Frame"));
@@ -850,6 +854,29 @@ TEST_F(WorkshopTest, AMissingSourceIsGreyedAndLumberMakesTenArrowsThatFlyOnClosi
     EXPECT_EQ(Count("Item Flyer"), 1);
 }
 
+TEST_F(WorkshopTest, TheHintNamesTheSourceAtHandAndMarksTheOthersDone)
+{
+    CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
+    balloons.Reset();
+    for (const int balloon : {39, 40, 41}) {
+        balloons.EnableToSpawn(balloon);
+    }
+    SetSlot(1, "Lumber", 3);
+    Build();
+    for (int i = 0; i < 12 && !balloons.IsShown(41); ++i) {
+        Tick();
+    }
+    ASSERT_TRUE(balloons.IsShown(41));
+    EXPECT_EQ(m_workshop->GetTickCounter() % 15, 5);
+    EXPECT_TRUE(balloons.IsDone(39));
+    EXPECT_TRUE(balloons.IsDone(40));
+    EXPECT_NE(m_windowEntity->GetChildByName("Balloon"), nullptr);
+    // Making arrows puts the hint away.
+    EXPECT_TRUE(m_workshop->MakeArrows("Lumber", 10));
+    EXPECT_FALSE(balloons.IsShown(41));
+    balloons.Reset();
+}
+
 TEST_F(WorkshopTest, NoRoomForTheArrowsGivesTheSourceBack)
 {
     CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 2);
@@ -1009,6 +1036,32 @@ TEST_F(ToolsShopTest, TheListSkipsUnknownAndLevellessToolsAndTabsShowFourSlots)
     Press("ToolsShop\\Bookmark\\Rod");
     EXPECT_EQ(m_slots->GetChildCount(), 4);
     EXPECT_FALSE(Offer("Rod Level5").bShown);
+}
+
+TEST_F(ToolsShopTest, SlotsScrollOnlyPastFourAndByTheSlidersShareOfTheOverflow)
+{
+    Tool("Axe", false, 0, 3);
+    Tool("Net", false, 0, 3);
+    Build();
+    Open();
+    ASSERT_EQ(m_tools->GetSlotCount(), 6);
+    CBox tall;   // 100 over the band of 200, around the slots' place
+    tall.vMin = CVector3(0, -50, 0);
+    tall.vMax = CVector3(10, 250, 0);
+    m_slots->GetChildByName("Slot1")->SetWorldBB(tall);
+    CBroker::Instance().SetFloatSubParameter("Windows\\ToolsShop\\fScrollBar", 50.0f);
+    Tick();
+    EXPECT_TRUE(m_tools->IsScrollBarShown());
+    EXPECT_FLOAT_EQ(m_slots->GetMatrix().m[3][1], -50.0f);
+
+    // Under a tab only four slots: no scroll bar, the slots at home.
+    Press("ToolsShop\\Bookmark\\Net");
+    EXPECT_EQ(CBroker::Instance().GetFloatSubParameterRet("Windows\\ToolsShop\\fScrollBar", -1.0f), 0.0f);
+    CBroker::Instance().SetFloatSubParameter("Windows\\ToolsShop\\fScrollBar", 50.0f);
+    m_slots->GetChildByName("Slot1")->SetWorldBB(tall);
+    Tick();
+    EXPECT_FALSE(m_tools->IsScrollBarShown());
+    EXPECT_FLOAT_EQ(m_slots->GetMatrix().m[3][1], 0.0f);
 }
 
 TEST_F(ToolsShopTest, PricesAreDifferencesAndTheBasketTotalFollows)

@@ -82,6 +82,7 @@ protected:
                                  "Flour Icon", "Bread Icon", "Bread Large Icon", "DragNDrop Icon Holder",
                                  "Flying Text Message", "3 Times Blinker", "Dish Flyer", "Item Flyer",
                                  "Icon Scale Blinker", "NotEnoughIngredients Message", "GoToFireToCook Message",
+                                 "GoToMagicFireToCook Message",
                                  "Axe Level1 Icon", "Axe Level2 Icon", "Axe Level3 Icon", "Net Level1 Icon"}) {
             add(name, EntityDescription(name));
         }
@@ -625,14 +626,16 @@ protected:
         recipe("Twice", "Bread", {{"Flour", "2"}, {"Apple", "1"}, {"Flour", "2"}});
         recipe("Short", "Bread", {{"Flour", "1"}, {"Apple", "5"}, {"Potion", "5"}});
         recipe("Plain", "Bread", {{"Flour", "1"}});
+        recipe("Brew", "Potion", {{"Flour", "1"}, {"MagicFire", "1"}});
         CGameAssets::Instance().ReadRecipes(recipes);
     }
-    void Build(const std::vector<const char*>& known)
+    void Build(const std::vector<const char*>& known, bool magic = false)
     {
         CBroker& broker = CBroker::Instance();
-        broker.SetIntSubParameter("Game\\Recipes\\iNumSlots", int32_t(known.size()));
+        const std::string branch = magic ? "Game\\MagicRecipes\\" : "Game\\Recipes\\";
+        broker.SetIntSubParameter(branch + "iNumSlots", int32_t(known.size()));
         for (size_t i = 0; i < known.size(); ++i) {
-            broker.SetStringSubParameter("Game\\Recipes\\Slots\\Slot" + std::to_string(i + 1) + "\\sRecipe", known[i]);
+            broker.SetStringSubParameter(branch + "Slots\\Slot" + std::to_string(i + 1) + "\\sRecipe", known[i]);
         }
         Window("RecipeList Window");
         m_pane = Pane("Slots Window");
@@ -641,11 +644,16 @@ protected:
         m_windowEntity->AddChild(m_large);
         m_bar = MakeEntity("Scroll Bar Vert");
         m_windowEntity->AddChild(m_bar);
-        m_list = new CAIRecipeListWindow(*MakeElement({{"sID", "Windows\\RecipeList"},
-                                                       {"fShowFadeInTime", "0"},
-                                                       {"fHideFadeOutTime", "0"},
-                                                       {"bAllowMovement", "false"},
-                                                       {"bAutoDestroyOnHidden", "true"}}));
+        std::vector<std::pair<const char*, std::string>> keys = {{"sID", "Windows\\RecipeList"},
+                                                                 {"fShowFadeInTime", "0"},
+                                                                 {"fHideFadeOutTime", "0"},
+                                                                 {"bAllowMovement", "false"},
+                                                                 {"bAutoDestroyOnHidden", "true"}};
+        if (magic) {
+            keys.push_back({"sRecipesBrokerPath", "Game\\MagicRecipes\\"});
+            keys.push_back({"bMagicRecipes", "true"});
+        }
+        m_list = new CAIRecipeListWindow(*MakeElement(keys));
         m_windowEntity->AppendSuffixAI(m_list);
         Control<CAIButton>("Windows\\RecipeList\\Create");
     }
@@ -730,6 +738,25 @@ TEST_F(RecipeListTest, AmountsAndFramesShowWhatIsAtHandFireIncluded)
     EXPECT_EQ(Held("Bread"), 1);
     EXPECT_EQ(Count("Dish Flyer"), 1);
     EXPECT_NE(m_large->GetChildByName("3 Times Blinker"), nullptr);
+}
+
+TEST_F(RecipeListTest, TheMagicListCooksAtTheMagicFireOnly)
+{
+    SetSlot(1, "Flour", 1);
+    CBroker::Instance().SetIntSubParameter("Game\\Recipes\\iNumSlots", 3);   // the plain list's
+    Build({"Brew"}, true);
+    Open();
+    EXPECT_EQ(m_list->GetRecipeCount(), 1);
+    EXPECT_EQ(m_pane->GetChildCount(), 6);
+    EXPECT_EQ(m_list->GetSelection(), 1);
+    CBroker::Instance().SetBoolSubParameter("Game\\Recipes\\bEnableCampFireCooking", true);
+    EXPECT_FALSE(m_list->OnCreate());
+    EXPECT_NE(Ingredient(2, "Icon Place")->GetParent()->GetChildByName("GoToMagicFireToCook Message"), nullptr);
+    EXPECT_EQ(Held("Flour"), 1);
+    CBroker::Instance().SetBoolSubParameter("Game\\Recipes\\bEnableMagicFireCooking", true);
+    EXPECT_TRUE(m_list->OnCreate());
+    EXPECT_EQ(Held("Potion"), 1);
+    EXPECT_EQ(Held("Flour"), 0);
 }
 
 TEST_F(RecipeListTest, ShortIngredientsAreCountedPerItemAndOnlyTheFirstIsNamed)

@@ -16,6 +16,7 @@
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/CAIShopWindow.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
 #include "Source/Main/GameSubsystems.h"
@@ -105,6 +106,7 @@ void ConnectEngineServices()
     hooks.Player           = &CAIPlayerCharacter::RegisterScriptFunctions;
     hooks.Magic            = &CMagicManager::RegisterScriptAPI;
     hooks.Trophies         = &RegisterTrophysManagerScriptFunctions;
+    hooks.Shops            = &RegisterShopScriptFunctions;
     CAIBoot::AddRegistrar(&RegisterStateMachineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterFrontendAIClasses);
     CAIBoot::AddRegistrar(&RegisterSoundComponentClasses);

@@ -10,6 +10,7 @@
 #include "engine/entity/enHitManager.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/log/CDebugLog.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "engine/input/CInputDevice.h"
 #include "engine/input/CInputDeviceManager.h"
@@ -84,6 +85,14 @@ void CAIWindow::WithdrawFromRegistry()
     if (m_bRegistered) {
         CWindowsManager::Instance().UnregisterWindow(this);
         m_bRegistered = false;
+    }
+}
+
+void CAIWindow::WarnUnlessAutoDestroyed(const char* className) const
+{
+    if (!m_bAutoDestroyOnHidden) {
+        CDebugLog::Instance().LogLevel(0, "%s: \"%s\" does not set bAutoDestroyOnHidden.", className,
+                                       GetID().c_str());
     }
 }
 

@@ -63,7 +63,14 @@ public:
     bool        IsDragging() const { return m_bDragging; }
     int32_t     GetFadeInLength() const { return m_iFadeInTicks; }
     int32_t     GetFadeOutLength() const { return m_iFadeOutTicks; }
-    const hashstring& GetCloseBtnID() const { return m_sCloseBtnID; }
+    const hashstring&  GetShowHideBtnID() const { return m_sShowHideBtnID; }
+    const hashstring&  GetCloseBtnID() const { return m_sCloseBtnID; }
+    const std::string& GetHideSound() const { return m_sWindowHideSound; }
+    bool               IsAutoDestroyOnHidden() const { return m_bAutoDestroyOnHidden; }
+    // A window that opens itself whenever it is hidden must go with its
+    // entity once hidden, or it comes back every tick and shuts the others
+    // out: a level-0 line names the window when its data forgets that.
+    void WarnUnlessAutoDestroyed(const char* className) const;
 
     // The registry forgets this window now; the destructor then says nothing.
     void WithdrawFromRegistry();

@@ -18,6 +18,10 @@
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAITrophyRoomWindow.h"
 #include "Source/Windows/CAIInventoryWindow.h"
+#include "Source/Windows/CAIRecipeListWindow.h"
+#include "Source/Windows/CAIShopWindow.h"
+#include "Source/Windows/CAIToolsShopWindow.h"
+#include "Source/Windows/CAIWorkshopWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CAITaskListWindow.h"
@@ -59,4 +63,8 @@ void RegisterGameWindowClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAICollectionWindow", CAIBoot::MakeCreators<CAICollectionWindow>());
     boot.RegisterAIClass("CAIMapWindow", CAIBoot::MakeCreators<CAIMapWindow>());
     boot.RegisterAIClass("CAIMiniMap", CAIBoot::MakeCreators<CAIMiniMap>());
+    boot.RegisterAIClass("CAIShopWindow", CAIBoot::MakeCreators<CAIShopWindow>());
+    boot.RegisterAIClass("CAIRecipeListWindow", CAIBoot::MakeCreators<CAIRecipeListWindow>());
+    boot.RegisterAIClass("CAIWorkshopWindow", CAIBoot::MakeCreators<CAIWorkshopWindow>());
+    boot.RegisterAIClass("CAIToolsShopWindow", CAIBoot::MakeCreators<CAIToolsShopWindow>());
 }

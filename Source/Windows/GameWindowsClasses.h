@@ -12,5 +12,6 @@ class CAIBoot;
 // "CAIHealthBarPhysics", "CAINewToolWindow", "CAINewAbilityWindow",
 // "CAINewCollectionItemWindow", "CAINewTrophyWindow", "CAITaskBar",
 // "CAITaskBarPanel", "CAITaskListWindow", "CAITrophyRoomWindow",
-// "CAICollectionWindow", "CAIMapWindow", "CAIMiniMap".
+// "CAICollectionWindow", "CAIMapWindow", "CAIMiniMap", "CAIShopWindow",
+// "CAIRecipeListWindow", "CAIWorkshopWindow", "CAIToolsShopWindow".
 void RegisterGameWindowClasses(CAIBoot& boot);

@@ -1,7 +1,8 @@
 // The script functions of the windows: the message boxes
 // (SpawnMessageBoxSmall, SpawnMessageBoxLarge, SpawnMessageBoxHuge, each with
 // a text alone or with the Ok and Close identifiers) and the balloon help's
-// EnableToSpawnBaloonHelp.
+// EnableToSpawnBaloonHelp, and the shops' DisableShopItems, EnableShopItems
+// and EnableAllShopItems.
 #include <exception>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <luabind/luabind.hpp>
 
 #include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/Windows/CAIShopWindow.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "engine/log/CDebugLog.h"
 
@@ -56,5 +58,19 @@ void RegisterBaloonHelpScriptFunctions(lua_State* state)
         module(state)[def("EnableToSpawnBaloonHelp", &EnableToSpawnBaloonHelp)];
     } catch (const std::exception& e) {
         CDebugLog::Instance().LogLevel(0, "Error! Failed to register the balloon help's script functions: %s", e.what());
+    }
+}
+
+void RegisterShopScriptFunctions(lua_State* state)
+{
+    using namespace luabind;
+    try {
+        module(state)[
+            def("DisableShopItems", &DisableShopItems),
+            def("EnableShopItems", &EnableShopItems),
+            def("EnableAllShopItems", &EnableAllShopItems)
+        ];
+    } catch (const std::exception& e) {
+        CDebugLog::Instance().LogLevel(0, "Error! Failed to register the shops' script functions: %s", e.what());
     }
 }

@@ -113,7 +113,7 @@ TEST(E2EInventory, AScriptDrivesTheInventoryOverTheDemoCatalogues)
         EXPECT_FALSE(line.find("Failed to load") != std::string::npos && line.find("GameAssets") != std::string::npos)
             << line;
     }
-    EXPECT_EQ(catalogueSizes, "5 23 5 9 4 12 12 10");
+    EXPECT_EQ(catalogueSizes, "5 24 5 9 4 12 12 10");
     EXPECT_FALSE(log.Contains("Lua script syntax error"));
     EXPECT_TRUE(log.Contains("CInventoryManager: Unknown Item ID met: \"Coconut\". (trying to add)"));
     EXPECT_TRUE(log.Contains("Trying to remove more items than inventory contains. sItemID=\"Fish\", "

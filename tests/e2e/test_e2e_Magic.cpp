@@ -31,8 +31,8 @@ namespace {
 constexpr int kStartTick = 5;
 // The HUD's magic buttons, in screen units.
 constexpr int kButtonX = 950;
-constexpr int kMagic1Y = 470;
-constexpr int kMagic5Y = 646;
+constexpr int kMagic1Y = 420;
+constexpr int kMagic5Y = 596;
 const CVector2 kLanding(400.0f, 200.0f);   // the topic's tag "Shore_Landing"
 
 int Potions(int type)

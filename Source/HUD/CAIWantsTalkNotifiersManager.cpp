@@ -305,9 +305,13 @@ void CAIWantsTalkNotifiersManager::Tick()
     }
     HandleClicks();
     HoverAndPulse();
-    if (--m_iBlinkCountdown <= 0) {
+    // Counted down without stepping below the range (a delay read as
+    // negative leaves the count at its floor).
+    if (m_iBlinkCountdown <= 1) {
         BlinkFirstNotifier();
         m_iBlinkCountdown = m_iBlinkDelay;
+    } else {
+        --m_iBlinkCountdown;
     }
 }
 
@@ -328,8 +332,11 @@ bool CAIWantsTalkNotifiersManager::StepNotifier(tNotifier& notifier)
         return true;
     }
     case Waiting:
-        if (--notifier.iDelayTickCounter < 1) {
+        // A saved count may sit at the range's floor: step down only above 1.
+        if (notifier.iDelayTickCounter <= 1) {
             notifier.ePhase = Sliding;
+        } else {
+            --notifier.iDelayTickCounter;
         }
         return true;
     case Sliding: {

@@ -19,6 +19,7 @@
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIRecipeListWindow.h"
+#include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Windows/CAIShopWindow.h"
 #include "Source/Windows/CAIToolsShopWindow.h"
 #include "Source/Windows/CAIWorkshopWindow.h"
@@ -31,6 +32,8 @@
 #include "tests/e2e/E2EGameSteps.h"
 
 namespace {
+
+constexpr int kRecipesWindowHelp = 26;   // "BaloonHelp26 - RecipesWindow"
 
 constexpr int kStartTick = 5;
 
@@ -264,6 +267,9 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
         if (playTick < 0) {
             playTick = tick;
             nextAt = tick + 30;
+            // The tutorial opens the recipe list once on its own when a
+            // recipe is first known; this player has seen that help.
+            CBaloonHelpManager::Instance().MarkDone(kRecipesWindowHelp);
         }
         if (step < steps.size() && tick >= nextAt) {
             steps[step].act();

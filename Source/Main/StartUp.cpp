@@ -34,6 +34,8 @@
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Inhabitants/CAINPCAnimationSystem.h"
+#include "Source/Inhabitants/CAINPC.h"
+#include "Source/Projectiles/CAIProjectiles.h"
 #include "Source/Scenario/CAITestDialog.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
@@ -121,12 +123,14 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
-    CAIBoot::AddRegistrar(&RegisterPortalClass);
+    CAIBoot::AddRegistrar(&RegisterWorldFixtureClasses);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
     CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIBoot::AddRegistrar(&RegisterCreatureClasses);
     CAIBoot::AddRegistrar(&RegisterInhabitantClasses);
     CAIBoot::AddRegistrar(&RegisterTestDialogClass);
+    CAIBoot::AddRegistrar(&RegisterProjectileClasses);
+    CAIBoot::AddRegistrar(&RegisterInhabitantComponentClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -388,9 +388,13 @@ TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
                      CLevel::CollisionCellToWorld(CollisionCell{498, 489}));
              }
              crab = t > 30 ? LiveAnimal("ShoreCrabs") : nullptr;
-             if (!crab) {
+             auto* component = crab ? dynamic_cast<CAICrab*>(crab->GetPhysicsAI()) : nullptr;
+             if (!component || component->eCrabState != CAICrab::CRAB_EAT) {
                  return t > 600;
              }
+             // It goes on eating while the trap flies: a crab that walked off
+             // would leave the trap to land open.
+             component->fEatingTime = 100000;
              PointAbove(game, *crab, 8.0f);
              return true;
          }},

@@ -1,11 +1,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Source/Inhabitants/CAINPC.h"
 #include "Source/InteractiveObjects/CAIDeadTree.h"
 #include "Source/InteractiveObjects/CAIDynamicCollision.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjects/CAIPickUpObject.h"
+#include "Source/InteractiveObjects/CAIPortal.h"
 #include "Source/InteractiveObjects/CAISeedbed.h"
+#include "Source/InteractiveObjects/CAITrap.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
@@ -57,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Restore<CAISeedbed>(*root);
     Restore<CAIDeadTree>(*root);
     Restore<CAIDynamicCollision>(*root);
+    Restore<CAITrap>(*root);
+    Restore<CAIPortal>(*root);
+    Restore<CAIAltar>(*root);
+    Restore<CAINPC>(*root);
+    Restore<CAIExclamationsManager>(*root);
     gaEntityManager::Instance().DeleteAllEntities();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/Creatures/CAIBoar.h"
+#include "Source/Creatures/CAICrab.h"
 #include "Source/Creatures/CAICrocodile.h"
 #include "Source/Creatures/CAIFirefly.h"
 #include "Source/Creatures/CAIQuail.h"
@@ -15,4 +16,5 @@ void RegisterCreatureClasses(CAIBoot& boot)
     boot.RegisterAIClass("CAISnake", CAIBoot::MakeCreators<CAISnake>());
     boot.RegisterAIClass("CAIFirefly", CAIBoot::MakeCreators<CAIFirefly>());
     boot.RegisterAIClass("CAIFireflySpot", CAIBoot::MakeCreators<CAIFireflySpot>());
+    boot.RegisterAIClass("CAICrab", CAIBoot::MakeCreators<CAICrab>());
 }

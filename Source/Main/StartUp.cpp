@@ -36,6 +36,8 @@
 #include "Source/Player/CAIEarthQuake.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Inhabitants/CAINPCAnimationSystem.h"
+#include "Source/Inhabitants/CAINPC.h"
+#include "Source/Projectiles/CAIProjectiles.h"
 #include "Source/Scenario/CAITestDialog.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
@@ -125,7 +127,7 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterBrokerBoundComponentClasses);
     CAIBoot::AddRegistrar(&RegisterLevelComponentClasses);
     CAIBoot::AddRegistrar(&RegisterInteractiveObjectClasses);
-    CAIBoot::AddRegistrar(&RegisterPortalClass);
+    CAIBoot::AddRegistrar(&RegisterWorldFixtureClasses);
     CAIBoot::AddRegistrar(&RegisterGameWindowClasses);
     CAIBoot::AddRegistrar(&RegisterLightSourceComponentClasses);
     CAIBoot::AddRegistrar(&RegisterCreatureClasses);
@@ -133,6 +135,8 @@ void ConnectEngineServices()
     CAIBoot::AddRegistrar(&RegisterTestDialogClass);
     CAIBoot::AddRegistrar(&RegisterSplineComponentClasses);
     CAIBoot::AddRegistrar(&RegisterPlayerFishingClasses);
+    CAIBoot::AddRegistrar(&RegisterProjectileClasses);
+    CAIBoot::AddRegistrar(&RegisterInhabitantComponentClasses);
     CAIMouse::SetInputStateSource([]() -> const tInputState* {
         auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive());
         return app ? &app->GetInputState() : nullptr;

@@ -173,8 +173,8 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_EQ(heroAtPlay.x, 0.0f);
         EXPECT_EQ(heroAtPlay.y, 0.0f);
         EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"EastEdge", "QuailMeadow", "SwampSnakes", "SwampFireflies",
-                                                          "SwampMushrooms", "ShoreCrocodiles", "ForestGhosts",
-                                                          "BananaGrove", "BoarMeadow"}));
+                                                          "SwampMushrooms", "ShoreCrocodiles", "ShoreCrabs",
+                                                          "ForestGhosts", "BananaGrove", "BoarMeadow"}));
         EXPECT_TRUE(flyerMade);
         EXPECT_TRUE(informerShown);
         // The view's right edge stopped at the zone's left side.
@@ -241,8 +241,9 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_EQ(viewAtPlay.y, 60.0f - 384.0f);
         // A saved game lists animal zones, then pick-up zones, then camera limits.
         EXPECT_EQ(zonesAtPlay, (std::vector<std::string>{"QuailMeadow", "SwampSnakes", "SwampFireflies",
-                                                          "ShoreCrocodiles", "ForestGhosts", "BoarMeadow",
-                                                          "SwampMushrooms", "BananaGrove", "EastEdge"}));
+                                                          "ShoreCrocodiles", "ShoreCrabs", "ForestGhosts",
+                                                          "BoarMeadow", "SwampMushrooms", "BananaGrove",
+                                                          "EastEdge"}));
         EXPECT_EQ(marker, 42);
         EXPECT_EQ(slots, 16);
         EXPECT_TRUE(movieModeOff);

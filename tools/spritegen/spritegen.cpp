@@ -5,9 +5,10 @@
 // Deterministic: the same build always writes the same bytes.
 //
 //   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga,
-//                        OUT/Textures/Animals/<Animal><Animation><Direction>.tga
-//                        and OUT/Textures/Fishing/<Tackle>.tga (one sheet for
-//                        every facing)
+//                        OUT/Textures/Animals/<Animal><Animation><Direction>.tga,
+//                        OUT/Textures/Fishing/<Tackle>.tga (one sheet for
+//                        every facing), OUT/Textures/People/<Name>Idle<Direction>.tga
+//                        and the hunting props in OUT/Textures/Hunting/
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,8 +25,6 @@ constexpr int   kColumns = 4;
 constexpr int   kRows = 2;
 constexpr int   kCellWidth = 64;
 constexpr int   kCellHeight = 128;
-constexpr int   kSheetWidth = kColumns * kCellWidth;
-constexpr int   kSheetHeight = kRows * kCellHeight;
 
 struct tColour
 {
@@ -92,15 +91,20 @@ const tFacing kFacings[] = {
 class CSheet
 {
 public:
-    CSheet() : m_pixels(size_t(kSheetWidth) * kSheetHeight, 0u) {}
+    // A sheet of 4 x 2 cells of the given size (the characters' by default).
+    explicit CSheet(int cellWidth = kCellWidth, int cellHeight = kCellHeight)
+        : m_iCellWidth(cellWidth), m_iCellHeight(cellHeight),
+          m_pixels(size_t(kColumns * cellWidth) * size_t(kRows * cellHeight), 0u)
+    {
+    }
 
     // A filled ellipse in cell (column, row), centre and radii in pixels of
     // the cell; antialiased over one pixel.
     void Ellipse(int cell, float cx, float cy, float rx, float ry, const tColour& colour, float alpha = 1.0f)
     {
-        const int ox = (cell % kColumns) * kCellWidth, oy = (cell / kColumns) * kCellHeight;
-        const int x0 = std::max(0, int(std::floor(cx - rx - 1))), x1 = std::min(kCellWidth - 1, int(cx + rx + 1));
-        const int y0 = std::max(0, int(std::floor(cy - ry - 1))), y1 = std::min(kCellHeight - 1, int(cy + ry + 1));
+        const int ox = (cell % kColumns) * m_iCellWidth, oy = (cell / kColumns) * m_iCellHeight;
+        const int x0 = std::max(0, int(std::floor(cx - rx - 1))), x1 = std::min(m_iCellWidth - 1, int(cx + rx + 1));
+        const int y0 = std::max(0, int(std::floor(cy - ry - 1))), y1 = std::min(m_iCellHeight - 1, int(cy + ry + 1));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const float nx = (float(x) + 0.5f - cx) / rx, ny = (float(y) + 0.5f - cy) / ry;
@@ -122,12 +126,15 @@ public:
         }
     }
 
-    bool Write(const std::string& path) const { return WriteTgaFile(path, kSheetWidth, kSheetHeight, m_pixels); }
+    bool Write(const std::string& path) const
+    {
+        return WriteTgaFile(path, kColumns * m_iCellWidth, kRows * m_iCellHeight, m_pixels);
+    }
 
 private:
     void Blend(int x, int y, const tColour& colour, float coverage)
     {
-        uint32_t&   pixel = m_pixels[size_t(y) * kSheetWidth + size_t(x)];
+        uint32_t&   pixel = m_pixels[size_t(y) * size_t(kColumns * m_iCellWidth) + size_t(x)];
         const float a0 = float(pixel >> 24) / 255.0f;
         const float a = coverage + a0 * (1.0f - coverage);
         const auto  channel = [&](int shift, float value) {
@@ -139,6 +146,8 @@ private:
                 channel(0, colour.b);
     }
 
+    int                   m_iCellWidth;
+    int                   m_iCellHeight;
     std::vector<uint32_t> m_pixels;   // ARGB, rows top to bottom
 };
 
@@ -161,10 +170,20 @@ void RodTip(const tFacing& facing, float& x, float& y)
     y = 10.0f + 8.0f * facing.dy;
 }
 
+// A person's colours: the hero's, or an inhabitant's (no pack).
+struct tClothes
+{
+    tColour shirt, shirtDark, trousers, hair;
+    bool    pack;
+};
+
+const tClothes kHeroClothes{kShirt, kShirtDark, kTrousers, kHair, true};
+
 // One frame of the hero: feet on the cell's bottom centre, looking along
 // the facing. The far limbs are drawn first and darker, so the side views
 // read as a stride.
-void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& facing)
+void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& facing,
+              const tClothes& clothes = kHeroClothes)
 {
     const float phase = 2.0f * kPi * float(cell) / float(kColumns * kRows);
     const float swing = std::sin(phase) * motion.swing;
@@ -185,14 +204,14 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
     // Legs: in profile they stride along x; seen from front or back they
     // lift in turn.
     const float strideX = swing * side, liftY = swing * (1.0f - side) * 0.4f;
-    sheet.Limb(cell, cx - 5 + lean * 0.3f, hipY, cx - 5 - strideX, footY - std::max(0.0f, liftY), 7, kTrousers);
-    sheet.Limb(cell, cx + 5 + lean * 0.3f, hipY, cx + 5 + strideX, footY - std::max(0.0f, -liftY), 7, kTrousers);
+    sheet.Limb(cell, cx - 5 + lean * 0.3f, hipY, cx - 5 - strideX, footY - std::max(0.0f, liftY), 7, clothes.trousers);
+    sheet.Limb(cell, cx + 5 + lean * 0.3f, hipY, cx + 5 + strideX, footY - std::max(0.0f, -liftY), 7, clothes.trousers);
     // The far arm behind the body.
     sheet.Limb(cell, cx + lean * 0.7f - 10.0f * (1.0f - side), shoulderY + 2,
-               cx - 10.0f * (1.0f - side) + swing * side * 0.8f + lean, hipY + 4, 5, kShirtDark);
+               cx - 10.0f * (1.0f - side) + swing * side * 0.8f + lean, hipY + 4, 5, clothes.shirtDark);
     // Body and, seen from behind or aside, the pack on the back.
-    sheet.Ellipse(cell, cx + lean * 0.6f, (shoulderY + hipY) * 0.5f + 2, 11, 20, kShirt);
-    if (facing.dy < 0.1f || side > 0.5f) {
+    sheet.Ellipse(cell, cx + lean * 0.6f, (shoulderY + hipY) * 0.5f + 2, 11, 20, clothes.shirt);
+    if (clothes.pack && (facing.dy < 0.1f || side > 0.5f)) {
         const float packX = cx + lean * 0.6f - 8.0f * side;
         sheet.Ellipse(cell, packX, shoulderY + 16, 8.0f - 2.0f * side, 11, kPack, facing.dy < -0.5f ? 1.0f : 0.9f);
     }
@@ -201,11 +220,11 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
     const float armAngle = (motion.armFrom + (motion.armTo - motion.armFrom) * progress) * kPi / 180.0f;
     const float armX = cx + lean * 0.7f + 10.0f * (1.0f - side), armY = shoulderY + 2;
     if (motion.armFrom == 0.0f && motion.armTo == 0.0f) {
-        sheet.Limb(cell, armX, armY, cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, kShirt);
+        sheet.Limb(cell, armX, armY, cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, clothes.shirt);
     } else {
         const float reach = 30.0f, dirX = side > 0.1f ? 1.0f : 0.3f;
         sheet.Limb(cell, armX, armY, armX + std::sin(armAngle) * reach * dirX, armY + std::cos(armAngle) * reach, 5,
-                   kShirt);
+                   clothes.shirt);
     }
     if (motion.rod) {
         float tipX = 0.0f, tipY = 0.0f;
@@ -217,7 +236,7 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
     // Head: hair at the back, face (eyes and nose) toward the facing.
     const float headX = cx + lean;
     sheet.Ellipse(cell, headX, headY, 11, 12, kSkin);
-    sheet.Ellipse(cell, headX - 5.0f * facing.dx, headY - 5.0f + 3.0f * facing.dy, 11, 8, kHair,
+    sheet.Ellipse(cell, headX - 5.0f * facing.dx, headY - 5.0f + 3.0f * facing.dy, 11, 8, clothes.hair,
                   facing.dy < -0.5f ? 1.0f : 0.95f);
     if (facing.dy > -0.5f) {
         // Eyes sit toward the facing; in profile one eye and a nose show.
@@ -243,6 +262,7 @@ enum eBuild
     BUILD_BIRD,
     BUILD_SNAKE,
     BUILD_GHOST,
+    BUILD_CRAB,
 };
 
 struct tAnimalLook
@@ -277,6 +297,9 @@ const tAnimalMotion kAnimalMotions[] = {
     {"Hit", 2.0f, 0.0f, 0.0f, 0.0f, 8.0f, 0.0f, 0.0f},
     {"Attack", 2.0f, 1.0f, 4.0f, 10.0f, 0.0f, 0.0f, 0.0f},
     {"Death", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10.0f},
+    // A crab going under: into the water with a bubble, or into the sand.
+    {"Blup", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 16.0f},
+    {"Bury", 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 16.0f},
 };
 
 struct tAnimalSet
@@ -296,6 +319,8 @@ const tAnimalSet kAnimals[] = {
      {"Eat", "Walk", "Watch", "FastRun", "Fly"}},
     {{"Snake", BUILD_SNAKE, 24.0f, 4.0f, {0.45f, 0.55f, 0.15f}, {0.25f, 0.32f, 0.08f}, 1.0f},
      {"Idle", "Creep", "Creep2Idle", "Attack", "Death"}},
+    {{"Crab", BUILD_CRAB, 13.0f, 6.0f, {0.85f, 0.30f, 0.18f}, {0.55f, 0.16f, 0.10f}, 1.0f},
+     {"Eat", "Walk", "Run", "Blup", "Bury"}},
 };
 
 const tAnimalMotion& AnimalMotion(const char* name)
@@ -348,6 +373,31 @@ void DrawAnimal(CSheet& sheet, int cell, const tAnimalLook& look, const tAnimalM
                 sheet.Ellipse(cell, headX + 4.0f, cy - 16.0f, 2.0f, 3.0f, kEye);
             }
             return;
+        case BUILD_CRAB: {
+            // Below the ground line the crab is gone (sand or water covers it).
+            const float shellY = ground - 8.0f + motion.sink * progress;
+            if (shellY - ry > ground) {
+                return;
+            }
+            for (int leg = 0; leg < 3; ++leg) {
+                const float lx = 5.0f + 4.0f * float(leg), kick = std::sin(phase + float(leg)) * motion.swing * 0.5f;
+                sheet.Limb(cell, 32.0f - lx, shellY, 32.0f - lx - 5.0f + kick, ground, 2.0f, look.dark);
+                sheet.Limb(cell, 32.0f + lx, shellY, 32.0f + lx + 5.0f - kick, ground, 2.0f, look.dark);
+            }
+            const float pinch = motion.headDip * std::fabs(std::sin(phase));
+            sheet.Ellipse(cell, 32.0f - rx - 3.0f, shellY - 6.0f + pinch, 4.0f, 3.0f, look.body);
+            sheet.Ellipse(cell, 32.0f + rx + 3.0f, shellY - 6.0f + pinch, 4.0f, 3.0f, look.body);
+            sheet.Ellipse(cell, 32.0f, shellY, rx, ry, look.body);
+            sheet.Ellipse(cell, 32.0f, shellY - ry * 0.4f, rx * 0.7f, ry * 0.4f, look.dark, 0.5f);
+            if (facing.dy > -0.5f) {
+                sheet.Ellipse(cell, 29.0f, shellY - ry - 1.0f, 1.3f, 1.8f, kEye);
+                sheet.Ellipse(cell, 35.0f, shellY - ry - 1.0f, 1.3f, 1.8f, kEye);
+            }
+            if (motion.sink > 0.0f && motion.swing < 2.0f && progress > 0.3f) {
+                sheet.Ellipse(cell, 38.0f, ground - 14.0f - 20.0f * progress, 3.0f, 3.0f, {0.8f, 0.9f, 1.0f}, 0.7f);
+            }
+            return;
+        }
         case BUILD_BIRD:
             sheet.Limb(cell, cx - 2.0f, cy + ry, cx - 2.0f - swing * side, ground, 2.0f, look.dark);
             sheet.Limb(cell, cx + 2.0f, cy + ry, cx + 2.0f + swing * side, ground, 2.0f, look.dark);
@@ -380,6 +430,109 @@ void DrawAnimal(CSheet& sheet, int cell, const tAnimalLook& look, const tAnimalM
         }
     }
 }
+// The inhabitants: the hero's figure in their own clothes, standing.
+struct tInhabitant
+{
+    const char* name;
+    tClothes    clothes;
+};
+
+const tInhabitant kInhabitants[] = {
+    {"Tobin", {{0.55f, 0.40f, 0.20f}, {0.40f, 0.28f, 0.14f}, {0.30f, 0.30f, 0.35f}, {0.75f, 0.60f, 0.30f}, false}},
+    {"Mara", {{0.20f, 0.60f, 0.55f}, {0.14f, 0.42f, 0.38f}, {0.25f, 0.25f, 0.45f}, {0.15f, 0.10f, 0.08f}, false}},
+    {"Gorm", {{0.65f, 0.20f, 0.20f}, {0.45f, 0.14f, 0.14f}, {0.35f, 0.25f, 0.15f}, {0.10f, 0.10f, 0.10f}, false}},
+    {"Bran", {{0.35f, 0.55f, 0.20f}, {0.24f, 0.38f, 0.14f}, {0.40f, 0.32f, 0.22f}, {0.80f, 0.45f, 0.15f}, false}},
+    {"Elder", {{0.55f, 0.50f, 0.70f}, {0.38f, 0.34f, 0.50f}, {0.50f, 0.48f, 0.55f}, {0.92f, 0.92f, 0.95f}, false}},
+};
+
+const tColour kWood{0.55f, 0.38f, 0.20f};
+const tColour kWoodDark{0.35f, 0.23f, 0.12f};
+const tColour kIron{0.55f, 0.57f, 0.62f};
+const tColour kFeather{0.95f, 0.95f, 0.92f};
+
+// An arrow from (x0, y0) to its head at (x1, y1) in a cell.
+void DrawArrow(CSheet& sheet, int cell, float x0, float y0, float x1, float y1)
+{
+    const float dx = x1 - x0, dy = y1 - y0, length = std::hypot(dx, dy);
+    const float ux = dx / length, uy = dy / length;
+    sheet.Limb(cell, x0, y0, x1 - ux * 6.0f, y1 - uy * 6.0f, 2.5f, kWood);
+    for (float t = 0.0f; t < 6.0f; t += 1.0f) {
+        sheet.Ellipse(cell, x1 - ux * t, y1 - uy * t, 0.6f + 0.5f * (6.0f - t), 0.6f + 0.5f * (6.0f - t), kIron);
+    }
+    sheet.Limb(cell, x0 + ux * 2.0f - uy * 3.0f, y0 + uy * 2.0f + ux * 3.0f, x0 + ux * 8.0f, y0 + uy * 8.0f, 2.0f,
+               kFeather);
+    sheet.Limb(cell, x0 + ux * 2.0f + uy * 3.0f, y0 + uy * 2.0f - ux * 3.0f, x0 + ux * 8.0f, y0 + uy * 8.0f, 2.0f,
+               kFeather);
+}
+
+// The crab trap in a cell of 64 x 64: a wooden frame with a net, its lid
+// up (open) or down (closed, a claw showing); `ghost` draws it pale for
+// the placement.
+void DrawTrap(CSheet& sheet, int cell, bool closed, float alpha)
+{
+    sheet.Ellipse(cell, 32.0f, 50.0f, 24.0f, 9.0f, {0.0f, 0.0f, 0.0f}, 0.3f * alpha);
+    sheet.Ellipse(cell, 32.0f, 42.0f, 22.0f, 12.0f, kWoodDark, alpha);
+    sheet.Ellipse(cell, 32.0f, 40.0f, 18.0f, 9.0f, {0.75f, 0.72f, 0.62f}, alpha);
+    for (int i = -2; i <= 2; ++i) {
+        sheet.Limb(cell, 32.0f + 7.0f * float(i), 32.0f, 32.0f + 7.0f * float(i), 48.0f, 1.0f, kWoodDark);
+    }
+    if (closed) {
+        sheet.Ellipse(cell, 32.0f, 34.0f, 22.0f, 9.0f, kWood, alpha);
+        sheet.Ellipse(cell, 46.0f, 44.0f, 4.0f, 3.0f, {0.85f, 0.30f, 0.18f}, alpha);
+    } else {
+        sheet.Limb(cell, 12.0f, 34.0f, 22.0f, 10.0f, 4.0f, kWood);
+        sheet.Limb(cell, 52.0f, 34.0f, 42.0f, 10.0f, 4.0f, kWood);
+        sheet.Limb(cell, 22.0f, 10.0f, 42.0f, 10.0f, 4.0f, kWood);
+    }
+}
+
+// An exclamation mark over an inhabitant's head, in a cell of 64 x 64.
+void DrawMark(CSheet& sheet, int cell, const tColour& colour)
+{
+    sheet.Ellipse(cell, 32.0f, 30.0f, 14.0f, 26.0f, {0.1f, 0.1f, 0.1f}, 0.6f);
+    sheet.Ellipse(cell, 32.0f, 30.0f, 12.0f, 24.0f, colour);
+    sheet.Limb(cell, 32.0f, 14.0f, 32.0f, 36.0f, 6.0f, {1.0f, 1.0f, 1.0f});
+    sheet.Ellipse(cell, 32.0f, 46.0f, 3.5f, 3.5f, {1.0f, 1.0f, 1.0f});
+}
+
+// The props of the hunt: the arrow in flight (pointing right), the arrow
+// on the ground in the eight facings (cell = facing: Up, UpLeft, Left,
+// DownLeft, Down, DownRight, Right, UpRight), the trap's looks (cells 0
+// open, 1 closed, 2 pale for the placement, 3 the HUD button's icon) and
+// the exclamation marks (cells 0 neutral, 1 yellow, 2 red, 3 green).
+bool WriteHuntingProps(const std::string& out)
+{
+    bool   ok = true;
+    CSheet arrow(64, 8);
+    DrawArrow(arrow, 0, 4.0f, 4.0f, 60.0f, 4.0f);
+    ok = arrow.Write(out + "/Textures/Hunting/Arrow.tga") && ok;
+
+    CSheet grounded(64, 64);
+    const float facings[8][2] = {{0, -1}, {-0.7071f, -0.7071f}, {-1, 0}, {-0.7071f, 0.7071f},
+                                 {0, 1},  {0.7071f, 0.7071f},   {1, 0},  {0.7071f, -0.7071f}};
+    for (int cell = 0; cell < 8; ++cell) {
+        // Seen from above at a slant: the ground's y runs at half scale.
+        const float dx = facings[cell][0] * 26.0f, dy = facings[cell][1] * 13.0f;
+        DrawArrow(grounded, cell, 32.0f - dx, 40.0f - dy, 32.0f + dx, 40.0f + dy);
+    }
+    ok = grounded.Write(out + "/Textures/Hunting/ArrowGrounded.tga") && ok;
+
+    CSheet trap(64, 64);
+    DrawTrap(trap, 0, false, 1.0f);
+    DrawTrap(trap, 1, true, 1.0f);
+    DrawTrap(trap, 2, false, 0.45f);
+    DrawTrap(trap, 3, false, 1.0f);
+    ok = trap.Write(out + "/Textures/Hunting/Trap.tga") && ok;
+
+    CSheet marks(64, 64);
+    DrawMark(marks, 0, {0.55f, 0.55f, 0.55f});
+    DrawMark(marks, 1, {0.95f, 0.80f, 0.10f});
+    DrawMark(marks, 2, {0.90f, 0.15f, 0.10f});
+    DrawMark(marks, 3, {0.20f, 0.75f, 0.20f});
+    ok = marks.Write(out + "/Textures/Hunting/Marks.tga") && ok;
+    return ok;
+}
+
 }   // namespace
 
 // ---- the fishing tackle and what bites ----
@@ -511,6 +664,23 @@ int main(int argc, char** argv)
                 }
             }
         }
+    }
+    for (const tInhabitant& person : kInhabitants) {
+        for (const tFacing& facing : kFacings) {
+            CSheet sheet;
+            for (int cell = 0; cell < kColumns * kRows; ++cell) {
+                DrawHero(sheet, cell, kMotions[0], facing, person.clothes);
+            }
+            const std::string path = out + "/Textures/People/" + person.name + "Idle" + facing.name + ".tga";
+            if (!sheet.Write(path)) {
+                std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
+                ok = false;
+            }
+        }
+    }
+    if (!WriteHuntingProps(out)) {
+        std::fprintf(stderr, "spritegen: cannot write the hunting props\n");
+        ok = false;
     }
     return ok ? 0 : 1;
 }

@@ -194,10 +194,14 @@ TEST_F(GameNavigationWorld, TheFerryCarriesTheHeroAndTheTripEndsAtTheTarget)
     CVector2 before = m_hero.GetGroundPosition();
     for (int tick = 0; tick < 3000 && !landed; ++tick) {
         before = m_hero.GetGroundPosition();
+        // The ferry carries him under its fade (the screens cannot be made
+        // here, so each fade ends at once).
+        ferry.component->Tick();
         m_hero.Tick();
         landed = m_hero.GetGroundPosition() == MapCentre(170, 160);
     }
     ASSERT_TRUE(landed);
+    ferry.component->Tick();   // the fade-in, and movie mode ends
     // He was carried from beside the ferry.
     EXPECT_LT(Length(before - MapCentre(150, 160)), 60.0f);
     EXPECT_EQ(m_log.Count("Target reached! Interaction with \"Ferry\""), 1);

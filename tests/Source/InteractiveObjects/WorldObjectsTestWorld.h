@@ -55,19 +55,19 @@ public:
 };
 
 // A program folder with the catalogues the world objects use: items Apple,
-// Seed, Bait, Carrot, Lumber, A, B, C; tools Bag, Spade, Axe; ability
+// Seed, Bait, Carrot, Lumber, A, B, C, Crab Meat; tools Bag, Spade, Axe, Bow; ability
 // Ability_Plant.
 inline void PrepareWorldObjectsProgram()
 {
     static CTempFolder* s_program = [] {
         auto* program = new CTempFolder();
         enXml items("Items");
-        for (const char* id : {"Apple", "Seed", "Bait", "Carrot", "Lumber", "A", "B", "C"}) {
+        for (const char* id : {"Apple", "Seed", "Bait", "Carrot", "Lumber", "A", "B", "C", "Crab Meat"}) {
             AddEntry(items, "Item", {{"sID", id}});
         }
         program->WriteFile("GameAssets/InventoryItems.lbm", DocumentBytes(items));
         enXml tools("Tools");
-        for (const char* id : {"Bag", "Spade", "Axe"}) {
+        for (const char* id : {"Bag", "Spade", "Axe", "Bow"}) {
             AddEntry(tools, "Tool", {{"sID", id}});
         }
         program->WriteFile("GameAssets/Tools.lbm", DocumentBytes(tools));

@@ -1,0 +1,660 @@
+// Hunting and the land's fixtures in the running game, by the replayed mouse:
+// with the story moved on to topic 6 a boar shot with the bow (its hit points fall by the arrow's
+// level-1 damage, the health bar shows), an arrow whose boar moved aside
+// lying on the ground facing the shot, the trap dragged off its HUD button
+// onto the shore's sand (carried there and set down open) and onto grass
+// (refused), a crab caught by a thrown trap and taken as crab meat, the
+// inhabitants' marks and the camp fire; at topic 7 the portal and the altar
+// under their fades, and the story's end. Screenshots at each stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Source/Creatures/CAICrab.h"
+#include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/Informers/MovieMode.h"
+#include "Source/Inhabitants/CAINPC.h"
+#include "Source/InteractiveObjects/CAIPortal.h"
+#include "Source/InteractiveObjects/CAITrap.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Level/LevelTypes.h"
+#include "Source/Level/CLevel.h"
+#include "Source/Level/CStaticGrid.h"
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Player/CAICharacterAnimationSystem.h"
+#include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Projectiles/CAIProjectiles.h"
+#include "Source/Scenario/CScenarioTopic.h"
+#include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
+#include "Source/Windows/CWindowsManager.h"
+#include "Source/Zones/CAnimalsZone.h"
+#include "Source/Zones/CZonesManager.h"
+#include "engine/broker/CBroker.h"
+#include "engine/components/CAIAnimateTextureCoordinates.h"
+#include "engine/entity/COstEntity.h"
+#include "engine/entity/gaEntityManager.h"
+#include "engine/platform/input/CReplayInput.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
+
+namespace
+{
+
+constexpr int kStartTick = 5;
+
+CAnimalsZone* AnimalZone(const char* id)
+{
+    for (CAnimalsZone* zone : CZonesManager::Instance().GetAnimalZones()) {
+        if (zone->sID == hashstring(id)) {
+            return zone;
+        }
+    }
+    return nullptr;
+}
+
+// The zone's first live animal that stands on the screen.
+CAnimalEntity* LiveAnimal(const char* zoneID)
+{
+    const CAnimalsZone* zone = AnimalZone(zoneID);
+    for (const CAnimalsZone::tAnimal& animal : zone ? zone->animals : std::vector<CAnimalsZone::tAnimal>()) {
+        CEntity* entity = gaEntityManager::Instance().GetHitableEntityByID(animal.iCreatedEntityID);
+        if (entity && entity->IsVisibleGlobal()) {
+            const CMatrix& m = entity->GetGlobalMatrix();
+            if (m.m[3][0] > 40.0f && m.m[3][0] < 984.0f && m.m[3][1] > 160.0f && m.m[3][1] < 640.0f) {
+                return dynamic_cast<CAnimalEntity*>(entity);
+            }
+        }
+    }
+    return nullptr;
+}
+
+CVector2 LevelPoint(const CEntity& entity)
+{
+    const CMatrix& m = entity.GetMatrix();
+    return CVector2(m.m[3][0], m.m[3][1]);
+}
+
+// The pointer over an entity standing on the ground: `lift` units above its
+// feet, in screen units (its global translation is on the screen).
+void PointAbove(CGameHarness& game, const CEntity& entity, float lift)
+{
+    const CMatrix& m = entity.GetGlobalMatrix();
+    game.m_pReplay->MoveMouseTo(int(m.m[3][0]), int(m.m[3][1] - lift));
+}
+
+// The pointer over a level point, through the view.
+void PointAtLevel(CGameHarness& game, const CVector2& point)
+{
+    CVector3 view;
+    CBroker::Instance().GetVector3SubParameter("ViewPort\\p3Origin", view);
+    game.m_pReplay->MoveMouseTo(int(point.x - view.x), int(point.y - view.y));
+}
+
+CAITrap* Trap() { return CAITrap::GetLiveInstance(); }
+
+// A "Flying Text Message" with that text lives.
+bool TextShown(const std::string& text)
+{
+    const gaEntityManager& entities = gaEntityManager::Instance();
+    for (const auto* list : {&entities.GetActiveEntities(), &entities.GetPendingEntities()}) {
+        for (const CEntity* entity : *list) {
+            if (entity->GetName() == "Flying Text Message" && entity->GetText() == text && !entity->IsKilled()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The flying arrow under the level's dynamic layer, or null.
+CAIArrow* FlyingArrow()
+{
+    const CEntity* layer = CStaticGrid::Instance().GetDynamicLayer();
+    for (const CEntity* child = layer ? layer->GetFirstChild() : nullptr; child; child = child->GetNext()) {
+        if (auto* arrow = dynamic_cast<CAIArrow*>(child->GetPhysicsAI()); arrow && !child->IsKilled()) {
+            return arrow;
+        }
+    }
+    return nullptr;
+}
+
+std::string ShownMark(const char* npc)
+{
+    const CEntity* owner = Entity(npc);
+    const CEntity* marks = owner ? owner->GetChildByName("Exclamations") : nullptr;
+    if (!marks || !marks->IsVisible()) {
+        return "hidden";
+    }
+    std::string shown;
+    for (const CEntity* mark = marks->GetFirstChild(); mark; mark = mark->GetNext()) {
+        shown += mark->IsVisible() ? mark->GetName() : "";
+    }
+    return shown;
+}
+
+// A step of a run: its body runs every tick until it returns true; `t` is
+// the tick count inside the step.
+struct tStep
+{
+    const char*                      name;
+    std::function<bool(int tick, int t)> body;
+};
+
+// Runs the steps in order from the first tick of play; the index of the
+// step that did not finish is kept for the report.
+struct tSteps
+{
+    std::vector<tStep> steps;
+    size_t             current = 0;
+    int                started = -1;
+
+    void Tick(int tick)
+    {
+        if (current >= steps.size()) {
+            return;
+        }
+        if (started < 0) {
+            started = tick;
+        }
+        if (steps[current].body(tick, tick - started)) {
+            ++current;
+            started = -1;
+        }
+    }
+    bool        Done() const { return current >= steps.size(); }
+    std::string Stuck() const { return Done() ? std::string() : steps[current].name; }
+};
+
+bool StartGame(int tick)
+{
+    if (tick != kStartTick) {
+        return false;
+    }
+    CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", "Hunter");
+    Post("ConfirmReplaceProfile");
+    PostStartSequence(false);
+    return true;
+}
+
+// A new game plays topic 1; the story is moved on to `topic` (same map)
+// once it plays. True while it plays that topic.
+bool PlayingTopic(int topic)
+{
+    const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+    if (!CAIPlayerCharacter::GetLiveInstance() || !logic || logic->GetState() != CAIGameLogic::STATE_PLAY) {
+        return false;
+    }
+    if (CScenarioTopic::Instance().GetTopic() != topic) {
+        static int s_asked = 0;
+        if (s_asked != topic) {
+            s_asked = topic;
+            CAIGameLogic::SetTopic(topic);
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 6000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    // What the steps saw.
+    int      hpBefore = -1, hpAfter = -1;
+    bool     healthBar = false, shotByClick = false;
+    int      missFrame = -1, missExpected = -2, missHp = -1, missHpBefore = -2;
+    CVector2 missDirection;
+    bool     followedMouse = false, trapHitableWhileFollowing = false, carried = false;
+    bool     refusedText = false;
+    int      carriedState = -1;
+    bool     thrown = false, closedTrap = false;
+    int      crabMeat = -1, crabsCounted = -1;
+    std::string branMark, tobinMark, tobinMarkRed;
+    bool     tobinDisabled = false, tobinEnabledByRed = false, tobinDisabledAgain = false;
+    bool     cooking = false, recipeWindowAsked = false;
+
+    CAnimalEntity* boar = nullptr;
+    CAnimalEntity* crab = nullptr;
+    CVector2       sand, grass;
+    const CVector2 nearBoars = CLevel::CollisionCellToWorld(CollisionCell{492, 490});
+
+    tSteps run;
+    run.steps = {
+        {"start",
+         [&](int, int t) {
+             if (!AnimalZone("Topic6_Boars")) {
+                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
+             }
+             CInventoryManager& inventory = CInventoryManager::Instance();
+             // The bag's size as the test worlds give it (no topic has given it).
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+             inventory.AddTool("Bow", true, false);
+             inventory.SetToolLevel("Bow", 1, false);
+             inventory.AddItemToInventory("Arrows", 10, false, false);
+             inventory.AddAbility("Ability_Trophys", true);
+             CBroker& broker = CBroker::Instance();
+             broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             // Protected: neither the boars nor the crabs take notice of him.
+             broker.SetBoolSubParameter("View\\Magic\\bMagic3Active", true);
+             AnimalZone("Topic6_Boars")->SetActive(true);
+             CAIPlayerCharacter::GetLiveInstance()->SetPosition(nearBoars);
+             return true;
+         }},
+        {"a boar clicked",
+         [&](int, int t) {
+             boar = t > 10 ? LiveAnimal("Topic6_Boars") : nullptr;
+             if (!boar) {
+                 return false;
+             }
+             hpBefore = boar->iHitPoints;
+             PointAbove(game, *boar, 20.0f);
+             return true;
+         }},
+        {"the shot hits",
+         [&](int tick, int t) {
+             if (t == 2) {
+                 game.ClickLeft();
+             }
+             shotByClick = shotByClick || CAIPlayerCharacter::GetLiveInstance()->IsShooting();
+             if (boar->iHitPoints != hpBefore) {
+                 hpAfter = boar->iHitPoints;
+                 healthBar = Entity("Health Bar") != nullptr;
+                 picture(tick + 1, "hunting-shot.png");
+                 return true;
+             }
+             return t > 600;
+         }},
+        {"an arrow shot past a boar that moved aside",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             if (t == 60) {
+                 boar = LiveAnimal("Topic6_Boars");
+                 if (!boar) {
+                     return true;
+                 }
+                 missHpBefore = boar->iHitPoints;
+                 hero->TurnTowards(LevelPoint(*boar));
+                 hero->StartBowAttack(boar);
+             }
+             if (t > 60 && missExpected == -2) {
+                 if (CAIArrow* flying = FlyingArrow()) {
+                     missDirection = flying->GetLaunchDirection();
+                     missExpected = GetDirectionFromVector(missDirection);
+                     boar->Matrix().m[3][1] += 150.0f;
+                 }
+             }
+             if (CEntity* grounded = Entity("ArrowGrounded")) {
+                 if (auto* sheet = dynamic_cast<CAIAnimateTextureCoordinates*>(grounded->GetPhysicsAI())) {
+                     missFrame = sheet->GetStepU() + 4 * sheet->GetStepV();
+                 }
+                 missHp = boar->iHitPoints;
+                 picture(tick + 1, "hunting-arrow-grounded.png");
+                 return true;
+             }
+             return t > 400;
+         }},
+        {"to the shore",
+         [&](int, int t) {
+             // The shore's inner column of sand alone (map column 28 of the
+             // play area), south of the crabs and away from the crocodiles;
+             // grass west of it.
+             sand = CLevel::CollisionCellToWorld(CollisionCell{505, 512});
+             grass = sand - CVector2(180.0f, 0.0f);
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(sand - CVector2(90.0f, 30.0f));
+             }
+             return t > 20;
+         }},
+        {"the trap dragged off its button onto the sand",
+         [&](int tick, int t) {
+             if (t == 0) {
+                 return !game.PointAt(Entity("HUDTrap"));
+             }
+             if (t == 4) {
+                 game.m_pReplay->MouseButton(0, true);
+             }
+             if (t == 8) {
+                 game.m_pReplay->MoveMouse(0, -30);
+             }
+             if (t == 10) {
+                 PointAtLevel(game, sand);
+             }
+             if (t == 14 && Trap()) {
+                 followedMouse = Trap()->eTrapState == CAITrap::TRAP_FOLLOWS_MOUSE;
+                 trapHitableWhileFollowing =
+                     Trap()->GetOwner()->GetHitGroupMask() == CAIInteractiveObject::kHitableHitGroup;
+                 picture(tick, "hunting-trap-drag.png");
+             }
+             if (t == 16) {
+                 game.m_pReplay->MouseButton(0, false);
+             }
+             if (t == 18 && Trap()) {
+                 carried = Trap()->eTrapState == CAITrap::TRAP_CARRIED;
+             }
+             if (t > 18 && Trap() && Trap()->eTrapState == CAITrap::TRAP_OPEN) {
+                 carriedState = Trap()->eTrapState;
+                 picture(tick + 2, "hunting-trap-open.png");
+                 return true;
+             }
+             return t > 900;
+         }},
+        {"the open trap taken back",
+         [&](int, int t) {
+             // Once the hero has set it down (his pick-up over).
+             if (t == 45) {
+                 PointAbove(game, *Trap()->GetOwner(), 10.0f);
+             }
+             if (t == 47) {
+                 game.ClickLeft();
+             }
+             return (t > 47 && Trap()->eTrapState == CAITrap::TRAP_IDLE) || t > 600;
+         }},
+        {"the trap dragged onto grass",
+         [&](int tick, int t) {
+             if (t == 10) {
+                 return !game.PointAt(Entity("HUDTrap"));
+             }
+             if (t == 14) {
+                 game.m_pReplay->MouseButton(0, true);
+             }
+             if (t == 18) {
+                 game.m_pReplay->MoveMouse(0, -30);
+             }
+             if (t == 20) {
+                 PointAtLevel(game, grass);
+             }
+             if (t == 26) {
+                 game.m_pReplay->MouseButton(0, false);
+             }
+             if (t == 28) {
+                 refusedText = TextShown("You can't place the trap here.");
+                 picture(tick, "hunting-trap-refused.png");
+             }
+             return t > 40;
+         }},
+        {"a crab clicked",
+         [&](int, int t) {
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(
+                     CLevel::CollisionCellToWorld(CollisionCell{498, 489}));
+             }
+             crab = t > 30 ? LiveAnimal("ShoreCrabs") : nullptr;
+             auto* component = crab ? dynamic_cast<CAICrab*>(crab->GetPhysicsAI()) : nullptr;
+             if (!component || component->eCrabState != CAICrab::CRAB_EAT) {
+                 return t > 600;
+             }
+             // It goes on eating while the trap flies: a crab that walked off
+             // would leave the trap to land open.
+             component->fEatingTime = 100000;
+             PointAbove(game, *crab, 8.0f);
+             return true;
+         }},
+        {"the throw and the catch",
+         [&](int tick, int t) {
+             if (t == 2) {
+                 game.ClickLeft();
+             }
+             if (!thrown && Entity("Flying Trap")) {
+                 thrown = true;
+                 picture(tick + 2, "hunting-throw.png");
+             }
+             if (!closedTrap && Trap() && Trap()->eTrapState == CAITrap::TRAP_CLOSED) {
+                 closedTrap = true;
+                 picture(tick + 2, "hunting-trap-closed.png");
+             }
+             const int meat = CInventoryManager::Instance().GetInventoryItemAmount("Crab Meat");
+             if (closedTrap && meat > 0) {
+                 crabMeat = meat;
+                 crabsCounted = CBroker::Instance().GetIntSubParameterRet("Game\\Trophys\\CrabHunter\\iCrabsCatched", 0);
+                 return true;
+             }
+             return t > 1200;
+         }},
+        {"the marks",
+         [&](int tick, int t) {
+             CBroker& broker = CBroker::Instance();
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(CVector2(200.0f, 60.0f));
+             }
+             if (t == 20) {
+                 branMark = ShownMark("Bran");
+                 tobinMark = ShownMark("Tobin");
+                 tobinDisabled = Component<CAINPC>("Tobin") && Component<CAINPC>("Tobin")->IsDisabled();
+                 broker.SetStringSubParameter("View\\Exclamations\\Tobin", "Red");
+             }
+             if (t == 31) {
+                 tobinEnabledByRed = !Component<CAINPC>("Tobin")->IsDisabled();
+                 tobinMarkRed = ShownMark("Tobin");
+                 picture(tick, "hunting-marks.png");
+                 broker.SetStringSubParameter("View\\Exclamations\\Tobin", "");
+             }
+             if (t == 42) {
+                 tobinDisabledAgain = Component<CAINPC>("Tobin")->IsDisabled();
+                 return true;
+             }
+             return false;
+         }},
+        {"the camp fire",
+         [&](int tick, int t) {
+             CEntity* fire = Entity("Shore Camp Fire");
+             if (!fire) {
+                 return t > 10;
+             }
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*fire) + CVector2(0.0f, 90.0f));
+             }
+             if (t == 20) {
+                 PointAbove(game, *fire, 10.0f);
+             }
+             if (t == 22) {
+                 game.ClickLeft();
+             }
+             if (CBroker::Instance().GetBoolSubParameterRet("Game\\Recipes\\bEnableCampFireCooking", false)) {
+                 cooking = true;
+                 // The window is the recipe windows' own; here it is asked for.
+                 recipeWindowAsked = CWindowsManager::Instance().FindWindow(hashstring("Windows\\RecipeList"), true) ||
+                                     game.Log().Contains("RecipeList Window");
+                 picture(tick + 10, "hunting-camp-fire.png");
+                 return true;
+             }
+             return t > 400;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        // Never too tired to work: the test is about the hunt.
+        CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        if (PlayingTopic(6)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_TRUE(shotByClick) << "the click walked the hero into range and he shot";
+    ASSERT_GT(hpBefore, 0);
+    EXPECT_EQ(hpBefore - hpAfter, 10) << "the arrow's iBowLevel1Damage";
+    EXPECT_TRUE(healthBar);
+    EXPECT_EQ(missFrame, missExpected) << "the grounded arrow faces the shot";
+    EXPECT_EQ(missHp, missHpBefore) << "a miss hurts nothing";
+    EXPECT_TRUE(followedMouse);
+    EXPECT_TRUE(trapHitableWhileFollowing) << "the picking never finds the trap itself";
+    EXPECT_TRUE(carried) << "the hero carries it to the sand";
+    EXPECT_EQ(carriedState, int(CAITrap::TRAP_OPEN));
+    EXPECT_TRUE(refusedText) << "grass is refused with the red text";
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(closedTrap);
+    EXPECT_EQ(crabMeat, 1);
+    EXPECT_EQ(crabsCounted, 1);
+    EXPECT_EQ(branMark, "Yellow") << "Bran has topic 6's node";
+    EXPECT_EQ(tobinMark, "Neutral");
+    EXPECT_TRUE(tobinDisabled) << "nothing to say: not clickable";
+    EXPECT_TRUE(tobinEnabledByRed);
+    EXPECT_EQ(tobinMarkRed, "Red");
+    EXPECT_TRUE(tobinDisabledAgain);
+    EXPECT_TRUE(cooking);
+    EXPECT_TRUE(recipeWindowAsked);
+    for (const std::string& shot : game.m_screenshotsWritten) {
+        EXPECT_FALSE(shot.empty());
+    }
+}
+
+TEST(E2EHunting, ThePortalAndTheAltarLeadToTheFinish)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 5000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    bool     portalShown = false, movieBefore = true, movieAtJump = false, movieAfter = true;
+    int      jumpTick = -1;
+    CVector2 heroAfterPortal;
+    bool     altarSlid = false, heroWalkedIn = false, movieInAltar = false;
+    CVector2 heroAfterAltar, altarAfter;
+    bool     topicFinished = false, finishScene = false;
+    int      dialogClickAt = -1;
+
+    tSteps run;
+    run.steps = {
+        {"the Elder asked",
+         [&](int, int t) {
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             CEntity* elder = Entity("Elder");
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*elder) + CVector2(60.0f, 60.0f));
+             }
+             if (t == 20) {
+                 PointAbove(game, *elder, 40.0f);
+             }
+             if (t == 22) {
+                 game.ClickLeft();
+             }
+             // The contact plays the Elder's node: his line, then he waits (Red).
+             std::string value;
+             CBroker::Instance().GetStringSubParameter("View\\Exclamations\\Elder", value);
+             return (t > 22 && (CSAP_Dialog::GetLiveInstance() || value == "Red")) || t > 1200;
+         }},
+        {"the Elder's lines clicked through",
+         [&](int tick, int t) {
+             if (CSAP_Dialog::GetLiveInstance() && t % 40 == 39) {
+                 game.m_pReplay->MouseButton(0, true);
+                 dialogClickAt = tick + 1;
+             }
+             if (tick == dialogClickAt) {
+                 game.m_pReplay->MouseButton(0, false);
+             }
+             portalShown = CScenarioTopic::Instance().IsObjectVisible(hashstring("Portal"), false);
+             return (portalShown && !CSAP_Dialog::GetLiveInstance() && !IsMovieModeOn()) || t > 1500;
+         }},
+        {"the portal",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             CEntity*            portal = Entity("Portal");
+             if (t == 0) {
+                 game.m_pReplay->MouseButton(0, false);
+                 hero->SetPosition(LevelPoint(*portal) + CVector2(0.0f, 70.0f));
+             }
+             if (t == 20) {
+                 movieBefore = IsMovieModeOn();
+                 PointAbove(game, *portal, 10.0f);
+             }
+             if (t == 22) {
+                 game.ClickLeft();
+             }
+             if (jumpTick < 0 && t > 22 && Length(hero->GetGroundPosition() - CVector2(650.0f, -275.0f)) < 0.5f) {
+                 jumpTick = tick;
+                 movieAtJump = IsMovieModeOn();
+                 picture(tick, "hunting-portal-dark.png");
+             }
+             if (jumpTick > 0 && tick == jumpTick + 90) {
+                 movieAfter = IsMovieModeOn();
+                 heroAfterPortal = hero->GetGroundPosition();
+                 picture(tick, "hunting-pocket.png");
+                 return true;
+             }
+             return t > 900;
+         }},
+        {"the altar",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             CEntity*            altar = Entity("Altar");
+             if (!hero || !altar) {
+                 return true;   // the finish scene has taken over
+             }
+             if (t == 2) {
+                 PointAbove(game, *altar, 10.0f);
+             }
+             if (t == 4) {
+                 game.ClickLeft();
+             }
+             auto* component = Component<CAIAltar>("Altar");
+             if (!component) {
+                 for (C_AI* ai : altar->GetSuffixAIs()) {
+                     component = component ? component : dynamic_cast<CAIAltar*>(ai);
+                 }
+             }
+             if (!component) {
+                 return true;
+             }
+             if (!altarSlid && component->eAltarState == CAIAltar::ALTAR_WALKING_IN) {
+                 altarSlid = Length(LevelPoint(*altar) - CVector2(860.0f, -380.0f)) < 0.5f;
+                 picture(tick + 1, "hunting-altar-slid.png");
+             }
+             if (component->eAltarState == CAIAltar::ALTAR_WALKING_IN) {
+                 heroWalkedIn = heroWalkedIn || hero->IsMoving();
+                 movieInAltar = movieInAltar || IsMovieModeOn();
+             }
+             if (component->eAltarState == CAIAltar::ALTAR_FADING_IN) {
+                 heroAfterAltar = hero->GetGroundPosition();
+                 altarAfter = LevelPoint(*altar);
+                 picture(tick + 30, "hunting-altar-beyond.png");
+                 return true;
+             }
+             return t > 900;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        topicFinished = topicFinished || game.Log().Contains("CScenarioTopic: Topic 7 is finished.");
+        finishScene = finishScene || Entity("GameFinish") != nullptr;
+        if (finishScene) {
+            return;
+        }
+        if (PlayingTopic(7)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_TRUE(portalShown) << "the Elder opens the gate";
+    EXPECT_FALSE(movieBefore);
+    ASSERT_GT(jumpTick, 0) << "the portal put the hero at Pocket_Landing";
+    EXPECT_TRUE(movieAtJump) << "moved in the dark, in movie mode";
+    EXPECT_FALSE(movieAfter) << "movie mode ends with the fade-in";
+    EXPECT_TRUE(altarSlid) << "the altar slid onto Altar_Slid";
+    EXPECT_TRUE(heroWalkedIn);
+    EXPECT_TRUE(movieInAltar);
+    EXPECT_LT(Length(heroAfterAltar - CVector2(720.0f, -300.0f)), 0.5f) << "the hero beyond the altar";
+    EXPECT_LT(Length(altarAfter - CVector2(800.0f, -350.0f)), 0.5f) << "the altar back home";
+    EXPECT_TRUE(topicFinished);
+    EXPECT_TRUE(finishScene) << "the topic's end loads the finish scene";
+    for (const std::string& shot : game.m_screenshotsWritten) {
+        EXPECT_FALSE(shot.empty());
+    }
+}

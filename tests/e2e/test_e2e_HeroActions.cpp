@@ -397,9 +397,9 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
             if (State() == CAIGameLogic::STATE_PLAY && playTick < 0 && CAIPlayerCharacter::GetLiveInstance()) {
                 playTick = tick;
                 triggerSpent = HutTrigger() && !HutTrigger()->bActive;
-                // BoarMeadow and the globals' five animal zones; BananaGrove and
-                // the swamp's mushrooms.
-                zonesBack = CZonesManager::Instance().GetAnimalZones().size() == 6 &&
+                // BoarMeadow and the globals' six animal zones (the shore's
+                // crabs among them); BananaGrove and the swamp's mushrooms.
+                zonesBack = CZonesManager::Instance().GetAnimalZones().size() == 7 &&
                             CZonesManager::Instance().GetPickUpZones().size() == 2;
                 heroAtPlay = CAIPlayerCharacter::GetLiveInstance()->GetGroundPosition();
                 energy = GetPlayerEnergy();

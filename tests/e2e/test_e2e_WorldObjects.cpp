@@ -243,10 +243,10 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                     }
                     auto* const apple = SuffixComponent<CAIFallingPickUpObject>("Falling Apple");
                     // In the air the apple is deaf to the mouse: the click
-                    // queues nothing.
+                    // does not queue it (a banana near the click may be).
                     click(t, 20, apple);
                     if (t == 26) {
-                        appleRefused = apple && CPickUpObjectsManager::Instance().GetStackSize() == 0;
+                        appleRefused = apple && !CPickUpObjectsManager::Instance().IsInStack(apple);
                     }
                     click(t, 200, apple);
                     if (t > 202 && !IsHeroBusy()) {

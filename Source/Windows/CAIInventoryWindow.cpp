@@ -718,20 +718,7 @@ bool CAIInventoryWindow::OpenAmountPanel(const std::string& itemID, int32_t kind
 bool CAIInventoryWindow::SyncAmountSlider(bool fromBroker)
 {
     static const CBrokerPath s_slider("Windows\\Inventory\\fAmountSlider");
-    CBroker& broker = CBroker::Instance();
-    if (!fromBroker) {
-        return broker.SetFloatSubParameter(s_slider, float(m_iPanelAmount));
-    }
-    float value = 0.0f;
-    if (!broker.GetFloatSubParameter(s_slider, value)) {
-        return false;
-    }
-    // Scripts write the broker too: a value of no number or out of the
-    // panel's range is kept to it before it is made whole.
-    const int32_t amount = ClampedWhole(value, 0, std::max(m_iPanelMaximum, 0));
-    const bool changed = amount != m_iPanelAmount;
-    m_iPanelAmount = amount;
-    return changed;
+    return ::SyncAmountSlider(s_slider, fromBroker, m_iPanelAmount, m_iPanelMaximum);
 }
 
 void CAIInventoryWindow::UpdateAmountTexts()

@@ -907,20 +907,7 @@ bool CAIShopWindow::OpenAmountPanel(const std::string& itemID, int32_t trade)
 bool CAIShopWindow::SyncAmountSlider(bool fromSlider)
 {
     static const CBrokerPath s_slider("Windows\\Shop\\fAmountSlider");
-    CBroker& broker = CBroker::Instance();
-    if (!fromSlider) {
-        return broker.SetFloatSubParameter(s_slider, float(m_iAmount));
-    }
-    float value = 0.0f;
-    if (!broker.GetFloatSubParameter(s_slider, value)) {
-        return false;
-    }
-    // Scripts write the broker too: kept to the panel's range before it is
-    // made whole.
-    const int32_t amount  = ClampedWhole(value, 0, std::max(m_iMaximumAmount, 0));
-    const bool    changed = amount != m_iAmount;
-    m_iAmount = amount;
-    return changed;
+    return ::SyncAmountSlider(s_slider, fromSlider, m_iAmount, m_iMaximumAmount);
 }
 
 void CAIShopWindow::HideAmountPanel()

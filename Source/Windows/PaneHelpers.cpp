@@ -1,9 +1,11 @@
 #include "Source/Windows/PaneHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Source/Windows/WindowHelpers.h"
+#include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/frontend/CAIMouseAbs.h"
@@ -274,4 +276,20 @@ bool StepAmount(AmountStep step, int32_t& amount, int32_t maximum)
         break;
     }
     return amount != before;
+}
+
+bool SyncAmountSlider(const CBrokerPath& slider, bool fromBroker, int32_t& amount, int32_t maximum)
+{
+    CBroker& broker = CBroker::Instance();
+    if (!fromBroker) {
+        return broker.SetFloatSubParameter(slider, float(amount));
+    }
+    float value = 0.0f;
+    if (!broker.GetFloatSubParameter(slider, value)) {
+        return false;
+    }
+    const int32_t whole   = ClampedWhole(value, 0, std::max(maximum, 0));
+    const bool    changed = whole != amount;
+    amount                = whole;
+    return changed;
 }

@@ -5,6 +5,8 @@
 
 #include "engine/xml/hashstring.h"
 
+class CBrokerPath;
+
 class CEntity;
 
 // What the windows with scrolling slot panes share (the inventory, the shop,
@@ -103,3 +105,8 @@ enum AmountStep : int32_t
 AmountStep AmountStepOf(const std::string& buttonID, const std::string& panelPrefix);
 // Applies the step within 0..maximum; true when the amount changed.
 bool StepAmount(AmountStep step, int32_t& amount, int32_t maximum);
+// An amount panel's slider value in the broker. To the broker: writes the
+// amount. From it: reads the value, kept to 0..maximum before it is made
+// whole (scripts write the broker too, so it may be no number or out of
+// range); true when the amount changed.
+bool SyncAmountSlider(const CBrokerPath& slider, bool fromBroker, int32_t& amount, int32_t maximum);

@@ -20,6 +20,7 @@
 #include "Source/Zones/CZone.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
+#include "engine/xml/enXml.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "tests/e2e/CGameHarness.h"
@@ -217,7 +218,9 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
                 heroAtPlay   = HeroPosition();
                 zonesAtPlay  = ZoneIDs();
                 marker       = broker.GetIntSubParameterRet("Game\\Demo\\iMarker", 0);
-                slots        = broker.GetIntSubParameterRet("Game\\Tools\\Bag\\Level2\\iNumSlots", 0);
+                if (const enXml* level2 = broker.FindNodeNoCreate("Game\\Tools\\Bag\\Level2")) {
+                    level2->GetIntAttribute(hashstring("iNumSlots"), slots);
+                }
                 movieModeOff = !broker.GetBoolSubParameterRet("Game\\bMovieModeOn", true);
             }
             if (playTick > 0 && tick == playTick + 1) {

@@ -1,0 +1,137 @@
+// The story's first topic as a player meets it: a click on Tobin sends the
+// hero to him, the talk plays line by line to clicks, and Tobin's request
+// for three apples becomes a task; with the apples in the bag a second talk
+// takes them, gives the spade and two seeds, ends the task and starts the
+// second topic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/TasksManager/CTasksManager.h"
+#include "engine/broker/CBroker.h"
+#include "engine/platform/input/CReplayInput.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
+
+namespace {
+
+constexpr int kStartTick = 5;
+
+enum eStep { ASK, ASKED, GIVE, THANK, THANKED, DONE };
+
+}  // namespace
+
+TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 6000;
+
+    int  step = ASK, stepTick = 0, playTick = -1;
+    bool dialogSeen = false, taskMade = false, taskClosed = false;
+    int  applesAfter = -1, seedsAfter = -1, topicAfter = -1, dialogsAfterThanks = 0;
+    bool spadeAfter = false;
+    const auto next = [&](int tick) {
+        ++step;
+        stepTick = tick;
+    };
+    // The pointer on Tobin, the button two ticks later; then, while a talk
+    // is on, a click every 40 ticks moves it on.
+    const auto talk = [&](int t) {
+        if (t == 5) {
+            game.PointAt(Entity("Tobin"));
+        }
+        if (t == 7) {
+            game.ClickLeft();
+        }
+        if (t > 60 && t % 40 == 0 && Entity("Dialog Window")) {
+            game.m_pReplay->MoveMouseTo(512, 300);
+            game.ClickLeft();
+        }
+    };
+
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == kStartTick) {
+            PostNewGame();
+        }
+        if (playTick < 0) {
+            if (Playing()) {
+                playTick = tick;
+                stepTick = tick;
+            }
+            return;
+        }
+        CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        CInventoryManager& inventory = CInventoryManager::Instance();
+        CTasksManager&     tasks     = CTasksManager::Instance();
+        const int          t         = tick - stepTick;
+        const bool         talking   = Entity("Dialog Window") != nullptr;
+        switch (step) {
+            case ASK:
+                talk(t);
+                if (talking && !dialogSeen) {
+                    dialogSeen = true;
+                    game.m_screenshotsAt.push_back({tick + 20, "scenario-tobin-asks.png"});
+                }
+                if (dialogSeen && !talking && tasks.HasTaskForNPC("Tobin")) {
+                    taskMade = true;
+                    next(tick);
+                }
+                break;
+            case ASKED:
+                // The task shows on the bar a moment before the apples come.
+                if (t == 60) {
+                    game.m_screenshotsAt.push_back({tick, "scenario-task.png"});
+                    next(tick);
+                }
+                break;
+            case GIVE:
+                // Picking the meadow's apples is the world objects' test.
+                if (t == 1) {
+                    inventory.AddItemToInventory("Apple", 3, false, false);
+                }
+                if (t > 1 && tasks.IsTaskCompletedForNPC("Tobin")) {
+                    next(tick);
+                }
+                break;
+            case THANK:
+                // Tobin again, as a player tries again when the hero did
+                // not reach him at the first click.
+                talk(talking ? t : t % 400);
+                dialogsAfterThanks += talking && t % 40 == 0;
+                if (t > 60 && !talking && !tasks.HasTaskForNPC("Tobin") && inventory.IsToolAvailable("Spade")) {
+                    taskClosed = true;
+                    next(tick);
+                }
+                break;
+            case THANKED:
+                if (t == 120) {
+                    applesAfter = inventory.GetInventoryItemAmount("Apple");
+                    seedsAfter  = inventory.GetInventoryItemAmount("Seed");
+                    spadeAfter  = inventory.IsToolAvailable("Spade");
+                    topicAfter  = gaGameManager::Instance().iCurrentTopic;
+                    game.m_screenshotsAt.push_back({tick, "scenario-topic-2.png"});
+                    next(tick);
+                }
+                break;
+            default:
+                break;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    ASSERT_GT(playTick, 0);
+    EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk";
+    EXPECT_TRUE(taskMade) << "the talk leaves Tobin's request as a task";
+    EXPECT_TRUE(taskClosed) << "the apples end the task";
+    EXPECT_GT(dialogsAfterThanks, 0);
+    EXPECT_EQ(applesAfter, 0);
+    EXPECT_EQ(seedsAfter, 2);
+    EXPECT_TRUE(spadeAfter);
+    EXPECT_EQ(topicAfter, 2);
+    EXPECT_EQ(step, DONE);
+    EXPECT_FALSE(game.Log().Contains("Empty dialog met!"));
+}

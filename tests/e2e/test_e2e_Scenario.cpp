@@ -2,11 +2,8 @@
 // hero to him, the talk plays line by line to clicks, and Tobin's request
 // for three apples becomes a task; with the apples in the bag a second talk
 // takes them, gives the spade and two seeds, ends the task and starts the
-// second topic.
-#include <gtest/gtest.h>
-
-#include <string>
-
+// second topic. Saved there, a second run resumes the second topic with
+// Tobin's gifts in hand.
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
@@ -15,61 +12,77 @@
 #include "engine/platform/input/CReplayInput.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
+#include "tests/support/CTempFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
 constexpr int kStartTick = 5;
 
-enum eStep { ASK, ASKED, GIVE, THANK, THANKED, DONE };
+enum eStep
+{
+    ASK,
+    ASKED,
+    GIVE,
+    THANK,
+    THANKED,
+    DONE
+};
 
-}  // namespace
+} // namespace
 
 TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
 {
-    CGameHarness game;
-    game.m_bWindow = true;
-    game.m_iTicks  = 6000;
+    namespace fs = std::filesystem;
+    CTempFolder carried;
+    {
+        CGameHarness game;
+        game.m_bWindow = true;
+        game.m_iTicks  = 1500; // the story's steps end near tick 900
 
-    int  step = ASK, stepTick = 0, playTick = -1;
-    bool dialogSeen = false, taskMade = false, taskClosed = false;
-    int  applesAfter = -1, seedsAfter = -1, topicAfter = -1, dialogsAfterThanks = 0;
-    bool spadeAfter = false;
-    const auto next = [&](int tick) {
-        ++step;
-        stepTick = tick;
-    };
-    // The pointer on Tobin, the button two ticks later; then, while a talk
-    // is on, a click every 40 ticks moves it on.
-    const auto talk = [&](int t) {
-        if (t == 5) {
-            game.PointAt(Entity("Tobin"));
-        }
-        if (t == 7) {
-            game.ClickLeft();
-        }
-        if (t > 60 && t % 40 == 0 && Entity("Dialog Window")) {
-            game.m_pReplay->MoveMouseTo(512, 300);
-            game.ClickLeft();
-        }
-    };
-
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick == kStartTick) {
-            PostNewGame();
-        }
-        if (playTick < 0) {
-            if (Playing()) {
-                playTick = tick;
-                stepTick = tick;
+        int        step = ASK, stepTick = 0, playTick = -1;
+        bool       dialogSeen = false, taskMade = false, taskClosed = false;
+        int        applesAfter = -1, seedsAfter = -1, topicAfter = -1, dialogsAfterThanks = 0;
+        bool       spadeAfter = false;
+        const auto next       = [&](int tick) {
+            ++step;
+            stepTick = tick;
+        };
+        // The pointer on Tobin, the button two ticks later; then, while a talk
+        // is on, a click every 40 ticks moves it on.
+        const auto talk = [&](int t) {
+            if (t == 5) {
+                game.PointAt(Entity("Tobin"));
             }
-            return;
-        }
-        CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
-        CInventoryManager& inventory = CInventoryManager::Instance();
-        CTasksManager&     tasks     = CTasksManager::Instance();
-        const int          t         = tick - stepTick;
-        const bool         talking   = Entity("Dialog Window") != nullptr;
-        switch (step) {
+            if (t == 7) {
+                game.ClickLeft();
+            }
+            if (t > 60 && t % 40 == 0 && Entity("Dialog Window")) {
+                game.m_pReplay->MoveMouseTo(512, 300);
+                game.ClickLeft();
+            }
+        };
+
+        game.m_onTick = [&](CMyD3DApplication&, int tick) {
+            if (tick == kStartTick) {
+                PostNewGame();
+            }
+            if (playTick < 0) {
+                if (Playing()) {
+                    playTick = tick;
+                    stepTick = tick;
+                }
+                return;
+            }
+            CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+            CInventoryManager& inventory = CInventoryManager::Instance();
+            CTasksManager&     tasks     = CTasksManager::Instance();
+            const int          t         = tick - stepTick;
+            const bool         talking   = Entity("Dialog Window") != nullptr;
+            switch (step) {
             case ASK:
                 talk(t);
                 if (talking && !dialogSeen) {
@@ -102,7 +115,8 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
                 // not reach him at the first click.
                 talk(talking ? t : t % 400);
                 dialogsAfterThanks += talking && t % 40 == 0;
-                if (t > 60 && !talking && !tasks.HasTaskForNPC("Tobin") && inventory.IsToolAvailable("Spade")) {
+                if (t > 60 && !talking && !tasks.HasTaskForNPC("Tobin") &&
+                    inventory.IsToolAvailable("Spade")) {
                     taskClosed = true;
                     next(tick);
                 }
@@ -114,24 +128,56 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
                     spadeAfter  = inventory.IsToolAvailable("Spade");
                     topicAfter  = gaGameManager::Instance().iCurrentTopic;
                     game.m_screenshotsAt.push_back({tick, "scenario-topic-2.png"});
+                    Post("SaveGame(true)");
                     next(tick);
                 }
                 break;
             default:
                 break;
+            }
+        };
+        ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+        ASSERT_GT(playTick, 0);
+        EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk";
+        EXPECT_TRUE(taskMade) << "the talk leaves Tobin's request as a task";
+        EXPECT_TRUE(taskClosed) << "the apples end the task";
+        EXPECT_GT(dialogsAfterThanks, 0);
+        EXPECT_EQ(applesAfter, 0);
+        EXPECT_EQ(seedsAfter, 2);
+        EXPECT_TRUE(spadeAfter);
+        EXPECT_EQ(topicAfter, 2);
+        EXPECT_EQ(step, DONE);
+        EXPECT_FALSE(game.Log().Contains("Empty dialog met!"));
+        fs::copy(game.UserFolder(), carried.Path(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    // ---- run two: the saved game resumes in the second topic ----
+    CGameHarness game;
+    fs::copy(carried.Path(), game.UserFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game.m_bWindow = true;
+    game.m_iTicks  = 900;
+    int  playTick = -1, topic = -1;
+    bool spade = false, tobinTask = true;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == kStartTick) {
+            gaGameManager::Instance().SelectLastActiveProfile();
+            PostStartSequence(true);
+        }
+        if (playTick < 0 && Playing()) {
+            playTick  = tick;
+            topic     = gaGameManager::Instance().iCurrentTopic;
+            spade     = CInventoryManager::Instance().IsToolAvailable("Spade");
+            tobinTask = CTasksManager::Instance().HasTaskForNPC("Tobin") != nullptr &&
+                        CTasksManager::Instance().IsTaskCompletedForNPC("Tobin");
+            game.m_screenshotsAt.push_back({tick + 30, "scenario-resumed.png"});
         }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
-
     ASSERT_GT(playTick, 0);
-    EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk";
-    EXPECT_TRUE(taskMade) << "the talk leaves Tobin's request as a task";
-    EXPECT_TRUE(taskClosed) << "the apples end the task";
-    EXPECT_GT(dialogsAfterThanks, 0);
-    EXPECT_EQ(applesAfter, 0);
-    EXPECT_EQ(seedsAfter, 2);
-    EXPECT_TRUE(spadeAfter);
-    EXPECT_EQ(topicAfter, 2);
-    EXPECT_EQ(step, DONE);
-    EXPECT_FALSE(game.Log().Contains("Empty dialog met!"));
+    EXPECT_EQ(topic, 2);
+    EXPECT_TRUE(spade);
+    EXPECT_FALSE(tobinTask) << "topic 1's apples are not asked again";
 }

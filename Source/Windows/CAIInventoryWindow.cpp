@@ -75,23 +75,10 @@ const std::string& LocalisedName(const std::string& itemID)
     return CLocalisation::Instance().TranslateString(itemID);
 }
 
-const CGameAssets::tItem* FindItem(const std::string& itemID)
-{
-    return itemID.empty() ? nullptr : CGameAssets::Instance().FindItem(hashstring(itemID));
-}
-
 bool IsHiddenItem(const std::string& itemID)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     return item && item->bHidden;
-}
-
-void SetPanelVisible(CEntity* panel, bool visible)
-{
-    if (panel) {
-        panel->SetVisible(visible);
-        panel->UpdateGlobalVisibility();
-    }
 }
 
 // The seedbed's component: its life-time slot, else among its suffix
@@ -316,12 +303,12 @@ void CAIInventoryWindow::UpdateScrollBars()
         m_bVertScrollBarShown = PaneOverflows(m_fInventoryExtent, m_fTopSlotsCutLine, m_fBottomSlotsCutLine);
     }
     static const std::string s_vert("Scroll Bar Vert"), s_horiz("Scroll Bar Horiz");
-    SetPanelVisible(Child(s_vert), m_bVertScrollBarShown);
+    SetEntityShown(Child(s_vert), m_bVertScrollBarShown);
     if (const CEntity* pane = Child(kScenarioPane)) {
         m_fScenarioExtent      = PaneExtent(*pane, AxisX);
         m_bHorizScrollBarShown = PaneOverflows(m_fScenarioExtent, m_fLeftSlotsCutLine, m_fRightSlotsCutLine);
     }
-    SetPanelVisible(Child(s_horiz), m_bHorizScrollBarShown);
+    SetEntityShown(Child(s_horiz), m_bHorizScrollBarShown);
 }
 
 void CAIInventoryWindow::ApplyScrollPositions()
@@ -418,7 +405,7 @@ void CAIInventoryWindow::HidePanels()
     for (const std::string* name : {&kPanelEat, &kPanelDelete}) {
         CEntity* panel = Child(*name);
         if (panel && panel->IsVisible()) {
-            SetPanelVisible(panel, false);
+            SetEntityShown(panel, false);
         }
     }
 }
@@ -556,7 +543,7 @@ bool CAIInventoryWindow::IsOverDropTarget() const
 
 bool CAIInventoryWindow::DropOnTarget(const std::string& itemID, const std::string& targetName, CEntity* target)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     if (!item) {
         return false;
     }
@@ -602,7 +589,7 @@ bool CAIInventoryWindow::DropOnTarget(const std::string& itemID, const std::stri
 
 int32_t CAIInventoryWindow::GetMaxEatAmount(const std::string& itemID)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     if (!item || !item->bCanEat || item->iEnergy <= 0) {
         return 0;
     }
@@ -648,7 +635,7 @@ bool CAIInventoryWindow::AddArmor(int32_t amount)
 
 bool CAIInventoryWindow::TryEat(const std::string& itemID)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     if (!item) {
         return false;
     }
@@ -709,7 +696,7 @@ bool CAIInventoryWindow::OpenAmountPanel(const std::string& itemID, int32_t kind
         RemoveChildrenNow(*place);
         AppendItemIcon(*place, itemID);
     }
-    SetPanelVisible(panel, true);
+    SetEntityShown(panel, true);
     UpdateAmountTexts();
     PlaySound("panel_click");
     return true;
@@ -731,7 +718,7 @@ void CAIInventoryWindow::UpdateAmountTexts()
     const std::string amount = std::to_string(m_iPanelAmount);
     if (m_iPanelKind == 1) {
         CAIDialog::SetControlText(hashstring("Windows\\Inventory\\AmountEat\\Amount"), amount);
-        if (const CGameAssets::tItem* item = FindItem(m_sPanelItemID)) {
+        if (const CGameAssets::tItem* item = FindCatalogueItem(m_sPanelItemID)) {
             const double after = double(GetPlayerEnergy()) + double(item->iEnergy) * m_iPanelAmount;
             CBroker::Instance().SetFloatSubParameter("Windows\\Inventory\\fEnergy",
                                                      float(std::clamp(after, 0.0, 100.0)));
@@ -797,7 +784,7 @@ void CAIInventoryWindow::EatChosenAmount()
     if (n <= 0) {
         return;
     }
-    const CGameAssets::tItem* item = FindItem(m_sPanelItemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(m_sPanelItemID);
     if (!item) {
         return;
     }

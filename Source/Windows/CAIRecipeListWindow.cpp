@@ -76,14 +76,6 @@ bool FireAtHand(const hashstring& id)
                                          : "Game\\Recipes\\bEnableMagicFireCooking");
 }
 
-void SetVisible(CEntity* entity, bool visible)
-{
-    if (entity) {
-        entity->SetVisible(visible);
-        entity->UpdateGlobalVisibility();
-    }
-}
-
 // An "Icon Place" shows the entity "<id><suffix>" named `id`, so the next
 // refresh knows it; a change makes it anew.
 void ShowIconNamed(CEntity& place, const std::string& id, const char* suffix, bool keepSame)
@@ -207,7 +199,7 @@ void CAIRecipeListWindow::Tick()
     }
     m_bScrollBarShown = m_iSlotCount > kMinimumSlots;
     static const std::string s_bar("Scroll Bar Vert");
-    SetVisible(Child(s_bar), m_bScrollBarShown);
+    SetEntityShown(Child(s_bar), m_bScrollBarShown);
     // Nothing of a hidden window is drawn: the pane is laid out again on the
     // tick it shows.
     const WindowState state = GetState();
@@ -294,7 +286,7 @@ void CAIRecipeListWindow::FillRecipeSlots()
             text   = recipe->sRealName;
         }
         ShowIconNamed(*iconPlace, iconID, " Icon", true);
-        SetVisible(slotEntity->GetChildByName(s_selection), i == m_iSelection);
+        SetEntityShown(slotEntity->GetChildByName(s_selection), i == m_iSelection);
         if (CEntity* name = slotEntity->GetChildByName(s_name)) {
             name->SetText(CLocalisation::Instance().TranslateString(text));
         }
@@ -353,8 +345,8 @@ void CAIRecipeListWindow::FillDetails()
             amount->SetText(std::to_string(held) + "/" + std::to_string(needed));
             amount->SetTextColor(enough ? kGreen : kRed);
         }
-        SetVisible(slotEntity->GetChildByName(s_red), !enough && !itemID.empty());
-        SetVisible(slotEntity->GetChildByName(s_green), enough && !itemID.empty());
+        SetEntityShown(slotEntity->GetChildByName(s_red), !enough && !itemID.empty());
+        SetEntityShown(slotEntity->GetChildByName(s_green), enough && !itemID.empty());
     }
     CAIDialog::EnableControl(create, m_iSelection != 0);
 }

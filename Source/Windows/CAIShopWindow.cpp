@@ -84,23 +84,10 @@ void PlaySound(const char* name)
     CMusicManager::Instance().PlaySoundByName(name);
 }
 
-const CGameAssets::tItem* FindItem(const std::string& itemID)
-{
-    return itemID.empty() ? nullptr : CGameAssets::Instance().FindItem(hashstring(itemID));
-}
-
 bool IsCollectionItem(const std::string& itemID)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     return item && item->bCollectionItem;
-}
-
-void SetVisible(CEntity* entity, bool visible)
-{
-    if (entity) {
-        entity->SetVisible(visible);
-        entity->UpdateGlobalVisibility();
-    }
 }
 
 CVector2 MousePosition()
@@ -120,7 +107,7 @@ float Distance(const CVector2& a, const CVector2& b)
 
 int32_t NonNegativePrice(const std::string& itemID, bool buy)
 {
-    const CGameAssets::tItem* item = FindItem(itemID);
+    const CGameAssets::tItem* item = FindCatalogueItem(itemID);
     if (!item) {
         return 0;
     }
@@ -143,7 +130,7 @@ int32_t NonNegativePrice(const std::string& itemID, bool buy)
 int64_t RoomFor(const std::string& itemID)
 {
     CInventoryManager&        inventory = CInventoryManager::Instance();
-    const CGameAssets::tItem* item      = FindItem(itemID);
+    const CGameAssets::tItem* item      = FindCatalogueItem(itemID);
     if (!item || !item->bScenario) {
         return inventory.HowMuchCanBeAdded(itemID);
     }
@@ -298,7 +285,7 @@ void CAIShopWindow::Tick()
         HandleDragAndDrop();
         UpdateBalloonHints();
     } else {
-        SetVisible(Child(kAmountPanel), false);
+        SetEntityShown(Child(kAmountPanel), false);
     }
     if (m_bDragging && (GetState() == Hidden || GetState() == FadingOut)) {
         EndDrag();
@@ -420,7 +407,7 @@ void CAIShopWindow::FillPane(int32_t pane)
         }
         bool available = true;
         if (pane == InventoryPane) {
-            const CGameAssets::tItem* item = FindItem(itemID);
+            const CGameAssets::tItem* item = FindCatalogueItem(itemID);
             available = !item || (item->bMagicItem ? m_bSellMagicItems : m_bSellNonMagicItems);
             previousAvailable = available;
         } else {
@@ -438,7 +425,7 @@ void CAIShopWindow::FillPane(int32_t pane)
         }
         if (CEntity* cost = slotEntity->GetChildByName(s_cost)) {
             std::string text;
-            if (FindItem(itemID)) {
+            if (FindCatalogueItem(itemID)) {
                 text = std::to_string(pane == InventoryPane ? SellPrice(itemID) : BuyPrice(itemID));
             }
             cost->SetText(text);
@@ -467,12 +454,12 @@ void CAIShopWindow::UpdateScrollBars()
     if (const CEntity* pane = Child(kInventoryPane)) {
         m_fLeftExtent = PaneExtent(*pane, AxisY);
         m_bScrollLeft = PaneOverflows(m_fLeftExtent, m_fTopSlotsCutLine, m_fBottomSlotsCutLine);
-        SetVisible(Child(s_left), m_bScrollLeft);
+        SetEntityShown(Child(s_left), m_bScrollLeft);
     }
     if (const CEntity* pane = Child(kShopPane)) {
         m_fRightExtent = PaneExtent(*pane, AxisY);
         m_bScrollRight = PaneOverflows(m_fRightExtent, m_fTopSlotsCutLine, m_fBottomSlotsCutLine);
-        SetVisible(Child(s_right), m_bScrollRight);
+        SetEntityShown(Child(s_right), m_bScrollRight);
     }
 }
 
@@ -522,7 +509,7 @@ void CAIShopWindow::ApplyDisabledItems()
 void CAIShopWindow::UpdateTexts()
 {
     int64_t total = 0;
-    if (m_iPendingTrade != NoTrade && FindItem(m_sTradedItem)) {
+    if (m_iPendingTrade != NoTrade && FindCatalogueItem(m_sTradedItem)) {
         const int32_t price = m_iPendingTrade == InventoryPane ? SellPrice(m_sTradedItem) : BuyPrice(m_sTradedItem);
         total = int64_t(m_iAmount) * price;
     }
@@ -713,7 +700,7 @@ void CAIShopWindow::HandleDragAndDrop()
         m_bWaitingForMovement = false;
         CEntity* holder = m_dragIcon.GetHolder();
         CEntity* inner  = holder ? holder->GetFirstChild() : nullptr;
-        SetVisible(inner ? inner->GetFirstChild() : nullptr, true);
+        SetEntityShown(inner ? inner->GetFirstChild() : nullptr, true);
     }
     std::string under;
     int32_t     pane = 0;
@@ -791,7 +778,7 @@ void CAIShopWindow::StartDrag(const std::string& itemID, int32_t pane, bool wait
     m_dragIcon.Attach(itemID);
     CEntity* holder = m_dragIcon.GetHolder();
     CEntity* inner  = holder ? holder->GetFirstChild() : nullptr;
-    SetVisible(inner ? inner->GetFirstChild() : nullptr, !waitForMovement);
+    SetEntityShown(inner ? inner->GetFirstChild() : nullptr, !waitForMovement);
 }
 
 void CAIShopWindow::EndDrag()
@@ -867,7 +854,7 @@ bool CAIShopWindow::OpenAmountPanel(const std::string& itemID, int32_t trade)
             return false;
         }
         limit = room;
-        const int64_t price = FindItem(itemID) ? BuyPrice(itemID) : 1;
+        const int64_t price = FindCatalogueItem(itemID) ? BuyPrice(itemID) : 1;
         if (price > 0) {
             // Money below 0 (a script may set it) buys nothing.
             limit = std::min(limit, std::max<int64_t>(inventory.GetMoneyAmount(), 0) / price);
@@ -898,7 +885,7 @@ bool CAIShopWindow::OpenAmountPanel(const std::string& itemID, int32_t trade)
     if (CEntity* title = panel->GetChildByName(s_title)) {
         title->SetText(CLocalisation::Instance().Translate(trade == InventoryPane ? "ic_sel" : "ic_buy"));
     }
-    SetVisible(panel, true);
+    SetEntityShown(panel, true);
     UpdateTexts();
     PlaySound("panel_click");
     return true;
@@ -914,7 +901,7 @@ void CAIShopWindow::HideAmountPanel()
 {
     CEntity* panel = Child(kAmountPanel);
     if (panel && panel->IsVisible()) {
-        SetVisible(panel, false);
+        SetEntityShown(panel, false);
     }
 }
 
@@ -1018,7 +1005,7 @@ bool CAIShopWindow::OnMessage(const hashstring& buttonID)
     }
     const std::string& id = buttonID.str();
     if (id == "Shop\\Amount\\Ok" || id == "Shop\\Amount\\Cancel") {
-        SetVisible(Child(kAmountPanel), false);
+        SetEntityShown(Child(kAmountPanel), false);
         if (id == "Shop\\Amount\\Ok") {
             if (m_iPendingTrade == InventoryPane) {
                 Sell();
@@ -1040,7 +1027,7 @@ bool CAIShopWindow::OnMessage(const hashstring& buttonID)
         return true;
     }
     if (id == "Windows\\Shop\\Discard") {
-        SetVisible(Child(kAmountPanel), false);
+        SetEntityShown(Child(kAmountPanel), false);
         m_iPendingTrade = NoTrade;
         UpdateTexts();
         ColourShopPrices();
@@ -1049,7 +1036,7 @@ bool CAIShopWindow::OnMessage(const hashstring& buttonID)
         return true;
     }
     if (id == "Shop\\DiscardYes") {
-        SetVisible(Child(kAmountPanel), false);
+        SetEntityShown(Child(kAmountPanel), false);
         m_iPendingTrade = NoTrade;
         RestoreSnapshot();
         UpdateTexts();

@@ -293,3 +293,16 @@ bool SyncAmountSlider(const CBrokerPath& slider, bool fromBroker, int32_t& amoun
     amount                = whole;
     return changed;
 }
+
+const CGameAssets::tItem* FindCatalogueItem(const std::string& itemID)
+{
+    return itemID.empty() ? nullptr : CGameAssets::Instance().FindItem(hashstring(itemID));
+}
+
+void SetEntityShown(CEntity* entity, bool visible)
+{
+    if (entity) {
+        entity->SetVisible(visible);
+        entity->UpdateGlobalVisibility();
+    }
+}

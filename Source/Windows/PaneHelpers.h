@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/GameAssets/CGameAssets.h"
 #include "engine/xml/hashstring.h"
 
 class CBrokerPath;
@@ -105,6 +106,12 @@ enum AmountStep : int32_t
 AmountStep AmountStepOf(const std::string& buttonID, const std::string& panelPrefix);
 // Applies the step within 0..maximum; true when the amount changed.
 bool StepAmount(AmountStep step, int32_t& amount, int32_t maximum);
+// The catalogue's item of that id; null for an empty or unknown id.
+const CGameAssets::tItem* FindCatalogueItem(const std::string& itemID);
+// Shows or hides an entity (a panel, a frame) with its subtree at once;
+// nothing for null.
+void SetEntityShown(CEntity* entity, bool visible);
+
 // An amount panel's slider value in the broker. To the broker: writes the
 // amount. From it: reads the value, kept to 0..maximum before it is made
 // whole (scripts write the broker too, so it may be no number or out of

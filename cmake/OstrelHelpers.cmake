@@ -24,15 +24,19 @@ function(ostrel_library name)
     target_link_libraries(${name} PUBLIC ostrel_options ${ARG_LIBS})
 endfunction()
 
-# ostrel_test(NAME SOURCES ... [LIBS ...] [GL]): one GoogleTest executable, one
+# ostrel_test(NAME SOURCES ... [LIBS ...] [GL] [NO_CTEST]): one GoogleTest executable, one
 # CTest entry. GL marks tests that open an OpenGL context: Mesa's unloaded
 # driver leaves LeakSanitizer reports behind, so leak detection is off there.
 function(ostrel_test name)
-    cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GL;NO_CTEST" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ostrel_options ostrel_testsupport ${ARG_LIBS}
         GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # NO_CTEST: the caller registers the binary's tests itself.
+    if(ARG_NO_CTEST)
+        return()
+    endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(ARG_GL)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

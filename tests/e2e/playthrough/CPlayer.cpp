@@ -1,0 +1,275 @@
+#include "tests/e2e/playthrough/CPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Source/Level/CStaticGrid.h"
+#include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/broker/CBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/gaEntityManager.h"
+#include "engine/platform/input/CReplayInput.h"
+#include "tests/e2e/CGameHarness.h"
+
+namespace {
+
+constexpr float kScreenWidth = 1024.0f, kScreenHeight = 768.0f;
+
+}  // namespace
+
+CPlayer::CPlayer(CGameHarness& game) : m_game(game) {}
+
+CPlayer& CPlayer::Step(const std::string& name, tAction act, tCheck done, int limit)
+{
+    m_steps.push_back({name, std::move(act), std::move(done), limit});
+    return *this;
+}
+
+CPlayer& CPlayer::Expect(const std::string& name, tCheck check)
+{
+    return Step(
+        "expect " + name, [](CPlayer&, int) {},
+        [name, check](CPlayer& player) {
+            if (!check(player)) {
+                player.m_failedChecks.push_back(name);
+                ADD_FAILURE() << "play-through: " << name << " (tick " << player.m_iTick << ")";
+            }
+            return true;
+        },
+        1);
+}
+
+CPlayer& CPlayer::Shot(const std::string& file)
+{
+    return Step(
+        "shot " + file, [](CPlayer&, int) {},
+        [file](CPlayer& player) {
+            player.m_game.m_screenshotsAt.push_back({player.m_iTick, file});
+            return true;
+        },
+        1);
+}
+
+CPlayer& CPlayer::CloseWindow()
+{
+    return Step(
+        "close the window", [](CPlayer&, int) {},
+        [](CPlayer& player) {
+            player.m_game.m_iTicks = player.m_iTick + 2;
+            return true;
+        },
+        1);
+}
+
+void CPlayer::Tick(int tick)
+{
+    m_iTick = tick;
+    for (size_t i = 0; i < m_pending.size();) {
+        if (m_pending[i].tick <= tick) {
+            std::function<void()> event = std::move(m_pending[i].event);
+            m_pending.erase(m_pending.begin() + std::ptrdiff_t(i));
+            event();
+        } else {
+            ++i;
+        }
+    }
+    // Steps whose end already holds pass in the same tick, so checks and
+    // screenshots cost no time.
+    while (!Finished() && m_sFailed.empty()) {
+        tStep& step = m_steps[m_iNext];
+        if (m_iStepStart < 0) {
+            m_iStepStart = tick;
+        }
+        if (step.done(*this)) {
+            ++m_iNext;
+            m_iStepStart = -1;
+            continue;
+        }
+        const int t = tick - m_iStepStart;
+        if (t >= step.limit) {
+            Fail("step \"" + step.name + "\" did not end within " + std::to_string(step.limit) + " ticks");
+            return;
+        }
+        step.act(*this, t);
+        return;
+    }
+}
+
+void CPlayer::Fail(const std::string& why)
+{
+    m_sFailed = m_steps[m_iNext].name;
+    ADD_FAILURE() << "play-through: " << why << " (tick " << m_iTick << ")";
+    std::string file = "playthrough-failed-" + m_sFailed + ".png";
+    std::replace_if(file.begin(), file.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; }, '-');
+    m_game.m_screenshotsAt.push_back({m_iTick, file});
+    // A few frames more, so the screenshot is drawn, then the run ends.
+    m_game.m_iTicks = m_iTick + 3;
+}
+
+void CPlayer::Schedule(int ticksAhead, std::function<void()> event)
+{
+    m_pending.push_back({m_iTick + ticksAhead, std::move(event)});
+    m_iBusyUntil = std::max(m_iBusyUntil, m_iTick + ticksAhead + 2);
+}
+
+// ---- hands ----
+
+void CPlayer::MoveTo(int x, int y)
+{
+    if (m_game.m_pReplay) {
+        m_game.m_pReplay->MoveMouseTo(x, y);
+    }
+}
+
+void CPlayer::Click(int x, int y)
+{
+    MoveTo(x, y);
+    // The hover settles before the press, as under a hand.
+    Schedule(2, [this] { m_game.ClickLeft(); });
+}
+
+bool CPlayer::ClickEntity(const char* name)
+{
+    if (!m_game.PointAt(gaEntityManager::Instance().GetEntityByName(name))) {
+        return false;
+    }
+    Schedule(2, [this] { m_game.ClickLeft(); });
+    return true;
+}
+
+bool CPlayer::ClickLevel(const CVector2& point)
+{
+    const CVector2 screen = ToScreen(point);
+    if (!OnScreen(screen)) {
+        return false;
+    }
+    Click(int(screen.x), int(screen.y));
+    return true;
+}
+
+void CPlayer::Key(int keyCode)
+{
+    if (!m_game.m_pReplay) {
+        return;
+    }
+    m_game.m_pReplay->KeyDown(keyCode);
+    Schedule(1, [this, keyCode] {
+        if (m_game.m_pReplay) {
+            m_game.m_pReplay->KeyUp(keyCode);
+        }
+    });
+}
+
+void CPlayer::Type(const std::string& text)
+{
+    if (m_game.m_pReplay) {
+        m_game.m_pReplay->TypeText(text);
+    }
+    m_iBusyUntil = std::max(m_iBusyUntil, m_iTick + 2);
+}
+
+// ---- eyes ----
+
+CVector2 CPlayer::Hero()
+{
+    const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+    return hero ? hero->GetGroundPosition() : CVector2();
+}
+
+CVector2 CPlayer::ToScreen(const CVector2& levelPoint)
+{
+    // ScreenToLevelPoint's inverse: one level unit a pixel, shifted by the view.
+    const CVector3 view = GetViewportOrigin(true);
+    return CVector2(levelPoint.x - view.x + 0.5f, levelPoint.y - view.y + 0.5f);
+}
+
+bool CPlayer::OnScreen(const CVector2& p, float margin)
+{
+    return p.x >= margin && p.y >= margin && p.x < kScreenWidth - margin && p.y < kScreenHeight - margin;
+}
+
+bool CPlayer::Talking() { return Exists("Dialog Window"); }
+
+bool CPlayer::Exists(const char* entityName)
+{
+    return gaEntityManager::Instance().GetEntityByName(entityName) != nullptr;
+}
+
+// ---- composite steps ----
+
+void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, float within, int limit)
+{
+    const auto arrived = [point, within](CPlayer&) {
+        const CVector2 hero = CPlayer::Hero();
+        return std::hypot(hero.x - point.x, hero.y - point.y) <= within;
+    };
+    player.Step(
+        name,
+        [point](CPlayer& p, int t) {
+            const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+            // A new click when the hero stands, or now and then on the way
+            // (the view follows him, so the goal comes nearer the screen).
+            if (!p.Idle() || !hero || (hero->IsMoving() && t % 90 != 0)) {
+                return;
+            }
+            // Towards the goal, at most 300 units from the hero, kept off
+            // the screen's edges where the display's buttons lie.
+            const CVector2 from = CPlayer::Hero();
+            CVector2       to   = point;
+            const float    dx = point.x - from.x, dy = point.y - from.y;
+            const float    length = std::hypot(dx, dy);
+            if (length > 300.0f) {
+                to = CVector2(from.x + dx * 300.0f / length, from.y + dy * 300.0f / length);
+            }
+            CVector2 screen = CPlayer::ToScreen(to);
+            screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
+            screen.y        = std::clamp(screen.y, 120.0f, 600.0f);
+            p.Click(int(screen.x), int(screen.y));
+        },
+        arrived, limit);
+}
+
+void ClickThroughTalk(CPlayer& player, const std::string& name, int limit)
+{
+    player.Step(
+        name,
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 40 == 39 && CPlayer::Talking()) {
+                p.Click(512, 300);
+            }
+        },
+        [](CPlayer&) { return !CPlayer::Talking(); }, limit);
+}
+
+void TalkTo(CPlayer& player, const char* npc, int limit)
+{
+    const std::string who = npc;
+    // A click on the inhabitant sends the hero over; a player clicks again
+    // when the talk has not opened after a while.
+    player.Step(
+        "talk to " + who,
+        [who](CPlayer& p, int t) {
+            if (p.Idle() && t % 200 == 0) {
+                p.ClickEntity(who.c_str());
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking(); }, limit);
+    ClickThroughTalk(player, "talk with " + who, limit);
+}
+
+void Wait(CPlayer& player, const std::string& name, int ticks)
+{
+    auto start = std::make_shared<int>(-1);
+    player.Step(
+        name, [](CPlayer&, int) {},
+        [start, ticks](CPlayer& p) {
+            if (*start < 0) {
+                *start = p.CurrentTick();
+            }
+            return p.CurrentTick() - *start >= ticks;
+        },
+        ticks + 1);
+}

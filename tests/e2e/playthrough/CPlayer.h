@@ -1,0 +1,111 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/MathTypes.h"
+
+class CGameHarness;
+
+// A player's hands and eyes over the running game, for the play-through.
+// The run is a queue of steps: each acts through the replayed mouse and keys
+// only, and ends when what a player waits for shows. The player reads game
+// state to decide and to assert, and writes none: no broker values, no posted
+// messages, no calls into game objects.
+//
+// Drive it from the harness's tick hook (Tick). A step that outlasts its
+// limit fails the run: the failure names the step, a screenshot
+// "playthrough-failed-<step>.png" is kept, and the run ends.
+class CPlayer
+{
+public:
+    // `t` counts the ticks since the step began (0 in its first tick).
+    using tAction = std::function<void(CPlayer& player, int t)>;
+    using tCheck  = std::function<bool(CPlayer& player)>;
+
+    explicit CPlayer(CGameHarness& game);
+
+    // Queues a step; `done` is asked before `act` in every tick.
+    CPlayer& Step(const std::string& name, tAction act, tCheck done, int limit = 3000);
+    // Queues a check the step's moment must pass (an assertion that a player
+    // would see something change); a failed one is reported with its name
+    // but does not stop the run.
+    CPlayer& Expect(const std::string& name, tCheck check);
+    // Queues a screenshot of the next frame drawn.
+    CPlayer& Shot(const std::string& file);
+    // Queues the end of the run: the window closes a few frames later, as
+    // when the player closes it (the game saves on the way out).
+    CPlayer& CloseWindow();
+
+    // From the harness's tick hook.
+    void Tick(int tick);
+
+    bool                            Finished() const { return m_iNext >= m_steps.size(); }
+    const std::string&              FailedStep() const { return m_sFailed; }
+    const std::vector<std::string>& FailedChecks() const { return m_failedChecks; }
+    int                             CurrentTick() const { return m_iTick; }
+    CGameHarness&                   Game() { return m_game; }
+
+    // ---- hands ----
+    // True when no click or key is under way (a new one may start).
+    bool Idle() const { return m_iBusyUntil <= m_iTick; }
+    void MoveTo(int x, int y);
+    // The pointer there now, the button down in two ticks and up after.
+    void Click(int x, int y);
+    // The pointer on the entity's picture (CGameHarness::PointAt), then a
+    // click; false, doing nothing, when it is not on the screen.
+    bool ClickEntity(const char* name);
+    // A click on the ground at a level point (the hero walks there).
+    bool ClickLevel(const CVector2& point);
+    // A key pressed and let go (platform key codes).
+    void Key(int keyCode);
+    void Type(const std::string& text);
+
+    // ---- eyes ----
+    static CVector2 Hero();                              // the hero's ground point
+    static CVector2 ToScreen(const CVector2& levelPoint);  // on the logical 1024 x 768 screen
+    static bool     OnScreen(const CVector2& screenPoint, float margin = 0.0f);
+    static bool     Talking();                           // a dialog window is up
+    static bool     Exists(const char* entityName);
+
+private:
+    struct tStep
+    {
+        std::string name;
+        tAction     act;
+        tCheck      done;
+        int         limit = 0;
+    };
+    struct tPending
+    {
+        int                   tick;
+        std::function<void()> event;
+    };
+
+    void Schedule(int ticksAhead, std::function<void()> event);
+    void Fail(const std::string& why);
+
+    CGameHarness&            m_game;
+    std::vector<tStep>       m_steps;
+    std::vector<tPending>    m_pending;
+    std::vector<std::string> m_failedChecks;
+    std::string              m_sFailed;
+    size_t                   m_iNext = 0;
+    int                      m_iTick = 0;
+    int                      m_iStepStart = -1;
+    int                      m_iBusyUntil = 0;
+};
+
+// ---- composite steps, each a few queued steps ----
+
+// Walks the hero to a level point by clicks on the ground towards it (each
+// at most a screen's part away, as a player clicks across a long way).
+void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, float within = 48.0f,
+            int limit = 4000);
+// Clicks an inhabitant until the talk opens, then clicks the talk through
+// until the dialog window is gone.
+void TalkTo(CPlayer& player, const char* npc, int limit = 3000);
+// Clicks through a talk already open until its window is gone.
+void ClickThroughTalk(CPlayer& player, const std::string& name, int limit = 3000);
+// Waits, doing nothing, for `ticks`.
+void Wait(CPlayer& player, const std::string& name, int ticks);

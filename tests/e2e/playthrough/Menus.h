@@ -1,0 +1,13 @@
+#pragma once
+
+class CPlayer;
+
+// The menus on the way into and out of the game, by mouse.
+
+// From the program's first frame (the intro) to a new game of a new player:
+// the intro and the title splash clicked away, the name the new-player
+// dialog offers taken, Play.
+void StartNewGame(CPlayer& player);
+// From the program's first frame to the saved game of the last player:
+// the intro and the splash clicked away, Play in the main menu.
+void ContinueSavedGame(CPlayer& player);

@@ -1,0 +1,75 @@
+// The demo game played through by replayed mouse and keys, from the intro
+// to the credits, in four program runs over one per-user folder: each run
+// continues the game the one before left (through the pause menu's way to
+// the main menu, or the window closed) and finds it as it was. Screenshots
+// "playthrough-<topic>-<stop>.png" in build-test/e2e-artifacts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/playthrough/CPlayer.h"
+#include "tests/e2e/playthrough/PlayState.h"
+#include "tests/e2e/playthrough/Stages.h"
+
+namespace {
+
+// Long enough for the slowest stage; a stage ends its run itself.
+constexpr int kTickLimit = 60000;
+
+// Runs the queued steps from the program's first frame (the intro).
+void Play(CGameHarness& game, CPlayer& player)
+{
+    game.m_bWindow = true;
+    game.m_iTicks  = kTickLimit;
+    game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+    EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
+    EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+    EXPECT_TRUE(player.FailedChecks().empty());
+}
+
+}  // namespace
+
+TEST(Playthrough, Stage1NewGameToTopic3ThenBackToTheMenu)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    tPlayState   atStop;
+    PlayStage1(player, atStop);
+    Play(game, player);
+    ASSERT_TRUE(LeaveHandoff(game, 1, atStop));
+}
+
+TEST(Playthrough, Stage2ContinuedToTopic5ThenTheWindowClosed)
+{
+    CGameHarness game;
+    tPlayState   before, atStop;
+    ASSERT_TRUE(TakeHandoff(game, 1, before)) << "stage 1 left no game";
+    CPlayer player(game);
+    PlayStage2(player, before, atStop);
+    Play(game, player);
+    ASSERT_TRUE(LeaveHandoff(game, 2, atStop));
+}
+
+TEST(Playthrough, Stage3ContinuedToTopic6ThenTheWindowClosed)
+{
+    CGameHarness game;
+    tPlayState   before, atStop;
+    ASSERT_TRUE(TakeHandoff(game, 2, before)) << "stage 2 left no game";
+    CPlayer player(game);
+    PlayStage3(player, before, atStop);
+    Play(game, player);
+    ASSERT_TRUE(LeaveHandoff(game, 3, atStop));
+}
+
+TEST(Playthrough, Stage4ContinuedToTheCreditsAndTheMainMenu)
+{
+    CGameHarness game;
+    tPlayState   before;
+    ASSERT_TRUE(TakeHandoff(game, 3, before)) << "stage 3 left no game";
+    CPlayer player(game);
+    PlayStage4(player, before);
+    Play(game, player);
+}

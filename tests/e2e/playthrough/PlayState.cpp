@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "Source/GameManager/gaGameManager.h"
@@ -11,6 +12,9 @@
 #include "Source/TasksManager/CTasksManager.h"
 #include "Source/Zones/CZone.h"
 #include "Source/Zones/CZonesManager.h"
+#include "engine/files/FileIO.h"
+#include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/playthrough/CPlayer.h"
 
@@ -170,6 +174,21 @@ std::vector<std::string> tPlayState::Differences(const tPlayState& other, float 
         }
     }
     return out;
+}
+
+int32_t SavedTopic(const CGameHarness& game)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(game.UserFile("Profiles/Profiles.lbm"), bytes)) {
+        return 0;
+    }
+    const std::unique_ptr<enXml> root    = BinaryXmlReadDocument(bytes.data(), bytes.size());
+    const enXml*                 profile = root ? root->GetFirstChild() : nullptr;
+    int32_t                      topic   = 0;
+    if (profile) {
+        profile->GetIntAttribute(hashstring("iTopic"), topic);
+    }
+    return topic;
 }
 
 bool LeaveHandoff(const CGameHarness& game, int stage, const tPlayState& state)

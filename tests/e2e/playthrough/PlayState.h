@@ -32,6 +32,10 @@ struct tPlayState
     std::vector<std::string> Differences(const tPlayState& other, float heroSlack = 8.0f) const;
 };
 
+// The topic the newest player's saved profile holds ("Profiles/Profiles.lbm"
+// of the per-user folder); 0 when there is none.
+int32_t SavedTopic(const CGameHarness& game);
+
 // The stages hand the per-user folder on through the build's artifacts
 // folder: stage `n` leaves "playthrough/after-<n>/" (the folder and
 // "state.txt"), stage n + 1 starts from it.

@@ -1,7 +1,7 @@
 // The game scene's lively props over two runs of the program: in the first,
 // the signpost's pennant steps through its sheet, the crate's mark shows and
 // pulses with a broker flag, the board switches texture with a broker text,
-// the corner follows the money, the surf fades in and the hum follows the
+// the display follows the money, the surf fades in and the hum follows the
 // ghost forest's flag on the silent device; a glint on the water is saved
 // mid-blink. Between the runs the saved game's blink is given link messages;
 // the second run continues it, the blink ends, and no link is launched.
@@ -223,7 +223,7 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
                 const CEntity* mark = Entity("GameCrateMark");
                 markShown = mark && mark->IsVisible();
                 boards.push_back(BoardTexture());
-                if (const CEntity* count = Entity("GameMoneyCount")) {
+                if (const CEntity* count = Entity("HUDMoney")) {
                     money = count->GetText();
                 }
                 SpawnFlyingTextAt("A fine day", CVector3(512.0f, 300.0f, 0.34f), 0xffffe0a0);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,15 @@ double MsSince(tClock::time_point start)
     return std::chrono::duration<double, std::milli>(tClock::now() - start).count();
 }
 
+// The calling thread's CPU time: what a tick costs when other work does not
+// take the processor away in the middle of it.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The level point in the middle of a map cell of the play area (local
 // column and row, docs/demo-world.md).
 CVector2 AreaCell(int column, int row)
@@ -70,7 +80,7 @@ enum ePhase
 
 struct tResults
 {
-    std::vector<double> frameMs, tickMs, renderMs, floorMs;
+    std::vector<double> frameMs, tickMs, tickCpuMs, renderMs, floorMs;
     // Wall milliseconds from the program's start to the first frame (shown)
     // of each milestone; negative when it was not reached.
     double menusMs = -1.0, loadingMs = -1.0, levelMs = -1.0, playMs = -1.0;
@@ -88,12 +98,15 @@ class CBenchGame : public CMyD3DApplication
 public:
     void GameTick() override
     {
+        m_eTickPhase = m_ePhase;
         if (m_ePhase == PHASE_FLOOR) {
             return;
         }
-        const tClock::time_point start = tClock::now();
+        const tClock::time_point start    = tClock::now();
+        const double             cpuStart = ThreadCpuMs();
         CMyD3DApplication::GameTick();
-        const double ms = MsSince(start);
+        const double ms    = MsSince(start);
+        const double cpuMs = ThreadCpuMs() - cpuStart;
         ++m_iTicks;
         if (m_iTicks == 1) {
             // What the main menu posts for "New game" with a new player.
@@ -109,10 +122,14 @@ public:
             if (!logic || !hero || logic->GetState() != CAIGameLogic::STATE_PLAY) {
                 return;
             }
+            // Play began in this tick, with the topic's start (its zones
+            // fill the animal pools): the measured ticks begin with the next.
             m_ePhase   = PHASE_WALKING;
             m_lastSpot = hero->GetGroundPosition();
+        } else {
+            g_results.tickMs.push_back(ms);
+            g_results.tickCpuMs.push_back(cpuMs);
         }
-        g_results.tickMs.push_back(ms);
         if (!hero) {
             return;
         }
@@ -151,10 +168,10 @@ protected:
 
     tStatus RenderFrame() override
     {
-        m_eFramePhase = m_ePhase;
+        m_eFramePhase = m_eTickPhase;
         m_bFrameDrawn = true;
         CRenderDevice& device = *GetDevice();
-        if (m_ePhase == PHASE_FLOOR) {
+        if (m_eFramePhase == PHASE_FLOOR) {
             if (StatusSucceeded(device.BeginScene())) {
                 device.Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
                 device.EndScene();
@@ -162,7 +179,7 @@ protected:
         } else {
             const tClock::time_point start = tClock::now();
             const tStatus            hr    = CMyD3DApplication::RenderFrame();
-            if (m_ePhase == PHASE_WALKING) {
+            if (m_eFramePhase == PHASE_WALKING) {
                 g_results.renderMs.push_back(MsSince(start));
             }
             if (StatusFailed(hr)) {
@@ -170,12 +187,12 @@ protected:
             }
         }
         NoteFrameKind();
-        if (m_ePhase == PHASE_WALKING && int(g_results.renderMs.size()) == kWalkFrames) {
+        if (m_eFramePhase == PHASE_WALKING && int(g_results.renderMs.size()) == kWalkFrames) {
             const tSurfaceDesc desc = device.GetBackBufferDesc();
             g_results.width         = desc.width;
             g_results.height        = desc.height;
             m_ePhase                = PHASE_FLOOR;
-        } else if (m_ePhase == PHASE_FLOOR && ++m_iFloorFrames == kFloorFrames + 1) {
+        } else if (m_eFramePhase == PHASE_FLOOR && ++m_iFloorFrames == kFloorFrames + 1) {
             // One more than measured: its end closes the last measured one.
             m_ePhase = PHASE_DONE;
             Close();
@@ -209,7 +226,8 @@ private:
     }
 
     ePhase             m_ePhase      = PHASE_STARTING;
-    ePhase             m_eFramePhase = PHASE_STARTING;
+    ePhase             m_eTickPhase  = PHASE_STARTING;   // the phase the current frame's tick ran in
+    ePhase             m_eFramePhase = PHASE_STARTING;   // the phase of the frame drawn last
     int                m_iTicks       = 0;
     int                m_iFloorFrames = 0;
     int                m_iNextStop    = 0;
@@ -303,10 +321,10 @@ double Percentile(std::vector<double> values, double fraction)
 void PrintFigure(const char* label, double value, const char* unit, double target)
 {
     if (target > 0.0) {
-        std::printf("  %-52s %9.2f %-3s target < %g %s: %s\n", label, value, unit, target, unit,
+        std::printf("  %-56s %9.2f %-3s target < %g %s: %s\n", label, value, unit, target, unit,
                     value < target ? "met" : "MISSED");
     } else {
-        std::printf("  %-52s %9.2f %s\n", label, value, unit);
+        std::printf("  %-56s %9.2f %s\n", label, value, unit);
     }
 }
 
@@ -360,9 +378,15 @@ int main()
                 r.width, r.height, kWalkFrames, double(r.walked), r.walksRefused);
     PrintSeries("frame", r.frameMs, 16.7);
     PrintSeries("tick", r.tickMs, 2.0);
+    PrintSeries("tick, main thread CPU time", r.tickCpuMs, 0.0);
     PrintSeries("drawing (in the frame)", r.renderMs, 0.0);
-    PrintSeries("floor: a frame that only clears and presents", r.floorMs, 0.0);
-    std::printf("  %-52s %9.2fx\n", "median frame against the floor", floor > 0.0 ? frame / floor : 0.0);
+    PrintSeries("floor (clear and present only)", r.floorMs, 0.0);
+    std::printf("  %-56s %9.2fx\n", "median frame against the floor", floor > 0.0 ? frame / floor : 0.0);
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) == 1) {
+        std::printf("  %-56s %9.2f  (on %ld processors; the frame's pixels are drawn by the renderer's threads)\n",
+                    "load average of the machine (1 minute)", load[0], sysconf(_SC_NPROCESSORS_ONLN));
+    }
     std::printf("Start-up, wall time from the program's start (level caches built before)\n");
     PrintFigure("to the first frame (the menus)", r.menusMs, "ms", 0.0);
     PrintFigure("to the game scene's first frame (loading bar)", r.loadingMs, "ms", 0.0);

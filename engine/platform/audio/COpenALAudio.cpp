@@ -553,6 +553,11 @@ private:
             Service();
             m_wake.wait_for(lock, kServicePeriod);
         }
+        // A thread that ends with its own context current keeps a reference
+        // to it, which OpenAL reports as a possible leak.
+        if (m_setThreadContext) {
+            m_setThreadContext(nullptr);
+        }
     }
 
     void StopThread()

@@ -11,14 +11,20 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Source/GameAssets/CGameAssets.h"
+#include "Source/GameManager/gaGameManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/support/CTempFolder.h"
@@ -377,4 +383,226 @@ TEST(EndToEndDamagedData, AScriptFailingInATickEndsTheProgramWithItsMessage)
         ::testing::ExitedWithCode(1),
         "Lua script has caused an error: Scripts\\\\IntroLogo.lub:[0-9]+: the logo broke\n"
         "[^\n]*Terminating program abnormally\\.\n$");
+}
+
+namespace {
+
+// The player's saved game, as a profiles file of the per-user folder holds it.
+const char* const kSavedGame =
+    "<Profiles sLastActiveProfile=\"Tester\" Version=\"4\">\n"
+    "  <Profile Name=\"Tester\" iTopic=\"2\" sTime=\"2026-01-01\">\n"
+    "    <Game><Demo><iMarker Value=\"42\"/></Demo></Game>\n"
+    "    <PlayerAI/>\n"
+    "  </Profile>\n"
+    "</Profiles>\n";
+
+std::string ProfilesFile(const CGameHarness& game) { return game.UserFile("Profiles/Profiles.lbm"); }
+
+void WriteUserFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// True when the bytes are a profiles document whose "Tester" keeps the saved game.
+bool HoldsTheSavedGame(const std::string& bytes)
+{
+    const std::unique_ptr<enXml> root =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::string none;
+    for (const enXml* profile = root ? root->GetFirstChild() : nullptr; profile; profile = profile->GetNext()) {
+        int32_t marker = 0;
+        if (profile->GetStringAttributeRet(hashstring("Name"), none) == "Tester") {
+            const enXml* game = profile->FindChild(hashstring("Game"));
+            const enXml* demo = game ? game->FindChild(hashstring("Demo")) : nullptr;
+            return demo && demo->GetIntSubParameter(hashstring("iMarker"), marker) && marker == 42;
+        }
+    }
+    return false;
+}
+
+// Data.grp packed again from the build's members without one of them.
+void RepackGroupWithout(const CGameHarness& game, const std::string& relative)
+{
+    const CTempFolder folder;
+    std::filesystem::copy(std::string(OSTREL_BINARY_DIR) + "/data-group", folder.Path() + "/members",
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(folder.Path() + "/members/" + relative)) << relative;
+    const tToolRun run = RunTool(OSTREL_GRP, {"pack", folder.Path() + "/members", folder.Path() + "/Data.grp"}, folder);
+    ASSERT_EQ(run.iExit, 0) << run.sErr;
+    game.WriteProgramFile("Data.grp", ReadBytes(folder.Path() + "/Data.grp"));
+}
+
+// The program folder's file as the build made it, a loose copy removed.
+void Mend(const CGameHarness& game, const std::string& relative)
+{
+    const std::string built = std::string(OSTREL_BINARY_DIR) + "/bin/" + relative;
+    if (std::filesystem::exists(built)) {
+        game.WriteProgramFile(relative, ReadBytes(built));
+    } else {
+        game.RemoveProgramFile(relative);
+    }
+}
+
+struct tGameFileCase
+{
+    const char*              name;
+    std::vector<std::string> tokens;
+    tDamage                  damage;
+    std::vector<std::string> mend;    // program files put back as built
+    std::vector<std::string> lines;   // each the text of some line of the log
+};
+
+}  // namespace
+
+// The game's own files damaged while a new game starts over a player's
+// saved game: each run logs the damage and runs to its end, and the saved
+// game is still in the profiles file, and still loads once the damage is
+// mended.
+TEST(EndToEndDamagedData, TheGamesOwnFilesDamagedLeaveThePlayersSavedGame)
+{
+    if (kOnTheWindow) {
+        GTEST_SKIP() << "the game's data, not its drawing";
+    }
+    const std::string saved = CompileXml(kSavedGame);
+    ASSERT_TRUE(HoldsTheSavedGame(saved));
+    const std::vector<std::string> kGame = {"/scene", "Game.xml", "/debuginfolevel", "2"};
+    const tGameFileCase cases[] = {
+        {"the globals file missing from Data.grp", kGame,
+         [](const CGameHarness& g) { RepackGroupWithout(g, "Scenario/Globals.lbm"); },
+         {"Data.grp"},
+         {"Failed to load scenario Globals xml. (\""}},
+        {"a topic file missing from Data.grp", {"/scene", "Game.xml", "/topic", "2", "/debuginfolevel", "2"},
+         [](const CGameHarness& g) { RepackGroupWithout(g, "Scenario/Topic2.lbm"); },
+         {"Data.grp"},
+         {"Failed to load scenario topic xml. (\""}},
+        {"level caches that are garbage", kGame,
+         [](const CGameHarness& g) {
+             for (const char* cache : {"Map.cache", "Map.terrain", "Map.flat", "Map.surface"}) {
+                 g.WriteProgramFile(std::string("Levels/") + cache, Garbage(5000));
+             }
+         },
+         {"Levels/Map.cache", "Levels/Map.terrain", "Levels/Map.flat", "Levels/Map.surface"},
+         {"Ignoring cache"}},
+        {"a catalogue damaged inside Data.grp", kGame,
+         [](const CGameHarness& g) { DamageGroupMember(g, "GameAssets/InventoryItems.lbm"); },
+         {"Data.grp"},
+         {"gameassets\\inventoryitems.lbm is damaged (wrong checksum)"}},
+        {"a loose catalogue cut short: its group member is used", kGame,
+         [](const CGameHarness& g) {
+             g.WriteProgramFile("GameAssets/InventoryItems.lbm", FirstHalf(GroupMember("GameAssets/InventoryItems.lbm")));
+         },
+         {"GameAssets/InventoryItems.lbm"},
+         {"gameassets\\inventoryitems.lbm is damaged (wrong checksum); the group file's copy is used when there is one"}},
+    };
+    for (const tGameFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameHarness game;
+        WriteUserFile(ProfilesFile(game), saved);
+        c.damage(game);
+        game.m_iTicks = 240;
+        // The catalogues are read once a process; this one reads them again
+        // from the run's files as a fresh start of the program would.
+        game.m_onTick = [](CMyD3DApplication&, int tick) {
+            if (tick == 1) {
+                CGameAssets::Instance().LoadAll();
+            }
+        };
+        EXPECT_EQ(game.Run(c.tokens), 0);
+        EXPECT_EQ(game.m_iTicksRun, 240);
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(game.Log().Contains(line)) << "no line with: " << line;
+        }
+        EXPECT_TRUE(HoldsTheSavedGame(ReadBytes(ProfilesFile(game))));
+
+        for (const std::string& file : c.mend) {
+            Mend(game, file);
+        }
+        bool stillSaved = false;
+        game.m_iTicks   = 5;
+        game.m_onTick   = [&](CMyD3DApplication&, int tick) {
+            if (tick == 1) {
+                CGameAssets::Instance().LoadAll();
+            }
+            const gaGameManager& manager = gaGameManager::Instance();
+            stillSaved = manager.GetLastActiveProfile() == "Tester" && !manager.HasNoSavedGame("Tester");
+        };
+        EXPECT_EQ(game.Run({}), 0);
+        EXPECT_TRUE(stillSaved);
+        if (HasFailure()) {
+            for (const std::string& line : game.Log().Lines()) {
+                std::printf("%s\n", line.c_str());
+            }
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string> SetAsideProfiles(const CGameHarness& game)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(game.UserFolder() + "/Profiles")) {
+        if (entry.path().filename().string().rfind("Profiles.lbm.unreadable-", 0) == 0) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The player's profiles file damaged: what does not read is set aside (never
+// written over), and the backup beside it brings the saved game back.
+TEST(EndToEndDamagedData, AProfilesFileThatDoesNotReadIsSetAsideAndTheBackupLoads)
+{
+    if (kOnTheWindow) {
+        GTEST_SKIP() << "the player's files, not the drawing";
+    }
+    const std::string saved = CompileXml(kSavedGame);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;   // a line of the reader, or "" when the set-aside line says it all
+    } cases[] = {
+        {"cut short", FirstHalf(saved), ""},
+        {"another format's bytes", std::string("\x89PNG\r\n\x1a\n", 8) + Garbage(300), ""},
+        {"a binary document of another kind", CompileXml("<Options Version=\"4\"><fMusicVolume Value=\"0.5\"/></Options>\n"),
+         "Profiles file has wrong format."},
+        {"an empty file", "", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (backup ? ", a backup beside it" : ", no backup"));
+            CGameHarness game;
+            WriteUserFile(ProfilesFile(game), c.bytes);
+            if (backup) {
+                WriteUserFile(ProfilesFile(game) + ".bak", saved);
+            }
+            game.m_iTicks = 10;
+            bool loaded   = false;
+            game.m_onTick = [&](CMyD3DApplication&, int) {
+                const gaGameManager& manager = gaGameManager::Instance();
+                loaded = manager.GetLastActiveProfile() == "Tester" && !manager.HasNoSavedGame("Tester");
+            };
+            EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
+            EXPECT_EQ(game.m_iTicksRun, 10);
+            EXPECT_TRUE(game.Log().Contains("cannot be read; set aside as"));
+            if (*c.why) {
+                EXPECT_TRUE(game.Log().Contains(c.why));
+            }
+            // The damaged bytes are kept as they were, whatever the run wrote.
+            const std::vector<std::string> aside = SetAsideProfiles(game);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+            EXPECT_EQ(loaded, backup);
+            if (backup) {
+                EXPECT_TRUE(game.Log().Contains("Warning: profiles restored from the backup"));
+                EXPECT_TRUE(HoldsTheSavedGame(ReadBytes(ProfilesFile(game) + ".bak")));
+            } else {
+                EXPECT_TRUE(game.Log().Contains("Warning. Failed to load profiles."));
+            }
+        }
+    }
 }

@@ -606,3 +606,123 @@ TEST(EndToEndDamagedData, AProfilesFileThatDoesNotReadIsSetAsideAndTheBackupLoad
         }
     }
 }
+
+namespace {
+
+constexpr const char* kConditionScript = "Scripts/Conditions/Topic3_ArrowsLeft.lub";
+
+// Topic 2 as the build packed it, loose, its start taking its first node only
+// when the arrows' condition script says so: the script runs as the topic
+// begins.
+void MakeTopic2StartOnACondition(const CGameHarness& game)
+{
+    const std::string            bytes = GroupMember("Scenario/Topic2.lbm");
+    const std::unique_ptr<enXml> topic =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(topic);
+    enXml* const graph = topic->FindChild(hashstring("ScenarioTopicGraph"));
+    enXml* const links = graph ? graph->FindChild(hashstring("Links")) : nullptr;
+    ASSERT_TRUE(links);
+    enXml* start = nullptr;
+    for (enXml* link = links->GetFirstChild(); link && !start; link = link->GetNext()) {
+        int32_t from = 0;
+        if (link->GetIntSubParameter(hashstring("iFrom"), from) && from == -2) {
+            start = link;
+        }
+    }
+    ASSERT_TRUE(start);
+    auto* condition = new enXml(hashstring("sConditionScript"));
+    condition->SetStringAttribute(hashstring("Value"), "Conditions\\Topic3_ArrowsLeft.lua");
+    start->AddChild(condition);
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    game.WriteProgramFile("Scenario/Topic2.lbm", std::string(changed.begin(), changed.end()));
+}
+
+const std::vector<std::string> kTopic2 = {"/scene", "Game.xml", "/topic", "2", "/debuginfolevel", "2"};
+
+// A run after the damage is mended finds the player's saved game.
+void ExpectTheSavedGameLoads(CGameHarness& game)
+{
+    game.RemoveProgramFile(kConditionScript);
+    game.WriteProgramFile(kConditionScript, ReadBytes(std::string(OSTREL_BINARY_DIR) + "/bin/" + kConditionScript));
+    bool loaded   = false;
+    game.m_iTicks = 5;
+    game.m_onTick = [&](CMyD3DApplication&, int) {
+        const gaGameManager& manager = gaGameManager::Instance();
+        loaded = manager.GetLastActiveProfile() == "Tester" && !manager.HasNoSavedGame("Tester");
+    };
+    EXPECT_EQ(game.Run({}), 0);
+    EXPECT_TRUE(loaded);
+}
+
+}  // namespace
+
+// A condition script that cannot be read is logged and its link not taken;
+// the game plays on in the same topic (the script's node waits), rather than
+// finding its graph stuck and going on to the next topic, which the save at a
+// topic's end would have kept for good.
+TEST(EndToEndDamagedData, AConditionScriptThatDoesNotReadIsLoggedAndTheGamePlaysOn)
+{
+    if (kOnTheWindow) {
+        GTEST_SKIP() << "the game's scripts, not the drawing";
+    }
+    const struct {
+        const char* name;
+        std::string script;   // empty: the file is missing
+        const char* line;
+    } cases[] = {
+        {"a syntax error", "function Condition()\n    return InventoryManagerInstance:(\nend\n",
+         "Lua script syntax error: Scripts\\Conditions\\Topic3_ArrowsLeft.lub:2: "},
+        {"missing", "", "Error: Failed to find LUA script file Scripts\\Conditions\\Topic3_ArrowsLeft.lub."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameHarness game;
+        WriteUserFile(ProfilesFile(game), CompileXml(kSavedGame));
+        MakeTopic2StartOnACondition(game);
+        if (c.script.empty()) {
+            game.RemoveProgramFile(kConditionScript);
+        } else {
+            game.WriteProgramFile(kConditionScript, c.script);
+        }
+        game.m_iTicks = 400;
+        EXPECT_EQ(game.Run(kTopic2), 0);
+        EXPECT_EQ(game.m_iTicksRun, 400);
+        EXPECT_TRUE(game.Log().Contains(c.line)) << "no line with: " << c.line;
+        // The topic waits at its start; it is neither finished nor skipped.
+        EXPECT_TRUE(game.Log().Contains("CScenarioPlayer: the condition script \"Conditions\\Topic3_ArrowsLeft.lua\" "
+                                        "cannot be run; node -2 waits and the topic goes on without it."));
+        EXPECT_FALSE(game.Log().Contains("CScenarioPlayer: Node is started (id=1)."));
+        EXPECT_FALSE(game.Log().Contains("Graph is stuck!"));
+        EXPECT_FALSE(game.Log().Contains("Topic 2 is finished."));
+        EXPECT_EQ(gaGameManager::Instance().iCurrentTopic, 2);
+        EXPECT_TRUE(HoldsTheSavedGame(ReadBytes(ProfilesFile(game))));
+        ExpectTheSavedGameLoads(game);
+    }
+}
+
+// A condition script that fails while the scenario calls it ends the program
+// with its message, as any script failing in a tick does; the player's saved
+// game is left as it was and loads in the next run.
+TEST(EndToEndDamagedData, AConditionScriptFailingEndsTheProgramAndLeavesTheSavedGame)
+{
+    if (kOnTheWindow) {
+        GTEST_SKIP() << "the exit does not depend on the device";
+    }
+    CGameHarness game;
+    WriteUserFile(ProfilesFile(game), CompileXml(kSavedGame));
+    MakeTopic2StartOnACondition(game);
+    game.WriteProgramFile(kConditionScript, "function Condition()\n    error('the condition broke')\nend\n");
+    game.m_iTicks = 400;
+    EXPECT_EXIT(
+        {
+            CStderrLog log;
+            game.Run(kTopic2);
+        },
+        ::testing::ExitedWithCode(1),
+        "Lua script has caused an error: Scripts\\\\Conditions\\\\Topic3_ArrowsLeft.lub:2: the condition broke\n"
+        "[^\n]*Terminating program abnormally\\.\n$");
+    EXPECT_TRUE(HoldsTheSavedGame(ReadBytes(ProfilesFile(game))));
+    ExpectTheSavedGameLoads(game);
+}

@@ -20,13 +20,16 @@
 #include <vector>
 
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/Scenario/CScenarioTopic.h"
 #include "engine/broker/CBroker.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/GameStart.h"
 #include "tests/support/CTempFolder.h"
 #include "tests/support/CToolRun.h"
 
@@ -725,4 +728,119 @@ TEST(EndToEndDamagedData, AConditionScriptFailingEndsTheProgramAndLeavesTheSaved
         "[^\n]*Terminating program abnormally\\.\n$");
     EXPECT_TRUE(HoldsTheSavedGame(ReadBytes(ProfilesFile(game))));
     ExpectTheSavedGameLoads(game);
+}
+
+namespace {
+
+// The game logic of the demo, saving every half second of play.
+void SaveOften(const CGameHarness& game)
+{
+    std::string logic = ReadBytes(std::string(OSTREL_SOURCE_DIR) + "/data/Grouped/Entities/Game/GameLogic.xml");
+    for (const std::string key : {"<fAutosavePeriod Value=\"", "<fAutosaveRetryPeriod Value=\""}) {
+        const size_t at = logic.find(key);
+        ASSERT_NE(at, std::string::npos);
+        logic.replace(at + key.size(), logic.find('"', at + key.size()) - at - key.size(), "0.5");
+    }
+    game.WriteProgramFile("Entities/Game/GameLogic.lbm", CompileXml(logic));
+}
+
+// Topic 2 as built, loose, its start linked straight to its finish: the
+// topic ends as it begins and the next one is loaded.
+void MakeTopic2EndAtOnce(const CGameHarness& game)
+{
+    const std::string            bytes = GroupMember("Scenario/Topic2.lbm");
+    const std::unique_ptr<enXml> topic =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(topic);
+    enXml* const graph = topic->FindChild(hashstring("ScenarioTopicGraph"));
+    enXml* const links = graph ? graph->FindChild(hashstring("Links")) : nullptr;
+    ASSERT_TRUE(links);
+    links->DeleteChildren();
+    enXml* const link = links->AddChild(hashstring("Link"));
+    link->AddChild(hashstring("iFrom"))->SetIntAttribute(hashstring("Value"), -2);
+    link->AddChild(hashstring("iTo"))->SetIntAttribute(hashstring("Value"), -3);
+    link->AddChild(hashstring("bWeak"))->SetBoolAttribute(hashstring("Value"), false);
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    game.WriteProgramFile("Scenario/Topic2.lbm", std::string(changed.begin(), changed.end()));
+}
+
+// The topic of the saved game's story in the profiles file; -1 without one.
+int32_t SavedStoryTopic(const CGameHarness& game, const std::string& name)
+{
+    const std::string            bytes = ReadBytes(ProfilesFile(game));
+    const std::unique_ptr<enXml> root =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::string none;
+    for (const enXml* profile = root ? root->GetFirstChild() : nullptr; profile; profile = profile->GetNext()) {
+        const enXml* story = profile->FindChild(hashstring("ScenarioTopic"));
+        int32_t      topic = -1;
+        if (profile->GetStringAttributeRet(hashstring("Name"), none) == name && story &&
+            story->GetIntAttribute(hashstring("iTopicNumber"), topic)) {
+            return topic;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The next topic's file missing when a topic ends: the game plays on without
+// a story, and the autosave keeps the last save that has one rather than
+// replace it; with the file back, that save continues.
+TEST(EndToEndDamagedData, ANextTopicThatDoesNotLoadIsNotSavedOverTheLastSave)
+{
+    if (kOnTheWindow) {
+        GTEST_SKIP() << "the game's data, not its drawing";
+    }
+    namespace fs = std::filesystem;
+    const std::vector<std::string> kTopic2Game = {"/scene", "Game.xml", "/topic", "2", "/debuginfolevel", "2"};
+    const CTempFolder carried;   // the per-user folder from run to run
+    const auto carry = [&carried](const std::string& from, const std::string& to) {
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    // Each run has its own program folder: the documents a run read stay
+    // cached by their paths for the process.
+    {
+        CGameHarness game;
+        SaveOften(game);
+        game.m_iTicks = 1300;   // topic 2's first talk allows no save for some 1100 ticks
+        ASSERT_EQ(game.Run(kTopic2Game), 0);
+        ASSERT_TRUE(game.Log().Contains("Starting Autosave"));
+        ASSERT_EQ(SavedStoryTopic(game, "autosave"), 2);
+        carry(game.UserFolder(), carried.Path());
+    }
+    {
+        CGameHarness game;
+        carry(carried.Path(), game.UserFolder());
+        SaveOften(game);
+        MakeTopic2EndAtOnce(game);
+        RepackGroupWithout(game, "Scenario/Topic3.lbm");
+        game.m_iTicks = 300;
+        EXPECT_EQ(game.Run(kTopic2Game), 0);
+        EXPECT_TRUE(game.Log().Contains("CScenarioTopic: Topic 2 is finished."));
+        EXPECT_TRUE(game.Log().Contains("Failed to load scenario topic xml. (\""));
+        EXPECT_TRUE(game.Log().Contains("Starting Autosave"));
+        EXPECT_TRUE(game.Log().Contains("CScenarioTopic: the topic could not be loaded; there is no story to save."));
+        EXPECT_TRUE(game.Log().Contains("gaGameManager: the game was not saved; profile \"autosave\" keeps its last save."));
+        EXPECT_EQ(SavedStoryTopic(game, "autosave"), 2);
+        carry(game.UserFolder(), carried.Path());
+    }
+    // The files as built: the last save continues with its story.
+    CGameHarness game;
+    carry(carried.Path(), game.UserFolder());
+    int32_t story = 0;
+    game.m_iTicks = 300;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            gaGameManager::Instance().SelectLastActiveProfile();
+            PostStartSequence(true);
+        }
+        if (GameLogicState() == CAIGameLogic::STATE_PLAY && story == 0) {
+            story = CScenarioTopic::Instance().GetTopic();
+        }
+    };
+    EXPECT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(story, 2);
+    EXPECT_FALSE(game.Log().Contains("no saved game to continue"));
 }

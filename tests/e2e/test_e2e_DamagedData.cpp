@@ -486,7 +486,9 @@ TEST(EndToEndDamagedData, TheGamesOwnFilesDamagedLeaveThePlayersSavedGame)
              }
          },
          {"Levels/Map.cache", "Levels/Map.terrain", "Levels/Map.flat", "Levels/Map.surface"},
-         {"Ignoring cache"}},
+         // Each is made again from the level's own files.
+         {"Ignoring cache", "Created level cache file.", "Terrain is saved to cache successfully",
+          "FlatObj Mesh is saved to cache successfully", "Surfaces Map is saved to cache successfully"}},
         {"a catalogue damaged inside Data.grp", kGame,
          [](const CGameHarness& g) { DamageGroupMember(g, "GameAssets/InventoryItems.lbm"); },
          {"Data.grp"},

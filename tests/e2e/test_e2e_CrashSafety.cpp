@@ -324,7 +324,10 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
     const fs::path profiles = user / "Profiles";
     const fs::path file     = profiles / "Profiles.lbm";
 
-    std::mt19937 random(std::random_device{}());
+    // The moments differ from run to run; a failure names its seed.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
     int          killsInAWrite = 0;
     for (int kill = 1; kill <= kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));

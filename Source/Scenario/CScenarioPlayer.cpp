@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Scenario/SAPlayers/CSAPlayer.h"
@@ -141,12 +142,12 @@ void CScenarioPlayer::PublishExclamation(const tNodeRecord& record) const
     CBroker::Instance().SetStringSubParameter("View\\Exclamations\\" + record.node->sNPC, mark);
 }
 
-bool CScenarioPlayer::IsTaken(const tLinkRef& link) const
+std::optional<bool> CScenarioPlayer::IsTaken(const tLinkRef& link) const
 {
     if (link.sConditionScript.empty()) {
         return true;
     }
-    return CTasksManager::EvaluateCondition(link.sConditionScript, link.bInvertConditionResult);
+    return CTasksManager::TryEvaluateCondition(link.sConditionScript, link.bInvertConditionResult);
 }
 
 bool CScenarioPlayer::Update()
@@ -167,6 +168,9 @@ bool CScenarioPlayer::Update()
     // A copy: the walk must not see the list change under it.
     const std::vector<tNodeRecord*> working = m_working;
     for (tNodeRecord* record : working) {
+        if (record->bHeldByCondition) {
+            continue;
+        }
         bool blocking = false;
         if (UpdateNode(*record, blocking)) {
             if (blocking) {
@@ -174,16 +178,36 @@ bool CScenarioPlayer::Update()
             }
             continue;
         }
+        // The links are decided before the node finishes: a missing or broken
+        // condition script would otherwise leave the graph stuck, and a stuck
+        // graph finishes its topic (which the save then keeps). The node
+        // waits for a run whose script can be read instead.
+        std::vector<tNodeRecord*> taken;
+        const tLinkRef*           undecided = nullptr;
+        for (const tLinkRef& link : record->outgoing) {
+            const std::optional<bool> isTaken = IsTaken(link);
+            if (!isTaken) {
+                undecided = &link;
+                break;
+            }
+            if (*isTaken) {
+                taken.push_back(link.record);
+            }
+        }
+        if (undecided) {
+            record->bHeldByCondition = true;
+            log.LogLevel(0,
+                         "CScenarioPlayer: the condition script \"%s\" cannot be run; node %i waits and the topic "
+                         "goes on without it.",
+                         undecided->sConditionScript.c_str(), record->node->iID);
+            continue;
+        }
         log.LogLevel(1, "CScenarioPlayer: Node is finished (id=%i).", record->node->iID);
         record->eCurActionsList = CScenarioGraph::GRAY;
         PublishExclamation(*record);
         record->eState = FINISHED;
         finished.push_back(record);
-        for (const tLinkRef& link : record->outgoing) {
-            if (IsTaken(link)) {
-                candidates.push_back(link.record);
-            }
-        }
+        candidates.insert(candidates.end(), taken.begin(), taken.end());
     }
     for (const tNodeRecord* record : finished) {
         Remove(m_working, record);

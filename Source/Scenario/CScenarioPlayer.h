@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
         int32_t                      iCurrentAction = 0;
         std::unique_ptr<CSAPlayer>   player;
         bool                         bInteractionToNPCDone = false;
+        // Done, but a condition script of its links could not be run: it
+        // stays working (and is saved so) rather than finish its topic.
+        bool                         bHeldByCondition = false;
 
         tNodeRecord();
         ~tNodeRecord();
@@ -93,7 +97,8 @@ private:
     void         ForceStopUpstream(tNodeRecord& record, std::vector<bool>& visited);
     void         ForceStopNode(tNodeRecord& record);
     void         PublishExclamation(const tNodeRecord& record) const;
-    bool         IsTaken(const tLinkRef& link) const;
+    // Whether the link is taken; none when its condition script cannot be run.
+    std::optional<bool> IsTaken(const tLinkRef& link) const;
     size_t       IndexOf(const tNodeRecord& record) const;
     // Logs and answers true when the node is pending or working.
     bool         IsQueued(int32_t nodeID, const char* operation) const;

@@ -240,6 +240,7 @@ bool CScenarioTopic::LoadTopic(int32_t topic, bool forceGlobalsReload)
     const CXmlCache::tDocument document  = CXmlCache::Instance().GetDocument(topicPath);
     if (!document) {
         log.LogLevelBox(0, "Failed to load scenario topic xml. (\"%s\")", topicPath.c_str());
+        m_bTopicUnreadable = true;
         return false;
     }
     const std::string globalsPath = GlobalsFilePath(*document, topicPath);
@@ -260,6 +261,8 @@ bool CScenarioTopic::LoadTopic(int32_t topic, bool forceGlobalsReload)
     }
     const enXml* graph = document->FindChild("ScenarioTopicGraph");
     if (!graph || !m_graph.LoadFromXml(*graph)) {
+        log.LogLevel(0, "CScenarioTopic::LoadTopic: topic %s has no readable graph.", topicPath.c_str());
+        m_bTopicUnreadable = true;
         return false;
     }
     ReadObjects(document->FindChild("Characters"), false, true);
@@ -346,7 +349,8 @@ void CScenarioTopic::EndTopic()
 
 void CScenarioTopic::ClearTopic(bool clearGlobals)
 {
-    m_iTopicNumber = 0;
+    m_iTopicNumber     = 0;
+    m_bTopicUnreadable = false;
     m_player.Clear();
     m_graph.Clear(true);
     TopicSections::Clear(clearGlobals);
@@ -380,6 +384,10 @@ void CScenarioTopic::ClearTopic(bool clearGlobals)
 
 bool CScenarioTopic::Save(enXml& element) const
 {
+    if (m_bTopicUnreadable) {
+        CDebugLog::Instance().LogLevel(0, "CScenarioTopic: the topic could not be loaded; there is no story to save.");
+        return false;
+    }
     element.SetTag("ScenarioTopic");
     element.SetIntAttribute("iTopicNumber", m_iTopicNumber);
     element.SetBoolAttribute("bStarted", m_bStarted);

@@ -143,6 +143,10 @@ private:
     std::unique_ptr<enXml> m_lights;
     bool                 m_bStarted = false;
     bool                 m_bGlobalsLoaded = true;
+    // The last LoadTopic failed (its file missing or damaged): the game plays
+    // on without a story, and Save refuses rather than replace the player's
+    // last save with one that has none. Cleared with the topic.
+    bool                 m_bTopicUnreadable = false;
 
     bool ReadObjects(const enXml* section, bool globalByDefault, bool characters);
     bool ReadTags(const enXml* section, bool globalByDefault);

@@ -3,6 +3,7 @@
 // forced starts, and the saved state; the action players it makes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -264,9 +265,6 @@ TEST_F(ScenarioPlayerTest, ConditionsDecideWhichLinksAreTaken)
         {"Conditions\\Yes.lua", false, true, nullptr},
         {"Conditions\\No.lua", false, false, nullptr},
         {"Conditions\\No.lua", true, true, nullptr},
-        {"Conditions\\Gone.lua", false, false, "Failed to find LUA script file"},
-        {"Conditions\\Gone.lua", true, false, "Failed to find LUA script file"},
-        {"..\\Conditions\\Yes.lua", false, false, "Refused script name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + (c.invert ? " inverted" : ""));
@@ -282,6 +280,56 @@ TEST_F(ScenarioPlayerTest, ConditionsDecideWhichLinksAreTaken)
         if (c.line) {
             EXPECT_TRUE(log.Contains(c.line));
         }
+    }
+}
+
+// A condition script that cannot be run decides nothing: the link is not
+// taken, but neither is the graph stuck (which would finish the topic and
+// let the save skip it). The node waits, is saved working, and a run whose
+// script reads takes the link.
+TEST_F(ScenarioPlayerTest, ANodeWhoseConditionCannotRunWaitsUntilItCan)
+{
+    const struct
+    {
+        const char* script;
+        bool        invert;
+        const char* line;
+    } cases[] = {
+        {"Conditions\\Gone.lua", false, "Failed to find LUA script file"},
+        {"Conditions\\Gone.lua", true, "Failed to find LUA script file"},
+        {"Conditions\\Broken.lua", false, "Lua script syntax error"},
+        {"..\\Conditions\\Gone.lua", false, "Refused script name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + (c.invert ? " inverted" : ""));
+        const std::string name    = std::string(c.script).substr(std::string(c.script).rfind('\\') + 1);
+        const std::string file    = "Scripts/Conditions/" + name.substr(0, name.size() - 4) + ".lub";
+        const bool        refused = std::string(c.script).rfind("..", 0) == 0;
+        scripts.WriteFile("Scripts/Conditions/Broken.lub", "function Condition() return end end");
+        log.Clear();
+        tGraph xml;
+        xml.Node(-2);
+        xml.Node(-3);
+        xml.Link(-2, -3, false, c.script, c.invert);
+        Start(xml);
+        EXPECT_TRUE(player.Update());
+        EXPECT_TRUE(player.Update());
+        EXPECT_EQ(log.Count(c.line), 1);
+        EXPECT_EQ(log.Count("cannot be run; node -2 waits"), 1);
+        EXPECT_FALSE(log.Contains("Graph is stuck!"));
+        EXPECT_FALSE(log.Contains("Node is finished (id=-2)."));
+        EXPECT_EQ(State(-2), CScenarioPlayer::WORKING);
+
+        // The script mended (a refused name stays refused, whatever the
+        // folder holds), a run from the save takes the link.
+        enXml saved("ScenarioPlayer");
+        ASSERT_TRUE(player.Save(saved));
+        scripts.WriteFile(file, c.invert ? "function Condition() return false end" : "function Condition() return true end");
+        CScenarioPlayer restored;
+        ASSERT_TRUE(restored.Load(graph, saved));
+        EXPECT_EQ(restored.Update(), refused);
+        EXPECT_EQ(log.Contains("Graph is finished."), !refused) << Dump(saved);
+        std::remove((scripts.Path() + "/" + file).c_str());
     }
 }
 

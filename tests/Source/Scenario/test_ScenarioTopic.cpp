@@ -327,6 +327,31 @@ TEST_F(ScenarioTopicWorld, AStoryObjectKilledByOthersSavesAsNoneAndClearsSafely)
     EXPECT_EQ(topic.FindScenarioObject("Apple1"), nullptr);
 }
 
+// A topic that does not load leaves the game without a story: Save refuses,
+// so the player's last save is not replaced by one without it, until a
+// topic loads or a saved one is restored.
+TEST_F(ScenarioTopicWorld, NoStoryIsSavedAfterATopicFailsToLoad)
+{
+    WriteWorld(1, false);
+    CScenarioTopic& topic = CScenarioTopic::Instance();
+    ASSERT_TRUE(topic.LoadTopic(1, false));
+    enXml good("Profile");
+    ASSERT_TRUE(topic.Save(good));
+
+    EXPECT_FALSE(topic.LoadTopic(9, false));
+    enXml refused("Profile");
+    EXPECT_FALSE(topic.Save(refused));
+    EXPECT_EQ(m_log.Count("CScenarioTopic: the topic could not be loaded; there is no story to save."), 1);
+
+    ASSERT_TRUE(topic.Load(good));
+    enXml restored("Profile");
+    EXPECT_TRUE(topic.Save(restored));
+    EXPECT_FALSE(topic.LoadTopic(9, false));
+    ASSERT_TRUE(topic.LoadTopic(1, false));
+    enXml again("Profile");
+    EXPECT_TRUE(topic.Save(again));
+}
+
 TEST_F(ScenarioTopicWorld, SaveLoadSaveMatchesTheGolden)
 {
     Manager().makers.clear();   // no entities: the golden holds no live IDs

@@ -1,0 +1,387 @@
+// The real program killed (SIGKILL) while it autosaves, a few dozen times
+// over one per-user folder: after every kill the profiles file or its backup
+// still reads and holds the saved game, the next start of the program finds
+// it, and a continue from it (the menus' way, in this process) restores the
+// game rather than starting the topic anew.
+//
+// The child is the game executable itself, started as "/scene Game.xml" over
+// a copy of the demo program folder whose game logic (a loose entity file,
+// which wins over the group file's member) autosaves every few ticks.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/GameManager/gaGameManager.h"
+#include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/broker/CBroker.h"
+#include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/GameStart.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CToolRun.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kKills = 24;
+// A start that never reaches its kill is a hang of the program.
+constexpr auto kRunLimit = 30s;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream     in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+enXml* FindElement(enXml& element, const hashstring& tag)
+{
+    if (element.GetTag() == tag) {
+        return &element;
+    }
+    for (enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
+        if (enXml* found = FindElement(*child, tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Topic 1 without the link to its opening cut-scene: the cut-scene's movie
+// mode allows no save, and it would hold every start for half a minute.
+void LeaveOutOpeningCutScene(const fs::path& program)
+{
+    const std::string            bytes = ReadBytes(fs::path(OSTREL_BINARY_DIR) / "data-group/Scenario/Topic1.lbm");
+    const std::unique_ptr<enXml> topic =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(topic);
+    enXml* const graph = FindElement(*topic, hashstring("ScenarioTopicGraph"));
+    ASSERT_TRUE(graph);
+    enXml* const links = graph->FindChild(hashstring("Links"));
+    ASSERT_TRUE(links);
+    bool removed = false;
+    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
+        int32_t from = 0, to = 0;
+        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
+            from == 1 && to == 3) {
+            links->RemoveChild(link);
+            delete link;
+            removed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(removed) << "Topic 1 has no link to its opening cut-scene";
+    std::vector<uint8_t> changed;
+    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    std::ofstream(program / "Scenario/Topic1.lbm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(changed.data()), std::streamsize(changed.size()));
+}
+
+// The demo program folder as the build makes it, the program linked in (its
+// folder is where the program looks for its data), a game logic that saves
+// every three ticks, and a topic 1 that goes straight to play.
+void MakeProgramFolder(const fs::path& to)
+{
+    const fs::path from = fs::path(OSTREL_BINARY_DIR) / "bin";
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "DebugLogs") {
+            continue;
+        }
+        if (entry.is_directory()) {
+            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        } else if ((entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
+            fs::copy_file(entry.path(), to / name);
+        }
+    }
+    std::error_code linkError;
+    fs::create_hard_link(from / "ostrel2", to / "ostrel2", linkError);
+    if (linkError) {
+        fs::copy_file(from / "ostrel2", to / "ostrel2");
+    }
+
+    std::string logic = ReadBytes(fs::path(OSTREL_SOURCE_DIR) / "data/Grouped/Entities/Game/GameLogic.xml");
+    for (const char* key : {"<fAutosavePeriod Value=\"", "<fAutosaveRetryPeriod Value=\""}) {
+        const size_t at  = logic.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t value = at + std::string(key).size();
+        logic.replace(value, logic.find('"', value) - value, "0.05");
+    }
+    const CTempFolder work;
+    work.WriteFile("GameLogic.xml", logic);
+    fs::create_directories(to / "Entities/Game");
+    const tToolRun run = RunTool(OSTREL_LBM, {"compile", work.Path() + "/GameLogic.xml",
+                                              (to / "Entities/Game/GameLogic.lbm").string()}, work);
+    ASSERT_EQ(run.iExit, 0) << run.sErr;
+    fs::create_directories(to / "Scenario");
+    LeaveOutOpeningCutScene(to);
+}
+
+// Every line the run's log files hold, in order.
+std::string RunLog(const fs::path& program)
+{
+    std::vector<fs::path> files;
+    std::error_code       error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(program / "DebugLogs", error)) {
+        if (entry.path().extension() == ".log") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const fs::path& file : files) {
+        text += ReadBytes(file);
+    }
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Temporary files of a write that never reached its rename.
+std::vector<std::string> UnfinishedWrites(const fs::path& profiles)
+{
+    std::vector<std::string> found;
+    std::error_code          error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(profiles, error)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) {
+            found.push_back(entry.path().filename().string());
+        }
+    }
+    return found;
+}
+
+// A good profiles document whose "autosave" profile holds a saved game.
+bool HoldsTheSavedGame(const fs::path& file)
+{
+    const std::string bytes = ReadBytes(file);
+    if (bytes.empty()) {
+        return false;
+    }
+    const std::unique_ptr<enXml> root =
+        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!root || !gaGameManager::IsGoodProfilesDocument(*root)) {
+        return false;
+    }
+    const std::string none;
+    for (const enXml* profile = root->GetFirstChild(); profile; profile = profile->GetNext()) {
+        if (profile->GetStringAttributeRet(hashstring("Name"), none) == "autosave") {
+            return profile->FindChild(hashstring("Game")) && profile->FindChild(hashstring("PlayerAI")) &&
+                   profile->FindChild(hashstring("GameLogic"));
+        }
+    }
+    return false;
+}
+
+class CChild
+{
+public:
+    CChild(const fs::path& program, const fs::path& dataHome)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string key   = entry.substr(0, entry.find('='));
+            if (key != "XDG_DATA_HOME" && key != "SDL_VIDEODRIVER" && key != "SDL_AUDIODRIVER" &&
+                key != "ALSOFT_DRIVERS" && key != "ASAN_OPTIONS") {
+                env.push_back(entry);
+            }
+        }
+        env.push_back("XDG_DATA_HOME=" + dataHome.string());
+        env.push_back("SDL_VIDEODRIVER=offscreen");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("ALSOFT_DRIVERS=null");
+        // Killed, the program reports nothing; the GL driver's own blocks
+        // are no leak of ours.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        const std::string        exe  = (program / "ostrel2").string();
+        std::vector<std::string> args = {exe, "/scene", "Game.xml", "/debuginfolevel", "2"};
+        std::vector<char*>       argv, envp;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // The program's folder comes from its own path, not the working one.
+        if (::posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CChild() { Kill(); }
+
+    bool Started() const { return m_pid > 0; }
+    // True while the program runs.
+    bool Running()
+    {
+        if (m_pid <= 0) {
+            return false;
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_iStatus = status;
+            m_pid     = -1;
+        }
+        return m_pid > 0;
+    }
+    // False when the program had already ended on its own.
+    bool Kill()
+    {
+        if (!Running()) {
+            return false;
+        }
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &m_iStatus, 0);
+        m_pid = -1;
+        return true;
+    }
+    int Status() const { return m_iStatus; }
+
+private:
+    pid_t m_pid     = -1;
+    int   m_iStatus = 0;
+};
+
+// The saved game continued as the menus continue it: the last active
+// profile, then the game scene with "PendingLoadGame". Play is reached from
+// the restored game, not from a topic started anew.
+void ExpectTheGameContinues(const fs::path& userFolder, int kill)
+{
+    CGameHarness game;
+    fs::copy(userFolder, game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game.m_iTicks = 600;
+    std::string player;
+    int32_t     topic = 0;
+    bool        hero  = false;
+    game.m_onTick     = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            gaGameManager::Instance().SelectLastActiveProfile();
+            PostStartSequence(true);
+        }
+        if (tick > 5 && player.empty() && GameLogicState() == CAIGameLogic::STATE_PLAY) {
+            CBroker::Instance().GetStringSubParameter("Profile\\sPlayerName", player);
+            topic         = gaGameManager::Instance().iCurrentTopic;
+            hero          = CAIPlayerCharacter::GetLiveInstance() != nullptr;
+            game.m_iTicks = tick + 1;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0) << "after kill " << kill;
+    EXPECT_EQ(player, "autosave") << "after kill " << kill;
+    EXPECT_EQ(topic, 1) << "after kill " << kill;
+    EXPECT_TRUE(hero) << "after kill " << kill;
+    EXPECT_FALSE(game.Log().Contains("no saved game to continue")) << "after kill " << kill;
+    EXPECT_FALSE(game.Log().Contains("Error while loading")) << "after kill " << kill;
+}
+
+}  // namespace
+
+TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
+{
+    const CTempFolder program, dataHome;
+    MakeProgramFolder(program.Path());
+    if (HasFatalFailure()) {
+        return;
+    }
+    const fs::path user     = fs::path(dataHome.Path()) / "Quarel Games" / "Ostrel 2";
+    const fs::path profiles = user / "Profiles";
+    const fs::path file     = profiles / "Profiles.lbm";
+
+    // The moments differ from run to run; a failure names its seed.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int          killsInAWrite = 0;
+    for (int kill = 1; kill <= kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        std::error_code error;
+        fs::remove_all(fs::path(program.Path()) / "DebugLogs", error);
+        const std::vector<std::string> leftBefore = UnfinishedWrites(profiles);
+
+        // Half the kills come as a write begins (its temporary file seen),
+        // half at any moment around an autosave.
+        const bool     atAWrite   = random() % 2 == 0;
+        const size_t   saves      = 1 + random() % 3;
+        const auto     delay      = std::chrono::microseconds(atAWrite ? random() % 400 : random() % 80000);
+        const size_t   writesSeen = leftBefore.size();
+        CChild         child(program.Path(), dataHome.Path());
+        ASSERT_TRUE(child.Started());
+        const auto start = std::chrono::steady_clock::now();
+        bool       armed = false, fired = false;
+        std::string log;
+        while (!fired && std::chrono::steady_clock::now() - start < kRunLimit && child.Running()) {
+            // The very first run is not killed before a game has reached the disk.
+            armed = armed || fs::exists(file);
+            if (armed && atAWrite) {
+                fired = UnfinishedWrites(profiles).size() > writesSeen;
+            } else if (armed) {
+                log   = RunLog(program.Path());
+                fired = Count(log, "Starting Autosave") >= saves;
+            }
+            if (!fired) {
+                std::this_thread::sleep_for(atAWrite ? 50us : 1ms);
+            }
+        }
+        ASSERT_TRUE(fired) << "no autosave within the limit; the program "
+                           << (child.Running() ? "still ran" : "had ended") << "\n" << RunLog(program.Path());
+        std::this_thread::sleep_for(delay);
+        ASSERT_TRUE(child.Kill()) << "the program ended on its own: status " << child.Status() << "\n"
+                                  << RunLog(program.Path());
+        log = RunLog(program.Path());
+        // This start found what the kill before it left.
+        if (kill > 1) {
+            EXPECT_TRUE(log.find("Loaded profiles from file") != std::string::npos) << log;
+            EXPECT_EQ(log.find("Warning. Failed to load profiles."), std::string::npos) << log;
+        }
+        if (UnfinishedWrites(profiles).size() > leftBefore.size()) {
+            ++killsInAWrite;
+        }
+
+        EXPECT_TRUE(HoldsTheSavedGame(file) || HoldsTheSavedGame(file.string() + ".bak"))
+            << "neither the profiles file nor its backup holds the saved game";
+        ExpectTheGameContinues(user, kill);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    // The kills did land inside the writes they were aimed at.
+    EXPECT_GT(killsInAWrite, 0);
+    std::printf("%d of %d kills landed inside a write of the profiles file or its backup\n", killsInAWrite, kKills);
+}

@@ -31,25 +31,26 @@ void PastIntroAndSplash(CPlayer& player, const char* dialog)
     Wait(player, std::string("the ") + dialog + " dialog fades in", 40);
 }
 
-// A button of the start-up menus, clicked again now and then while its
-// dialog is still the active one (a click lost in a fade).
-void Press(CPlayer& player, const std::string& name, const char* dialog, const char* button,
-           CPlayer::tCheck done, int limit)
+// Play in the main menu; for a player with a saved game the menus ask
+// first whether to go on with it ("Load"). A button is clicked again now
+// and then while its dialog is still up (a click lost in a fade).
+void Play(CPlayer& player, bool continueGame)
 {
-    const std::string inDialog = dialog, control = button;
+    const char* const answer = continueGame ? "Load\\Continue" : "Load\\New";
     player.Step(
-        name,
-        [inDialog, control](CPlayer& p, int t) {
-            if (p.Idle() && t % 120 == 0 && ActiveDialog() == inDialog && !SplashUp()) {
-                ClickControl(p, control.c_str());
+        continueGame ? "Play, and continue" : "Play",
+        [answer](CPlayer& p, int t) {
+            if (!p.Idle() || t % 60 != 0 || SplashUp()) {
+                return;
+            }
+            const std::string dialog = ActiveDialog();
+            if (dialog == "Main") {
+                ClickControl(p, "Play");
+            } else if (dialog == "Load") {
+                ClickControl(p, answer);
             }
         },
-        std::move(done), limit);
-}
-
-void Play(CPlayer& player)
-{
-    Press(player, "Play", "Main", "Play", [](CPlayer&) { return Playing(); }, 3000);
+        [](CPlayer&) { return Playing(); }, 3000);
 }
 
 }  // namespace
@@ -57,15 +58,21 @@ void Play(CPlayer& player)
 void StartNewGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "NewProfile");
-    Press(player, "the offered name", "NewProfile", "NewProfile\\Ok",
-          [](CPlayer&) { return ActiveDialog() == "Main"; }, 600);
-    Play(player);
+    player.Step(
+        "the offered name",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 120 == 0 && ActiveDialog() == "NewProfile") {
+                ClickControl(p, "NewProfile\\Ok");
+            }
+        },
+        [](CPlayer&) { return ActiveDialog() == "Main"; }, 600);
+    Play(player, false);
 }
 
 void ContinueSavedGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "Main");
-    Play(player);
+    Play(player, true);
 }
 
 void WaitInTheMainMenu(CPlayer& player, int limit)

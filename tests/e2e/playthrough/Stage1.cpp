@@ -23,7 +23,6 @@
 namespace {
 
 const char* const kSeedbed = "Seedbed (DragNDrop Target)";
-const CVector2    kTobin(200.0f, -50.0f);
 const CVector2    kSeedbedPoint(-150.0f, 25.0f);
 
 int32_t Amount(const char* item) { return CInventoryManager::Instance().GetInventoryItemAmount(item); }
@@ -116,6 +115,11 @@ void Topic2(CPlayer& player)
     TalkTo(player, "Tobin");
     player.Expect("Tobin's carrot is on the task bar", [](CPlayer&) { return TaskTaken("Tobin") && !TaskDone("Tobin"); });
     WorkTheBed(player, "dig the seedbed", CAISeedbed::BED_HOLE);
+    // A balloon tells how to plant.
+    player.Step(
+        "the planting balloon", [](CPlayer&, int) {}, [](CPlayer&) { return CPlayer::Exists("BaloonHelp53 - PutSeed"); },
+        600);
+    Wait(player, "read the balloon", 20);
     player.Shot("playthrough-2-dug.png");
     player.Expect("the first dig turns up bait", [](CPlayer&) { return Amount("Bait") > 0; });
     WorkTheBed(player, "plant a seed", CAISeedbed::BED_SPROUT);

@@ -5,6 +5,7 @@
 // "playthrough-<topic>-<stop>.png" in build-test/e2e-artifacts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,25 @@ namespace {
 // Long enough for the slowest stage; a stage ends its run itself.
 constexpr int kTickLimit = 60000;
 
-// Runs the queued steps from the program's first frame (the intro).
-void Play(CGameHarness& game, CPlayer& player)
+// Runs the queued steps from the program's first frame (the intro). A new
+// game plays its opening scene where the stage asks for it.
+void Play(CGameHarness& game, CPlayer& player, bool openingScene = false)
 {
-    game.m_bWindow = true;
+    game.m_bWindow          = true;
+    game.m_bOpeningCutScene = openingScene;
     game.m_iTicks  = kTickLimit;
     game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
     EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
     EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
     EXPECT_TRUE(player.FailedChecks().empty());
+    // The run's log beside the screenshots, for a failure found in CI.
+    {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::ofstream     log(std::string(OSTREL_BINARY_DIR) + "/e2e-artifacts/playthrough-" + test + ".log");
+        for (const std::string& line : game.Log().Lines()) {
+            log << line << "\n";
+        }
+    }
 }
 
 }  // namespace
@@ -38,7 +49,7 @@ TEST(Playthrough, Stage1NewGameToTopic3ThenBackToTheMenu)
     CPlayer      player(game);
     tPlayState   atStop;
     PlayStage1(player, atStop);
-    Play(game, player);
+    Play(game, player, true);
     ASSERT_TRUE(LeaveHandoff(game, 1, atStop));
 }
 

@@ -17,6 +17,8 @@
 #include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/InventoryManager/CInventoryManager.h"
+#include "Source/Magic/CMagicManager.h"
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
@@ -25,6 +27,7 @@
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/platform/core/CPlatformFolders.h"
+#include "engine/script/ScriptInternal.h"
 #include "engine/script/ScriptLoader.h"
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
@@ -66,8 +69,10 @@ std::string CompiledFile(const std::string& folder, std::string dataPath)
 
 struct tLuaState
 {
-    lua_State* state = luaL_newstate();
-    ~tLuaState() { lua_close(state); }
+    // The program's own kind of state: its allocator keeps luabind's
+    // objects aligned.
+    lua_State* state = OpenScriptState();
+    ~tLuaState() { CloseScriptState(state); }
 };
 
 // Empty when the script is installed, compiles and (for conditions and
@@ -92,7 +97,17 @@ std::string CheckScript(const std::string& name, bool definesCondition)
         return "fails to run: " + name;
     }
     lua_getglobal(lua.state, "Condition");
-    return lua_isfunction(lua.state, -1) ? std::string() : "defines no Condition: " + name;
+    if (!lua_isfunction(lua.state, -1)) {
+        return "defines no Condition: " + name;
+    }
+    // Asked once over the game's script interfaces the shipped conditions
+    // use: a script error there ends the program when the task is checked.
+    RegisterInventoryManagerScriptFunctions(lua.state);
+    CMagicManager::RegisterScriptAPI(lua.state);
+    if (lua_pcall(lua.state, 0, 1, 0) != 0) {
+        return "Condition fails: " + name + ": " + lua_tostring(lua.state, -1);
+    }
+    return lua_isboolean(lua.state, -1) ? std::string() : "Condition answers no boolean: " + name;
 }
 
 class DemoTopics : public EntityWorld

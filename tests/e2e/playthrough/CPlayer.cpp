@@ -8,7 +8,10 @@
 
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "engine/broker/CBroker.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -272,4 +275,75 @@ void Wait(CPlayer& player, const std::string& name, int ticks)
             return p.CurrentTick() - *start >= ticks;
         },
         ticks + 1);
+}
+
+// ---- the menus' and the display's buttons (stage 1) ----
+
+bool ClickControl(CPlayer& player, const char* controlId)
+{
+    const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
+    const CEntity*            owner   = control ? control->GetOwner() : nullptr;
+    if (!owner || !owner->IsVisibleGlobal()) {
+        return false;
+    }
+    const CBox& box = owner->GetWorldBB();
+    if (box.vMin.x >= box.vMax.x || box.vMin.y >= box.vMax.y) {
+        return false;
+    }
+    player.Click(int((box.vMin.x + box.vMax.x) * 0.5f), int((box.vMin.y + box.vMax.y) * 0.5f));
+    return true;
+}
+
+bool HeroIdle()
+{
+    const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+    return hero && !hero->HasPendingWalk() && !hero->IsMoving() && !hero->IsPickingUp() && !hero->IsDigging() &&
+           !hero->IsLumbering() && CPickUpObjectsManager::Instance().GetStackSize() == 0;
+}
+
+void PickUp(CPlayer& player, const char* item, const CVector2& near, int limit)
+{
+    const std::string name = item;
+    const auto        lying = [name] {
+        const CEntity* entity = gaEntityManager::Instance().GetEntityByName(name.c_str());
+        return entity && entity->IsVisible();
+    };
+    player.Step(
+        "pick up " + name,
+        [name, near](CPlayer& p, int t) {
+            if (!p.Idle() || !HeroIdle() || t % 30 != 0) {
+                return;
+            }
+            // A player clicks what he sees; what lies beyond the screen he
+            // walks towards first.
+            if (!p.ClickEntity(name.c_str())) {
+                const CVector2 from = CPlayer::Hero();
+                const float    dx = near.x - from.x, dy = near.y - from.y;
+                const float    length = std::max(std::hypot(dx, dy), 1.0f);
+                const float    step   = std::min(length, 300.0f);
+                p.ClickLevel(CVector2(from.x + dx * step / length, from.y + dy * step / length));
+            }
+        },
+        [lying](CPlayer&) { return !lying() && HeroIdle(); }, limit);
+}
+
+void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, int limit)
+{
+    player.Step(
+        name,
+        [](CPlayer& p, int t) {
+            if (!p.Idle() || t % 40 != 39) {
+                return;
+            }
+            for (const char* close : {"Windows\\NewTool\\Close", "Windows\\NewAbility\\Close",
+                                      "Windows\\NewTrophy\\Close", "Windows\\NewCollectionItem\\Close"}) {
+                if (ClickControl(p, close)) {
+                    return;
+                }
+            }
+            if (CPlayer::Talking()) {
+                p.Click(512, 300);
+            }
+        },
+        std::move(until), limit);
 }

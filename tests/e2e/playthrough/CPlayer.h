@@ -109,3 +109,18 @@ void TalkTo(CPlayer& player, const char* npc, int limit = 3000);
 void ClickThroughTalk(CPlayer& player, const std::string& name, int limit = 3000);
 // Waits, doing nothing, for `ticks`.
 void Wait(CPlayer& player, const std::string& name, int ticks);
+
+// ---- the menus' and the display's buttons (stage 1) ----
+
+// Clicks the middle of a frontend control's picture (its identifier, such
+// as "Quit\MainMenu"); false, doing nothing, when it is not up.
+bool ClickControl(CPlayer& player, const char* controlId);
+// Picks up the named item lying in the land by clicks on it (walking
+// towards `near`, a level point, while it is off the screen), until it has
+// gone from the land and the hero stands again.
+void PickUp(CPlayer& player, const char* item, const CVector2& near, int limit = 3000);
+// The hero stands and has nothing in hand (no walk, pick-up, dig or chop).
+bool HeroIdle();
+// Clicks away what comes up on its own (a new tool's, ability's, trophy's
+// or collection item's pop-up, a talk the story opens) until `until` holds.
+void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, int limit = 1500);

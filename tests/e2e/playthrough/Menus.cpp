@@ -10,6 +10,10 @@ namespace {
 
 std::string ActiveDialog() { return CFrontendManager::Instance().GetActiveDialogID().str(); }
 
+// The title splash stands in front of the menus (their dialog already
+// active behind it) until a click or its time ends it.
+bool SplashUp() { return CPlayer::Exists("Title Splash"); }
+
 // The intro and the start-up splash end at a click; the start-up menus
 // show one of their dialogs afterwards.
 void PastIntroAndSplash(CPlayer& player, const char* dialog)
@@ -22,15 +26,28 @@ void PastIntroAndSplash(CPlayer& player, const char* dialog)
                 p.Click(20, 20);
             }
         },
-        [wanted](CPlayer&) { return ActiveDialog() == wanted; }, 3000);
+        [wanted](CPlayer&) { return ActiveDialog() == wanted && !SplashUp(); }, 3000);
+    // The menus fade in from black before their buttons are worth a click.
+    Wait(player, std::string("the ") + dialog + " dialog fades in", 40);
 }
 
-void Play(CPlayer& player)
+// Play in the main menu; for a player with a saved game the menus ask
+// first whether to go on with it ("Load"). A button is clicked again now
+// and then while its dialog is still up (a click lost in a fade).
+void Play(CPlayer& player, bool continueGame)
 {
+    const char* const answer = continueGame ? "Load\\Continue" : "Load\\New";
     player.Step(
-        "Play", [](CPlayer& p, int t) {
-            if (p.Idle() && t % 120 == 10 && ActiveDialog() == "Main") {
-                p.Click(512, 340);
+        continueGame ? "Play, and continue" : "Play",
+        [answer](CPlayer& p, int t) {
+            if (!p.Idle() || t % 60 != 0 || SplashUp()) {
+                return;
+            }
+            const std::string dialog = ActiveDialog();
+            if (dialog == "Main") {
+                ClickControl(p, "Play");
+            } else if (dialog == "Load") {
+                ClickControl(p, answer);
             }
         },
         [](CPlayer&) { return Playing(); }, 3000);
@@ -42,17 +59,26 @@ void StartNewGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "NewProfile");
     player.Step(
-        "the offered name", [](CPlayer& p, int t) {
-            if (p.Idle() && t % 60 == 10) {
-                p.Click(410, 470);   // NewProfile\Ok
+        "the offered name",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 120 == 0 && ActiveDialog() == "NewProfile") {
+                ClickControl(p, "NewProfile\\Ok");
             }
         },
         [](CPlayer&) { return ActiveDialog() == "Main"; }, 600);
-    Play(player);
+    Play(player, false);
 }
 
 void ContinueSavedGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "Main");
-    Play(player);
+    Play(player, true);
+}
+
+void WaitInTheMainMenu(CPlayer& player, int limit)
+{
+    player.Step(
+        "back in the main menu", [](CPlayer&, int) {},
+        [](CPlayer&) { return ActiveDialog() == "Main" && !SplashUp() && !Playing(); }, limit);
+    Wait(player, "the main menu fades in", 40);
 }

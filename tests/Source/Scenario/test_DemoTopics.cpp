@@ -92,7 +92,27 @@ std::string CheckScript(const std::string& name, bool definesCondition)
         return "fails to run: " + name;
     }
     lua_getglobal(lua.state, "Condition");
-    return lua_isfunction(lua.state, -1) ? std::string() : "defines no Condition: " + name;
+    if (!lua_isfunction(lua.state, -1)) {
+        return "defines no Condition: " + name;
+    }
+    // The game's subsystems reach scripts as functions that return the
+    // instance ("InventoryManagerInstance()"); stand-ins of that shape, each
+    // method answering 0, so a condition that uses them wrongly fails here.
+    luaL_requiref(lua.state, "_G", luaopen_base, 1);
+    lua_pop(lua.state, 1);
+    static const char* const kInstances = R"(
+        local any = setmetatable({}, {__index = function() return function() return 0 end end})
+        for _, name in ipairs({"InventoryManagerInstance", "MagicManagerInstance", "TriggersManagerInstance",
+                               "TrophysManagerInstance", "ScenarioTopicInstance"}) do
+            _G[name] = function() return any end
+        end)";
+    if (luaL_dostring(lua.state, kInstances) != 0) {
+        return "stand-ins fail: " + std::string(lua_tostring(lua.state, -1));
+    }
+    if (lua_pcall(lua.state, 0, 1, 0) != 0) {
+        return "Condition fails: " + name + ": " + lua_tostring(lua.state, -1);
+    }
+    return lua_isboolean(lua.state, -1) ? std::string() : "Condition answers no boolean: " + name;
 }
 
 class DemoTopics : public EntityWorld

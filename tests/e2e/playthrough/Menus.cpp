@@ -54,5 +54,17 @@ void StartNewGame(CPlayer& player)
 void ContinueSavedGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "Main");
-    Play(player);
+    // With a saved game, Play asks first: Continue, New game or Back.
+    player.Step(
+        "Play, then Continue", [](CPlayer& p, int t) {
+            if (!p.Idle() || t % 120 != 10) {
+                return;
+            }
+            if (ActiveDialog() == "Main") {
+                p.Click(512, 340);
+            } else if (ActiveDialog() == "Load") {
+                p.Click(410, 410);   // Load\Continue
+            }
+        },
+        [](CPlayer&) { return Playing(); }, 3000);
 }

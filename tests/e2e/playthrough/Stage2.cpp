@@ -382,6 +382,10 @@ void PlayStage2(CPlayer& player, const tPlayState& before, tPlayState& atStop)
     TalkThrough(player, "Mara", [](CPlayer&) { return TaskFor("Mara"); });
     player.Expect("Mara's soup task on the bar", [](CPlayer&) { return TaskFor("Mara") && !TaskDone("Mara"); });
     player.Shot("playthrough-5-soup-task.png");
+    // The autosave keeps the new topic in the profile, as a player trusts it to.
+    player.Step(
+        "the profile saves topic 5", [](CPlayer&, int) {},
+        [](CPlayer& p) { return p.CurrentTick() % 30 == 0 && SavedTopic(p.Game()) == 5; }, 3000);
     Capture(player, atStop);
     player.CloseWindow();
 }

@@ -388,6 +388,14 @@ void CMyD3DApplication::ReleaseWithoutSaving()
     ReleaseDevice();
 }
 
+bool CMyD3DApplication::ReleaseDevice()
+{
+    if (m_bSaveOnShutdown) {
+        GameSubsystems::SaveGameInPlay();
+    }
+    return CD3DApplication::ReleaseDevice();
+}
+
 tStatus CMyD3DApplication::Shutdown()
 {
     if (m_bSaveOnShutdown) {

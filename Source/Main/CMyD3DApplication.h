@@ -89,6 +89,8 @@ protected:
     tStatus InvalidateDeviceObjects() override;
     tStatus DeleteDeviceObjects() override;
     tStatus Shutdown() override;
+    // Saves the game in play first, while its entities still live.
+    bool    ReleaseDevice() override;
 
     // The input source of the run: the window's (SDL). The end-to-end tests
     // play a script instead.

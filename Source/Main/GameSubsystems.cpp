@@ -92,6 +92,16 @@ void SaveProfiles()
     gaGameManager::Instance().SaveProfiles();
 }
 
+void SaveGameInPlay()
+{
+    const CFrontendManager* frontend = CFrontendManager::GetLiveInstance();
+    if (!CAIGameLogic::GetLiveInstance() || CAIGameLogic::IsLoading() || (frontend && frontend->IsRunning())) {
+        return;
+    }
+    CDebugLog::Instance().LogLevel(1, "Saving the game in play before the program closes.");
+    gaGameManager::Instance().SaveCurrentGame(true);
+}
+
 void SetStartingTopic(int topic)
 {
     gaGameManager::Instance().iCurrentTopic = topic;

@@ -19,6 +19,10 @@ bool OpenGroupFile(const std::string& path);
 void CreateTextureCache();
 void CreateGameManagerAndLoadProfiles();
 void SaveProfiles();
+// The game in play (not the menus, not a game still loading) saved as the
+// exit dialog saves it, so closing the window keeps the player's progress.
+// Call while the entities live, before the device objects go.
+void SaveGameInPlay();
 // "/topic": the game manager's starting topic.
 void SetStartingTopic(int topic);
 // The frontend manager, its dialog switch taking 10 ticks.

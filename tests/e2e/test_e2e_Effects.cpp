@@ -243,8 +243,12 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
                 }
                 Post("SaveGame(true)");
             }
+            // The next run starts from this save, not from the one closing
+            // the window writes later.
             if (t == 610) {
                 saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
+                fs::copy(game.UserFolder(), carried.Path(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             }
             // The glade's camp fire: sparks rise over it while it is in view.
             if (t == 620) {
@@ -294,7 +298,6 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
         const double rippled = DifferingShare(game.m_screenshotsWritten[3], game.m_screenshotsWritten[4]);
         EXPECT_GT(rippled, 0.01);
         EXPECT_TRUE(saved);
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     ASSERT_GE(savedTicks, 0);
 

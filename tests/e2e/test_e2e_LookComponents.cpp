@@ -285,8 +285,12 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
             if (t == 405) {
                 Post("SaveGame(true)");
             }
+            // The next run starts from this save, not from the one closing
+            // the window writes later.
             if (t == 410) {
                 saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
+                fs::copy(game.UserFolder(), carried.Path(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             }
         };
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
@@ -336,7 +340,6 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
         EXPECT_TRUE(glintSpawned);
         EXPECT_TRUE(saved);
         EXPECT_EQ(game.m_screenshotsWritten.size(), 2u);
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 
     ASSERT_TRUE(AddLinkMessagesToTheSavedBlink(carried.Path() + "/Profiles/Profiles.lbm"));

@@ -172,6 +172,13 @@ TEST(E2EMap, CloudsUncoverFadeAndSurviveASaveNotifiersLeadToTheirInhabitant)
                 PostAll({"SaveGame(true)"});
                 CWindowsManager::Instance().CloseWindow(hashstring("Windows\\Map"));
             }
+            // The next run starts from this save, not from the one closing
+            // the window writes later.
+            if (opened && t == 710) {
+                std::filesystem::copy(game.UserFolder(), carried.Path(),
+                                      std::filesystem::copy_options::recursive |
+                                          std::filesystem::copy_options::overwrite_existing);
+            }
             // The fifth magic opens the map with its rings; the shore's ring
             // takes the hero there.
             if (opened && t == 740) {
@@ -216,8 +223,6 @@ TEST(E2EMap, CloudsUncoverFadeAndSurviveASaveNotifiersLeadToTheirInhabitant)
         EXPECT_TRUE(ringsShown);
         EXPECT_TRUE(teleported) << "the ring's press started no teleport";
         EXPECT_EQ(game.m_screenshotsWritten.size(), 5u);
-        std::filesystem::copy(game.UserFolder(), carried.Path(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
 
     // ---- the next run continues the saved game: the same clouds are gone ----

@@ -19,6 +19,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CAIHUDDialog.h"
 #include "Source/HUD/CAILocationSwitchNotifier.h"
+#include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -584,4 +585,57 @@ TEST(E2EShell, TheFinishScreenLaunchesFireworksAndAKeyEndsIt)
         EXPECT_EQ(m.color, predicted[i].color);
     }
     EXPECT_TRUE(startUp);
+}
+
+// Closing the window in the middle of a game keeps it: the next start
+// continues with what the player had at the close, not at the last
+// autosave (the game ends long before its first).
+TEST(E2EShell, ClosingTheWindowKeepsTheGameInPlay)
+{
+    CGameHarness   game;
+    const CVector2 place(-150.0f, 80.0f);
+    int            playTick = -1;
+    game.m_bWindow = true;
+    game.m_iTicks  = 400;
+    game.m_onTick  = [&](CMyD3DApplication&, int tick) {
+        if (tick == kStartTick) {
+            CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", "Tester");
+            PostAll({"ConfirmReplaceProfile"});
+            PostStartSequence(false);
+        }
+        const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+        if (playTick < 0 && logic && logic->GetState() == CAIGameLogic::STATE_PLAY) {
+            playTick = tick;
+            CInventoryManager::Instance().AddItemToInventory("Seed", 4, false, false);
+            CAIPlayerCharacter::GetLiveInstance()->SetPosition(place);
+            game.m_iTicks = tick + 30;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "StartUp.xml"}), 0);
+    ASSERT_GE(playTick, 0) << "the game never started";
+    EXPECT_TRUE(game.Log().Contains("Saving the game in play before the program closes."));
+
+    int      seeds = -1, continuedTick = -1;
+    CVector2 hero;
+    game.m_iTicks = 1200;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == kStartTick) {
+            PostStartSequence(true);
+        }
+        const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+        if (continuedTick < 0 && logic && logic->GetState() == CAIGameLogic::STATE_PLAY &&
+            CAIPlayerCharacter::GetLiveInstance()) {
+            continuedTick = tick;
+            game.m_iTicks = tick + 40;
+        }
+        // The hero lands on his saved point a step after the load.
+        if (continuedTick >= 0 && tick == continuedTick + 30) {
+            seeds = CInventoryManager::Instance().GetInventoryItemAmount("Seed");
+            hero  = CAIPlayerCharacter::GetLiveInstance()->GetGroundPosition();
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "StartUp.xml"}), 0);
+    ASSERT_GE(continuedTick, 0) << "the saved game never continued";
+    EXPECT_EQ(seeds, 4);
+    EXPECT_LT(std::hypot(hero.x - place.x, hero.y - place.y), 8.0f);
 }

@@ -9,10 +9,10 @@
 class CSAP_TaskBase : public CSAPlayer
 {
 protected:
-    CSAP_TaskBase(const std::string& overrideTaskText, const std::string& taskFullInfo)
-        : sOverrideTaskText(overrideTaskText), sTaskFullInfo(taskFullInfo)
-    {
-    }
+    // The topic files give the texts as keys of the localisation table; the
+    // task keeps the translation, so the windows and the saved game show
+    // the player's words.
+    CSAP_TaskBase(const std::string& overrideTaskText, const std::string& taskFullInfo);
 
     std::string sOverrideTaskText;
     std::string sTaskFullInfo;

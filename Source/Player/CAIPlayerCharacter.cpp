@@ -807,6 +807,8 @@ CEntity* ShowFlyingTextAbovePlayer(const std::string& text, uint32_t color)
     }
     entity->SetText(text);
     entity->SetTextColor(color);
+    // The hero's point is a level point: the layer carries the view's shift.
+    CStaticGrid::Instance().AddToDynamicLayer(entity);
     return entity;
 }
 

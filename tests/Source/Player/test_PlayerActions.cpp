@@ -14,6 +14,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
@@ -411,3 +412,29 @@ TEST_F(PlayerActions, ForcedlyStopPlayerEndsTheWalkThePickUpAndTheShot)
     EXPECT_EQ(GetPlayerMagicProtection(), 100.0f);
 }
 }  // namespace
+
+TEST_F(PlayerActions, ATextAboveTheHeroHangsInTheDynamicLayerOverHisLevelPoint)
+{
+    // The layer carries the view's shift: a text placed by the hero's level
+    // point anywhere else would stand at that point of the screen instead.
+    CEntity* root = new CEntity();
+    root->SetName("Scene");
+    for (const char* name : {"Static", "Dynamic", "Dynamic Invisible"}) {
+        CEntity* layer = new CEntity();
+        layer->SetName(name);
+        root->AddChild(layer);
+    }
+    CStaticGrid& grid = CStaticGrid::Instance();
+    grid.AttachToScene(root);
+
+    const CVector2 at   = m_player->GetGroundPosition();
+    CEntity*       text = ShowFlyingTextAbovePlayer("Hello", 0xFFFFFFFFu);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetParent(), grid.GetDynamicLayer());
+    EXPECT_FLOAT_EQ(text->GetMatrix().m[3][0], at.x);
+    EXPECT_FLOAT_EQ(text->GetMatrix().m[3][1], at.y - 100.0f);
+    EXPECT_FLOAT_EQ(text->GetMatrix().m[3][2], 0.34f);
+
+    grid.DetachFromScene();
+    delete root;
+}

@@ -32,6 +32,10 @@ void Play(CPlayer& player)
             if (p.Idle() && t % 120 == 10 && ActiveDialog() == "Main") {
                 p.Click(512, 340);
             }
+            // With a saved game, Play asks first: Continue goes on with it.
+            if (p.Idle() && t % 120 == 70 && ActiveDialog() == "Load") {
+                p.Click(410, 412);
+            }
         },
         [](CPlayer&) { return Playing(); }, 3000);
 }

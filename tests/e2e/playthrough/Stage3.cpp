@@ -127,7 +127,7 @@ int32_t HeldBefore(const tPlayState& before, const char* item)
     return found == before.bag.end() ? 0 : found->second;
 }
 
-void CookTheSoup(CPlayer& player)
+void CookTheSoup(CPlayer& player, const tPlayState& before)
 {
     RunTo(player, "to the shore's camp fire", kCampFirePlace + CVector2(-60.0f, 30.0f), 80.0f);
     player.Step(
@@ -146,8 +146,8 @@ void CookTheSoup(CPlayer& player)
             }
         },
         [](CPlayer&) { return Held("Fish Soup") >= 1; }, 600);
-    player.Expect("the soup took the fish and the carrot", [](CPlayer&) {
-        return Held("Fish Soup") == 1;
+    player.Expect("the soup took a fish", [before](CPlayer&) {
+        return Held("Fish Soup") == 1 && Held("Fish") == HeldBefore(before, "Fish") - 1;
     });
     Wait(player, "the soup shown", 20);
     player.Shot("playthrough-5-soup-cooked.png");
@@ -217,7 +217,7 @@ void PlayStage3(CPlayer& player, const tPlayState& before, tPlayState& atStop)
 
     GrowACarrot(player);
     player.Shot("playthrough-5-carrot.png");
-    CookTheSoup(player);
+    CookTheSoup(player, before);
 
     RunTo(player, "to Mara", kMaraPlace + CVector2(-50.0f, 30.0f), 80.0f);
     TalkTo(player, "Mara");

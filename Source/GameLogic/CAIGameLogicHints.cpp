@@ -377,16 +377,22 @@ void CAIGameLogic::UpdateTutorialHints()
     const int32_t recipes = inventory.GetNumRecipes(false);
     CAIWindow*    recipeList = FindWindow(kRecipeListWindow);
     if (can(26) && recipes >= 1) {
+        // The balloon goes onto the window now: a window made here joins the
+        // registry and opens itself only in its first tick, and no hint is
+        // tried while an open window pauses the game, so a balloon left for
+        // a later pass would never show and the list would open again after
+        // every closing.
+        CEntity* owner = recipeList ? recipeList->GetOwner() : nullptr;
         if (!recipeList) {
-            gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("RecipeList Window"));
+            owner = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("RecipeList Window"));
             recipeList = FindWindow(kRecipeListWindow);
         }
         if (recipeList) {
             windows.OpenWindow(kRecipeListWindow, "");
-            if (recipeList->GetState() != Hidden) {
-                showOn(26, recipeList->GetOwner());
-                return;
-            }
+        }
+        if (owner) {
+            showOn(26, owner);
+            return;
         }
     }
     if (can(27) && IsOpen(recipeList) && recipes >= 1) {

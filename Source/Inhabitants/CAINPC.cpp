@@ -105,6 +105,13 @@ void CAINPC::OnHover()
 
 void CAINPC::Interact()
 {
+    // A new task or a reward to hand over is told first: the window would
+    // pause the game over the talk. Waiting for something (Red), he opens it
+    // as ever.
+    const std::string mark = ReadExclamation(m_exclamationPath);
+    if (mark == "Yellow" || mark == "Green") {
+        return;
+    }
     CWindowsManager& windows = CWindowsManager::Instance();
     if (!sSpawnWindowID.empty()) {
         const hashstring id(sSpawnWindowID);

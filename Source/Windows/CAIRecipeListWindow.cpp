@@ -44,6 +44,7 @@ const char* const kInventorySlots = "Game\\Inventory\\Slots\\";
 const char* const kScenarioSlots  = "Game\\ScenarioInventory\\Slots\\";
 constexpr int32_t kIngredientSlots = 6;
 constexpr int32_t kMinimumSlots    = 6;
+constexpr int     kRecipesWindowHelp = 26;   // "BaloonHelp26 - RecipesWindow"
 
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kRed   = 0xFFFF0000u;
@@ -339,7 +340,8 @@ void CAIRecipeListWindow::FillDetails()
             continue;
         }
         const bool enough = IsFire(itemID) ? FireAtHand(itemID) : needed <= held;
-        if (needed == 0) {
+        // A fire is at hand or not: it has no amount to show.
+        if (needed == 0 || IsFire(itemID)) {
             amount->SetText(std::string());
         } else {
             amount->SetText(std::to_string(held) + "/" + std::to_string(needed));
@@ -415,6 +417,14 @@ void CAIRecipeListWindow::HandleMouse()
 void CAIRecipeListWindow::OnShow()
 {
     CAIWindow::OnShow();
+    // The list brings its own tutorial balloon the first time it shows,
+    // whoever opened it (a fire, the display's button): the tutorial, which
+    // waits while a window pauses the game, would otherwise open the list
+    // again once the player closed it.
+    CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
+    if (!m_bMagicRecipes && balloons.CanSpawn(kRecipesWindowHelp)) {
+        balloons.SpawnBaloonOnEntity(kRecipesWindowHelp, GetOwner());
+    }
     m_iSelection = 0;
     CBroker::Instance().GetIntSubParameter(m_sRecipesBrokerPath + "iSelection", m_iSelection);
     if (!m_bFirstTickPending) {

@@ -67,6 +67,8 @@ bool CZone::InitFromXml(const enXml& element)
     element.GetStringAttribute("sID", id);
     sID = hashstring(id);
     ReadCells(element);
+    // A topic may hold a zone back until its story switches it on.
+    element.GetBoolSubParameter("bActive", bActive);
     element.GetBoolSubParameter("bGlobal", bGlobal);
     ComputeWorldRect();
     return true;

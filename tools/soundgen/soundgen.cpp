@@ -642,6 +642,35 @@ int main(int argc, char** argv)
             return Write(MakeGlide(cry.from, cry.to, cry.length, cry.tremolo, cry.level), argv[2]) ? 0 : 1;
         }
     }
+    // The hero's work and the windows' click: a spade's scrape, soil
+    // patted down, a quick rising pluck, a low falling grunt, a short tick.
+    const struct
+    {
+        const char* name;
+        double      smooth, length, ring;
+        uint32_t    seed;
+    } scrapes[] = {
+        {"hero_dig", 0.2, 0.3, 0.0, 31}, {"hero_plant", 0.7, 0.2, 0.0, 32},
+    };
+    for (const auto& scrape : scrapes) {
+        if (kind == scrape.name) {
+            return Write(MakeStep(scrape.smooth, scrape.length, scrape.seed, scrape.ring), argv[2]) ? 0 : 1;
+        }
+    }
+    const struct
+    {
+        const char* name;
+        double      from, to, length, tremolo, level;
+    } plucks[] = {
+        {"object_take", 520.0, 980.0, 0.15, 0.0, 0.4},
+        {"hero_hurt", 320.0, 160.0, 0.3, 0.5, 0.5},
+        {"panel_click", 1400.0, 1100.0, 0.05, 0.0, 0.35},
+    };
+    for (const auto& pluck : plucks) {
+        if (kind == pluck.name) {
+            return Write(MakeGlide(pluck.from, pluck.to, pluck.length, pluck.tremolo, pluck.level), argv[2]) ? 0 : 1;
+        }
+    }
     if (kind == "story_in" || kind == "story_out") {
         return Write(MakeSweep(kind == "story_in"), argv[2]) ? 0 : 1;
     }
@@ -654,6 +683,6 @@ int main(int argc, char** argv)
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_* or crocodile_run)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_*, crocodile_run, hero_dig, hero_plant, object_take, hero_hurt or panel_click)\n", kind.c_str());
     return 2;
 }

@@ -145,6 +145,27 @@ TEST_F(TutorialHints, TheInventoryWindowIsMadeOnlyAfterItsLifeBarHint)
     EXPECT_EQ(CAIGameLogic::GetBlinkCounter(), 1);
 }
 
+TEST_F(TutorialHints, TheRecipeListMadeForItsHintCarriesTheBalloonAtOnce)
+{
+    // The window joins the registry only in its first tick, when an open
+    // window pauses the game and no hint is tried: the balloon cannot wait
+    // for a later pass.
+    Manager().makers["RecipeList Window"] = [this]() {
+        asked.push_back("RecipeList Window");
+        return Make("RecipeList Window");
+    };
+    CBroker::Instance().SetIntSubParameter("Game\\Recipes\\iNumSlots", 1);
+    EXPECT_EQ(Pass(), 26);
+    EXPECT_EQ(asked, std::vector<std::string>{"RecipeList Window"});
+    EXPECT_EQ(Manager().GetEntityByName("BaloonHelp26 - RecipesWindow")->GetParent(),
+              Manager().GetEntityByName("RecipeList Window"));
+    // The window closed takes the balloon with it: the hint is done and the
+    // list is not made again.
+    CBaloonHelpManager::Instance().HideShownBaloons(true);
+    EXPECT_NE(Pass(), 26);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
 TEST_F(TutorialHints, PressingTheTaskListOnTheTaskBarHintSkipsTheNext)
 {
     CBaloonHelpManager& baloons = CBaloonHelpManager::Instance();

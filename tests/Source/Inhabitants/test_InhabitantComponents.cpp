@@ -145,6 +145,26 @@ TEST_F(InhabitantsTest, TalkingOpensTheWindowByIdentifierOrMakesItsEntity)
     }
 }
 
+TEST_F(InhabitantsTest, NewsAreToldBeforeTheWindowOpens)
+{
+    auto* window = new CEntity();
+    window->AppendSuffixAI(new CPlainWindow(*Keys({{"sID", "Windows\\Shop"}})));
+    auto* gorm = Make<CAINPC>(*Keys({{"sID", "Gorm"}, {"sSpawnWindowID", "Windows\\Shop"}}));
+    CAIWindow* shop = CWindowsManager::Instance().FindWindow(hashstring("Windows\\Shop"), true);
+    const struct
+    {
+        const char* mark;
+        bool        opens;
+    } cases[] = {{"Yellow", false}, {"Green", false}, {"Red", true}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark);
+        Say("Gorm", c.mark);
+        gorm->Interact();
+        EXPECT_EQ(shop->GetState() != Hidden, c.opens);
+        CWindowsManager::Instance().HideAllWindowsNow();
+    }
+}
+
 TEST_F(InhabitantsTest, TheMarksFollowTheValueAndHideDuringMovies)
 {
     CEntity* owner = WithMarks();

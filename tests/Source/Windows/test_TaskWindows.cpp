@@ -244,12 +244,16 @@ TEST_F(TaskWindowsTest, TextsButtonsAndFramesFollowTheTasksType)
     EXPECT_EQ(Items(*slot), "Gorm Icon ") << "the contact alone, on the second button";
     EXPECT_EQ(ToolTip(Item(*slot, 2)), "name_Gorm");
 
-    // An override text is shown as it is, with no items, whatever the type.
+    // An override text is shown translated (a plain text as it is), with no
+    // items, whatever the type.
     enXml* overridden = AddObtainTask("Gorm", {{"Banana", "2"}});
     overridden->SetStringAttribute(hashstring("sOverrideText"), "ic_wants");
     CAITaskListWindow::FillTaskSlot(overridden, *slot);
     EXPECT_EQ(text->GetText(), "ic_wants");
     EXPECT_EQ(Items(*slot), "");
+    overridden->SetStringAttribute(hashstring("sOverrideText"), "ic_profcompleted");
+    CAITaskListWindow::FillTaskSlot(overridden, *slot);
+    EXPECT_EQ(text->GetText(), "Done");
 
     const struct { const char* type; const char* text; } types[] = {
         {"Obtain Item", "ic_wants"},           {"Move To Location", "ic_explore"},
@@ -271,6 +275,8 @@ TEST_F(TaskWindowsTest, InfoButtonShowsOnlyWithAFullDescription)
     CAITaskListWindow::FillTaskSlot(AddTask("Tobin", "Contact With", false, "", "Find Gorm by the hut"), *slot);
     EXPECT_TRUE(Shown(info));
     EXPECT_EQ(ToolTip(info), "Find Gorm by the hut");
+    CAITaskListWindow::FillTaskSlot(AddTask("Gorm", "Contact With", false, "", "ic_profcompleted"), *slot);
+    EXPECT_EQ(ToolTip(info), "Done") << "a key of the table, translated";
     CAITaskListWindow::FillTaskSlot(AddTask("Mara", "Contact With"), *slot);
     EXPECT_FALSE(Shown(info));
 

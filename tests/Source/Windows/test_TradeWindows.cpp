@@ -86,7 +86,7 @@ protected:
                                  "Axe Level1 Icon", "Axe Level2 Icon", "Axe Level3 Icon", "Net Level1 Icon"}) {
             add(name, EntityDescription(name));
         }
-        for (const int balloon : {39, 40, 41}) {
+        for (const int balloon : {26, 39, 40, 41}) {
             add(CBaloonHelpManager::GetEntityName(balloon), EntityDescription("Balloon"));
         }
         // The shop's mark is called what the inventory pane looks for.
@@ -622,7 +622,7 @@ protected:
                 ingredient->SetStringAttribute(hashstring("iAmount"), part.second);
             }
         };
-        recipe("Baked Bread", "Bread", {{"Flour", "2"}, {"Fire", "0"}});
+        recipe("Baked Bread", "Bread", {{"Flour", "2"}, {"Fire", "1"}});
         recipe("Twice", "Bread", {{"Flour", "2"}, {"Apple", "1"}, {"Flour", "2"}});
         recipe("Short", "Bread", {{"Flour", "1"}, {"Apple", "5"}, {"Potion", "5"}});
         recipe("Plain", "Bread", {{"Flour", "1"}});
@@ -713,7 +713,7 @@ TEST_F(RecipeListTest, AmountsAndFramesShowWhatIsAtHandFireIncluded)
     EXPECT_EQ(Ingredient(1, "Amount")->GetText(), "1/2");
     EXPECT_EQ(Ingredient(1, "Amount")->GetTextColor(), 0xFFFF0000u);
     EXPECT_TRUE(Ingredient(1, "Red Frame")->IsVisible());
-    EXPECT_EQ(Ingredient(2, "Amount")->GetText(), "");   // the fire needs no amount
+    EXPECT_EQ(Ingredient(2, "Amount")->GetText(), "");   // a fire has no amount to show
     EXPECT_TRUE(Ingredient(2, "Red Frame")->IsVisible());
     EXPECT_FALSE(Ingredient(3, "Red Frame")->IsVisible());
     EXPECT_FALSE(Ingredient(3, "Green Frame")->IsVisible());
@@ -738,6 +738,24 @@ TEST_F(RecipeListTest, AmountsAndFramesShowWhatIsAtHandFireIncluded)
     EXPECT_EQ(Held("Bread"), 1);
     EXPECT_EQ(Count("Dish Flyer"), 1);
     EXPECT_NE(m_large->GetChildByName("3 Times Blinker"), nullptr);
+}
+
+TEST_F(RecipeListTest, TheListBringsItsTutorialBalloonTheFirstTimeItShows)
+{
+    CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
+    balloons.Reset();
+    Build({"Plain"});
+    Open();
+    EXPECT_TRUE(balloons.IsShown(26));
+    EXPECT_NE(m_windowEntity->GetChildByName("Balloon"), nullptr);
+    // Closed, the list takes its balloon along: the hint is done.
+    RemoveEntityNow(m_windowEntity);
+    enEntityManager::Instance().Update();
+    EXPECT_TRUE(balloons.IsDone(26));
+    Build({"Plain"});
+    Open();
+    EXPECT_EQ(m_windowEntity->GetChildByName("Balloon"), nullptr);
+    balloons.Reset();
 }
 
 TEST_F(RecipeListTest, TheMagicListCooksAtTheMagicFireOnly)

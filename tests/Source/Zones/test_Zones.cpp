@@ -151,6 +151,24 @@ TEST_F(ZonesTest, GlobalZonesSurviveATopicAndTheNewOnesFollowThem)
     EXPECT_TRUE(manager.GetAnimalZones().empty());
 }
 
+TEST_F(ZonesTest, AZoneTheTopicHoldsBackStartsInactive)
+{
+    const std::unique_ptr<enXml> section = MakeSection({{"Animals", "held", 0, 0, 1, 1, false},
+                                                        {"PickUps", "held too", 0, 0, 1, 1, false},
+                                                        {"Animals", "plain", 0, 0, 1, 1, false}});
+    for (enXml* zone = section->GetFirstChild(); zone; zone = zone->GetNext()) {
+        std::string id;
+        if (zone->GetStringAttribute("sID", id) && id.rfind("held", 0) == 0) {
+            zone->SetBoolSubParameter("bActive", false);
+        }
+    }
+    manager.InitAllZones(*section, false, true);
+    ASSERT_EQ(Ids(manager), (std::vector<std::string>{"held", "held too", "plain"}));
+    EXPECT_FALSE(manager.GetZones()[0]->bActive);
+    EXPECT_FALSE(manager.GetZones()[1]->bActive);
+    EXPECT_TRUE(manager.GetZones()[2]->bActive);
+}
+
 TEST_F(ZonesTest, SwitchingAnIdentifierSharedByTwoZonesSwitchesTheFirst)
 {
     manager.InitAllZones(*MakeSection({{"Animals", "s", 0, 0, 1, 1, false}, {"PickUps", "s", 0, 0, 1, 1, false}}), false,

@@ -15,6 +15,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/platform/input/CReplayInput.h"
+#include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/CGameHarness.h"
 
 namespace {
@@ -137,6 +138,15 @@ void CPlayer::Click(int x, int y)
 bool CPlayer::ClickEntity(const char* name)
 {
     if (!m_game.PointAt(gaEntityManager::Instance().GetEntityByName(name))) {
+        return false;
+    }
+    Schedule(2, [this] { m_game.ClickLeft(); });
+    return true;
+}
+
+bool CPlayer::ClickOn(const CEntity* entity)
+{
+    if (!m_game.PointAt(entity)) {
         return false;
     }
     Schedule(2, [this] { m_game.ClickLeft(); });
@@ -346,4 +356,55 @@ void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, in
             }
         },
         std::move(until), limit);
+
+// ---- stage 3's hands: pictures, windows' parts, running ----
+
+namespace {
+
+const CEntity* FindInSubtree(const CEntity* root, const std::string& name)
+{
+    for (const CEntity* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNext()) {
+        if (child->GetName() == name) {
+            return child;
+        }
+        if (const CEntity* found = FindInSubtree(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ClickPicture(CPlayer& player, const char* name)
+{
+    const CEntity* owner = gaEntityManager::Instance().GetEntityByName(name);
+    if (owner && !owner->GetModel()) {
+        for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
+            if (part->GetModel() && part->IsVisible()) {
+                return player.ClickOn(part);
+            }
+        }
+    }
+    return player.ClickOn(owner);
+}
+
+bool ClickPart(CPlayer& player, const char* root, const char* part)
+{
+    return player.ClickOn(FindInSubtree(gaEntityManager::Instance().GetEntityByName(root), part));
+}
+
+void RunTo(CPlayer& player, const std::string& name, const CVector2& point, float within, int limit)
+{
+    const auto shift = [](bool down) {
+        return [down](CPlayer& p) {
+            if (CReplayInput* replay = p.Game().m_pReplay) {
+                down ? replay->KeyDown(KEY_LEFTSHIFT) : replay->KeyUp(KEY_LEFTSHIFT);
+            }
+            return true;
+        };
+    };
+    player.Step(name + ": Shift down", [](CPlayer&, int) {}, shift(true), 1);
+    WalkTo(player, name, point, within, limit);
+    player.Step(name + ": Shift up", [](CPlayer&, int) {}, shift(false), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/base/MathTypes.h"
 
+class CEntity;
 class CGameHarness;
 
 // A player's hands and eyes over the running game, for the play-through.
@@ -55,6 +56,8 @@ public:
     // The pointer on the entity's picture (CGameHarness::PointAt), then a
     // click; false, doing nothing, when it is not on the screen.
     bool ClickEntity(const char* name);
+    // The same for an entity at hand (a window's part, an object's picture).
+    bool ClickOn(const CEntity* entity);
     // A click on the ground at a level point (the hero walks there).
     bool ClickLevel(const CVector2& point);
     // A key pressed and let go (platform key codes).
@@ -124,3 +127,15 @@ bool HeroIdle();
 // Clicks away what comes up on its own (a new tool's, ability's, trophy's
 // or collection item's pop-up, a talk the story opens) until `until` holds.
 void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, int limit = 1500);
+
+// ---- stage 3's hands: pictures, windows' parts, running ----
+
+// Clicks the object's picture: the entity itself when it has a model, else
+// its first shown part that has one (a seedbed's soil, a fire's flames).
+bool ClickPicture(CPlayer& player, const char* name);
+// Clicks the first entity named `part` in the subtree of the entity named
+// `root` (a window's button, a slot of its pane).
+bool ClickPart(CPlayer& player, const char* root, const char* part);
+// WalkTo with Shift held, as a player runs a long way.
+void RunTo(CPlayer& player, const std::string& name, const CVector2& point, float within = 48.0f,
+           int limit = 4000);

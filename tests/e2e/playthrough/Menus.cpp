@@ -49,6 +49,10 @@ void Play(CPlayer& player, bool continueGame)
             } else if (dialog == "Load") {
                 ClickControl(p, answer);
             }
+            // With a saved game, Play asks first: Continue goes on with it.
+            if (p.Idle() && t % 120 == 70 && ActiveDialog() == "Load") {
+                p.Click(410, 412);
+            }
         },
         [](CPlayer&) { return Playing(); }, 3000);
 }

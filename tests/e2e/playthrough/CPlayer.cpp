@@ -356,6 +356,7 @@ void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, in
             }
         },
         std::move(until), limit);
+}
 
 // ---- stage 3's hands: pictures, windows' parts, running ----
 

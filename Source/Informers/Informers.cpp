@@ -91,9 +91,11 @@ void CInformerQueue::Update()
     const bool  isRecipe = FindRecipe(id, productItem, magic);
     const char* informerName = "Item Informer";
     if (isRecipe) {
-        const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
-        const CVector2 start = hero ? CVector2(hero->GetGroundPosition().x, hero->GetGroundPosition().y - 100.0f)
-                                    : CVector2(1024.0f / 2.0f, 768.0f / 2.0f);
+        // Flyers live on the screen: the hero's place there, not his level point.
+        const CAIPlayerCharacter* hero  = CAIPlayerCharacter::GetLiveInstance();
+        const CEntity*            owner = hero ? hero->GetOwner() : nullptr;
+        const CVector2 start = owner ? CVector2(owner->GetGlobalMatrix().m[3][0], owner->GetGlobalMatrix().m[3][1] - 100.0f)
+                                     : CVector2(1024.0f / 2.0f, 768.0f / 2.0f);
         SpawnItemFlyer(id, start);
         informerName = magic ? "MagicRecipe Informer" : "Recipe Informer";
     }

@@ -80,6 +80,9 @@ void CPlayer::Tick(int tick)
             ++i;
         }
     }
+    if (ClosePopUpReadLongEnough()) {
+        return;
+    }
     // Steps whose end already holds pass in the same tick, so checks and
     // screenshots cost no time.
     while (!Finished() && m_sFailed.empty()) {
@@ -100,6 +103,37 @@ void CPlayer::Tick(int tick)
         step.act(*this, t);
         return;
     }
+}
+
+bool CPlayer::ClosePopUpReadLongEnough()
+{
+    // A pop-up (a new tool, ability, trophy or collection item) can come at
+    // any moment of play, over the buttons or the land a step clicks; a
+    // player reads it a second and closes it.
+    static const char* const kCloses[] = {"Windows\\NewTool\\Close", "Windows\\NewAbility\\Close",
+                                          "Windows\\NewTrophy\\Close", "Windows\\NewCollectionItem\\Close"};
+    bool up = false;
+    for (const char* close : kCloses) {
+        const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(close), true);
+        up = up || (control && control->GetOwner() && control->GetOwner()->IsVisibleGlobal());
+    }
+    if (!up) {
+        m_iPopUpSince = -1;
+        return false;
+    }
+    if (m_iPopUpSince < 0) {
+        m_iPopUpSince = m_iTick;
+    }
+    if (m_iTick - m_iPopUpSince < 60 || !Idle()) {
+        return false;
+    }
+    for (const char* close : kCloses) {
+        if (ClickControl(*this, close)) {
+            m_iPopUpSince = -1;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CPlayer::Fail(const std::string& why)

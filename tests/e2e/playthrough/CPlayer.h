@@ -86,6 +86,8 @@ private:
     };
 
     void Schedule(int ticksAhead, std::function<void()> event);
+    // Closes a pop-up that has been up a second; true when it clicked.
+    bool ClosePopUpReadLongEnough();
     void Fail(const std::string& why);
 
     CGameHarness&            m_game;
@@ -97,6 +99,7 @@ private:
     int                      m_iTick = 0;
     int                      m_iStepStart = -1;
     int                      m_iBusyUntil = 0;
+    int                      m_iPopUpSince = -1;   // the tick a pop-up was first seen up
 };
 
 // ---- composite steps, each a few queued steps ----

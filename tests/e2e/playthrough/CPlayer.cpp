@@ -80,7 +80,7 @@ void CPlayer::Tick(int tick)
             ++i;
         }
     }
-    if (ClosePopUpReadLongEnough()) {
+    if (ClosePopUpReadLongEnough() || CloseRoomThePopUpOpened()) {
         return;
     }
     // Steps whose end already holds pass in the same tick, so checks and
@@ -118,6 +118,12 @@ bool CPlayer::ClosePopUpReadLongEnough()
         up = up || (control && control->GetOwner() && control->GetOwner()->IsVisibleGlobal());
     }
     if (!up) {
+        if (m_iPopUpSince >= 0) {
+            // Whoever closed it: a trophy's or a collection item's pop-up
+            // opens its room, where the thing flies to its place; the room
+            // is closed once it has landed.
+            m_iCloseRoomAt = m_iTick + 150;
+        }
         m_iPopUpSince = -1;
         return false;
     }
@@ -129,11 +135,19 @@ bool CPlayer::ClosePopUpReadLongEnough()
     }
     for (const char* close : kCloses) {
         if (ClickControl(*this, close)) {
-            m_iPopUpSince = -1;
             return true;
         }
     }
     return false;
+}
+
+bool CPlayer::CloseRoomThePopUpOpened()
+{
+    if (m_iCloseRoomAt < 0 || m_iTick < m_iCloseRoomAt || !Idle()) {
+        return false;
+    }
+    m_iCloseRoomAt = -1;
+    return ClickControl(*this, "TrophyRoom\\Close") || ClickControl(*this, "Windows\\Collection\\Close");
 }
 
 void CPlayer::Fail(const std::string& why)

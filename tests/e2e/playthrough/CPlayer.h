@@ -88,6 +88,8 @@ private:
     void Schedule(int ticksAhead, std::function<void()> event);
     // Closes a pop-up that has been up a second; true when it clicked.
     bool ClosePopUpReadLongEnough();
+    // Closes the trophy room or the collection that such a pop-up opened.
+    bool CloseRoomThePopUpOpened();
     void Fail(const std::string& why);
 
     CGameHarness&            m_game;
@@ -100,6 +102,7 @@ private:
     int                      m_iStepStart = -1;
     int                      m_iBusyUntil = 0;
     int                      m_iPopUpSince = -1;   // the tick a pop-up was first seen up
+    int                      m_iCloseRoomAt = -1;  // when to close the room a pop-up opened
 };
 
 // ---- composite steps, each a few queued steps ----

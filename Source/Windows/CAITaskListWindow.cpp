@@ -262,7 +262,8 @@ void CAITaskListWindow::FillTaskSlot(const enXml* task, CEntity& slot)
         SetShown(info, false);
         CAIFrontendControl* control = ControlOf(info);
         if (control && task) {
-            const std::string& full = task->GetStringAttributeRet(keys.sTaskFullInfo, s_empty);
+            const std::string& full =
+                CLocalisation::Instance().TranslateString(task->GetStringAttributeRet(keys.sTaskFullInfo, s_empty));
             SetShown(info, !full.empty());
             if (control->GetToolTipText() != full) {
                 control->SetToolTipText(full);
@@ -277,8 +278,9 @@ std::string CAITaskListWindow::GetTaskText(const enXml& task)
     const tKeys& keys = Keys();
     static const std::string s_empty;
     const std::string& overrideText = task.GetStringAttributeRet(keys.sOverrideText, s_empty);
+    // The topics name their texts by keys of the localisation table.
     if (!overrideText.empty()) {
-        return overrideText;
+        return CLocalisation::Instance().TranslateString(overrideText);
     }
     const std::string& type = task.GetStringAttributeRet(keys.sType, s_empty);
     static const struct { const char* sType; const char* sKey; } s_texts[] = {

@@ -244,7 +244,8 @@ TEST_F(TaskWindowsTest, TextsButtonsAndFramesFollowTheTasksType)
     EXPECT_EQ(Items(*slot), "Gorm Icon ") << "the contact alone, on the second button";
     EXPECT_EQ(ToolTip(Item(*slot, 2)), "name_Gorm");
 
-    // An override text is shown as it is, with no items, whatever the type.
+    // An override text (a key of the table, translated) stands for the type's
+    // text, with no items, whatever the type.
     enXml* overridden = AddObtainTask("Gorm", {{"Banana", "2"}});
     overridden->SetStringAttribute(hashstring("sOverrideText"), "ic_wants");
     CAITaskListWindow::FillTaskSlot(overridden, *slot);

@@ -32,6 +32,10 @@ void Play(CPlayer& player)
             if (p.Idle() && t % 120 == 10 && ActiveDialog() == "Main") {
                 p.Click(512, 340);
             }
+            // A saved game is offered: go on with it.
+            if (p.Idle() && t % 120 == 70 && ActiveDialog() == "Load") {
+                p.Click(410, 410);   // Load\Continue
+            }
         },
         [](CPlayer&) { return Playing(); }, 3000);
 }

@@ -281,6 +281,35 @@ void PlayTopic6(CPlayer& player)
     EatIfTired(player, "before the hunt", 70.0f);
     HuntABoar(player);
     player.Shot("playthrough-6-boar-meat.png");
+    // A hero bitten down to nothing drops part of his bag where he fell:
+    // he picks it up again.
+    player.Step(
+        "both meats in hand",
+        [](CPlayer& p, int t) {
+            if (!p.Idle() || t % 45 != 0) {
+                return;
+            }
+            for (const char* meat : {"Crab Meat", "Boar Meat"}) {
+                const CEntity* dropped = gaEntityManager::Instance().GetEntityByName(meat);
+                if (Held(meat) > 0 || !dropped) {
+                    continue;
+                }
+                const CMatrix& m = dropped->GetGlobalMatrix();
+                if (CPlayer::OnScreen(CVector2(m.m[3][0], m.m[3][1]), 60.0f)) {
+                    ClickOn(p, dropped);
+                } else {
+                    const CMatrix& local = dropped->GetMatrix();
+                    const CVector2 hero  = CPlayer::Hero();
+                    const CVector2 to(local.m[3][0], local.m[3][1]);
+                    const float    d = std::hypot(to.x - hero.x, to.y - hero.y);
+                    p.ClickLevel(d > 250.0f ? CVector2(hero.x + (to.x - hero.x) * 250.0f / d,
+                                                       hero.y + (to.y - hero.y) * 250.0f / d)
+                                            : to);
+                }
+                return;
+            }
+        },
+        [](CPlayer&) { return Held("Crab Meat") > 0 && Held("Boar Meat") > 0; }, 3000);
     player.Expect("both meats in the bag, Bran's task done", [](CPlayer&) {
         const bool ok = Held("Crab Meat") > 0 && Held("Boar Meat") > 0 &&
                         CTasksManager::Instance().IsTaskCompletedForNPC("Bran");

@@ -4,6 +4,7 @@
 // credits and the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ std::vector<CEntity*> AnimalsOnScreen(const char* zoneID)
             }
         }
     }
+    const CVector2 hero     = CPlayer::ToScreen(CPlayer::Hero());
+    const auto     distance = [&hero](const CEntity* entity) {
+        const CMatrix& m = entity->GetGlobalMatrix();
+        return std::hypot(m.m[3][0] - hero.x, m.m[3][1] - hero.y);
+    };
+    std::sort(found.begin(), found.end(),
+              [&distance](const CEntity* a, const CEntity* b) { return distance(a) < distance(b); });
     return found;
 }
 

@@ -311,6 +311,45 @@ bool CTasksManager::OnTriggerActivated(const hashstring& triggerID)
     return CompleteMatching(kWithTrigger, kTriggerID, triggerID.str());
 }
 
+namespace {
+
+bool IsOpenApplyTask(const enXml& task, const std::string& item, const std::string& target)
+{
+    std::string type, wantedItem, wantedTarget;
+    bool        completed = false;
+    task.GetStringAttribute(kType, type);
+    task.GetBoolAttribute(kCompleted, completed);
+    task.GetStringSubParameter(hashstring("sItemToApply"), wantedItem);
+    task.GetStringSubParameter(hashstring("sTargetObject"), wantedTarget);
+    return type == kApplyItem && !completed && !item.empty() && wantedItem == item && wantedTarget == target;
+}
+
+}  // namespace
+
+bool CTasksManager::IsWaitingForItemOn(const std::string& item, const std::string& target) const
+{
+    const enXml* tasks = CBroker::Instance().FindNodeNoCreate(kTasksBranch);
+    for (const enXml* task = tasks ? tasks->GetFirstChild() : nullptr; task; task = task->GetNext()) {
+        if (IsOpenApplyTask(*task, item, target)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTasksManager::OnItemApplied(const std::string& item, const std::string& target)
+{
+    bool matched = false;
+    for (enXml* task = TasksBranch(true)->GetFirstChild(); task; task = task->GetNext()) {
+        if (IsOpenApplyTask(*task, item, target)) {
+            task->SetBoolAttribute(kCompleted, true);
+            CAITaskBar::ShowAndHighlightTask(task->GetTag());
+            matched = true;
+        }
+    }
+    return matched;
+}
+
 std::optional<bool> CTasksManager::TryEvaluateCondition(const std::string& scriptName, bool invert)
 {
     CGameScript script;

@@ -68,6 +68,12 @@ public:
     // Completes the "Interract With Trigger" tasks of that trigger; true when
     // one was listening.
     bool OnTriggerActivated(const hashstring& triggerID);
+    // An open "Apply Item" task waits for `item` to be used on the object
+    // named `target`.
+    bool IsWaitingForItemOn(const std::string& item, const std::string& target) const;
+    // Completes the open "Apply Item" tasks of that item on that object and
+    // highlights them; true when one was waiting.
+    bool OnItemApplied(const std::string& item, const std::string& target);
 
     // Runs "Condition" of the script "Scripts\" + name in a fresh game script
     // state, inverted on request. Nothing when the script does not load (an

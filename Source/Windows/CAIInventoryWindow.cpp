@@ -10,6 +10,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
+#include "Source/TasksManager/CTasksManager.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -45,6 +46,19 @@ const std::string kDeletePrefix("Inventory\\AmountDelete\\");
 const std::string kPlayerTarget("Player DragNDrop Target");
 const std::string kTrashTarget("Trash DragNDrop Target");
 const std::string kSeedbedTarget("Seedbed (DragNDrop Target)");
+
+// The world object under `hit` (itself or one it hangs under) that a task
+// waits for `itemID` to be used on, or null.
+CEntity* ApplyTargetOf(CEntity* hit, const std::string& itemID)
+{
+    const CTasksManager& tasks = CTasksManager::Instance();
+    for (CEntity* at = hit; at; at = at->GetParent()) {
+        if (tasks.IsWaitingForItemOn(itemID, at->GetName())) {
+            return at;
+        }
+    }
+    return nullptr;
+}
 
 const CBrokerPath& SlotsPath()
 {
@@ -527,7 +541,11 @@ bool CAIInventoryWindow::IsOverDropTarget() const
     static const CBrokerPath s_over("Mouse\\sMouseOverDragNDropTarget");
     CBroker& broker = CBroker::Instance();
     broker.SetStringSubParameter(s_over, "");
-    const CEntity* hit = TopmostMouseHit();
+    CEntity* hit = TopmostMouseHit();
+    if (hit && ApplyTargetOf(hit, m_sDraggedItemID)) {
+        broker.SetStringSubParameter(s_over, hit->GetName());
+        return true;
+    }
     if (!hit || hit->GetName().find("DragNDrop Target") == std::string::npos) {
         return false;
     }
@@ -580,6 +598,15 @@ bool CAIInventoryWindow::DropOnTarget(const std::string& itemID, const std::stri
         CAISeedbed* bed = SeedbedOf(target);
         if (m_sDraggedItemID == "Seed" && bed && bed->IsHole()) {
             return bed->WalkHeroToSeedbed();
+        }
+    }
+    // Used on the object a task asks for: the item stays there.
+    if (const CEntity* object = target ? ApplyTargetOf(target, itemID) : nullptr) {
+        if (CTasksManager::Instance().OnItemApplied(itemID, object->GetName())) {
+            inventory.RemoveItemFromInventory(itemID, 1, true);
+            UpdateContents();
+            PlaySound("object_take");
+            return true;
         }
     }
     return false;

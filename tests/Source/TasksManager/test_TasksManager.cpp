@@ -223,8 +223,40 @@ TEST_F(TasksTest, ContactsAndTriggersCompleteEveryTaskNamingThemAndNothingElse)
 
     m_inventory.AddTool("Axe", true, false);
     m_tasks.UpdateTasks();
-    EXPECT_FALSE(Completed("Mara")) << "nothing completes an Apply Item task";
+    EXPECT_FALSE(Completed("Mara")) << "holding the item completes no Apply Item task";
     EXPECT_FALSE(Completed("Ada")) << "nor a Move To Location one";
+}
+
+TEST_F(TasksTest, AnItemUsedOnItsObjectCompletesTheTasksWaitingForThatPairOnly)
+{
+    m_tasks.CreateApplyItemTask("Bran", "Amulet", "Altar", "", "");
+    m_tasks.CreateApplyItemTask("Gorm", "Axe", "Altar", "", "");
+    m_tasks.CreateApplyItemTask("Mara", "Amulet", "HutDoor", "", "");
+    m_tasks.CreateContactWithTask("Tobin", "Altar", "", "");
+    const struct
+    {
+        const char* item;
+        const char* target;
+        bool        waiting;
+    } cases[] = {{"Amulet", "Altar", true}, {"Axe", "Altar", true},  {"Amulet", "HutDoor", true},
+                 {"Axe", "HutDoor", false}, {"", "Altar", false},    {"Amulet", "altar", false},
+                 {"Amulet", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on " + c.target);
+        EXPECT_EQ(m_tasks.IsWaitingForItemOn(c.item, c.target), c.waiting);
+    }
+
+    EXPECT_FALSE(m_tasks.OnItemApplied("Axe", "HutDoor"));
+    EXPECT_TRUE(m_tasks.OnItemApplied("Amulet", "Altar"));
+    EXPECT_TRUE(Completed("Bran"));
+    EXPECT_EQ(Highlights("Bran"), 1);
+    for (const char* other : {"Gorm", "Mara", "Tobin"}) {
+        EXPECT_FALSE(Completed(other)) << other;
+    }
+    // Done once: the object waits for that item no more.
+    EXPECT_FALSE(m_tasks.IsWaitingForItemOn("Amulet", "Altar"));
+    EXPECT_FALSE(m_tasks.OnItemApplied("Amulet", "Altar"));
+    EXPECT_EQ(Highlights("Bran"), 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/InteractiveObjects/CAISeedbed.h"
+#include "Source/TasksManager/CTasksManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIInventoryWindow.h"
@@ -197,12 +198,13 @@ protected:
                    {"Potion", {{"bCanEat", "true"}, {"iEnergy", "5"}, {"sOnEatMessage", "LoadScene(Potion.xml)"}}},
                    {"Armour", {{"bCanEat", "true"}, {"iEnergy", "5"}, {"iArmor", "30"}}},
                    {"Ghost", {{"bCanEat", "true"}, {"bHidden", "true"}}},
-                   {"Seed", {{"bCanEat", "false"}}}});
+                   {"Seed", {{"bCanEat", "false"}}},
+                   {"Amulet", {{"bScenario", "true"}}}});
 
         std::vector<std::pair<std::string, const enXml*>> indexed;
         std::vector<std::unique_ptr<enXml>> files;
         for (const char* name : {"Banana Icon", "Apple Icon", "Shell Icon", "Potion Icon", "Seed Icon",
-                                 "Ghost Icon", "DragNDrop Icon Holder", "Item Informer", "Flying Text Message"}) {
+                                 "Ghost Icon", "Amulet Icon", "DragNDrop Icon Holder", "Item Informer", "Flying Text Message"}) {
             files.push_back(EntityDescription(name));
             indexed.emplace_back(name, files.back().get());
         }
@@ -631,4 +633,35 @@ TEST_F(InventoryWindowTest, ASeedbedAmongTheSuffixComponentsTakesSeedsToo)
     seedbed->eSeedbedState = CAISeedbed::BED_NORMAL;
     Mouse(bed, true);
     EXPECT_EQ(Cursor(), "HandNoDrop");
+}
+
+TEST_F(InventoryWindowTest, AnItemATaskWaitsForGoesOnItsObjectAndLeavesTheBag)
+{
+    SetSlot(1, "Amulet", 1, true);
+    SetSlot(1, "Apple", 2);
+    CTasksManager::Instance().CreateApplyItemTask("Bran", "Amulet", "Altar", "", "");
+    Open();
+    // The object's picture hangs under it; the rock waits for nothing.
+    CEntity* altar   = Target("Altar");
+    CEntity* picture = Target("Altar Picture");
+    altar->AddChild(picture);
+    CEntity* rock = Target("Rock");
+
+    Mouse(Slot(1), true);
+    Mouse(picture, true);
+    EXPECT_EQ(Cursor(), "HandNoDrop") << "no task waits for apples there";
+    Mouse(picture, false);
+    EXPECT_EQ(Amount("Apple"), 2);
+
+    Mouse(Slot(1, true), true, 300.0f);
+    ASSERT_TRUE(m_window->IsDraggingItem());
+    Mouse(rock, true, 300.0f);
+    EXPECT_EQ(Cursor(), "HandNoDrop");
+    Mouse(picture, true, 300.0f);
+    EXPECT_EQ(Cursor(), "HandDrag");
+    Mouse(picture, false, 300.0f);
+    EXPECT_TRUE(CTasksManager::Instance().IsTaskCompletedForNPC("Bran"));
+    EXPECT_EQ(Amount("Amulet"), 0) << "laid on the altar";
+    EXPECT_EQ(Amount("Apple"), 2);
+    CTasksManager::Instance().CloseAllTasks(true);
 }

@@ -456,4 +456,34 @@ void RunTo(CPlayer& player, const std::string& name, const CVector2& point, floa
     player.Step(name + ": Shift down", [](CPlayer&, int) {}, shift(true), 1);
     WalkTo(player, name, point, within, limit);
     player.Step(name + ": Shift up", [](CPlayer&, int) {}, shift(false), 1);
+
+// ---- the hunt and the altar ----
+
+bool ClickOn(CPlayer& player, const CEntity* entity)
+{
+    if (!player.Idle() || !player.Game().PointAt(entity)) {
+        return false;
+    }
+    // The hover settles before the press, as under a hand.
+    CGameHarness& game = player.Game();
+    player.After(2, [&game] { game.ClickLeft(); });
+    return true;
+}
+
+void Drag(CPlayer& player, const CVector2& from, const CVector2& to)
+{
+    CReplayInput* replay = player.Game().m_pReplay;
+    if (!replay || !player.Idle()) {
+        return;
+    }
+    player.MoveTo(int(from.x), int(from.y));
+    // Pressed once the hover settled, then carried over in four moves.
+    const int steps = 4;
+    player.After(2, [replay] { replay->MouseButton(0, true); });
+    for (int i = 1; i <= steps; ++i) {
+        const float f = float(i) / float(steps);
+        const int   x = int(from.x + (to.x - from.x) * f), y = int(from.y + (to.y - from.y) * f);
+        player.After(4 + 3 * i, [replay, x, y] { replay->MoveMouseTo(x, y); });
+    }
+    player.After(8 + 3 * steps, [replay] { replay->MouseButton(0, false); });
 }

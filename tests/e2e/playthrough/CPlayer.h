@@ -71,6 +71,10 @@ public:
     static bool     Talking();                           // a dialog window is up
     static bool     Exists(const char* entityName);
 
+    // An event of the hands `ticksAhead` ticks on (the hands are busy till
+    // then): for composite gestures such as a drag.
+    void After(int ticksAhead, std::function<void()> event) { Schedule(ticksAhead, std::move(event)); }
+
 private:
     struct tStep
     {
@@ -145,3 +149,12 @@ bool ClickPart(CPlayer& player, const char* root, const char* part);
 // WalkTo with Shift held, as a player runs a long way.
 void RunTo(CPlayer& player, const std::string& name, const CVector2& point, float within = 48.0f,
            int limit = 4000);
+
+// ---- the hunt and the altar: a click on one given entity, a drag ----
+
+// A click on that entity's picture (one of many of a name, as a boar of a
+// herd); false, doing nothing, when it is not on the screen.
+bool ClickOn(CPlayer& player, const class CEntity* entity);
+// The button pressed at `from`, the pointer carried over to `to` in a few
+// moves, let go there (a drag off a display button or out of the bag).
+void Drag(CPlayer& player, const CVector2& from, const CVector2& to);

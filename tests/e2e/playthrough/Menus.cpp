@@ -53,6 +53,10 @@ void Play(CPlayer& player, bool continueGame)
             if (p.Idle() && t % 120 == 70 && ActiveDialog() == "Load") {
                 p.Click(410, 412);
             }
+            // A saved game is offered: go on with it.
+            if (p.Idle() && t % 120 == 70 && ActiveDialog() == "Load") {
+                p.Click(410, 410);   // Load\Continue
+            }
         },
         [](CPlayer&) { return Playing(); }, 3000);
 }

@@ -38,14 +38,15 @@ tPlayState tPlayState::Capture()
     CInventoryManager& inventory = CInventoryManager::Instance();
     state.topic                  = gaGameManager::Instance().iCurrentTopic;
     state.hero                   = CPlayer::Hero();
-    for (int32_t i = 0; i < inventory.GetNumSlots(); ++i) {
+    // Slots count from 1 ("Slot1").
+    for (int32_t i = 1; i <= inventory.GetNumSlots(); ++i) {
         std::string id;
         int32_t     amount = 0;
         if (inventory.GetSlotItem(i, id, amount) && !id.empty() && amount > 0) {
             state.bag[id] += amount;
         }
     }
-    for (int32_t i = 0; i < inventory.GetNumScenarioSlots(); ++i) {
+    for (int32_t i = 1; i <= inventory.GetNumScenarioSlots(); ++i) {
         std::string id;
         if (inventory.GetScenarioSlotItem(i, id) && !id.empty()) {
             state.story.push_back(id);

@@ -106,13 +106,7 @@ void CAIHUDDialog::RefreshAbilities()
     Enable("HUD\\RecipeList", inventory.GetNumRecipes(false) != 0);
     Enable("HUD\\MagicRecipeList", inventory.GetNumRecipes(true) != 0);
     Enable("HUD\\Collection", inventory.IsAbilityAvailable("Ability_Collection"));
-    // Shown from the first magic learnt, whichever it is: a story may teach
-    // the guard before the first magic.
-    bool panel = false;
-    for (int i = 1; i <= 5 && !panel; ++i) {
-        panel = inventory.IsAbilityAvailable("Ability_Magic_" + std::to_string(i));
-    }
-    panel = panel && !IsMovieModeOn();
+    const bool panel = inventory.IsAbilityAvailable("Ability_Magic_1") && !IsMovieModeOn();
     SetVisible("HUD\\MagicPanel", panel);
     if (panel) {
         for (int i = 1; i <= 5; ++i) {

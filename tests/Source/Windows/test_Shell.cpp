@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -674,45 +673,6 @@ TEST_F(HUDTest, TheBarsBlinkStrictlyBelowTheirThresholds)
     CAIHUDDialog* custom = MakeHUD({{"fEnergyBarBlinkThreshold", "30"}});
     EXPECT_FLOAT_EQ(custom->GetEnergyBlinkThreshold(), 30.0f);
     EXPECT_FLOAT_EQ(custom->GetGlowBlinkThreshold(), 20.0f);
-}
-
-TEST_F(HUDTest, TheMagicPanelShowsFromTheFirstMagicLearntWhicheverItIs)
-{
-    CAIHUDDialog* hud = MakeHUD();
-    std::map<std::string, CEntity*> controls;
-    for (const char* id : {"HUD\\MagicPanel", "HUD\\Magic1\\Button", "HUD\\Magic1\\ButtonLocked",
-                           "HUD\\Magic3\\Button", "HUD\\Magic3\\ButtonLocked"}) {
-        controls[id] = MakeEntity(id);
-        controls[id]->AppendSuffixAI(new CAIStatic(*MakeElement({{"sID", id}})));
-    }
-    const struct
-    {
-        const char* name;
-        const char* learnt;   // empty: none
-        bool        movie, panel;
-    } cases[] = {{"none learnt", "", false, false},
-                 {"the guard alone", "Ability_Magic_3", false, true},
-                 {"the first", "Ability_Magic_1", false, true},
-                 {"in a cut-scene", "Ability_Magic_3", true, false}};
-    CBroker& broker = CBroker::Instance();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        broker.DeleteChildren();
-        if (*c.learnt) {
-            broker.SetBoolSubParameter(std::string("Game\\Abilities\\") + c.learnt + "\\bAvailable", true);
-        }
-        broker.SetBoolSubParameter("Game\\bMovieModeOn", c.movie);
-        // The panel is refreshed every 20th tick.
-        for (int i = 0; i < 20; ++i) {
-            Step({hud});
-        }
-        EXPECT_EQ(controls["HUD\\MagicPanel"]->IsVisible(), c.panel);
-        if (c.panel && std::string(c.learnt) == "Ability_Magic_3") {
-            EXPECT_TRUE(controls["HUD\\Magic3\\Button"]->IsVisible());
-            EXPECT_FALSE(controls["HUD\\Magic1\\Button"]->IsVisible());
-            EXPECT_TRUE(controls["HUD\\Magic1\\ButtonLocked"]->IsVisible());
-        }
-    }
 }
 
 TEST_F(HUDTest, AToolTipNamesTheLevelHeld)

@@ -456,6 +456,7 @@ void RunTo(CPlayer& player, const std::string& name, const CVector2& point, floa
     player.Step(name + ": Shift down", [](CPlayer&, int) {}, shift(true), 1);
     WalkTo(player, name, point, within, limit);
     player.Step(name + ": Shift up", [](CPlayer&, int) {}, shift(false), 1);
+}
 
 // ---- the hunt and the altar ----
 

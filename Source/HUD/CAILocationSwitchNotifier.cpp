@@ -1,5 +1,7 @@
 #include "Source/HUD/CAILocationSwitchNotifier.h"
 
+#include "Source/TasksManager/CTasksManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -67,12 +69,17 @@ void CAILocationSwitchNotifier::Tick()
     if (location == m_iLastLocation) {
         return;
     }
-    m_iLastLocation   = location;
+    m_iLastLocation                      = location;
+    const CGameAssets::tLocation* record = CGameAssets::Instance().GetLocation(location);
+    if (record) {
+        // An errand to a place ends as the hero arrives there.
+        CTasksManager::Instance().OnLocationReached(record->sID);
+    }
     CEntity* notifier = owner->SpawnChildEntity(hashstring_entityname("Location Switch Notifier"), IdentityMatrix);
     if (!notifier) {
         return;
     }
-    if (const CGameAssets::tLocation* record = CGameAssets::Instance().GetLocation(location)) {
+    if (record) {
         notifier->SetText(CLocalisation::Instance().TranslateString(record->sDisplayName.str()));
     }
 }

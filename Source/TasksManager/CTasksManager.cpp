@@ -306,6 +306,11 @@ void CTasksManager::OnContactWithNPC(const hashstring& name)
     CompleteMatching(kContactWith, kContactNPC, name.str());
 }
 
+bool CTasksManager::OnLocationReached(const hashstring& location)
+{
+    return CompleteMatching(kMoveToLocation, hashstring("sTargetLocation"), location.str());
+}
+
 bool CTasksManager::OnTriggerActivated(const hashstring& triggerID)
 {
     return CompleteMatching(kWithTrigger, kTriggerID, triggerID.str());

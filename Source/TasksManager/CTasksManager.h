@@ -68,6 +68,9 @@ public:
     // Completes the "Interract With Trigger" tasks of that trigger; true when
     // one was listening.
     bool OnTriggerActivated(const hashstring& triggerID);
+    // The hero entered the location (its catalogue identifier): its
+    // "Move To Location" tasks are done; true when one was waiting.
+    bool OnLocationReached(const hashstring& location);
     // An open "Apply Item" task waits for `item` to be used on the object
     // named `target`.
     bool IsWaitingForItemOn(const std::string& item, const std::string& target) const;

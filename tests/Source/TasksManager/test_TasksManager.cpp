@@ -225,6 +225,13 @@ TEST_F(TasksTest, ContactsAndTriggersCompleteEveryTaskNamingThemAndNothingElse)
     m_tasks.UpdateTasks();
     EXPECT_FALSE(Completed("Mara")) << "holding the item completes no Apply Item task";
     EXPECT_FALSE(Completed("Ada")) << "nor a Move To Location one";
+
+    // The Move To Location task names its place ("Mara" here): arriving
+    // elsewhere does nothing, arriving there ends it.
+    EXPECT_FALSE(m_tasks.OnLocationReached(hashstring("Island")));
+    EXPECT_FALSE(Completed("Ada"));
+    EXPECT_TRUE(m_tasks.OnLocationReached(hashstring("Mara")));
+    EXPECT_TRUE(Completed("Ada"));
 }
 
 TEST_F(TasksTest, AnItemUsedOnItsObjectCompletesTheTasksWaitingForThatPairOnly)

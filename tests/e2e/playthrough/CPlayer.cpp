@@ -261,6 +261,23 @@ bool CPlayer::Exists(const char* entityName)
 
 // ---- composite steps ----
 
+void ClickToward(CPlayer& player, const CVector2& point)
+{
+    // Towards the goal, at most 300 units from the hero, kept off the
+    // screen's edges where the display's buttons lie.
+    const CVector2 from = CPlayer::Hero();
+    CVector2       to   = point;
+    const float    dx = point.x - from.x, dy = point.y - from.y;
+    const float    length = std::hypot(dx, dy);
+    if (length > 300.0f) {
+        to = CVector2(from.x + dx * 300.0f / length, from.y + dy * 300.0f / length);
+    }
+    CVector2 screen = CPlayer::ToScreen(to);
+    screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
+    screen.y        = std::clamp(screen.y, 120.0f, 600.0f);
+    player.Click(int(screen.x), int(screen.y));
+}
+
 void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, float within, int limit)
 {
     const auto arrived = [point, within](CPlayer&) {
@@ -276,19 +293,7 @@ void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, flo
             if (!p.Idle() || !hero || (hero->IsMoving() && t % 90 != 0)) {
                 return;
             }
-            // Towards the goal, at most 300 units from the hero, kept off
-            // the screen's edges where the display's buttons lie.
-            const CVector2 from = CPlayer::Hero();
-            CVector2       to   = point;
-            const float    dx = point.x - from.x, dy = point.y - from.y;
-            const float    length = std::hypot(dx, dy);
-            if (length > 300.0f) {
-                to = CVector2(from.x + dx * 300.0f / length, from.y + dy * 300.0f / length);
-            }
-            CVector2 screen = CPlayer::ToScreen(to);
-            screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
-            screen.y        = std::clamp(screen.y, 120.0f, 600.0f);
-            p.Click(int(screen.x), int(screen.y));
+            ClickToward(p, point);
         },
         arrived, limit);
 }

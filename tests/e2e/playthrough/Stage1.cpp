@@ -75,7 +75,7 @@ void WorkTheBed(CPlayer& player, const std::string& name, int32_t state, int lim
                 return;
             }
             if (!ClickSeedbed(p)) {
-                p.ClickLevel(kSeedbedPoint);
+                ClickToward(p, kSeedbedPoint);
             }
         },
         [state](CPlayer&) { return BedIn(state) && HeroIdle(); }, limit);
@@ -130,8 +130,9 @@ void Topic2(CPlayer& player)
     player.Step(
         "pick the carrot",
         [](CPlayer& p, int t) {
-            if (p.Idle() && HeroIdle() && t % 40 == 0) {
-                ClickSeedbed(p);
+            // A hero who fainted wakes by the hut: back to the bed first.
+            if (p.Idle() && HeroIdle() && t % 40 == 0 && !ClickSeedbed(p)) {
+                ClickToward(p, kSeedbedPoint);
             }
         },
         [](CPlayer&) { return Amount("Carrot") >= 1 && HeroIdle(); }, 1500);

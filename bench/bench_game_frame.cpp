@@ -33,8 +33,7 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/files/FileIO.h"
 #include "engine/platform/render/CRenderDevice.h"
-#include "engine/xml/BinaryXml.h"
-#include "engine/xml/enXml.h"
+#include "tools/common/DemoProgramFolder.h"
 
 namespace {
 
@@ -245,50 +244,19 @@ std::unique_ptr<CMyD3DApplication> MakeBenchGame()
     return std::make_unique<CBenchGame>();
 }
 
-enXml* FindElement(enXml& element, const hashstring& tag)
-{
-    if (element.GetTag() == tag) {
-        return &element;
-    }
-    for (enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
-        if (enXml* found = FindElement(*child, tag)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // Topic 1 without its link to the opening cut-scene, loose beside the
 // program (loose files win over the group file's): the hero is the
 // player's from the first tick of play. False when the topic is not as
 // expected.
 bool LeaveOutOpeningCutScene(const CBenchProgram& program)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(std::string(OSTREL_BENCH_BINARY_DIR) + "/data-group/Scenario/Topic1.lbm", bytes)) {
+    std::vector<uint8_t> bytes, changed;
+    if (!ReadWholeFile(std::string(OSTREL_BENCH_BINARY_DIR) + "/data-group/Scenario/Topic1.lbm", bytes) ||
+        !Topic1WithoutOpeningCutScene(bytes, changed)) {
         return false;
     }
-    const std::unique_ptr<enXml> topic = BinaryXmlReadDocument(bytes.data(), bytes.size());
-    enXml* const graph = topic ? FindElement(*topic, hashstring("ScenarioTopicGraph")) : nullptr;
-    enXml* const links = graph ? graph->FindChild(hashstring("Links")) : nullptr;
-    if (!links) {
-        return false;
-    }
-    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
-        int32_t from = 0, to = 0;
-        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
-            from == 1 && to == 3) {
-            links->RemoveChild(link);
-            delete link;
-            std::vector<uint8_t> changed;
-            if (!BinaryXmlWriteDocument(*topic, changed)) {
-                return false;
-            }
-            program.WriteProgramFile("Scenario/Topic1.lbm", std::string(changed.begin(), changed.end()));
-            return true;
-        }
-    }
-    return false;
+    program.WriteProgramFile("Scenario/Topic1.lbm", std::string(changed.begin(), changed.end()));
+    return true;
 }
 
 // The level caches, built by the program's own batch job in a child

@@ -9,33 +9,13 @@
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "engine/platform/shell/CPlatformMessageBox.h"
+#include "tools/common/DemoProgramFolder.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The program folder without the programs and the logs of earlier runs.
-void CopyDemoData(const fs::path& from, const fs::path& to)
-{
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "DebugLogs") {
-            continue;
-        }
-        if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        } else if (entry.is_regular_file() &&
-                   (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
-            fs::copy_file(entry.path(), to / name);
-        }
-    }
-}
-
-}  // namespace
-
 CBenchProgram::CBenchProgram(const std::string& builtProgramFolder)
 {
-    CopyDemoData(builtProgramFolder, m_program.Path());
+    CopyDemoProgramFolder(builtProgramFolder, m_program.Path());
     CPlatformFolders::SetTestProgramFolder(m_program.Path());
     CPlatformFolders::SetTestUserDataFolder(m_user.Path());
     CPlatformMessageBox::SetNonInteractive(true);

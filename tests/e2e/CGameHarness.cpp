@@ -32,6 +32,7 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
 #include "tests/support/CToolRun.h"
+#include "tools/common/DemoProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -111,23 +112,6 @@ std::unique_ptr<CMyD3DApplication> MakeHeadlessGame()
     return std::make_unique<CHeadlessGame>();
 }
 
-// The demo program folder without the programs and the logs of other runs.
-void CopyDemoData(const fs::path& from, const fs::path& to)
-{
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "DebugLogs") {
-            continue;
-        }
-        if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        } else if (entry.is_regular_file() &&
-                   (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
-            fs::copy_file(entry.path(), to / name);
-        }
-    }
-}
-
 }  // namespace
 
 // Virtual time: the platform clock reads it, every sleep advances it, and
@@ -148,7 +132,7 @@ struct CGameHarness::tClock
 CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
 {
     s_pHarness = this;
-    CopyDemoData(fs::path(OSTREL_BINARY_DIR) / "bin", m_program.Path());
+    CopyDemoProgramFolder(fs::path(OSTREL_BINARY_DIR) / "bin", m_program.Path());
     CPlatformFolders::SetTestProgramFolder(m_program.Path());
     CPlatformFolders::SetTestUserDataFolder(m_user.Path());
     CPlatformMessageBox::SetNonInteractive(true);
@@ -309,46 +293,12 @@ void CGameHarness::RemoveProgramFile(const std::string& relative) const
     fs::remove(fs::path(m_program.Path()) / relative, ignored);
 }
 
-namespace {
-
-enXml* FindElement(enXml& element, const hashstring& tag)
-{
-    if (element.GetTag() == tag) {
-        return &element;
-    }
-    for (enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
-        if (enXml* found = FindElement(*child, tag)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void CGameHarness::LeaveOutOpeningCutScene() const
 {
     const std::string    relative = "Scenario/Topic1.lbm";
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes, changed;
     ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
-    const std::unique_ptr<enXml> topic = BinaryXmlReadDocument(bytes.data(), bytes.size());
-    ASSERT_TRUE(topic);
-    enXml* const graph = FindElement(*topic, hashstring("ScenarioTopicGraph"));
-    ASSERT_TRUE(graph);
-    enXml* const links = graph->FindChild(hashstring("Links"));
-    ASSERT_TRUE(links);
-    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
-        int32_t from = 0, to = 0;
-        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
-            from == 1 && to == 3) {
-            links->RemoveChild(link);
-            delete link;
-            break;
-        }
-        ASSERT_TRUE(link->GetNext()) << "Topic 1 has no link to its opening cut-scene";
-    }
-    std::vector<uint8_t> changed;
-    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    ASSERT_TRUE(Topic1WithoutOpeningCutScene(bytes, changed)) << "Topic 1 has no link to its opening cut-scene";
     WriteProgramFile(relative, std::string(changed.begin(), changed.end()));
 }
 
@@ -359,7 +309,7 @@ void CGameHarness::PointIntroAt(const std::string& scene) const
     ASSERT_TRUE(ReadWholeFile(std::string(OSTREL_BINARY_DIR) + "/data-group/" + relative, bytes));
     const std::unique_ptr<enXml> intro = BinaryXmlReadDocument(bytes.data(), bytes.size());
     ASSERT_TRUE(intro);
-    enXml* const next = FindElement(*intro, hashstring("sSceneToStart"));
+    enXml* const next = FindElementByTag(*intro, hashstring("sSceneToStart"));
     ASSERT_TRUE(next);
     next->SetStringAttribute(hashstring("Value"), scene);
     std::vector<uint8_t> changed;

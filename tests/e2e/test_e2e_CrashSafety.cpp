@@ -38,6 +38,7 @@
 #include "tests/e2e/GameStart.h"
 #include "tests/support/CTempFolder.h"
 #include "tests/support/CToolRun.h"
+#include "tools/common/DemoProgramFolder.h"
 
 extern char** environ;
 
@@ -58,45 +59,14 @@ std::string ReadBytes(const fs::path& path)
     return bytes.str();
 }
 
-enXml* FindElement(enXml& element, const hashstring& tag)
-{
-    if (element.GetTag() == tag) {
-        return &element;
-    }
-    for (enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
-        if (enXml* found = FindElement(*child, tag)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // Topic 1 without the link to its opening cut-scene: the cut-scene's movie
 // mode allows no save, and it would hold every start for half a minute.
 void LeaveOutOpeningCutScene(const fs::path& program)
 {
-    const std::string            bytes = ReadBytes(fs::path(OSTREL_BINARY_DIR) / "data-group/Scenario/Topic1.lbm");
-    const std::unique_ptr<enXml> topic =
-        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_TRUE(topic);
-    enXml* const graph = FindElement(*topic, hashstring("ScenarioTopicGraph"));
-    ASSERT_TRUE(graph);
-    enXml* const links = graph->FindChild(hashstring("Links"));
-    ASSERT_TRUE(links);
-    bool removed = false;
-    for (enXml* link = links->GetFirstChild(); link; link = link->GetNext()) {
-        int32_t from = 0, to = 0;
-        if (link->GetIntSubParameter(hashstring("iFrom"), from) && link->GetIntSubParameter(hashstring("iTo"), to) &&
-            from == 1 && to == 3) {
-            links->RemoveChild(link);
-            delete link;
-            removed = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(removed) << "Topic 1 has no link to its opening cut-scene";
+    const std::string    bytes = ReadBytes(fs::path(OSTREL_BINARY_DIR) / "data-group/Scenario/Topic1.lbm");
     std::vector<uint8_t> changed;
-    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
+    ASSERT_TRUE(Topic1WithoutOpeningCutScene(std::vector<uint8_t>(bytes.begin(), bytes.end()), changed))
+        << "Topic 1 has no link to its opening cut-scene";
     std::ofstream(program / "Scenario/Topic1.lbm", std::ios::binary)
         .write(reinterpret_cast<const char*>(changed.data()), std::streamsize(changed.size()));
 }
@@ -107,17 +77,7 @@ void LeaveOutOpeningCutScene(const fs::path& program)
 void MakeProgramFolder(const fs::path& to)
 {
     const fs::path from = fs::path(OSTREL_BINARY_DIR) / "bin";
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "DebugLogs") {
-            continue;
-        }
-        if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        } else if ((entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
-            fs::copy_file(entry.path(), to / name);
-        }
-    }
+    CopyDemoProgramFolder(from, to);
     std::error_code linkError;
     fs::create_hard_link(from / "ostrel2", to / "ostrel2", linkError);
     if (linkError) {

@@ -41,6 +41,18 @@ void Play(CGameHarness& game, CPlayer& player, bool openingScene = false)
     }
 }
 
+// A stage that continues the game the one before left and leaves its own.
+void PlayContinuedStage(int stage, void (*play)(CPlayer&, const tPlayState&, tPlayState&))
+{
+    CGameHarness game;
+    tPlayState   before, atStop;
+    ASSERT_TRUE(TakeHandoff(game, stage - 1, before)) << "stage " << stage - 1 << " left no game";
+    CPlayer player(game);
+    play(player, before, atStop);
+    Play(game, player);
+    ASSERT_TRUE(LeaveHandoff(game, stage, atStop));
+}
+
 }  // namespace
 
 TEST(Playthrough, Stage1NewGameToTopic3ThenBackToTheMenu)
@@ -55,24 +67,12 @@ TEST(Playthrough, Stage1NewGameToTopic3ThenBackToTheMenu)
 
 TEST(Playthrough, Stage2ContinuedToTopic5ThenTheWindowClosed)
 {
-    CGameHarness game;
-    tPlayState   before, atStop;
-    ASSERT_TRUE(TakeHandoff(game, 1, before)) << "stage 1 left no game";
-    CPlayer player(game);
-    PlayStage2(player, before, atStop);
-    Play(game, player);
-    ASSERT_TRUE(LeaveHandoff(game, 2, atStop));
+    PlayContinuedStage(2, PlayStage2);
 }
 
 TEST(Playthrough, Stage3ContinuedToTopic6ThenTheWindowClosed)
 {
-    CGameHarness game;
-    tPlayState   before, atStop;
-    ASSERT_TRUE(TakeHandoff(game, 2, before)) << "stage 2 left no game";
-    CPlayer player(game);
-    PlayStage3(player, before, atStop);
-    Play(game, player);
-    ASSERT_TRUE(LeaveHandoff(game, 3, atStop));
+    PlayContinuedStage(3, PlayStage3);
 }
 
 TEST(Playthrough, Stage4ContinuedToTheCreditsAndTheMainMenu)

@@ -177,6 +177,17 @@ std::vector<std::string> tPlayState::Differences(const tPlayState& other, float 
     return out;
 }
 
+void CaptureAtStop(CPlayer& player, tPlayState& atStop)
+{
+    player.Step(
+        "the state at the stop", [](CPlayer&, int) {},
+        [&atStop](CPlayer&) {
+            atStop = tPlayState::Capture();
+            return true;
+        },
+        1);
+}
+
 int32_t SavedTopic(const CGameHarness& game)
 {
     std::vector<uint8_t> bytes;

@@ -32,6 +32,12 @@ struct tPlayState
     std::vector<std::string> Differences(const tPlayState& other, float heroSlack = 8.0f) const;
 };
 
+class CPlayer;
+
+// Queues the step that captures the state into `atStop` (kept by the
+// caller until the run ends) the moment the player reaches it.
+void CaptureAtStop(CPlayer& player, tPlayState& atStop);
+
 // The topic the newest player's saved profile holds ("Profiles/Profiles.lbm"
 // of the per-user folder); 0 when there is none.
 int32_t SavedTopic(const CGameHarness& game);

@@ -3,6 +3,7 @@
 // then the pause menu's way back to the main menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Source/GameManager/gaGameManager.h"
@@ -74,7 +75,8 @@ void WorkTheBed(CPlayer& player, const std::string& name, int32_t state, int lim
             if (!p.Idle() || !HeroIdle() || t % 40 != 0) {
                 return;
             }
-            if (!ClickSeedbed(p)) {
+            const CVector2 hero = CPlayer::Hero();
+            if (std::hypot(hero.x - kSeedbedPoint.x, hero.y - kSeedbedPoint.y) > 120.0f || !ClickSeedbed(p)) {
                 ClickToward(p, kSeedbedPoint);
             }
         },
@@ -130,8 +132,13 @@ void Topic2(CPlayer& player)
     player.Step(
         "pick the carrot",
         [](CPlayer& p, int t) {
-            // A hero who fainted wakes by the hut: back to the bed first.
-            if (p.Idle() && HeroIdle() && t % 40 == 0 && !ClickSeedbed(p)) {
+            // A hero chased off (a ghost strays from its forest) goes back
+            // to the bed first: from afar, trees may hide it.
+            if (!p.Idle() || !HeroIdle() || t % 40 != 0) {
+                return;
+            }
+            const CVector2 hero = CPlayer::Hero();
+            if (std::hypot(hero.x - kSeedbedPoint.x, hero.y - kSeedbedPoint.y) > 120.0f || !ClickSeedbed(p)) {
                 ClickToward(p, kSeedbedPoint);
             }
         },
@@ -206,13 +213,7 @@ void PlayStage1(CPlayer& player, tPlayState& atStop)
     Topic1(player);
     Topic2(player);
     Topic3Begun(player);
-    player.Step(
-        "the state at the stop", [](CPlayer&, int) {},
-        [&atStop](CPlayer&) {
-            atStop = tPlayState::Capture();
-            return true;
-        },
-        1);
+    CaptureAtStop(player, atStop);
     player.Expect("the hand-off: topic 3, the tools and a seed kept", [&atStop](CPlayer&) {
         return atStop.topic == 3 && atStop.tools.count("Spade") && atStop.tools.count("Axe") &&
                atStop.bag.count("Seed") && atStop.tasks.count("Tobin") && !atStop.tasks.at("Tobin");

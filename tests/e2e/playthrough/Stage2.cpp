@@ -23,6 +23,12 @@
 
 namespace {
 
+bool RecipeListUp()
+{
+    const CEntity* window = Entity("RecipeList Window");
+    return window && window->IsVisibleGlobal();
+}
+
 int Held(const char* item) { return CInventoryManager::Instance().GetInventoryItemAmount(item); }
 int Topic() { return gaGameManager::Instance().iCurrentTopic; }
 
@@ -93,16 +99,6 @@ void ClickObjectUntil(CPlayer& player, const std::string& name, const char* obje
         std::move(done), limit);
 }
 
-void Capture(CPlayer& player, tPlayState& into)
-{
-    player.Step(
-        "the state at the stop", [](CPlayer&, int) {},
-        [&into](CPlayer&) {
-            into = tPlayState::Capture();
-            return true;
-        },
-        1);
-}
 
 // The pop-ups a gift opens, with their Close buttons on the screen.
 const struct
@@ -376,6 +372,24 @@ void PlayStage2(CPlayer& player, const tPlayState& before, tPlayState& atStop)
         return CInventoryManager::Instance().IsRecipeAvailable("Fish Soup Recipe") && Held("Fish") >= 1;
     });
 
+    // The first recipe known, the tutorial opens the recipe list: read and
+    // closed, as a player does.
+    auto since = std::make_shared<int>(-1);
+    player.Step(
+        "the recipe list the tutorial opened, closed",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 40 == 20 && RecipeListUp()) {
+                ClickPart(p, "RecipeList Window", "Close");
+            }
+        },
+        [since](CPlayer& p) {
+            if (*since < 0) {
+                *since = p.CurrentTick();
+            }
+            return p.CurrentTick() - *since > 120 && !RecipeListUp();
+        },
+        1200);
+
     // Topic 5 begun: Mara's soup task taken.
     Wait(player, "topic 5 settles", 30);
     player.Shot("playthrough-5-start.png");
@@ -386,6 +400,6 @@ void PlayStage2(CPlayer& player, const tPlayState& before, tPlayState& atStop)
     player.Step(
         "the profile saves topic 5", [](CPlayer&, int) {},
         [](CPlayer& p) { return p.CurrentTick() % 30 == 0 && SavedTopic(p.Game()) == 5; }, 3000);
-    Capture(player, atStop);
+    CaptureAtStop(player, atStop);
     player.CloseWindow();
 }

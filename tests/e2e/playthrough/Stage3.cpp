@@ -297,12 +297,6 @@ void PlayStage3(CPlayer& player, const tPlayState& before, tPlayState& atStop)
     player.Step(
         "the profile saved at topic 6", [](CPlayer&, int) {},
         [](CPlayer& p) { return SavedTopic(p.Game()) == 6; }, 4000);
-    player.Step(
-        "the state at the stop", [](CPlayer&, int) {},
-        [&atStop](CPlayer&) {
-            atStop = tPlayState::Capture();
-            return true;
-        },
-        1);
+    CaptureAtStop(player, atStop);
     player.CloseWindow();
 }

@@ -65,21 +65,26 @@ bool ClickSeedbed(CPlayer& player)
     return player.ClickEntity(kSeedbed);
 }
 
-// Clicks the bed (walking towards it while it is off the screen) until it
-// has reached `state`.
+// Every 40 ticks while the hero stands, a click on the bed; from afar (a
+// ghost straying from its forest chases him off, trees may hide the bed), a
+// click towards it first.
+void ClickTheBed(CPlayer& p, int t)
+{
+    if (!p.Idle() || !HeroIdle() || t % 40 != 0) {
+        return;
+    }
+    const CVector2 hero = CPlayer::Hero();
+    if (std::hypot(hero.x - kSeedbedPoint.x, hero.y - kSeedbedPoint.y) > 120.0f || !ClickSeedbed(p)) {
+        ClickToward(p, kSeedbedPoint);
+    }
+}
+
+// Clicks the bed until it has reached `state`.
 void WorkTheBed(CPlayer& player, const std::string& name, int32_t state, int limit = 2000)
 {
     player.Step(
         name,
-        [](CPlayer& p, int t) {
-            if (!p.Idle() || !HeroIdle() || t % 40 != 0) {
-                return;
-            }
-            const CVector2 hero = CPlayer::Hero();
-            if (std::hypot(hero.x - kSeedbedPoint.x, hero.y - kSeedbedPoint.y) > 120.0f || !ClickSeedbed(p)) {
-                ClickToward(p, kSeedbedPoint);
-            }
-        },
+        ClickTheBed,
         [state](CPlayer&) { return BedIn(state) && HeroIdle(); }, limit);
 }
 
@@ -131,17 +136,7 @@ void Topic2(CPlayer& player)
     player.Shot("playthrough-2-ripe.png");
     player.Step(
         "pick the carrot",
-        [](CPlayer& p, int t) {
-            // A hero chased off (a ghost strays from its forest) goes back
-            // to the bed first: from afar, trees may hide it.
-            if (!p.Idle() || !HeroIdle() || t % 40 != 0) {
-                return;
-            }
-            const CVector2 hero = CPlayer::Hero();
-            if (std::hypot(hero.x - kSeedbedPoint.x, hero.y - kSeedbedPoint.y) > 120.0f || !ClickSeedbed(p)) {
-                ClickToward(p, kSeedbedPoint);
-            }
-        },
+        ClickTheBed,
         [](CPlayer&) { return Amount("Carrot") >= 1 && HeroIdle(); }, 1500);
     player.Expect("the carrot ends Tobin's task", [](CPlayer&) { return TaskDone("Tobin"); });
     TalkTo(player, "Tobin");

@@ -284,7 +284,9 @@ void PlayTopic6(CPlayer& player)
         return Topic() == 6 && TaskOf("Bran") && !CTasksManager::Instance().IsTaskCompletedForNPC("Bran");
     });
     // The crab first, on the quiet shore; then, fed, the boars, whose bites
-    // cost energy, and from them straight back to Bran.
+    // cost energy, and from them straight back to Bran. The way to the shore
+    // passes the boars too: a tired hero eats first.
+    EatIfTired(player, "before the shore", 60.0f);
     CatchACrab(player);
     EatIfTired(player, "before the hunt", 70.0f);
     HuntABoar(player);

@@ -199,7 +199,7 @@ void EatIfTired(CPlayer& player, const std::string& when, float enough = 40.0f)
 // shoots) until one falls, its meat picked up.
 void HuntABoar(CPlayer& player)
 {
-    WalkTo(player, "to Bran's boars", CellPoint(490, 494), 60.0f);
+    WalkTo(player, "to Bran's boars", CellPoint(473, 527), 60.0f);
     player.Step(
         "a boar shot until it falls, its meat taken",
         [](CPlayer& p, int t) {

@@ -616,10 +616,9 @@ namespace {
 
 constexpr const char* kConditionScript = "Scripts/Conditions/Topic3_ArrowsLeft.lub";
 
-// Topic 2 as the build packed it, loose, its start taking its first node only
-// when the arrows' condition script says so: the script runs as the topic
-// begins.
-void MakeTopic2StartOnACondition(const CGameHarness& game)
+// Topic 2 as the build packed it, its graph's links changed, written loose
+// beside the program (loose files win over the group's).
+void ChangeTopic2Links(const CGameHarness& game, const std::function<void(enXml& links)>& change)
 {
     const std::string            bytes = GroupMember("Scenario/Topic2.lbm");
     const std::unique_ptr<enXml> topic =
@@ -628,20 +627,29 @@ void MakeTopic2StartOnACondition(const CGameHarness& game)
     enXml* const graph = topic->FindChild(hashstring("ScenarioTopicGraph"));
     enXml* const links = graph ? graph->FindChild(hashstring("Links")) : nullptr;
     ASSERT_TRUE(links);
-    enXml* start = nullptr;
-    for (enXml* link = links->GetFirstChild(); link && !start; link = link->GetNext()) {
-        int32_t from = 0;
-        if (link->GetIntSubParameter(hashstring("iFrom"), from) && from == -2) {
-            start = link;
-        }
-    }
-    ASSERT_TRUE(start);
-    auto* condition = new enXml(hashstring("sConditionScript"));
-    condition->SetStringAttribute(hashstring("Value"), "Conditions\\Topic3_ArrowsLeft.lua");
-    start->AddChild(condition);
+    change(*links);
     std::vector<uint8_t> changed;
     ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
     game.WriteProgramFile("Scenario/Topic2.lbm", std::string(changed.begin(), changed.end()));
+}
+
+// Topic 2's start takes its first node only when the arrows' condition
+// script says so: the script runs as the topic begins.
+void MakeTopic2StartOnACondition(const CGameHarness& game)
+{
+    ChangeTopic2Links(game, [](enXml& links) {
+        enXml* start = nullptr;
+        for (enXml* link = links.GetFirstChild(); link && !start; link = link->GetNext()) {
+            int32_t from = 0;
+            if (link->GetIntSubParameter(hashstring("iFrom"), from) && from == -2) {
+                start = link;
+            }
+        }
+        ASSERT_TRUE(start);
+        auto* condition = new enXml(hashstring("sConditionScript"));
+        condition->SetStringAttribute(hashstring("Value"), "Conditions\\Topic3_ArrowsLeft.lua");
+        start->AddChild(condition);
+    });
 }
 
 const std::vector<std::string> kTopic2 = {"/scene", "Game.xml", "/topic", "2", "/debuginfolevel", "2"};
@@ -746,25 +754,17 @@ void SaveOften(const CGameHarness& game)
     game.WriteProgramFile("Entities/Game/GameLogic.lbm", CompileXml(logic));
 }
 
-// Topic 2 as built, loose, its start linked straight to its finish: the
-// topic ends as it begins and the next one is loaded.
+// Topic 2's start linked straight to its finish: the topic ends as it
+// begins and the next one is loaded.
 void MakeTopic2EndAtOnce(const CGameHarness& game)
 {
-    const std::string            bytes = GroupMember("Scenario/Topic2.lbm");
-    const std::unique_ptr<enXml> topic =
-        BinaryXmlReadDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_TRUE(topic);
-    enXml* const graph = topic->FindChild(hashstring("ScenarioTopicGraph"));
-    enXml* const links = graph ? graph->FindChild(hashstring("Links")) : nullptr;
-    ASSERT_TRUE(links);
-    links->DeleteChildren();
-    enXml* const link = links->AddChild(hashstring("Link"));
-    link->AddChild(hashstring("iFrom"))->SetIntAttribute(hashstring("Value"), -2);
-    link->AddChild(hashstring("iTo"))->SetIntAttribute(hashstring("Value"), -3);
-    link->AddChild(hashstring("bWeak"))->SetBoolAttribute(hashstring("Value"), false);
-    std::vector<uint8_t> changed;
-    ASSERT_TRUE(BinaryXmlWriteDocument(*topic, changed));
-    game.WriteProgramFile("Scenario/Topic2.lbm", std::string(changed.begin(), changed.end()));
+    ChangeTopic2Links(game, [](enXml& links) {
+        links.DeleteChildren();
+        enXml* const link = links.AddChild(hashstring("Link"));
+        link->AddChild(hashstring("iFrom"))->SetIntAttribute(hashstring("Value"), -2);
+        link->AddChild(hashstring("iTo"))->SetIntAttribute(hashstring("Value"), -3);
+        link->AddChild(hashstring("bWeak"))->SetBoolAttribute(hashstring("Value"), false);
+    });
 }
 
 // The topic of the saved game's story in the profiles file; -1 without one.

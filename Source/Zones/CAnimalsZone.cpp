@@ -340,6 +340,13 @@ eZoneLoadResult CAnimalsZone::Load(const enXml& element)
     element.GetFloatSubParameter(k.fRespawnPeriod, fRespawnPeriod);
     ReadSpawnFlags(element);
     element.GetBoolSubParameter(k.bFilled, bFilled);
+    // A zone saved filled whose animals did not come back with the game has
+    // none out: it counts as empty and fills again when in view, or its
+    // animals would stay away until the view first left its far band.
+    if (bFilled && std::none_of(animals.begin(), animals.end(),
+                                [](const tAnimal& animal) { return animal.iCreatedEntityID != -1; })) {
+        bFilled = false;
+    }
     const eZoneLoadResult base = CZone::Load(element);
     ComputeBands();
     return base == ZONE_LOAD_FAILED ? ZONE_LOAD_FAILED : result;

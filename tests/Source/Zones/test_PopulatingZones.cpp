@@ -268,6 +268,33 @@ TEST_F(PopulatingZones, SavedEntitiesThatAreGoneLeaveTheZoneStanding)
     manager.ClearZones(true);
 }
 
+TEST_F(PopulatingZones, AZoneSavedFilledWhoseAnimalsAreGoneFillsAgainInView)
+{
+    // Saved while its boars were out; the continued game has none of them.
+    auto zone = Boars(2);
+    const tZoneRect world = zone->worldRect;
+    ViewRightOf(world, 100.0f);
+    zone->Update();
+    ASSERT_TRUE(zone->bFilled);
+    enXml saved(hashstring("Zone"));
+    ASSERT_TRUE(zone->Save(saved));
+    zone->ClearSpawned();
+    for (enXml* animal = saved.GetFirstChild(); animal; animal = animal->GetNext()) {
+        int32_t id = -1;
+        if (animal->GetTag() == hashstring("Animal") && animal->GetIntAttribute(hashstring("iCreatedEntityID"), id)) {
+            animal->SetIntAttribute(hashstring("iCreatedEntityID"), 9000 + id);   // no such saved entity
+        }
+    }
+    CAnimalsZone restored;
+    EXPECT_EQ(restored.Load(saved), ZONE_LOADED_ENTITIES_GONE);
+    EXPECT_FALSE(restored.bFilled) << "filled with no animal out is empty";
+    ViewRightOf(restored.worldRect, 100.0f);
+    restored.Update();
+    EXPECT_TRUE(restored.bFilled);
+    EXPECT_EQ(LiveAnimals(restored), 2) << "the boars are back as soon as the zone is in view";
+    restored.ClearSpawned();
+}
+
 TEST_F(PopulatingZones, BadAnimalEntriesAndNegativeAmounts)
 {
     enXml section(hashstring("Zones"));

@@ -1,5 +1,7 @@
 #include "Source/TasksManager/CTasksManager.h"
 
+#include <functional>
+
 #include <vector>
 
 #include <luabind/luabind.hpp>
@@ -281,24 +283,27 @@ void CTasksManager::UpdateTasks()
     }
 }
 
-bool CTasksManager::CompleteMatching(const char* type, const hashstring& key, const std::string& value)
+bool CTasksManager::CompleteWhere(const std::function<bool(const enXml& task)>& matches)
 {
     bool matched = false;
     for (enXml* task = TasksBranch(true)->GetFirstChild(); task; task = task->GetNext()) {
-        std::string taskType;
-        task->GetStringAttribute(kType, taskType);
-        if (taskType != type) {
-            continue;
-        }
-        std::string wanted;
-        task->GetStringSubParameter(key, wanted);
-        if (wanted == value) {
+        if (matches(*task)) {
             task->SetBoolAttribute(kCompleted, true);
             CAITaskBar::ShowAndHighlightTask(task->GetTag());
             matched = true;
         }
     }
     return matched;
+}
+
+bool CTasksManager::CompleteMatching(const char* type, const hashstring& key, const std::string& value)
+{
+    return CompleteWhere([&](const enXml& task) {
+        std::string taskType, wanted;
+        task.GetStringAttribute(kType, taskType);
+        task.GetStringSubParameter(key, wanted);
+        return taskType == type && wanted == value;
+    });
 }
 
 void CTasksManager::OnContactWithNPC(const hashstring& name)
@@ -344,15 +349,7 @@ bool CTasksManager::IsWaitingForItemOn(const std::string& item, const std::strin
 
 bool CTasksManager::OnItemApplied(const std::string& item, const std::string& target)
 {
-    bool matched = false;
-    for (enXml* task = TasksBranch(true)->GetFirstChild(); task; task = task->GetNext()) {
-        if (IsOpenApplyTask(*task, item, target)) {
-            task->SetBoolAttribute(kCompleted, true);
-            CAITaskBar::ShowAndHighlightTask(task->GetTag());
-            matched = true;
-        }
-    }
-    return matched;
+    return CompleteWhere([&](const enXml& task) { return IsOpenApplyTask(task, item, target); });
 }
 
 std::optional<bool> CTasksManager::TryEvaluateCondition(const std::string& scriptName, bool invert)

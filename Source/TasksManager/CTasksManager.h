@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -90,4 +91,7 @@ private:
     // Marks every task of `type` whose sub-parameter `key` equals `value`
     // completed and highlights it; true when one matched.
     bool CompleteMatching(const char* type, const hashstring& key, const std::string& value);
+    // Completes (again, when already completed) and highlights every task
+    // `matches` picks; true when one was picked.
+    bool CompleteWhere(const std::function<bool(const enXml& task)>& matches);
 };

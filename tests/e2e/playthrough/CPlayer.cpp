@@ -185,18 +185,16 @@ void CPlayer::Click(int x, int y)
 
 bool CPlayer::ClickEntity(const char* name)
 {
-    if (!m_game.PointAt(gaEntityManager::Instance().GetEntityByName(name))) {
-        return false;
-    }
-    Schedule(2, [this] { m_game.ClickLeft(); });
-    return true;
+    return ClickOn(gaEntityManager::Instance().GetEntityByName(name));
 }
 
 bool CPlayer::ClickOn(const CEntity* entity)
 {
-    if (!m_game.PointAt(entity)) {
+    // One click at a time: a press scheduled over another would be lost.
+    if (!Idle() || !m_game.PointAt(entity)) {
         return false;
     }
+    // The hover settles before the press, as under a hand.
     Schedule(2, [this] { m_game.ClickLeft(); });
     return true;
 }
@@ -464,17 +462,6 @@ void RunTo(CPlayer& player, const std::string& name, const CVector2& point, floa
 }
 
 // ---- the hunt and the altar ----
-
-bool ClickOn(CPlayer& player, const CEntity* entity)
-{
-    if (!player.Idle() || !player.Game().PointAt(entity)) {
-        return false;
-    }
-    // The hover settles before the press, as under a hand.
-    CGameHarness& game = player.Game();
-    player.After(2, [&game] { game.ClickLeft(); });
-    return true;
-}
 
 void Drag(CPlayer& player, const CVector2& from, const CVector2& to)
 {

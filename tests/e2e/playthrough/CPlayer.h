@@ -54,7 +54,8 @@ public:
     // The pointer there now, the button down in two ticks and up after.
     void Click(int x, int y);
     // The pointer on the entity's picture (CGameHarness::PointAt), then a
-    // click; false, doing nothing, when it is not on the screen.
+    // click; false, doing nothing, when it is not on the screen or another
+    // click is under way.
     bool ClickEntity(const char* name);
     // The same for an entity at hand (a window's part, an object's picture).
     bool ClickOn(const CEntity* entity);
@@ -156,9 +157,6 @@ void RunTo(CPlayer& player, const std::string& name, const CVector2& point, floa
 
 // ---- the hunt and the altar: a click on one given entity, a drag ----
 
-// A click on that entity's picture (one of many of a name, as a boar of a
-// herd); false, doing nothing, when it is not on the screen.
-bool ClickOn(CPlayer& player, const class CEntity* entity);
 // The button pressed at `from`, the pointer carried over to `to` in a few
 // moves, let go there (a drag off a display button or out of the bag).
 void Drag(CPlayer& player, const CVector2& from, const CVector2& to);

@@ -169,7 +169,7 @@ void EatIfTired(CPlayer& player, const std::string& when, float enough = 40.0f)
             }
             const CEntity* food = FoodSlot();
             if (!food) {
-                ClickOn(p, gaEntityManager::Instance().GetEntityByName("HUDInventory"));
+                p.ClickOn(gaEntityManager::Instance().GetEntityByName("HUDInventory"));
                 return;
             }
             const CBox&    box = food->GetWorldBB();
@@ -207,7 +207,7 @@ void HuntABoar(CPlayer& player)
                 return;
             }
             if (CEntity* meat = gaEntityManager::Instance().GetEntityByName("Boar Meat")) {
-                ClickOn(p, meat);
+                p.ClickOn(meat);
                 return;
             }
             const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
@@ -216,7 +216,7 @@ void HuntABoar(CPlayer& player)
             }
             const std::vector<CEntity*> boars = AnimalsOnScreen("Topic6_Boars");
             if (!boars.empty()) {
-                ClickOn(p, boars.front());
+                p.ClickOn(boars.front());
             } else if (t % 300 == 0) {
                 p.ClickLevel(CellPoint(492, 497));
             }
@@ -257,7 +257,7 @@ void CatchACrab(CPlayer& player)
             }
             const CAITrap* trap = CAITrap::GetLiveInstance();
             if (trap && trap->eTrapState == CAITrap::TRAP_CLOSED) {
-                ClickOn(p, trap->GetOwner());
+                p.ClickOn(trap->GetOwner());
                 return;
             }
             if (CEntity* flying = gaEntityManager::Instance().GetEntityByName("Flying Trap"); flying) {
@@ -266,7 +266,7 @@ void CatchACrab(CPlayer& player)
             for (CEntity* crab : AnimalsOnScreen("ShoreCrabs")) {
                 const auto* ai = dynamic_cast<const CAICrab*>(crab->GetPhysicsAI());
                 if (ai && ai->eCrabState == CAICrab::CRAB_EAT) {
-                    ClickOn(p, crab);
+                    p.ClickOn(crab);
                     return;
                 }
             }
@@ -306,7 +306,7 @@ void PlayTopic6(CPlayer& player)
                 }
                 const CMatrix& m = dropped->GetGlobalMatrix();
                 if (CPlayer::OnScreen(CVector2(m.m[3][0], m.m[3][1]), 60.0f)) {
-                    ClickOn(p, dropped);
+                    p.ClickOn(dropped);
                 } else {
                     const CMatrix& local = dropped->GetMatrix();
                     const CVector2 hero  = CPlayer::Hero();
@@ -356,7 +356,7 @@ void PlayTopic6(CPlayer& player)
         [](CPlayer& p, int t) {
             const CEntity* button = gaEntityManager::Instance().GetEntityByName("HUDMagic3Button");
             if (p.Idle() && t % 60 == 20 && button && button->IsVisibleGlobal()) {
-                ClickOn(p, button);
+                p.ClickOn(button);
             }
         },
         [](CPlayer&) { return CMagicManager::Instance().GetActiveMagicType() == 3; }, 600);
@@ -376,7 +376,7 @@ void LayTheAmuletOnTheAltar(CPlayer& player)
         "the bag opened",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 90 == 0) {
-                ClickOn(p, gaEntityManager::Instance().GetEntityByName("HUDInventory"));
+                p.ClickOn(gaEntityManager::Instance().GetEntityByName("HUDInventory"));
             }
         },
         [](CPlayer&) { return StorySlot(1) != nullptr; }, 600);
@@ -423,7 +423,7 @@ void PlayTopic7(CPlayer& player)
         "the amulet picked up",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 90 == 0) {
-                ClickOn(p, gaEntityManager::Instance().GetEntityByName("Amulet"));
+                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Amulet"));
             }
         },
         [](CPlayer&) { return InStory("Amulet"); }, 1500);
@@ -433,7 +433,7 @@ void PlayTopic7(CPlayer& player)
         "through the gate into the walled pocket",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 200 == 0) {
-                ClickOn(p, gaEntityManager::Instance().GetEntityByName("Portal"));
+                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Portal"));
             }
         },
         [](CPlayer&) {
@@ -447,7 +447,7 @@ void PlayTopic7(CPlayer& player)
         "the altar touched",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 200 == 0) {
-                ClickOn(p, gaEntityManager::Instance().GetEntityByName("Altar"));
+                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Altar"));
             }
         },
         [](CPlayer&) { return IsMovieModeOn(); }, 1200);

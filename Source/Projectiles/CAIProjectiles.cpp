@@ -126,10 +126,21 @@ void CAIArrow::ShootAt(CEntity* target)
         return;
     }
     m_iTargetID = target->GetID();
-    const CBox     box = target->CalcSubtreeBoundingBox(false);
-    const CVector2 centre((box.vMin.x + box.vMax.x) * 0.5f, (box.vMin.y + box.vMax.y) * 0.5f);
-    const CMatrix& global = target->GetGlobalMatrix();
-    m_p2Target = centre + (LocalPoint(*target) - CVector2(global.m[3][0], global.m[3][1]));
+    // The middle of what a hit is tested against: an animal's picture (its
+    // animation sheets) stands well above its hit mask, and an arrow loosed
+    // at a boar at the hero's feet flew over it.
+    const auto*   animal = dynamic_cast<const CAnimalEntity*>(target);
+    const CModel* mask = animal ? animal->Get2DHitMaskModel() : nullptr;
+    if (mask) {
+        const CBox& box = mask->b3LocalBB;
+        m_p2Target = LocalPoint(*target) +
+                     CVector2((box.vMin.x + box.vMax.x) * 0.5f, (box.vMin.y + box.vMax.y) * 0.5f);
+    } else {
+        const CBox     box = target->CalcSubtreeBoundingBox(false);
+        const CVector2 centre((box.vMin.x + box.vMax.x) * 0.5f, (box.vMin.y + box.vMax.y) * 0.5f);
+        const CMatrix& global = target->GetGlobalMatrix();
+        m_p2Target = centre + (LocalPoint(*target) - CVector2(global.m[3][0], global.m[3][1]));
+    }
     m_p2LaunchDirection = m_p2Target - LocalPoint(*owner);
     Orient(*owner, m_p2LaunchDirection);
 }

@@ -224,7 +224,7 @@ TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
     CAnimalEntity* boar = nullptr;
     CAnimalEntity* crab = nullptr;
     CVector2       sand, grass;
-    const CVector2 nearBoars = CLevel::CollisionCellToWorld(CollisionCell{474, 520});
+    const CVector2 nearBoars = CLevel::CollisionCellToWorld(CollisionCell{471, 470});
 
     tSteps run;
     run.steps = {

@@ -84,6 +84,26 @@ TEST_F(ProjectilesTest, TheArrowAimsAtThePicturesMiddleInItsOwnFrameAndPointsThe
     EXPECT_TRUE(arrow->GetOwner()->IsVisible());
 }
 
+TEST_F(ProjectilesTest, AnAnimalIsAimedAtByItsHitMaskNotItsTallerPicture)
+{
+    // The boar's picture (its animation sheets) reaches far above the mask a
+    // hit is tested against; the hero stands right beside it.
+    GiveTool("Bow", 1);
+    CAnimalEntity* boar = Target(CVector2(30.0f, 0.0f));
+    auto*          sheet = Describe<COstEntity>("Sheet", 20.0f, false, false);
+    SetEntityPosition(*sheet, CVector3(0.0f, -120.0f, 0.0f));
+    boar->AddChild(sheet);
+    boar->UpdateGlobalMatrix(true);
+    Frame();
+    CAIArrow* arrow = Launch<CAIArrow>(CVector2(0.0f, 0.0f));
+    arrow->ShootAt(boar);
+    EXPECT_NEAR(arrow->GetTargetPoint().x, 30.0f, 1e-3f);
+    EXPECT_NEAR(arrow->GetTargetPoint().y, 0.0f, 1e-3f);
+    Frame(10);
+    EXPECT_LT(boar->iHitPoints, 100);
+    EXPECT_EQ(Grounded(), nullptr) << "no miss";
+}
+
 TEST_F(ProjectilesTest, DamageFollowsTheOwnedBowLevel)
 {
     const struct

@@ -25,6 +25,7 @@
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/entity/enEntityHitPoints.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
@@ -82,6 +83,12 @@ std::vector<CEntity*> AnimalsOnScreen(const char* zoneID)
     std::sort(found.begin(), found.end(),
               [&distance](const CEntity* a, const CEntity* b) { return distance(a) < distance(b); });
     return found;
+}
+
+int HitPoints(const CEntity& entity)
+{
+    const auto* points = dynamic_cast<const enEntityHitPoints*>(&entity);
+    return points ? points->iHitPoints : 0;
 }
 
 CVector2 CellPoint(int column, int row) { return CLevel::CollisionCellToWorld(CollisionCell{column, row}); }
@@ -195,11 +202,15 @@ void EatIfTired(CPlayer& player, const std::string& when, float enough = 40.0f)
 
 // ---- topic 6 ----
 
+// South of the boars' meadow (north of the hero's start, below the walled
+// pocket).
+CVector2 BoarsMeadow() { return CellPoint(471, 470); }
+
 // The bow: a boar of Bran's herd clicked (the hero walks into range and
 // shoots) until one falls, its meat picked up.
 void HuntABoar(CPlayer& player)
 {
-    WalkTo(player, "to Bran's boars", CellPoint(473, 527), 60.0f);
+    WalkTo(player, "to Bran's boars", BoarsMeadow(), 60.0f);
     player.Step(
         "a boar shot until it falls, its meat taken",
         [](CPlayer& p, int t) {
@@ -214,11 +225,15 @@ void HuntABoar(CPlayer& player)
             if (hero && hero->IsShooting()) {
                 return;
             }
-            const std::vector<CEntity*> boars = AnimalsOnScreen("Topic6_Boars");
+            // The wounded boar first: the arrows are few.
+            std::vector<CEntity*> boars = AnimalsOnScreen("Topic6_Boars");
+            std::stable_sort(boars.begin(), boars.end(), [](const CEntity* a, const CEntity* b) {
+                return HitPoints(*a) < HitPoints(*b);
+            });
             if (!boars.empty()) {
                 p.ClickOn(boars.front());
             } else if (t % 300 == 0) {
-                p.ClickLevel(CellPoint(492, 497));
+                ClickToward(p, BoarsMeadow());
             }
         },
         [](CPlayer&) { return Held("Boar Meat") > 0; }, 6000);
@@ -329,6 +344,8 @@ void PlayTopic6(CPlayer& player)
         return ok;
     });
     player.Shot("playthrough-6-meats.png");
+    // East of the ghost forest, whose ghosts chase a hero passing close.
+    WalkTo(player, "past the ghost forest", CellPoint(493, 499), 80.0f, 6000);
     WalkTo(player, "back to Bran", CVector2(-560.0f, 490.0f), 80.0f, 6000);
     TalkTo(player, "Bran");
     player.Shot("playthrough-6-new-magic.png");

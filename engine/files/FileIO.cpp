@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,32 @@ std::string FolderOf(const std::string& path)
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A write killed between its temporary and the rename leaves the temporary
+// behind. Those of this file that are a while old are such leftovers (a
+// writer now busy beside us has a fresh one) and go.
+void RemoveLeftTemporaries(const std::string& diskPath)
+{
+    const std::string folder = FolderOf(diskPath);
+    const size_t      slash = diskPath.find_last_of('/');
+    const std::string prefix = diskPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    const size_t      length = prefix.size() + 6;   // mkstemp's six characters
+    DIR* const        dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    const time_t old = ::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat       info;
+        const std::string path = folder + "/" + name;
+        if (name.size() == length && name.compare(0, prefix.size(), prefix) == 0 &&
+            ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < old) {
+            ::unlink(path.c_str());
+        }
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -145,6 +173,7 @@ bool WriteFileAtomic(const std::string& diskPath, const void* data, size_t size,
         if (folder.Get() >= 0) {
             ::fsync(folder.Get());
         }
+        RemoveLeftTemporaries(diskPath);
         return true;
     }
     CDebugLog::Instance().Log("Error: cannot write '%s': %s", diskPath.c_str(), std::strerror(errno));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,35 @@ TEST(FileIO, AtomicWriteReplacesAndReadsBack)
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
                             std::filesystem::directory_iterator()), 1);
+}
+
+TEST(FileIO, AWriteClearsTheOldTemporariesAKilledWriteLeft)
+{
+    CTempFolder       folder;
+    const std::string path = folder.WriteFile("Profiles.lbm", "old");
+    const struct
+    {
+        const char* name;
+        bool        old;
+        bool        stays;
+    } files[] = {
+        {"Profiles.lbm.tmpAb3xZ9", true, false},   // a killed write's
+        {"Profiles.lbm.tmpQQ12rt", false, true},   // fresh: a writer may be busy with it
+        {"Options.lbm.tmpAb3xZ9", true, true},     // another file's
+        {"Profiles.lbm.tmpAb3xZ9x", true, true},   // not a temporary's name
+        {"Profiles.lbm.bak", true, true},
+    };
+    for (const auto& f : files) {
+        const std::string file = folder.WriteFile(f.name, "partial");
+        if (f.old) {
+            const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+    }
+    ASSERT_TRUE(WriteFileAtomic(path, "new", 3));
+    for (const auto& f : files) {
+        EXPECT_EQ(std::filesystem::exists(folder.Path() + "/" + f.name), f.stays) << f.name;
+    }
 }
 
 TEST(FileIO, FailedWriteKeepsTheOldFile)

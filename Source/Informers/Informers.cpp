@@ -106,12 +106,20 @@ void CInformerQueue::Update()
     }
     m_iShownInformer = informer->GetID();
     const std::string& iconID = isRecipe ? productItem : id;
+    bool               shown = false;
     if (iconID == kMoney) {
         if (CEntity* moneyIcon = FindControlEntity("MoneyIcon")) {
             moneyIcon->SpawnChildEntity(hashstring_entityname("Icon Scale Blinker"), IdentityMatrix);
         }
     } else if (!iconID.empty()) {
-        AttachIcon(iconID, *informer);
+        shown = AttachIcon(iconID, *informer) != nullptr;
+    }
+    // A panel with no icon (an item taken away, pearls, a fishing remark)
+    // would announce a new item it does not show: it only keeps the pace,
+    // unseen, while the text above the hero says what happened.
+    if (!shown) {
+        informer->SetVisible(false);
+        informer->UpdateGlobalVisibility();
     }
     if (!message.empty() && CAIPlayerCharacter::GetLiveInstance()) {
         ShowFlyingTextAbovePlayer(message, 0xFFFFFFFFu);

@@ -108,6 +108,34 @@ TEST_F(InformersTest, InformersShowOneAtATimeEachWaitingForTheLastToGo)
                                               "Apple Icon", "Item Flyer Trace", "MagicRecipe Informer", "Apple Icon"}));
 }
 
+TEST_F(InformersTest, AnInformerWithNoIconToShowKeepsThePaceUnseen)
+{
+    const struct
+    {
+        const char* id;
+        bool        seen;
+    } cases[] = {
+        {"Apple", true},
+        {"", false},        // an item taken away, a fishing remark
+        {"Pearl", false},   // the money's own icon blinks instead
+        {"Fish", false},    // no icon entity for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        CInformerQueue queue;
+        queue.Queue(c.id, "text");
+        queue.Queue("Apple", "");
+        queue.Update();
+        CEntity* informer = Shown(queue);
+        ASSERT_NE(informer, nullptr);
+        EXPECT_EQ(informer->IsVisible(), c.seen);
+        queue.Update();
+        EXPECT_EQ(Shown(queue), informer) << "the next waits for it all the same";
+        Manager().RemoveEntity(informer, true);
+        delete informer;
+    }
+}
+
 TEST_F(InformersTest, AnInformerThatCannotBeMadeIsDroppedAndTheTextFlies)
 {
     Manager().makers.erase("Item Informer");

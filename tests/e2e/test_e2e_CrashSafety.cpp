@@ -141,6 +141,18 @@ std::vector<std::string> UnfinishedWrites(const fs::path& profiles)
     return found;
 }
 
+// A write's temporary that was not there before: old leftovers are cleared
+// by later writes, so their count alone says nothing.
+bool NewUnfinishedWrite(const fs::path& profiles, const std::vector<std::string>& before)
+{
+    for (const std::string& name : UnfinishedWrites(profiles)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A good profiles document whose "autosave" profile holds a saved game.
 bool HoldsTheSavedGame(const fs::path& file)
 {
@@ -300,7 +312,6 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
         const bool     atAWrite   = random() % 2 == 0;
         const size_t   saves      = 1 + random() % 3;
         const auto     delay      = std::chrono::microseconds(atAWrite ? random() % 400 : random() % 80000);
-        const size_t   writesSeen = leftBefore.size();
         CChild         child(program.Path(), dataHome.Path());
         ASSERT_TRUE(child.Started());
         const auto start = std::chrono::steady_clock::now();
@@ -310,7 +321,7 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
             // The very first run is not killed before a game has reached the disk.
             armed = armed || fs::exists(file);
             if (armed && atAWrite) {
-                fired = UnfinishedWrites(profiles).size() > writesSeen;
+                fired = NewUnfinishedWrite(profiles, leftBefore);
             } else if (armed) {
                 log   = RunLog(program.Path());
                 fired = Count(log, "Starting Autosave") >= saves;
@@ -330,7 +341,7 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
             EXPECT_TRUE(log.find("Loaded profiles from file") != std::string::npos) << log;
             EXPECT_EQ(log.find("Warning. Failed to load profiles."), std::string::npos) << log;
         }
-        if (UnfinishedWrites(profiles).size() > leftBefore.size()) {
+        if (NewUnfinishedWrite(profiles, leftBefore)) {
             ++killsInAWrite;
         }
 

@@ -35,7 +35,7 @@ enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, G
 // blend a layer in towards the cell's lower right, upper left, lower left
 // and upper right edge (the next map column, the previous column, the next
 // row, the previous row).
-enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4 };
+enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4, HEDGE = 5, STONE_WALL = 6 };
 enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2, TOWARDS_PREVIOUS_ROW = 3 };
 
 struct tLevel
@@ -43,9 +43,25 @@ struct tLevel
     std::vector<uint8_t> collision = std::vector<uint8_t>(size_t(kCollision) * kCollision, BLOCKED);
     std::vector<uint8_t> locations = std::vector<uint8_t>(size_t(kMap) * kMap, 0);
     std::vector<uint8_t> music     = std::vector<uint8_t>(size_t(kMap) * kMap, 0);
+    // The ground pattern of a wall's map cell of the play area, -1 for none:
+    // walls are whole map cells, so that the ground shows them.
+    std::vector<int> walls = std::vector<int>(size_t(kAreaSize) * kAreaSize, -1);
 
     // Local collision cell (x, y) of the play area.
     uint8_t& Cell(int x, int y) { return collision[size_t(kAreaFirst + y) * kCollision + size_t(kAreaFirst + x)]; }
+    int&     Wall(int mx, int my) { return walls[size_t(my) * kAreaSize + size_t(mx)]; }
+
+    // Map cell (mx, y) of the play area: its nine collision cells and its
+    // ground, walled (a wall's pattern) or open (-1).
+    void SetMapCell(int mx, int my, int wall)
+    {
+        for (int y = 3 * my; y < 3 * my + 3; ++y) {
+            for (int x = 3 * mx; x < 3 * mx + 3; ++x) {
+                Cell(x, y) = wall < 0 ? OPEN : BLOCKED;
+            }
+        }
+        Wall(mx, my) = wall;
+    }
 };
 
 bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
@@ -60,8 +76,9 @@ bool IsIsland(int mx, int my) { return Inside(mx, my, 34, 19, 38, 25); }
 // A dark clearing south of the path, open meadow ground.
 bool IsGlade(int mx, int my) { return Inside(mx, my, 21, 34, 26, 39); }
 
-// A perfect maze of one-cell corridors, walls one cell thick, drawn with a
-// fixed generator so the level is the same every time.
+// A perfect hedge maze of corridors one map cell wide, hedges one map cell
+// thick, its corner at map cell (x0, y0), drawn with a fixed generator so
+// the level is the same every time.
 void DrawMaze(tLevel& level, int x0, int y0, int n)
 {
     uint32_t seed = 12345;
@@ -71,13 +88,13 @@ void DrawMaze(tLevel& level, int x0, int y0, int n)
     };
     for (int y = y0; y <= y0 + 2 * n; ++y) {
         for (int x = x0; x <= x0 + 2 * n; ++x) {
-            level.Cell(x, y) = BLOCKED;
+            level.SetMapCell(x, y, HEDGE);
         }
     }
     std::vector<int>  stack = {0};
     std::vector<bool> seen(size_t(n) * n, false);
     seen[0] = true;
-    level.Cell(x0 + 1, y0 + 1) = OPEN;
+    level.SetMapCell(x0 + 1, y0 + 1, -1);
     const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
     while (!stack.empty()) {
         const int cx = stack.back() % n, cy = stack.back() / n;
@@ -95,12 +112,12 @@ void DrawMaze(tLevel& level, int x0, int y0, int n)
         const int d  = options[next() % count];
         const int nx = cx + dx[d], ny = cy + dy[d];
         seen[size_t(ny) * n + nx] = true;
-        level.Cell(x0 + 1 + 2 * cx + dx[d], y0 + 1 + 2 * cy + dy[d]) = OPEN;
-        level.Cell(x0 + 1 + 2 * nx, y0 + 1 + 2 * ny) = OPEN;
+        level.SetMapCell(x0 + 1 + 2 * cx + dx[d], y0 + 1 + 2 * cy + dy[d], -1);
+        level.SetMapCell(x0 + 1 + 2 * nx, y0 + 1 + 2 * ny, -1);
         stack.push_back(ny * n + nx);
     }
     // The way in, from the meadow below.
-    level.Cell(x0 + 1, y0 + 2 * n) = OPEN;
+    level.SetMapCell(x0 + 1, y0 + 2 * n, -1);
 }
 
 tLevel MakeLevel()
@@ -124,14 +141,16 @@ tLevel MakeLevel()
             level.Cell(x, y) = type;
         }
     }
-    // The walled pocket: a closed wall with open ground inside.
-    for (int y = 9; y < 33; ++y) {
-        for (int x = 54; x < 78; ++x) {
-            const bool wall = x == 54 || x == 77 || y == 9 || y == 32;
-            level.Cell(x, y) = wall ? BLOCKED : OPEN;
+    // The walled pocket: a closed stone wall round its open ground (only
+    // the portal leads in).
+    for (int my = 2; my <= 11; ++my) {
+        for (int mx = 17; mx <= 26; ++mx) {
+            if (mx == 17 || mx == 26 || my == 2 || my == 11) {
+                level.SetMapCell(mx, my, STONE_WALL);
+            }
         }
     }
-    DrawMaze(level, 3, 3, 20);
+    DrawMaze(level, 1, 1, 7);
 
     for (int my = 0; my < kAreaSize; ++my) {
         for (int mx = 0; mx < kAreaSize; ++mx) {
@@ -159,12 +178,15 @@ tLevel MakeLevel()
 
 // The layers of a map cell of the play area: a base pattern, and where two
 // grounds meet, the other one blended over it through a mask.
-std::string CellLayers(int mx, int my)
+std::string CellLayers(const tLevel& level, int mx, int my)
 {
     const auto alone = [](int pattern) { return "<Layer iPattern=\"" + std::to_string(pattern) + "\"/>"; };
     const auto blend = [&alone](int base, int over, int mask) {
         return alone(base) + "<Layer iPattern=\"" + std::to_string(over) + "\" iMask=\"" + std::to_string(mask) + "\"/>";
     };
+    if (const int wall = level.walls[size_t(my) * kAreaSize + size_t(mx)]; wall >= 0) {
+        return alone(wall);
+    }
     if (IsIsland(mx, my)) {
         return alone(SAND);
     }
@@ -244,8 +266,8 @@ std::vector<tObject> Objects()
 {
     std::vector<tObject> objects = {{"LevelHut", CellCentre(24, 18)}};
     const int trees[][2] = {{16, 16}, {17, 22}, {20, 14}, {27, 12}, {26, 22}, {22, 24}, {16, 27}, {23, 28},
-                            {23, 33}, {16, 34}, {19, 36}, {26, 36}, {12, 18}, {8, 21},  {4, 23},  {26, 3},
-                            {15, 4},  {17, 29}, {21, 31}, {24, 12}, {20, 27}};
+                            {23, 33}, {16, 34}, {19, 36}, {26, 36}, {12, 18}, {8, 21},  {4, 23},  {27, 3},
+                            {10, 17}, {17, 29}, {21, 31}, {24, 12}, {20, 27}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});
     }
@@ -302,7 +324,7 @@ std::vector<tObject> FlatObjects()
     return flats;
 }
 
-std::string LevelXml()
+std::string LevelXml(const tLevel& level)
 {
     std::string xml = "<Level>\n<Terrain>\n";
     for (int row = 0; row < kAreaMap; ++row) {
@@ -314,7 +336,7 @@ std::string LevelXml()
             xml += "<Cell><Layer/></Cell>";
         }
         for (int mx = 0; mx < kAreaSize; ++mx) {
-            xml += "<Cell>" + CellLayers(mx, my) + "</Cell>";
+            xml += "<Cell>" + CellLayers(level, mx, my) + "</Cell>";
         }
         xml += "</Row>\n";
     }
@@ -407,7 +429,7 @@ int main(int argc, char** argv)
     for (size_t k = 0; k < coll.size(); ++k) {
         coll[k] = uint8_t(level.collision[2 * k] | (level.collision[2 * k + 1] << 4));
     }
-    bool ok = WriteBytes(xmlFolder / "Levels" / "Map.xml", LevelXml()) &&
+    bool ok = WriteBytes(xmlFolder / "Levels" / "Map.xml", LevelXml(level)) &&
               WriteBytes(programFolder / "Levels" / "Map.coll", coll) &&
               WriteBytes(programFolder / "Levels" / "Map.locations", level.locations) &&
               WriteBytes(programFolder / "Levels" / "Map.music", level.music);

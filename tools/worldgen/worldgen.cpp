@@ -524,6 +524,29 @@ tRGBA GroundForestFloor(int x, int y)
     return Mix({0.20f, 0.24f, 0.10f}, {0.48f, 0.34f, 0.14f}, n * 0.8f + leaf);
 }
 
+// A hedge's top seen from above: dense dark leaves, lit clusters.
+tRGBA GroundHedge(int x, int y)
+{
+    const float n     = Fractal(x, y, 128, 69);
+    const float leaf  = Lattice(x / 2, y / 2, 70) > 0.7f ? 0.3f : 0.0f;
+    const float shade = Lattice(x / 5, y / 5, 71) > 0.85f ? -0.3f : 0.0f;
+    return Mix({0.05f, 0.16f, 0.05f}, {0.16f, 0.36f, 0.12f}, n * 0.7f + leaf + shade);
+}
+
+// Dry stone walling from above: stones in courses, dark joints between.
+tRGBA GroundStoneWall(int x, int y)
+{
+    const int   row   = y / 16;
+    const int   shift = (row % 2) * 12;
+    const int   sx = (x + shift) % 24, sy = y % 16;
+    const float n     = Fractal(x, y, 128, 72);
+    if (sx < 2 || sy < 2) {
+        return Mix({0.12f, 0.12f, 0.11f}, {0.22f, 0.21f, 0.19f}, n);
+    }
+    const float stone = Lattice((x + shift) / 24, row, 73);
+    return Mix({0.38f, 0.37f, 0.34f}, {0.66f, 0.64f, 0.58f}, 0.5f * n + 0.5f * stone);
+}
+
 // The same floor by night: pale and bluish.
 tRGBA GroundForestFloorGhost(int x, int y)
 {
@@ -878,6 +901,8 @@ int main(int argc, char** argv)
     ok = WriteTga(terrain + "Water.tga", 128, 128, GroundWater) && ok;
     ok = WriteTga(terrain + "ForestFloor.tga", 128, 128, GroundForestFloor) && ok;
     ok = WriteTga(terrain + "ForestFloorGhost.tga", 128, 128, GroundForestFloorGhost) && ok;
+    ok = WriteTga(terrain + "Hedge.tga", 128, 128, GroundHedge) && ok;
+    ok = WriteTga(terrain + "StoneWall.tga", 128, 128, GroundStoneWall) && ok;
     // The texture loader reads the image by its content, whatever the name.
     ok = WriteTga(terrain + "masks.dds", 512, 512, MaskTexels) && ok;
     ok = WriteTga(out + "/Textures/SpriteTree.tga", 128, 192, SpriteTree) && ok;

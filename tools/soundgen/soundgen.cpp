@@ -584,22 +584,28 @@ int main(int argc, char** argv)
     if (kind == "firework2") {
         return Write(MakeFirework(1300.0, 4711), argv[2]) ? 0 : 1;
     }
-    // Footsteps by the ground, and the ghost forest's two sounds.
+    // Noises: footsteps by the ground; the animals' rustles (a snake's hiss,
+    // a quail's flutter, a crocodile's splashing run); the hero's work (a
+    // spade's scrape, soil patted down).
     const struct
     {
         const char* name;
         double      smooth, length, ring;
         uint32_t    seed;
-    } steps[] = {
+    } noises[] = {
         {"step_grass", 0.08, 0.12, 0.0, 11}, {"step_mud", 0.04, 0.16, 0.0, 12}, {"step_sand", 0.5, 0.10, 0.0, 13},
         {"step_water", 0.1, 0.25, 0.4, 14},  {"step_forest", 0.3, 0.14, 0.0, 15},
+        {"snake_move", 0.9, 0.45, 0.0, 21},  {"bird_run", 0.6, 0.18, 0.0, 22},   {"crocodile_run", 0.1, 0.35, 0.5, 23},
+        {"hero_dig", 0.2, 0.3, 0.0, 31},     {"hero_plant", 0.7, 0.2, 0.0, 32},
     };
-    for (const auto& step : steps) {
-        if (kind == step.name) {
-            return Write(MakeStep(step.smooth, step.length, step.seed, step.ring), argv[2]) ? 0 : 1;
+    for (const auto& noise : noises) {
+        if (kind == noise.name) {
+            return Write(MakeStep(noise.smooth, noise.length, noise.seed, noise.ring), argv[2]) ? 0 : 1;
         }
     }
-    // The magics' sounds.
+    // Glides: the magics' sounds and the error; the animals' cries (a boar's
+    // trotting grunts and death squeal, a quail's and a snake's last cry);
+    // an item taken, the hero hurt, the windows' short click.
     const struct
     {
         const char* name;
@@ -608,67 +614,14 @@ int main(int argc, char** argv)
         {"magic_clear", 660.0, 1320.0, 0.9, 0.2, 0.45}, {"magic_fast", 330.0, 1760.0, 0.5, 0.0, 0.45},
         {"magic_protect", 220.0, 330.0, 1.1, 0.6, 0.5}, {"magic_world", 880.0, 220.0, 1.3, 0.8, 0.45},
         {"magic_over", 990.0, 495.0, 0.7, 0.3, 0.4},    {"error", 140.0, 120.0, 0.25, 1.0, 0.5},
+        {"wild_boar_run", 110.0, 90.0, 0.3, 1.0, 0.45}, {"wild_boar_death", 700.0, 180.0, 0.8, 0.7, 0.5},
+        {"bird_death", 1800.0, 700.0, 0.35, 0.4, 0.4},  {"snake_death", 500.0, 120.0, 0.7, 0.9, 0.4},
+        {"object_take", 520.0, 980.0, 0.15, 0.0, 0.4},  {"hero_hurt", 320.0, 160.0, 0.3, 0.5, 0.5},
+        {"panel_click", 1400.0, 1100.0, 0.05, 0.0, 0.35},
     };
     for (const auto& glide : glides) {
         if (kind == glide.name) {
             return Write(MakeGlide(glide.from, glide.to, glide.length, glide.tremolo, glide.level), argv[2]) ? 0 : 1;
-        }
-    }
-    // The animals: a boar's trotting grunts and death squeal, a quail's
-    // flutter and last cry, a snake's hiss and a crocodile's splashing run.
-    const struct
-    {
-        const char* name;
-        double      smooth, length, ring;
-        uint32_t    seed;
-    } rustles[] = {
-        {"snake_move", 0.9, 0.45, 0.0, 21}, {"bird_run", 0.6, 0.18, 0.0, 22}, {"crocodile_run", 0.1, 0.35, 0.5, 23},
-    };
-    for (const auto& rustle : rustles) {
-        if (kind == rustle.name) {
-            return Write(MakeStep(rustle.smooth, rustle.length, rustle.seed, rustle.ring), argv[2]) ? 0 : 1;
-        }
-    }
-    const struct
-    {
-        const char* name;
-        double      from, to, length, tremolo, level;
-    } cries[] = {
-        {"wild_boar_run", 110.0, 90.0, 0.3, 1.0, 0.45}, {"wild_boar_death", 700.0, 180.0, 0.8, 0.7, 0.5},
-        {"bird_death", 1800.0, 700.0, 0.35, 0.4, 0.4},  {"snake_death", 500.0, 120.0, 0.7, 0.9, 0.4},
-    };
-    for (const auto& cry : cries) {
-        if (kind == cry.name) {
-            return Write(MakeGlide(cry.from, cry.to, cry.length, cry.tremolo, cry.level), argv[2]) ? 0 : 1;
-        }
-    }
-    // The hero's work and the windows' click: a spade's scrape, soil
-    // patted down, a quick rising pluck, a low falling grunt, a short tick.
-    const struct
-    {
-        const char* name;
-        double      smooth, length, ring;
-        uint32_t    seed;
-    } scrapes[] = {
-        {"hero_dig", 0.2, 0.3, 0.0, 31}, {"hero_plant", 0.7, 0.2, 0.0, 32},
-    };
-    for (const auto& scrape : scrapes) {
-        if (kind == scrape.name) {
-            return Write(MakeStep(scrape.smooth, scrape.length, scrape.seed, scrape.ring), argv[2]) ? 0 : 1;
-        }
-    }
-    const struct
-    {
-        const char* name;
-        double      from, to, length, tremolo, level;
-    } plucks[] = {
-        {"object_take", 520.0, 980.0, 0.15, 0.0, 0.4},
-        {"hero_hurt", 320.0, 160.0, 0.3, 0.5, 0.5},
-        {"panel_click", 1400.0, 1100.0, 0.05, 0.0, 0.35},
-    };
-    for (const auto& pluck : plucks) {
-        if (kind == pluck.name) {
-            return Write(MakeGlide(pluck.from, pluck.to, pluck.length, pluck.tremolo, pluck.level), argv[2]) ? 0 : 1;
         }
     }
     if (kind == "story_in" || kind == "story_out") {

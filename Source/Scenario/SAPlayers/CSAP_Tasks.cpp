@@ -1,14 +1,7 @@
 #include "Source/Scenario/SAPlayers/CSAP_Tasks.h"
 
 #include "Source/TasksManager/CTasksManager.h"
-#include "engine/localisation/CLocalisation.h"
 #include "engine/xml/enXml.h"
-
-CSAP_TaskBase::CSAP_TaskBase(const std::string& overrideTaskText, const std::string& taskFullInfo)
-    : sOverrideTaskText(CLocalisation::Instance().TranslateString(overrideTaskText)),
-      sTaskFullInfo(CLocalisation::Instance().TranslateString(taskFullInfo))
-{
-}
 
 template <>
 bool CSAP_ObtainItem::Update()

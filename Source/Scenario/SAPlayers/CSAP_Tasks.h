@@ -10,9 +10,12 @@ class CSAP_TaskBase : public CSAPlayer
 {
 protected:
     // The topic files give the texts as keys of the localisation table; the
-    // task keeps the translation, so the windows and the saved game show
-    // the player's words.
-    CSAP_TaskBase(const std::string& overrideTaskText, const std::string& taskFullInfo);
+    // task keeps the keys (the saved game too) and the task windows look
+    // them up when they show them.
+    CSAP_TaskBase(const std::string& overrideTaskText, const std::string& taskFullInfo)
+        : sOverrideTaskText(overrideTaskText), sTaskFullInfo(taskFullInfo)
+    {
+    }
 
     std::string sOverrideTaskText;
     std::string sTaskFullInfo;

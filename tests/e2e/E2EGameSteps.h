@@ -42,6 +42,21 @@ inline bool Playing()
 
 inline CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
 
+// What the mouse points at for an object: its own picture, or the first
+// shown picture among its parts (a tree's trunk or stump, a bed's soil).
+inline const CEntity* ShownPicture(const CEntity* owner)
+{
+    if (!owner || owner->GetModel()) {
+        return owner;
+    }
+    for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
+        if (part->GetModel() && part->IsVisible()) {
+            return part;
+        }
+    }
+    return owner;
+}
+
 // The first prefix component of that class on the named entity, or null.
 template <class T>
 T* Component(const char* entityName)

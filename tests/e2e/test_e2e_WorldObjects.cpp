@@ -57,22 +57,6 @@ T* SuffixComponent(const char* entityName)
     return nullptr;
 }
 
-// What the mouse points at for an object: its own picture, or the first
-// shown picture among its parts (a tree's trunk, a bed's soil).
-const CEntity* Picture(const C_AI* object)
-{
-    const CEntity* owner = object ? object->GetOwner() : nullptr;
-    if (!owner || owner->GetModel()) {
-        return owner;
-    }
-    for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
-        if (part->GetModel() && part->IsVisible()) {
-            return part;
-        }
-    }
-    return owner;
-}
-
 std::string SlotItem(int slot)
 {
     std::string id;
@@ -146,7 +130,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         // A click by mouse on the object: the pointer over its picture at
         // `at`, the button two ticks later.
         const auto click = [&](int t, int at, const C_AI* object) {
-            if (t == at && !game.PointAt(Picture(object))) {
+            if (t == at && !game.PointAt(ShownPicture(object ? object->GetOwner() : nullptr))) {
                 pointedOffScreen = true;
             }
             if (t == at + 2) {

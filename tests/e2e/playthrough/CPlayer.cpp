@@ -17,6 +17,7 @@
 #include "engine/platform/input/CReplayInput.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
 
 namespace {
 
@@ -430,15 +431,7 @@ const CEntity* FindInSubtree(const CEntity* root, const std::string& name)
 
 bool ClickPicture(CPlayer& player, const char* name)
 {
-    const CEntity* owner = gaEntityManager::Instance().GetEntityByName(name);
-    if (owner && !owner->GetModel()) {
-        for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
-            if (part->GetModel() && part->IsVisible()) {
-                return player.ClickOn(part);
-            }
-        }
-    }
-    return player.ClickOn(owner);
+    return player.ClickOn(ShownPicture(Entity(name)));
 }
 
 bool ClickPart(CPlayer& player, const char* root, const char* part)

@@ -35,22 +35,6 @@ int Topic() { return gaGameManager::Instance().iCurrentTopic; }
 bool TaskFor(const char* npc) { return CTasksManager::Instance().HasTaskForNPC(npc); }
 bool TaskDone(const char* npc) { return TaskFor(npc) && CTasksManager::Instance().IsTaskCompletedForNPC(npc); }
 
-// The entity's picture: its own model, or its first shown part's (the dead
-// tree shows its trunk or its stump).
-const CEntity* Picture(const char* name)
-{
-    const CEntity* owner = gaEntityManager::Instance().GetEntityByName(name);
-    if (!owner || owner->GetModel()) {
-        return owner;
-    }
-    for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
-        if (part->GetModel() && part->IsVisible()) {
-            return part;
-        }
-    }
-    return owner;
-}
-
 bool HeroBusy()
 {
     const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
@@ -92,7 +76,7 @@ void ClickObjectUntil(CPlayer& player, const std::string& name, const char* obje
                 p.Game().ClickLeft();
                 *pointed = -1;
             } else if (*pointed < 0 && p.Idle() && !HeroBusy() && t % every == 0 &&
-                       p.Game().PointAt(Picture(what.c_str()))) {
+                       p.Game().PointAt(ShownPicture(Entity(what.c_str())))) {
                 *pointed = t;
             }
         },

@@ -60,6 +60,17 @@ protected:
         ASSERT_TRUE(graph.LoadFromXml(*xml.root));
         player.Initialization(graph);
     }
+    // START linked straight to FINISH under that condition script, the log
+    // cleared.
+    void StartOneConditionalLink(const char* script, bool invert)
+    {
+        log.Clear();
+        tGraph xml;
+        xml.Node(-2);
+        xml.Node(-3);
+        xml.Link(-2, -3, false, script, invert);
+        Start(xml);
+    }
     static std::string Mark(const std::string& npc)
     {
         std::string mark = "none";
@@ -268,12 +279,7 @@ TEST_F(ScenarioPlayerTest, ConditionsDecideWhichLinksAreTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.script) + (c.invert ? " inverted" : ""));
-        log.Clear();
-        tGraph xml;
-        xml.Node(-2);
-        xml.Node(-3);
-        xml.Link(-2, -3, false, c.script, c.invert);
-        Start(xml);
+        StartOneConditionalLink(c.script, c.invert);
         EXPECT_FALSE(player.Update());
         EXPECT_EQ(log.Contains("Graph is finished."), c.taken);
         EXPECT_EQ(log.Contains("Graph is stuck!"), !c.taken);
@@ -306,12 +312,7 @@ TEST_F(ScenarioPlayerTest, ANodeWhoseConditionCannotRunWaitsUntilItCan)
         const std::string file    = "Scripts/Conditions/" + name.substr(0, name.size() - 4) + ".lub";
         const bool        refused = std::string(c.script).rfind("..", 0) == 0;
         scripts.WriteFile("Scripts/Conditions/Broken.lub", "function Condition() return end end");
-        log.Clear();
-        tGraph xml;
-        xml.Node(-2);
-        xml.Node(-3);
-        xml.Link(-2, -3, false, c.script, c.invert);
-        Start(xml);
+        StartOneConditionalLink(c.script, c.invert);
         EXPECT_TRUE(player.Update());
         EXPECT_TRUE(player.Update());
         EXPECT_EQ(log.Count(c.line), 1);

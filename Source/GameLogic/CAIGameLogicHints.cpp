@@ -144,6 +144,22 @@ hashstring CAIGameLogic::FindExclamationObject(const std::string& color, bool in
     return hashstring();
 }
 
+namespace {
+
+bool FishingWaits()
+{
+    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
+    return fishing && fishing->IsWaitingForBite();
+}
+
+bool FishingHooked()
+{
+    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
+    return fishing && fishing->IsFishHooked();
+}
+
+}  // namespace
+
 void CAIGameLogic::UpdateShownBaloon()
 {
     CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
@@ -181,6 +197,11 @@ void CAIGameLogic::UpdateShownBaloon()
     case 16: hide = !IsOpen(FindWindow(kMapWindow)); break;
     case 15: hide = pressed == "HUD\\Map"; break;
     case 18: hide = player->IsDigging(); break;
+    // The fishing hints last only while they are true: "wait for the bite"
+    // would otherwise still show when the fish has bitten, and keep the
+    // "reel in" hint from appearing.
+    case 20: hide = !FishingWaits(); break;
+    case 21: hide = !FishingHooked(); break;
     case 27: hide = pressed == "Windows\\RecipeList\\Create"; break;
     case 29: hide = pressed == "HUD\\RecipeList"; break;
     case 32: hide = scrolled("Windows\\Shop\\ScrollBarLeft") || scrolled("Windows\\Shop\\ScrollBarRight"); break;

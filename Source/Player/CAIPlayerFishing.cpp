@@ -260,6 +260,7 @@ bool CAIPlayerFishing::LookUpEntities()
         log.LogLevel(1, "Cannot find subentity 'Watertail' for entity %s", ownerName);
         return false;
     }
+    m_pLine = owner->GetChildByName("Line");
     m_pPlayerEntity = owner->GetParent();
     if (!m_pPlayerEntity) {
         log.LogLevel(1, "Cannot get player node");
@@ -533,6 +534,7 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
 
 void CAIPlayerFishing::StopFishing()
 {
+    Show(m_pLine, false);
     Show(m_pFloat, false);
     Show(m_pFish, false);
     Show(m_pWatertail, false);
@@ -639,6 +641,7 @@ void CAIPlayerFishing::DrawLine()
 {
     if (m_ePhase == PHASE_OFF || m_ePhase == PHASE_END || (m_ePhase == PHASE_THROW && m_fDistance < 2.0f) ||
         !m_pPlayerEntity || !m_pPlayerSystem) {
+        Show(m_pLine, false);
         return;
     }
     const CVector2 hero = LocalXY(m_pPlayerEntity);
@@ -653,11 +656,38 @@ void CAIPlayerFishing::DrawLine()
     } else {
         end = hero + LocalXY(m_pFloat) + (m_pFloatSystem ? m_pFloatSystem->GetCurrentAnchor() : CVector2());
     }
-    COverlayRenderer& overlay = COverlayRenderer::Instance();
-    const uint32_t    previous = overlay.m_color;
-    overlay.m_color = m_adwTensionColors[size_t(TensionColorIndex(m_fTension))];
-    overlay.AddLine(tip, end);
-    overlay.m_color = previous;
+    PlaceLine(tip - hero, end - hero, m_adwTensionColors[size_t(TensionColorIndex(m_fTension))]);
+}
+
+void CAIPlayerFishing::PlaceLine(const CVector2& from, const CVector2& to, uint32_t color)
+{
+    if (!m_pLine) {
+        COverlayRenderer& overlay = COverlayRenderer::Instance();
+        const uint32_t    previous = overlay.m_color;
+        const CVector2    hero = LocalXY(m_pPlayerEntity);
+        overlay.m_color = color;
+        overlay.AddLine(hero + from, hero + to);
+        overlay.m_color = previous;
+        return;
+    }
+    // The unit quad's x runs along the line, its y across it, a pixel and
+    // a half wide.
+    constexpr float kWidth = 1.5f;
+    const CVector2  along = to - from;
+    const float     length = Length(along);
+    const CVector2  across = length > 0.0f ? CVector2(-along.y, along.x) * (kWidth / length) : CVector2(0.0f, kWidth);
+    CMatrix&        m = m_pLine->Matrix();
+    const float     z = m.m[3][2];
+    m = IdentityMatrix;
+    m.m[0][0] = along.x;
+    m.m[0][1] = along.y;
+    m.m[1][0] = across.x;
+    m.m[1][1] = across.y;
+    m.m[3][0] = (from.x + to.x) * 0.5f;
+    m.m[3][1] = (from.y + to.y) * 0.5f;
+    m.m[3][2] = z;
+    m_pLine->SetColor(color, false);
+    Show(m_pLine, true);
 }
 
 void CAIPlayerFishing::UpdateCursor()

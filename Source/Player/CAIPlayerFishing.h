@@ -65,6 +65,9 @@ public:
     bool IsFishHooked() const { return m_ePhase >= PHASE_FISH_PULLS && m_ePhase <= 7 && !m_bShark; }
     // Null until the first cast found it.
     CEntity* GetFloatEntity() const { return m_pFloat; }
+    // The owner's child "Line", drawn with the hero (under the heads-up
+    // display); null without one, when the line goes to the overlay.
+    CEntity* GetLineEntity() const { return m_pLine; }
 
     // Queues the text as an informer, then one " " per line break, so a text
     // of several lines holds the queue that long.
@@ -112,6 +115,9 @@ private:
     static int32_t RodLevel();
     int32_t HeroDirection() const;
     static void Show(CEntity* entity, bool visible);
+    // Stretches the line entity from `from` to `to` (the owner's frame) in
+    // that colour, or queues the line on the overlay when there is none.
+    void PlaceLine(const CVector2& from, const CVector2& to, uint32_t color);
 
     static CAIPlayerFishing* s_pLive;
 
@@ -133,6 +139,7 @@ private:
     CEntity* m_pFish = nullptr;
     CEntity* m_pWatertail = nullptr;
     CEntity* m_pPlayerEntity = nullptr;
+    CEntity* m_pLine = nullptr;   // optional
     CAICharacterAnimationSystem* m_pPlayerSystem = nullptr;
     CAICharacterAnimationSystem* m_pFloatSystem = nullptr;
     CAICharacterAnimationSystem* m_pFishSystem = nullptr;

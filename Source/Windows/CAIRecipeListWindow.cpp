@@ -328,7 +328,12 @@ void CAIRecipeListWindow::FillDetails()
             itemID = recipe->ingredients[i - 1].sItemID;
             needed = recipe->ingredients[i - 1].iAmount;
         }
-        const int32_t held       = needed > 0 ? inventory.GetInventoryItemAmount(itemID.str()) : 0;
+        // A fire is no item in the bag: it counts as held in full while
+        // cooking at it is on, and as missing otherwise.
+        const bool    fire = IsFire(itemID);
+        const int32_t held = needed <= 0 ? 0
+                             : fire      ? (FireAtHand(itemID) ? needed : 0)
+                                         : inventory.GetInventoryItemAmount(itemID.str());
         CEntity*      slotEntity = pane->GetChildByName(SlotName(i));
         CEntity*      iconPlace  = slotEntity ? slotEntity->GetChildByName(kIconPlace) : nullptr;
         if (!iconPlace) {
@@ -339,9 +344,8 @@ void CAIRecipeListWindow::FillDetails()
         if (!amount) {
             continue;
         }
-        const bool enough = IsFire(itemID) ? FireAtHand(itemID) : needed <= held;
-        // A fire is at hand or not: it has no amount to show.
-        if (needed == 0 || IsFire(itemID)) {
+        const bool enough = fire ? FireAtHand(itemID) : needed <= held;
+        if (needed == 0) {
             amount->SetText(std::string());
         } else {
             amount->SetText(std::to_string(held) + "/" + std::to_string(needed));

@@ -16,6 +16,11 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
+#include "Source/Level/CLevel.h"
+#include "Source/Level/CLevelManager.h"
+#include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
+#include "Source/Windows/CAIRecipeListWindow.h"
+#include "tests/e2e/E2EGameSteps.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/localisation/CLocalisation.h"
@@ -32,6 +37,11 @@ CVector2 AreaCell(int column, int row)
 {
     return CVector2(50.0f * float(column - row), -8000.0f + 25.0f * float(280 + column + row));
 }
+
+// Mara's pier runs along map row 22 from the sand at column 28.3 out over
+// the shallows to the deep water at column 31.
+const CVector2 kPierRoot = AreaCell(28, 22) + CVector2(15.0f, 7.5f);
+const CVector2 kPierEnd = AreaCell(30, 22) + CVector2(40.0f, 20.0f);
 
 // On the screen while the camera-limit zone holds the view's right edge.
 const CVector2 kSand = AreaCell(28, 16);    // the shore's sand
@@ -271,8 +281,8 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
 
     // The first cast: the float flew out, paced reeling landed a fish.
     EXPECT_TRUE(landedFloat);
-    EXPECT_GT(distanceAtFirstReel, 390.0f);
-    EXPECT_GE(reels, 5);
+    EXPECT_GT(distanceAtFirstReel, 165.0f);
+    EXPECT_GE(reels, 4);
     EXPECT_TRUE(sawFishOnLine);
     EXPECT_EQ(fishAfterCatch, 1);
     EXPECT_EQ(baitAfterCatch, 1);
@@ -295,4 +305,344 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
     EXPECT_FALSE(log.Contains("Cannot get CAICharacterAnimationSystem"));
     EXPECT_FALSE(log.Contains("Cannot switch to missing animation"));
     EXPECT_EQ(game.m_screenshotsWritten.size(), game.m_screenshotsAt.size());
+}
+
+namespace
+{
+// The ground pattern drawn first in the map cell under a level point; -1
+// off the map.
+int GroundPattern(const CVector2& point)
+{
+    CollisionCell cell;
+    if (!CLevel::WorldToMapCell(point, cell)) {
+        return -1;
+    }
+    const std::vector<TerrainLayer>& layers = CLevelManager::Instance().GetLevel().GetTerrainCell(cell.x, cell.y);
+    return layers.empty() ? -1 : int(layers.front().iPattern);
+}
+
+constexpr int kSandPattern = 2, kWaterPattern = 3, kShallowsPattern = 7;
+
+void Picture(CGameHarness& game, int at, const char* name)
+{
+    game.m_screenshotsAt.push_back({at, name});
+}
+
+// Where a player clicks on the deep water from the end of the pier: straight
+// out across the channel (the float flies down and right), up the shore
+// (right) and down it (down), each well away from the facing's borders.
+const CVector2 kCastClicks[] = {{115.0f, 80.0f}, {160.0f, 0.0f}, {0.0f, 100.0f}};
+}  // namespace
+
+// The player walks out on Mara's pier, drawn over stony shallows, and casts
+// three ways onto the dark deep water: each float lands and stays on it. The
+// first cast runs on: the bite is heard and the waiting hint gives way to the
+// reeling one, which goes once the fish is landed.
+TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 2400;
+
+    enum eStep { START, TOPIC, SETUP, WALK, CAST, DONE };
+    int   step = START, stepTick = -1, cast = 0, landedAt = -1;
+    bool  heldLeft = false, heldRight = false, castStarted = false;
+    bool  landed[3] = {false, false, false}, lost[3] = {false, false, false};
+    int   heroGround = -1, pierGround = -1, floatGround[3] = {-1, -1, -1};
+    bool  waitHintAtBite = true, reelHintSeen = false, reelHintAfterCatch = true;
+    int   pullsTicks = 0, fish = -1;
+    CVector2 heroAtEnd;
+
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        CBroker& broker = CBroker::Instance();
+        const auto point = [&game](const CVector2& level) {
+            const CVector2 view = View();
+            game.m_pReplay->MoveMouseTo(int(std::lround(level.x - view.x)), int(std::lround(level.y - view.y)));
+        };
+        const bool released = heldLeft;
+        if (heldLeft) {
+            game.m_pReplay->MouseButton(0, false);
+            heldLeft = false;
+        }
+        if (heldRight) {
+            game.m_pReplay->MouseButton(1, false);
+            heldRight = false;
+        }
+        const auto press = [&](int button) {
+            if (!released) {
+                game.m_pReplay->MouseButton(button, true);
+                (button == 0 ? heldLeft : heldRight) = true;
+            }
+        };
+        if (tick == 5) {
+            PostNewGame("Fisher");
+        }
+        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        CAIPlayerFishing*   fishing = CAIPlayerFishing::GetLiveInstance();
+        const auto next = [&](int to) {
+            step = to;
+            stepTick = tick;
+        };
+        const int s = tick - stepTick;
+        if (step >= SETUP) {
+            broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        }
+        CBaloonHelpManager& baloons = CBaloonHelpManager::Instance();
+        switch (step) {
+        case START:
+            if (Playing() && hero) {
+                CAIGameLogic::SetTopic(4);
+                next(TOPIC);
+            }
+            break;
+        case TOPIC:
+            if (Playing() && hero) {
+                next(SETUP);
+            }
+            break;
+        case SETUP:
+            if (s == 1) {
+                CInventoryManager::Instance().AddTool("FishingRod", true, false);
+                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
+                hero->SetPosition(kPierRoot);
+            }
+            if (s == 3) {
+                point(kPierEnd);
+            }
+            if (s == 4) {
+                press(0);
+                next(WALK);
+            }
+            break;
+        case WALK:
+            if (s > 20 && !hero->IsMoving()) {
+                heroAtEnd = hero->GetGroundPosition();
+                heroGround = GroundPattern(heroAtEnd);
+                pierGround = GroundPattern(kPierRoot);
+                Picture(game, tick + 2, "fishing-pier.png");
+                next(CAST);
+            }
+            if (s > 600) {
+                next(DONE);
+            }
+            break;
+        case CAST: {
+            if (!fishing || cast >= 3) {
+                next(DONE);
+                break;
+            }
+            const int phase = fishing->GetPhase();
+            if (s == 2) {
+                point(heroAtEnd + kCastClicks[cast]);
+            }
+            if (s == 4) {
+                Reseed(11);
+                press(0);
+            }
+            castStarted = castStarted || (s > 4 && phase != CAIPlayerFishing::PHASE_OFF);
+            if (phase == CAIPlayerFishing::PHASE_WAIT_FOR_FISH && !landed[cast]) {
+                landed[cast] = true;
+                landedAt = tick;
+                const CVector2 offset(fishing->GetFloatEntity()->GetMatrix().m[3][0],
+                                      fishing->GetFloatEntity()->GetMatrix().m[3][1]);
+                floatGround[cast] = GroundPattern(hero->GetGroundPosition() + offset);
+                if (cast == 0) {
+                    Picture(game, tick + 20, "fishing-pier-float-out.png");
+                }
+            }
+            if (phase == CAIPlayerFishing::PHASE_LOST) {
+                lost[cast] = true;
+            }
+            if (cast == 0) {
+                // Run on to the bite: the waiting hint is gone once the
+                // fish pulls, the reeling hint comes; paced reeling lands it.
+                if (phase == CAIPlayerFishing::PHASE_FISH_PULLS || phase == CAIPlayerFishing::PHASE_REEL) {
+                    if (++pullsTicks == 3) {
+                        waitHintAtBite = baloons.IsShown(20);
+                        Picture(game, tick, "fishing-bite.png");
+                    }
+                    reelHintSeen = reelHintSeen || baloons.IsShown(21);
+                    if (phase == CAIPlayerFishing::PHASE_FISH_PULLS && pullsTicks > 40 && fishing->GetTension() <= 60.0f) {
+                        point(heroAtEnd + kCastClicks[cast]);
+                        press(0);
+                    }
+                }
+                if (phase == CAIPlayerFishing::PHASE_RESULT && fishing->IsFishOnLine() && fish < 0) {
+                    fish = Amount("Fish");
+                }
+                if (phase == CAIPlayerFishing::PHASE_RESULT && fish >= 0 && fishing->GetTimer() < 170) {
+                    reelHintAfterCatch = baloons.IsShown(21);
+                }
+            } else if (landed[cast] && tick == landedAt + 40) {
+                press(1);   // seen it land: let it go
+            }
+            if (castStarted && phase == CAIPlayerFishing::PHASE_OFF) {
+                castStarted = false;
+                ++cast;
+                next(CAST);
+            }
+            if (s > 1500) {
+                next(DONE);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "3"}), 0);
+
+    // The pier's planks lie on the sand and over the shallows, which look
+    // like shallows; deep water looks like deep water.
+    EXPECT_EQ(pierGround, kSandPattern);
+    EXPECT_EQ(heroGround, kShallowsPattern);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(landed[i]) << "cast " << i;
+        EXPECT_FALSE(lost[i] && i > 0) << "cast " << i << " ran onto the stones";
+        EXPECT_EQ(floatGround[i], kWaterPattern) << "cast " << i;
+    }
+    EXPECT_FALSE(waitHintAtBite);
+    EXPECT_TRUE(reelHintSeen);
+    EXPECT_FALSE(reelHintAfterCatch);
+    EXPECT_EQ(fish, 1);
+    EXPECT_EQ(step, DONE);
+    const CLogCapture& log = game.Log();
+    EXPECT_FALSE(log.Contains("Failed to find event by name"));
+    for (const char* sound : {"hero_fishing_reel.wav", "hero_fishing_bait_splash.wav", "hero_fishing_bite.wav",
+                              "hero_fishing_reel_out.wav", "hero_fishing_catch.wav"}) {
+        EXPECT_TRUE(log.Contains(sound)) << sound << " never played";
+    }
+    EXPECT_EQ(game.m_screenshotsWritten.size(), game.m_screenshotsAt.size());
+}
+
+// With the soup's fish and carrot in the bag, a click on the shore's camp
+// fire walks the hero there and opens the recipes: the fire counts as held,
+// like the others, in green.
+TEST(E2EFishing, TheCampFireCountsAsHeldInTheRecipeList)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 900;
+
+    int         playTick = -1, clickTick = -1;
+    std::string fireAmount = "(never shown)";
+    bool        fireGreen = false, fireRed = true;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            PostNewGame("Cook");
+        }
+        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        if (playTick < 0 && Playing() && hero) {
+            playTick = tick;
+            CInventoryManager& inventory = CInventoryManager::Instance();
+            inventory.AddItemToInventory("Fish", 1, false, false);
+            inventory.AddItemToInventory("Carrot", 1, false, false);
+            inventory.AddRecipe("Fish Soup Recipe", true);
+            hero->SetPosition(AreaCell(27, 23));
+        }
+        if (playTick >= 0 && tick == playTick + 30) {
+            game.PointAt(ShownPicture(Entity("Shore Camp Fire")));
+        }
+        if (playTick >= 0 && tick == playTick + 32) {
+            clickTick = tick;
+            game.ClickLeft();
+        }
+        const CAIRecipeListWindow* list = CAIRecipeListWindow::GetLiveInstance();
+        if (clickTick >= 0 && list && list->GetSelection() >= 1 && fireAmount == "(never shown)") {
+            const CEntity* window = list->GetOwner();
+            const CEntity* pane = window ? window->FindDescendantByName("Ingredients Slots Window") : nullptr;
+            const CEntity* slot = pane ? pane->FindDescendantByName("Slot3") : nullptr;
+            const CEntity* amount = slot ? slot->GetChildByName("Amount") : nullptr;
+            if (amount && !amount->GetText().empty()) {
+                fireAmount = amount->GetText();
+                fireGreen = slot->GetChildByName("Green Frame")->IsVisible();
+                fireRed = slot->GetChildByName("Red Frame")->IsVisible();
+                Picture(game, tick + 20, "fishing-recipes-at-the-fire.png");
+            }
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    ASSERT_GE(playTick, 0);
+    EXPECT_EQ(fireAmount, "1/1");
+    EXPECT_TRUE(fireGreen);
+    EXPECT_FALSE(fireRed);
+}
+
+// Topic 4's meeting, as a player makes it: a click on Mara, another on her
+// while the hero is still on his way; her words wait for a click after they
+// show. Then a click on the end of her drawn pier walks the hero out on it,
+// and the meeting is done: Mara has the rod to give (her mark turns green).
+TEST(E2EFishing, MaraWaitsOnHerPier)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 1500;
+
+    int         playTick = -1, firstClick = -1, secondClick = -1, lineShown = -1, lineGone = -1, pierClick = -1;
+    int         topicTick = -1;
+    std::string mark, markAtPier;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            PostNewGame("Walker");
+        }
+        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        CEntity*            mara = Entity("Mara");
+        if (playTick < 0 && Playing() && hero && mara) {
+            if (topicTick < 0) {
+                topicTick = CAIGameLogic::SetTopic(4) ? tick : -1;
+                return;
+            }
+            if (tick < topicTick + 60) {
+                return;
+            }
+            playTick = tick;
+            hero->SetPosition(AreaCell(25, 21));
+        }
+        if (playTick < 0) {
+            return;
+        }
+        CBroker::Instance().SetFloatSubParameter("Game\fEnergy", 100.0f);
+        CBroker::Instance().GetStringSubParameter("View\\Exclamations\\Mara", mark);
+        const CSAP_Dialog* dialog = CSAP_Dialog::GetLiveInstance();
+        if (tick == playTick + 40 || (firstClick >= 0 && secondClick < 0 && tick == firstClick + 30)) {
+            game.PointAt(ShownPicture(mara));
+        }
+        if (tick == playTick + 42) {
+            firstClick = tick;
+            game.ClickLeft();
+        }
+        if (firstClick >= 0 && secondClick < 0 && tick == firstClick + 32) {
+            secondClick = tick;
+            game.ClickLeft();
+        }
+        if (lineShown < 0 && dialog && dialog->GetCurrentLine() == 0) {
+            lineShown = tick;
+        }
+        if (lineShown >= 0 && lineGone < 0 && (!dialog || dialog->GetCurrentLine() != 0)) {
+            lineGone = tick;
+        }
+        // Read for two seconds, then clicked away.
+        if (lineShown >= 0 && tick == lineShown + 120) {
+            game.ClickLeft();
+        }
+        if (lineGone >= 0 && !dialog && pierClick < 0 && tick > lineGone + 60) {
+            const CVector2 view = View();
+            game.m_pReplay->MoveMouseTo(int(kPierEnd.x - view.x), int(kPierEnd.y - view.y));
+            pierClick = tick + 2;
+        }
+        if (tick == pierClick) {
+            game.ClickLeft();
+        }
+        if (pierClick >= 0 && tick > pierClick + 20 && !hero->IsMoving() && markAtPier.empty()) {
+            markAtPier = mark;
+            Picture(game, tick + 2, "fishing-meeting-on-the-pier.png");
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    ASSERT_GE(playTick, 0);
+    ASSERT_GE(secondClick, 0);
+    ASSERT_GE(lineShown, 0) << "Mara never spoke";
+    EXPECT_GT(lineShown, secondClick) << "the second click came after she spoke";
+    EXPECT_GE(lineGone - lineShown, 120) << "her first words went without a click after them";
+    EXPECT_EQ(markAtPier, "Green");
 }

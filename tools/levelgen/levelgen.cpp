@@ -35,7 +35,7 @@ enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, G
 // blend a layer in towards the cell's lower right, upper left, lower left
 // and upper right edge (the next map column, the previous column, the next
 // row, the previous row).
-enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4, HEDGE = 5, STONE_WALL = 6 };
+enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4, HEDGE = 5, STONE_WALL = 6, SHALLOWS = 7 };
 enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2, TOWARDS_PREVIOUS_ROW = 3 };
 
 struct tLevel
@@ -68,6 +68,12 @@ bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x 
 
 // Map-cell regions of the play area (local map coordinates).
 bool IsShore(int mx) { return mx >= 28; }
+// The shore's water: two map columns of stony shallows the hero wades in,
+// then deep water from column 31, where the float swims. The shallows are
+// narrow so that a cast from their edge, out across the channel, falls
+// short of the island.
+constexpr int kFirstShallowColumn = 29;
+constexpr int kFirstDeepColumn    = 31;
 bool IsPocket(int mx, int my) { return Inside(mx, my, 18, 3, 26, 11); }
 bool IsSwamp(int mx, int my) { return Inside(mx, my, 1, 26, 15, 39); }
 bool IsGhostForest(int mx, int my) { return Inside(mx, my, 17, 28, 22, 33); }
@@ -131,9 +137,9 @@ tLevel MakeLevel()
                 type = BLOCKED;   // the border
             } else if (IsIsland(mx, my)) {
                 type = OPEN;
-            } else if (mx >= 32) {
+            } else if (mx >= kFirstDeepColumn) {
                 type = FISHING;
-            } else if (mx >= 29) {
+            } else if (mx >= kFirstShallowColumn) {
                 type = SHALLOW;
             } else if (IsSwamp(mx, my) && (x + 2 * y) % 5 < 2) {
                 type = SWAMP;
@@ -203,11 +209,16 @@ std::string CellLayers(const tLevel& level, int mx, int my)
     if (IsIsland(mx, my - 1)) {
         return blend(WATER, SAND, TOWARDS_PREVIOUS_ROW);
     }
-    if (mx >= 30) {
+    // Deep water and the shallows meet at a sharp edge where the ground
+    // drops away, so the eye sees where the float can swim.
+    if (mx >= kFirstDeepColumn) {
         return alone(WATER);
     }
-    if (mx == 29) {
-        return blend(SAND, WATER, TOWARDS_NEXT_COLUMN);   // the water's edge
+    if (mx > kFirstShallowColumn) {
+        return alone(SHALLOWS);
+    }
+    if (mx == kFirstShallowColumn) {
+        return blend(SAND, SHALLOWS, TOWARDS_NEXT_COLUMN);   // the water's edge
     }
     if (IsShore(mx)) {
         return alone(SAND);   // the inner shore: sand alone
@@ -280,9 +291,10 @@ std::vector<tObject> Objects()
     for (const auto& c : crates) {
         objects.push_back({"LevelCrate", CellCentre(24, 18, c[0], c[1])});
     }
-    // The ferries: one moored in the shallows, one on the island's west
-    // beach; each puts the hero at the other's landing (tags of Topic1).
-    objects.push_back({"IslandFerry", CellCentre(31, 21)});
+    // The ferries: one moored in the shallows beside the pier, one on the
+    // island's west beach; each puts the hero at the other's landing (tags
+    // of Topic1).
+    objects.push_back({"IslandFerry", CellCentre(30.3f, 20.8f)});
     objects.push_back({"ShoreFerry", CellCentre(34, 23)});
     // World objects round the hero's start (map cell 20, 20): a dead tree, a
     // seedbed, an apple, a signpost and a crate that blocks the ground.
@@ -321,6 +333,10 @@ std::vector<tObject> FlatObjects()
     for (const auto& p : puddles) {
         flats.push_back({"FlatPuddle", CellCentre(float(p[0]), float(p[1]))});
     }
+    // Mara's pier: planks from the sand by her fire out across the
+    // shallows along row 22, ending at the deep water (columns 28.3 to 31;
+    // its picture is drawn about its middle).
+    flats.push_back({"FlatPier", CellCentre(29.65f, 22.0f)});
     return flats;
 }
 

@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -358,6 +358,49 @@ tBuffer MakeGlide(double from, double to, double length, double tremolo, double 
     return out;
 }
 
+// A reel's ratchet: `clicks` short ticks a second for `length` seconds, each
+// a little noise over a ring at `pitch` Hz, fading out towards the end.
+tBuffer MakeRatchet(double clicks, double length, double pitch, uint32_t seed)
+{
+    tBuffer  out(1, length, false);
+    uint32_t noise = seed;
+    for (int64_t i = 0; i < out.iFrames; ++i) {
+        const double t    = static_cast<double>(i) / kRate;
+        const double tick = t * clicks - std::floor(t * clicks);   // 0 .. 1 within a click
+        const double env  = std::exp(-tick * 40.0) * (1.0 - 0.6 * t / length) * std::min(1.0, t / 0.01);
+        noise             = noise * 1664525u + 1013904223u;
+        const double n    = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        out.Add(i, 0, env * (0.6 * n + std::sin(2.0 * kPi * pitch * t)));
+    }
+    out.Normalise(0.45);
+    return out;
+}
+
+// Water struck: `plops` drops of a pitch falling from `from` to `to` Hz
+// (the bubble), `gap` seconds apart, each with a burst of spray noise.
+tBuffer MakePlop(double from, double to, int plops, double gap, double spray, uint32_t seed)
+{
+    const double drop = 0.25;
+    tBuffer      out(1, gap * (plops - 1) + drop + 0.05, false);
+    uint32_t     noise = seed;
+    double       low   = 0.0;
+    for (int p = 0; p < plops; ++p) {
+        const int64_t start = static_cast<int64_t>(gap * p * kRate);
+        double        phase = 0.0;
+        for (int64_t i = 0; i < static_cast<int64_t>(drop * kRate); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            phase += 2.0 * kPi * (from * std::pow(to / from, t / drop)) / kRate;
+            noise          = noise * 1664525u + 1013904223u;
+            const double n = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+            low += 0.3 * (n - low);
+            const double env = std::min(1.0, t / 0.003) * std::exp(-t * 18.0);
+            out.Add(start + i, 0, env * (std::sin(phase) + spray * low * std::exp(-t * 30.0)));
+        }
+    }
+    out.Normalise(0.55);
+    return out;
+}
+
 struct tNote
 {
     int    iNote;    // MIDI number; -1 rests
@@ -541,7 +584,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -624,6 +667,31 @@ int main(int argc, char** argv)
             return Write(MakeGlide(glide.from, glide.to, glide.length, glide.tremolo, glide.level), argv[2]) ? 0 : 1;
         }
     }
+    // Fishing: the cast's whirring reel, the float's splash, the bite (a
+    // sharp double plunk the ear cannot miss), reeling in, the line lost
+    // (a slack twang falling away) and the catch (the fish out of the
+    // water, a glad rise); and a felled tree's crash.
+    if (kind == "hero_fishing_reel") {
+        return Write(MakeRatchet(38.0, 0.6, 3200.0, 41), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_fishing_reel_out") {
+        return Write(MakeRatchet(22.0, 0.45, 2400.0, 42), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_fishing_bait_splash") {
+        return Write(MakePlop(900.0, 300.0, 1, 0.0, 0.8, 43), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_fishing_bite") {
+        return Write(MakePlop(1400.0, 500.0, 2, 0.14, 1.2, 44), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_fishing_fail") {
+        return Write(MakeGlide(392.0, 98.0, 0.6, 0.3, 0.45), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_fishing_catch") {
+        return Write(MakeGlide(523.0, 1046.0, 0.45, 0.0, 0.45), argv[2]) ? 0 : 1;
+    }
+    if (kind == "hero_chop_end") {
+        return Write(MakeStep(0.05, 0.7, 45, 0.0), argv[2]) ? 0 : 1;
+    }
     if (kind == "story_in" || kind == "story_out") {
         return Write(MakeSweep(kind == "story_in"), argv[2]) ? 0 : 1;
     }
@@ -636,6 +704,6 @@ int main(int argc, char** argv)
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_*, crocodile_run, hero_dig, hero_plant, object_take, hero_hurt or panel_click)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_*, crocodile_run, hero_dig, hero_plant, object_take, hero_hurt, panel_click, hero_fishing_* or hero_chop_end)\n", kind.c_str());
     return 2;
 }

@@ -554,28 +554,58 @@ void DrawTackle(CSheet& sheet, int cell, const std::string& name)
 {
     const float phase = 2.0f * kPi * float(cell) / float(kColumns * kRows);
     const float cx = 32.0f, water = 118.0f;
-    const auto bobber = [&](float dip) {
-        sheet.Ellipse(cell, cx, water - 4.0f + dip, 4.0f, 5.0f, kFloatWhite);
-        sheet.Ellipse(cell, cx, water - 8.0f + dip, 4.0f, 4.0f, kFloatRed);
+    // The float: a white body under a red cap with a little mast; `dip`
+    // pushes it down, `tilt` leans its mast. Below the waterline only a
+    // dimmed body shows.
+    const auto bobber = [&](float dip, float tilt = 0.0f) {
+        const float y = water + dip;
+        sheet.Limb(cell, cx, y - 12.0f, cx + tilt, y - 20.0f, 1.5f, kFloatRed);
+        if (dip < 6.0f) {
+            sheet.Ellipse(cell, cx + tilt * 0.3f, y - 8.0f, 5.5f, 5.5f, kFloatRed);
+        }
+        sheet.Ellipse(cell, cx, y - 2.0f, 5.5f, 6.0f, kFloatWhite, dip > 3.0f ? 0.55f : 1.0f);
     };
     const auto rings = [&](float radius, float alpha) {
-        for (int i = 0; i < 16; ++i) {
-            const float a = 2.0f * kPi * float(i) / 16.0f;
-            sheet.Ellipse(cell, cx + std::cos(a) * radius, water + std::sin(a) * radius * 0.4f, 1.2f, 0.8f, kRipple,
+        for (int i = 0; i < 24; ++i) {
+            const float a = 2.0f * kPi * float(i) / 24.0f;
+            sheet.Ellipse(cell, cx + std::cos(a) * radius, water + std::sin(a) * radius * 0.4f, 1.6f, 1.0f, kRipple,
                           alpha);
+        }
+    };
+    // Drops thrown up round the float, highest at the sheet's middle.
+    const auto spray = [&](float height, float alpha) {
+        for (int i = 0; i < 7; ++i) {
+            const float a = kPi * (0.15f + 0.7f * float(i) / 6.0f);
+            const float r = 6.0f + 10.0f * height;
+            sheet.Ellipse(cell, cx - std::cos(a) * r, water - 6.0f - std::sin(a) * r * 1.6f * height, 1.6f, 2.2f,
+                          kFloatWhite, alpha);
         }
     };
     if (name == "FloatFly") {
         bobber(-40.0f - 10.0f * std::sin(phase));
     } else if (name == "FloatIdle") {
-        rings(8.0f, 0.5f);
+        // Calm: the float rides upright, a faint ring round it.
+        rings(9.0f, 0.35f);
         bobber(std::sin(phase));
     } else if (name == "Biting") {
-        rings(6.0f + float(cell), 0.8f);
-        bobber(float(cell % 4) * 2.0f);
+        // The bite: the float is jerked under twice, spray flies and a
+        // bright ring spreads.
+        const float under = cell < 2 ? 4.0f * float(cell + 1) : (cell < 4 ? 10.0f : 12.0f - 2.0f * float(cell - 4));
+        rings(6.0f + 3.0f * float(cell), 1.0f - 0.08f * float(cell));
+        if (cell >= 1 && cell <= 5) {
+            spray(std::sin(kPi * float(cell) / 6.0f), 0.95f);
+        }
+        bobber(under);
     } else if (name == "Ripple") {
-        rings(6.0f + 2.0f * float(cell), 1.0f - float(cell) / 10.0f);
-        bobber(2.0f * std::sin(phase * 2.0f));
+        // A fish on the line: the float is dragged and leans, a wake of
+        // rings behind it and a splash now and then.
+        const float lean = 5.0f * std::sin(phase * 2.0f);
+        rings(8.0f + 2.0f * float(cell % 4), 0.9f);
+        rings(16.0f + 2.0f * float(cell % 4), 0.5f);
+        if (cell % 4 == 1) {
+            spray(0.5f, 0.8f);
+        }
+        bobber(4.0f + 2.0f * std::sin(phase * 2.0f), lean);
     } else if (name == "Shark") {
         rings(10.0f, 0.7f);
         sheet.Limb(cell, cx - 8.0f, water, cx + 2.0f, water - 22.0f - 2.0f * std::sin(phase), 5.0f, kFin);

@@ -510,11 +510,34 @@ tRGBA GroundSand(int x, int y)
     return Mix({0.78f, 0.70f, 0.48f}, {0.92f, 0.85f, 0.62f}, n + grain);
 }
 
+// Deep water: dark blue with long swells, no ground showing through.
 tRGBA GroundWater(int x, int y)
 {
     const float n    = Fractal(x, y, 128, 66);
     const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(y) * 2 * kPi / 16.0f + 4 * n);
-    return Mix({0.10f, 0.28f, 0.52f}, {0.24f, 0.48f, 0.72f}, 0.6f * n + 0.4f * wave * wave);
+    return Mix({0.06f, 0.20f, 0.42f}, {0.18f, 0.40f, 0.64f}, 0.6f * n + 0.4f * wave * wave);
+}
+
+// Shallows: clear, light water over a sandy bed strewn with pebbles, the
+// stones a float runs onto. One pebble at most in each 16 x 16 block, kept
+// inside it, so the pattern tiles.
+tRGBA GroundShallows(int x, int y)
+{
+    const float n   = Fractal(x, y, 128, 86);
+    const tRGBA bed = Mix({0.52f, 0.62f, 0.52f}, {0.66f, 0.78f, 0.66f}, n);
+    const int   bx = x / 16, by = y / 16;
+    if (Lattice(bx, by, 87) > 0.25f) {
+        const float cx = 16.0f * bx + 4.0f + 8.0f * Lattice(bx, by, 88);
+        const float cy = 16.0f * by + 4.0f + 8.0f * Lattice(bx, by, 89);
+        const float r  = 2.5f + 2.0f * Lattice(bx, by, 90);
+        const float dx = (static_cast<float>(x) - cx) / r, dy = (static_cast<float>(y) - cy) / (r * 0.7f);
+        if (dx * dx + dy * dy <= 1.0f) {
+            const float light = 0.5f - 0.4f * (dx + dy);
+            return Mix({0.36f, 0.38f, 0.36f}, {0.70f, 0.70f, 0.64f}, light);
+        }
+    }
+    const float glint = Lattice(x / 2, y / 2, 91) > 0.97f ? 0.25f : 0.0f;
+    return Mix(bed, {0.92f, 0.98f, 1.0f}, glint);
 }
 
 tRGBA GroundForestFloor(int x, int y)
@@ -836,6 +859,36 @@ tRGBA FlatStones(int x, int y)
     return {0, 0, 0, 0};
 }
 
+// Mara's pier seen from above, in a 160 x 96 picture centred on its
+// middle: a deck of planks along the map's columns (from the picture's upper
+// left to its lower right, (135, 67.5) long) and about 30 wide across
+// them, its near edge and posts darker, standing in the water.
+tRGBA FlatPier(int x, int y)
+{
+    const float px = static_cast<float>(x) - 80.0f + 67.5f, py = static_cast<float>(y) - 48.0f + 33.75f;
+    // p = s * (135, 67.5) + t * (-14, 7): s along the deck, t across it.
+    const float det = 135.0f * 7.0f + 67.5f * 14.0f;
+    const float s = (px * 7.0f + py * 14.0f) / det, t = (135.0f * py - 67.5f * px) / det;
+    for (const float post : {0.05f, 0.5f, 0.97f}) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const float ex = px - post * 135.0f + side * 14.0f, ey = py - post * 67.5f - side * 7.0f;
+            if (std::fabs(ex) <= 2.5f && ey >= -2.0f && ey <= 9.0f) {
+                return {0.22f, 0.14f, 0.07f, 1};
+            }
+        }
+    }
+    if (s < 0.0f || s > 1.0f || t < -1.0f || t > 1.45f) {
+        return {0, 0, 0, 0};
+    }
+    if (t > 1.0f) {
+        return {0.28f, 0.18f, 0.09f, 1};   // the deck's near side
+    }
+    const tRGBA wood = Mix({0.46f, 0.31f, 0.16f}, {0.70f, 0.52f, 0.30f}, Fractal(x * 2, y, 160, 92));
+    const float plank = s * 18.0f;
+    const bool  seam = plank - std::floor(plank) < 0.12f;
+    return seam ? Mix(wood, {0.20f, 0.12f, 0.05f}, 0.7f) : wood;
+}
+
 tRGBA FlatPuddle(int x, int y)
 {
     const float cx = (static_cast<float>(x) - 47.5f) / 48.0f, cy = (static_cast<float>(y) - 23.5f) / 24.0f;
@@ -899,6 +952,7 @@ int main(int argc, char** argv)
     ok = WriteTga(terrain + "Mud.tga", 128, 128, GroundMud) && ok;
     ok = WriteTga(terrain + "Sand.tga", 128, 128, GroundSand) && ok;
     ok = WriteTga(terrain + "Water.tga", 128, 128, GroundWater) && ok;
+    ok = WriteTga(terrain + "Shallows.tga", 128, 128, GroundShallows) && ok;
     ok = WriteTga(terrain + "ForestFloor.tga", 128, 128, GroundForestFloor) && ok;
     ok = WriteTga(terrain + "ForestFloorGhost.tga", 128, 128, GroundForestFloorGhost) && ok;
     ok = WriteTga(terrain + "Hedge.tga", 128, 128, GroundHedge) && ok;
@@ -914,6 +968,7 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/FlatPath.tga", 128, 64, FlatPath) && ok;
     ok = WriteTga(out + "/Textures/FlatStones.tga", 64, 32, FlatStones) && ok;
     ok = WriteTga(out + "/Textures/FlatPuddle.tga", 96, 48, FlatPuddle) && ok;
+    ok = WriteTga(out + "/Textures/FlatPier.tga", 160, 96, FlatPier) && ok;
     ok = WriteTga(out + "/Textures/SpriteDeadTree.tga", 128, 192, SpriteDeadTree) && ok;
     ok = WriteTga(out + "/Textures/SpriteStump.tga", 64, 44, SpriteStump) && ok;
     ok = WriteTga(out + "/Textures/SpriteLumber.tga", 64, 32, SpriteLumber) && ok;
@@ -929,6 +984,7 @@ int main(int argc, char** argv)
         {"SpriteBush", "SpriteBush.tga", 1, 0, 1},      {"SpriteHut", "SpriteHut.tga", 1, 0, 1},
         {"SpriteCrate", "SpriteCrate.tga", 1, 0, 1},    {"FlatPath", "FlatPath.tga", 1, -0.5f, 0.5f},
         {"FlatStones", "FlatStones.tga", 1, -0.5f, 0.5f}, {"FlatPuddle", "FlatPuddle.tga", 1, -0.5f, 0.5f},
+        {"FlatPier", "FlatPier.tga", 1, -0.5f, 0.5f},
         // Hit masks are the pictures, in level units.
         {"HitHut", "SpriteHut.tga", 192, 0, 192},    {"HitRock", "SpriteRock.tga", 64, 0, 48},
         {"SpriteFerry", "SpriteFerry.tga", 1, 0, 1},    {"HitFerry", "SpriteFerry.tga", 96, 0, 64},

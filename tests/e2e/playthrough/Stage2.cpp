@@ -169,7 +169,7 @@ void ChopAndMakeArrows(CPlayer& player)
 
 // ---- topic 4: fishing for Mara ----
 
-const CVector2 kPier(325.0f, 312.0f);          // the middle of the trigger "Pier"
+const CVector2 kPier(395.0f, 297.5f);          // the middle of the trigger "Pier", on the planks
 
 bool IsFishingWater(const CVector2& point)
 {
@@ -187,7 +187,7 @@ bool IsFishingWater(const CVector2& point)
 // when the hero sees no such water.
 bool CastPoint(CVector2& click, int skip)
 {
-    constexpr float kPi = 3.14159265f, kStep = 8.0f, kReach = 490.0f;
+    constexpr float kPi = 3.14159265f, kStep = 8.0f, kReach = 260.0f;
     const CVector2  hero = CPlayer::Hero();
     const auto      along = [&hero](const CVector2& direction, float d) {
         return CVector2(hero.x + direction.x * d, hero.y + direction.y * d);

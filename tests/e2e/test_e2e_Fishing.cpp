@@ -24,6 +24,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "engine/script/CGameScript.h"
 #include "tests/Source/Player/FlyingTexts.h"
@@ -322,6 +323,9 @@ int GroundPattern(const CVector2& point)
 }
 
 constexpr int kSandPattern = 2, kWaterPattern = 3, kShallowsPattern = 7;
+// A seed whose next twelve draws are all 5 or more of 101: no shark, crab or
+// seagrass at 5 % each.
+constexpr int kFishDraws = 1001;
 
 void Picture(CGameHarness& game, int at, const char* name)
 {
@@ -436,8 +440,12 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
                 point(heroAtEnd + kCastClicks[cast]);
             }
             if (s == 4) {
-                Reseed(11);
                 press(0);
+            }
+            // Chance decides what bites and what is caught: while the float
+            // is out, the next dozen draws give a fish.
+            if (phase >= CAIPlayerFishing::PHASE_WAIT_FOR_FISH && phase <= CAIPlayerFishing::PHASE_CATCH) {
+                Reseed(kFishDraws);
             }
             castStarted = castStarted || (s > 4 && phase != CAIPlayerFishing::PHASE_OFF);
             if (phase == CAIPlayerFishing::PHASE_WAIT_FOR_FISH && !landed[cast]) {
@@ -517,52 +525,84 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
 
 // With the soup's fish and carrot in the bag, a click on the shore's camp
 // fire walks the hero there and opens the recipes: the fire counts as held,
-// like the others, in green.
+// like the others, in green. (The recipe list the tutorial opens for the
+// first recipe is closed first, as a player does.)
 TEST(E2EFishing, TheCampFireCountsAsHeldInTheRecipeList)
 {
     CGameHarness game;
     game.m_bWindow = true;
-    game.m_iTicks = 900;
+    game.m_iTicks = 1200;
 
-    int         playTick = -1, clickTick = -1;
+    enum eStep { START, TUTORIAL, CLOSED, AT_FIRE, DONE };
+    int         step = START, stepTick = -1;
     std::string fireAmount = "(never shown)";
     bool        fireGreen = false, fireRed = true;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         if (tick == 5) {
             PostNewGame("Cook");
         }
-        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
-        if (playTick < 0 && Playing() && hero) {
-            playTick = tick;
-            CInventoryManager& inventory = CInventoryManager::Instance();
-            inventory.AddItemToInventory("Fish", 1, false, false);
-            inventory.AddItemToInventory("Carrot", 1, false, false);
-            inventory.AddRecipe("Fish Soup Recipe", true);
-            hero->SetPosition(AreaCell(27, 23));
-        }
-        if (playTick >= 0 && tick == playTick + 30) {
-            game.PointAt(ShownPicture(Entity("Shore Camp Fire")));
-        }
-        if (playTick >= 0 && tick == playTick + 32) {
-            clickTick = tick;
-            game.ClickLeft();
-        }
+        const auto next = [&](int to) {
+            step = to;
+            stepTick = tick;
+        };
+        const int                  s = tick - stepTick;
+        CAIPlayerCharacter*        hero = CAIPlayerCharacter::GetLiveInstance();
         const CAIRecipeListWindow* list = CAIRecipeListWindow::GetLiveInstance();
-        if (clickTick >= 0 && list && list->GetSelection() >= 1 && fireAmount == "(never shown)") {
-            const CEntity* window = list->GetOwner();
-            const CEntity* pane = window ? window->FindDescendantByName("Ingredients Slots Window") : nullptr;
-            const CEntity* slot = pane ? pane->FindDescendantByName("Slot3") : nullptr;
-            const CEntity* amount = slot ? slot->GetChildByName("Amount") : nullptr;
-            if (amount && !amount->GetText().empty()) {
-                fireAmount = amount->GetText();
-                fireGreen = slot->GetChildByName("Green Frame")->IsVisible();
-                fireRed = slot->GetChildByName("Red Frame")->IsVisible();
-                Picture(game, tick + 20, "fishing-recipes-at-the-fire.png");
+        const bool                 listUp = list && list->GetState() == Shown && list->GetOwner()->IsVisible();
+        switch (step) {
+        case START:
+            if (Playing() && hero) {
+                CInventoryManager& inventory = CInventoryManager::Instance();
+                inventory.AddItemToInventory("Fish", 1, false, false);
+                inventory.AddItemToInventory("Carrot", 1, false, false);
+                inventory.AddRecipe("Fish Soup Recipe", true);
+                hero->SetPosition(AreaCell(27, 23));
+                next(TUTORIAL);
             }
+            break;
+        case TUTORIAL:
+            if (listUp && s > 60 && s % 40 == 0) {
+                game.PointAt(list->GetOwner()->FindDescendantByName("Close"));
+            }
+            if (listUp && s > 60 && s % 40 == 2) {
+                game.ClickLeft();
+            }
+            if ((!listUp && s > 100) || s > 400) {
+                next(CLOSED);
+            }
+            break;
+        case CLOSED:
+            if (s == 20) {
+                game.PointAt(ShownPicture(Entity("Shore Camp Fire")));
+            }
+            if (s == 22) {
+                game.ClickLeft();
+            }
+            if (s > 22 && listUp && list->GetSelection() >= 1) {
+                next(AT_FIRE);
+            }
+            break;
+        case AT_FIRE:
+            // Read once the window has settled.
+            if (s == 30 && list) {
+                const CEntity* pane = list->GetOwner()->FindDescendantByName("Ingredients Slots Window");
+                const CEntity* slot = pane ? pane->FindDescendantByName("Slot3") : nullptr;
+                const CEntity* amount = slot ? slot->GetChildByName("Amount") : nullptr;
+                if (amount) {
+                    fireAmount = amount->GetText();
+                    fireGreen = slot->GetChildByName("Green Frame")->IsVisible();
+                    fireRed = slot->GetChildByName("Red Frame")->IsVisible();
+                }
+                Picture(game, tick + 2, "fishing-recipes-at-the-fire.png");
+                next(DONE);
+            }
+            break;
+        default:
+            break;
         }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
-    ASSERT_GE(playTick, 0);
+    EXPECT_EQ(step, DONE);
     EXPECT_EQ(fireAmount, "1/1");
     EXPECT_TRUE(fireGreen);
     EXPECT_FALSE(fireRed);
@@ -579,7 +619,7 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
     game.m_iTicks = 1500;
 
     int         playTick = -1, firstClick = -1, secondClick = -1, lineShown = -1, lineGone = -1, pierClick = -1;
-    int         topicTick = -1;
+    int         topicTick = -1, pointedAgain = -1;
     std::string mark, markAtPier;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         if (tick == 5) {
@@ -596,7 +636,7 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
                 return;
             }
             playTick = tick;
-            hero->SetPosition(AreaCell(25, 21));
+            hero->SetPosition(AreaCell(23, 21));
         }
         if (playTick < 0) {
             return;
@@ -604,14 +644,26 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
         CBroker::Instance().SetFloatSubParameter("Game\fEnergy", 100.0f);
         CBroker::Instance().GetStringSubParameter("View\\Exclamations\\Mara", mark);
         const CSAP_Dialog* dialog = CSAP_Dialog::GetLiveInstance();
-        if (tick == playTick + 40 || (firstClick >= 0 && secondClick < 0 && tick == firstClick + 30)) {
+        // A loaded machine: from the first click on, each frame carries
+        // three ticks, which all see that frame's press.
+        if (firstClick >= 0 && lineGone < 0) {
+            CPlatformClock::Sleep(45);
+        }
+        if (tick == playTick + 40) {
             game.PointAt(ShownPicture(mara));
         }
         if (tick == playTick + 42) {
             firstClick = tick;
             game.ClickLeft();
         }
-        if (firstClick >= 0 && secondClick < 0 && tick == firstClick + 32) {
+        // Again on her, a step before the hero is there.
+        const CMatrix& at = mara->GetMatrix();
+        const float    near = Length(hero->GetGroundPosition() - CVector2(at.m[3][0], at.m[3][1]));
+        if (firstClick >= 0 && secondClick < 0 && pointedAgain < 0 && hero->IsMoving() && near < 70.0f) {
+            pointedAgain = tick;
+            game.PointAt(ShownPicture(mara));
+        }
+        if (pointedAgain >= 0 && secondClick < 0 && tick == pointedAgain + 1) {
             secondClick = tick;
             game.ClickLeft();
         }
@@ -642,7 +694,7 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
     ASSERT_GE(playTick, 0);
     ASSERT_GE(secondClick, 0);
     ASSERT_GE(lineShown, 0) << "Mara never spoke";
-    EXPECT_GT(lineShown, secondClick) << "the second click came after she spoke";
+    EXPECT_GE(lineShown, secondClick) << "she spoke before the second click";
     EXPECT_GE(lineGone - lineShown, 120) << "her first words went without a click after them";
     EXPECT_EQ(markAtPier, "Green");
 }

@@ -524,7 +524,7 @@ tRGBA GroundWater(int x, int y)
 tRGBA GroundShallows(int x, int y)
 {
     const float n   = Fractal(x, y, 128, 86);
-    const tRGBA bed = Mix({0.52f, 0.62f, 0.52f}, {0.66f, 0.78f, 0.66f}, n);
+    const tRGBA bed = Mix({0.42f, 0.64f, 0.68f}, {0.60f, 0.80f, 0.80f}, n);
     const int   bx = x / 16, by = y / 16;
     if (Lattice(bx, by, 87) > 0.25f) {
         const float cx = 16.0f * bx + 4.0f + 8.0f * Lattice(bx, by, 88);

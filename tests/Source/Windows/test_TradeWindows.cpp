@@ -713,7 +713,9 @@ TEST_F(RecipeListTest, AmountsAndFramesShowWhatIsAtHandFireIncluded)
     EXPECT_EQ(Ingredient(1, "Amount")->GetText(), "1/2");
     EXPECT_EQ(Ingredient(1, "Amount")->GetTextColor(), 0xFFFF0000u);
     EXPECT_TRUE(Ingredient(1, "Red Frame")->IsVisible());
-    EXPECT_EQ(Ingredient(2, "Amount")->GetText(), "");   // a fire has no amount to show
+    // No fire at hand: it counts as missing, in red like any other.
+    EXPECT_EQ(Ingredient(2, "Amount")->GetText(), "0/1");
+    EXPECT_EQ(Ingredient(2, "Amount")->GetTextColor(), 0xFFFF0000u);
     EXPECT_TRUE(Ingredient(2, "Red Frame")->IsVisible());
     EXPECT_FALSE(Ingredient(3, "Red Frame")->IsVisible());
     EXPECT_FALSE(Ingredient(3, "Green Frame")->IsVisible());
@@ -732,6 +734,9 @@ TEST_F(RecipeListTest, AmountsAndFramesShowWhatIsAtHandFireIncluded)
 
     CBroker::Instance().SetBoolSubParameter("Game\\Recipes\\bEnableCampFireCooking", true);
     m_list->UpdateContents();
+    // Cooking at the fire: the fire counts as held.
+    EXPECT_EQ(Ingredient(2, "Amount")->GetText(), "1/1");
+    EXPECT_EQ(Ingredient(2, "Amount")->GetTextColor(), 0xFF00FF00u);
     EXPECT_TRUE(Ingredient(2, "Green Frame")->IsVisible());
     EXPECT_TRUE(m_list->OnCreate());
     EXPECT_EQ(Held("Flour"), 0);

@@ -206,7 +206,7 @@ TEST(E2ESavedGames, ASaveThePerUserFolderRefusesIsToldOnceThenAgainAtTheEnd)
         player.Tick(tick);
     };
     StartNewGame(player);
-    WaitFor(player, "the game under way", [](CPlayer&) { return HeroIdle(); });
+    WaitFor(player, "the first autosave", [&](CPlayer&) { return fs::exists(profiles / "Profiles.lbm"); }, 3000);
     // The folder stops taking files: where the profiles went, a plain file
     // now stands (a read-only folder does not stop root).
     player.Step(

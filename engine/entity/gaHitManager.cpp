@@ -261,6 +261,12 @@ bool gaHitManager::HitTest2DPointAgainstMesh(const CVector3& point, const std::v
         const tDeferralVertex& v0 = vertices[i0];
         const tDeferralVertex& v1 = vertices[i1];
         const tDeferralVertex& v2 = vertices[i2];
+        // Most triangles of a mask lie wholly to one side of the point: their
+        // box says so with comparisons alone.
+        if (q.x < std::min({v0.x, v1.x, v2.x}) || q.x > std::max({v0.x, v1.x, v2.x}) ||
+            q.z < std::min({v0.z, v1.z, v2.z}) || q.z > std::max({v0.z, v1.z, v2.z})) {
+            continue;
+        }
         float weights[3];
         if (!IsPointInTriangle2D(q, weights, CVector3(v0.x, 0.0f, v0.z), CVector3(v1.x, 0.0f, v1.z),
                                  CVector3(v2.x, 0.0f, v2.z)) ||

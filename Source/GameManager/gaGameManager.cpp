@@ -241,6 +241,9 @@ bool gaGameManager::ParseProfiles(const std::string& path)
 
 void gaGameManager::LoadProfiles()
 {
+    // What is read now is what the disk holds.
+    m_bWriteFailing     = false;
+    m_bWriteFailureTold = false;
     const std::string      name = GetProfilesFileName();
     const std::string      file = enXml::DocumentDiskPath(name);
     std::unique_ptr<enXml> root;
@@ -287,6 +290,7 @@ bool gaGameManager::SaveProfiles()
     std::string       disk, backupDisk;
     if (!serialised || !GetDiskPath(file, disk) || !GetDiskPath(file + ".bak", backupDisk)) {
         Log().LogLevel(0, "Error: Failed to save profiles to file \"%s\".", name.c_str());
+        NoteWriteFailure();
         return false;
     }
 
@@ -302,6 +306,7 @@ bool gaGameManager::SaveProfiles()
         break;
     case PROFILES_FILE_UNREADABLE:
         if (!SetAside(file)) {
+            NoteWriteFailure();
             return false;
         }
         break;
@@ -311,11 +316,32 @@ bool gaGameManager::SaveProfiles()
 
     if (!WriteFileAtomic(disk, bytes.data(), bytes.size())) {
         Log().LogLevel(0, "Error: Failed to save profiles to file \"%s\".", name.c_str());
+        NoteWriteFailure();
         return false;
     }
+    m_bWriteFailing     = false;
+    m_bWriteFailureTold = false;
     CXmlCache::Instance().Remove(name);
     Log().LogLevel(2, "Saved profiles to file \"%s\".", name.c_str());
     return true;
+}
+
+std::string gaGameManager::GetProfilesFolderDiskPath()
+{
+    std::string disk;
+    return GetDiskPath(GetUserDataFolder() + "\\Profiles", disk) ? disk : GetUserDataFolder() + "\\Profiles";
+}
+
+// The autosave tries again every few seconds: one notice for the whole run
+// of failures, not one per try; a good write ends the run.
+void gaGameManager::NoteWriteFailure()
+{
+    m_bWriteFailing = true;
+    if (m_bWriteFailureTold) {
+        return;
+    }
+    const tGameManagerLinks& links = GameManagerLinks();
+    m_bWriteFailureTold = links.TellCannotSave && links.TellCannotSave(GetProfilesFolderDiskPath());
 }
 
 // ---- profiles ----

@@ -34,6 +34,10 @@ struct tGameManagerLinks
     std::function<void()> CommitPendingToolsAndAbilities;
     std::function<void()> CommitPendingCollectionItems;
     std::function<void()> CommitNewTrophyLevels;
+    // Tells the player on screen that the game cannot be saved in `folder`
+    // (a disk path); false when it could not be shown now (it is then asked
+    // again at the next failed write).
+    std::function<bool(const std::string& folder)> TellCannotSave;
 };
 tGameManagerLinks& GameManagerLinks();
 
@@ -124,14 +128,24 @@ public:
     // True when the game was saved and the file written.
     bool SaveCurrentGame(bool force);
     bool IsSavingAllowed() const;
+    // From a failed write of the profiles file until one succeeds: what the
+    // player did since the last good write exists only in memory.
+    bool HasUnsavedProgress() const { return m_bWriteFailing; }
+    // The per-user folder of the profiles file, as a disk path.
+    static std::string GetProfilesFolderDiskPath();
 
 private:
     std::vector<std::unique_ptr<enXml>> m_profiles;   // newest first
     std::string                         m_sLastActiveProfile;
+    bool                                m_bWriteFailing = false;
+    bool                                m_bWriteFailureTold = false;   // once per run of failures
 
     static std::unique_ptr<enXml> MakeProfile(const std::string& name, int32_t topic);
     bool WriteSavedGame(enXml& profile) const;
     void RemoveProfileAt(size_t index);
     void InsertFirst(std::unique_ptr<enXml> profile);
     static void CommitPending();
+    // Notes a write of the profiles file that failed, telling the player
+    // the first time of a run of failures.
+    void NoteWriteFailure();
 };

@@ -3,6 +3,7 @@
 #include "Source/Collection/CCollectionManager.h"
 #include "Source/Creatures/CAIAnimalPhysics.h"
 #include "Source/Demo/CDemoWorld.h"
+#include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
@@ -23,6 +24,7 @@
 #include "engine/files/CGroupFile.h"
 #include "engine/files/Paths.h"
 #include "engine/font/CFontManager.h"
+#include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
@@ -41,6 +43,14 @@
 namespace GameSubsystems
 {
 
+namespace {
+
+// Set once the program saves on its way out: a box spawned then would
+// never be drawn, so the end of the run tells instead.
+bool s_bClosing = false;
+
+}  // namespace
+
 bool OpenGroupFile(const std::string& path)
 {
     return CGroupFile::Instance().Open(path);
@@ -55,6 +65,7 @@ void CreateTextureCache()
 
 void CreateGameManagerAndLoadProfiles()
 {
+    s_bClosing = false;
     tGameManagerLinks& links = GameManagerLinks();
     links.UnloadLevel            = [] { CLevelManager::Instance().UnloadLevel(); };
     links.GetGameLogic           = [] { return static_cast<C_AI*>(CAIGameLogic::GetLiveInstance()); };
@@ -66,6 +77,14 @@ void CreateGameManagerAndLoadProfiles()
     links.CommitPendingToolsAndAbilities = [] { CInventoryManager::Instance().CommitPendingToolsAndAbilities(); };
     links.CommitPendingCollectionItems   = [] { CCollectionManager::Instance().CommitPendingItems(); };
     links.CommitNewTrophyLevels          = [] { CTrophysManager::Instance().CommitNewLevels(); };
+    links.TellCannotSave = [](const std::string& folder) {
+        if (s_bClosing) {
+            return false;
+        }
+        const std::string text = CLocalisation::Instance().FormatTranslation(
+            "msg_cannot_save", {CLocalisation::TextArgument(folder)});
+        return SpawnMessageBox(text, "", "", 1);
+    };
 
     tInformerCatalogue& catalogue = InformerCatalogue();
     catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {
@@ -89,7 +108,19 @@ void CreateGameManagerAndLoadProfiles()
 
 void SaveProfiles()
 {
-    gaGameManager::Instance().SaveProfiles();
+    gaGameManager& manager = gaGameManager::Instance();
+    // The window is going: only the platform's box can still tell the
+    // player what the closing save could not keep.
+    if (!manager.SaveProfiles() && manager.HasUnsavedProgress()) {
+        CDebugLog::Instance().LogBox("The game could not be saved in \"%s\": what was played since the last save "
+                                     "is lost.",
+                                     gaGameManager::GetProfilesFolderDiskPath().c_str());
+    }
+}
+
+bool HasUnsavedProgress()
+{
+    return gaGameManager::Instance().HasUnsavedProgress();
 }
 
 void SaveGameInPlay()
@@ -99,6 +130,7 @@ void SaveGameInPlay()
         return;
     }
     CDebugLog::Instance().LogLevel(1, "Saving the game in play before the program closes.");
+    s_bClosing = true;
     gaGameManager::Instance().SaveCurrentGame(true);
 }
 

@@ -18,7 +18,11 @@ bool OpenGroupFile(const std::string& path);
 // count open.
 void CreateTextureCache();
 void CreateGameManagerAndLoadProfiles();
+// Writes the profiles at the program's end; when that fails, the player is
+// told that the progress since the last good write is lost.
 void SaveProfiles();
+// The last write of the profiles file failed (the program's end reports it).
+bool HasUnsavedProgress();
 // The game in play (not the menus, not a game still loading) saved as the
 // exit dialog saves it, so closing the window keeps the player's progress.
 // Call while the entities live, before the device objects go.

@@ -324,5 +324,6 @@ int RunProgram(const std::vector<std::string>& tokens)
     }
     const int exitCode = app.Run();
     CMyD3DApplication::DestroyInstance();
-    return exitCode;
+    // A game that could not be kept is no success, whatever ended the run.
+    return exitCode == 0 && GameSubsystems::HasUnsavedProgress() ? 1 : exitCode;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "Source/Informers/MovieMode.h"
 #include "Source/Scenario/CScenarioTopic.h"
@@ -11,9 +12,11 @@
 #include "Source/Windows/PaneHelpers.h"
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/broker/CBroker.h"
+#include "engine/base/StringUtil.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
+#include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CD3DFile.h"
@@ -115,6 +118,63 @@ void SetShown(CEntity& entity, bool shown)
     entity.UpdateGlobalVisibility();
 }
 
+// The smallest side, in map units, of an icon made from an object's world
+// picture: a sprite at the map's scale would be a dot.
+constexpr float kMinIconSide = 12.0f;
+
+// What an icon is made of: an X file, or a model description (the form the
+// demo's entities name: an X file with the scale it is drawn at).
+struct tIconModel
+{
+    std::string sXFile;
+    CVector3    p3Scale{1.0f, 1.0f, 1.0f};
+    bool        bDescribed = false;   // from a description: sized for the world, not for the map
+};
+
+bool EndsWithNoCase(const std::string& text, const char* end)
+{
+    const size_t n = std::strlen(end);
+    return text.size() >= n && EqualsNoCaseAscii(text.substr(text.size() - n), end);
+}
+
+// False, with a log line, for a description that names no X file.
+bool ResolveIconModel(const std::string& path, tIconModel& out)
+{
+    if (!EndsWithNoCase(path, ".xml")) {
+        out.sXFile = path;
+        return true;
+    }
+    const CXmlCache::tDocument document = CXmlCache::Instance().GetDocument(path);
+    std::string                xFile;
+    if (!document || !document->GetStringSubParameter(hashstring("FileName"), xFile) || xFile.empty()) {
+        CDebugLog::Instance().LogLevel(1, "Failed to obtain the X file of the model \"%s\" for the map.", path.c_str());
+        return false;
+    }
+    out.sXFile = ResolveRelativePath(xFile, path);
+    document->GetVector3SubParameter(hashstring("p3Scale"), out.p3Scale);
+    out.bDescribed = true;
+    return true;
+}
+
+// How much a described model grows so that its larger side on the map is at
+// least kMinIconSide; 1 for an X file made for the map.
+float IconEnlargement(const tIconModel& model, const std::vector<tDeferralVertex>& vertices, float mapScale)
+{
+    if (!model.bDescribed || vertices.empty() || mapScale <= 0.0f) {
+        return 1.0f;
+    }
+    float minX = vertices.front().x, maxX = minX, minZ = vertices.front().z, maxZ = minZ;
+    for (const tDeferralVertex& v : vertices) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minZ = std::min(minZ, v.z);
+        maxZ = std::max(maxZ, v.z);
+    }
+    const float side = std::max((maxX - minX) * std::fabs(model.p3Scale.x), (maxZ - minZ) * std::fabs(model.p3Scale.z)) *
+                       mapScale;
+    return side > 0.0f && side < kMinIconSide ? kMinIconSide / side : 1.0f;
+}
+
 }  // namespace
 
 CAIMapFunctionality::CAIMapFunctionality(CEntity& owner) : CAIDialog(owner), m_m4x4MapRotation(MakeMapRotation()) {}
@@ -213,14 +273,33 @@ CEntity* CAIMapFunctionality::CloudWithModel(int32_t index) const
 
 bool CAIMapFunctionality::CoversPoint(const CEntity& cloud, const CVector2& d)
 {
+    tMaskMesh mask;
+    return CoversPoint(cloud, d, mask);
+}
+
+bool CAIMapFunctionality::CoversPoint(const CEntity& cloud, const CVector2& d, tMaskMesh& mask)
+{
     const CModel& model = *cloud.GetModel();
     const CBox&   box   = model.b3LocalBB;
     const float   minX  = std::min(box.vMin.x, box.vMax.x);
     const float   maxX  = std::max(box.vMin.x, box.vMax.x);
     const float   minY  = std::min(box.vMin.y, box.vMax.y);
     const float   maxY  = std::max(box.vMin.y, box.vMax.y);
-    return minX <= d.x && d.x <= maxX && minY <= d.y && d.y <= maxY &&
-           gaHitManager::HitTest2DPointAgainstHitMask(CVector3(d.x, d.y, 0.0f), model);
+    if (!(minX <= d.x && d.x <= maxX && minY <= d.y && d.y <= maxY)) {
+        return false;
+    }
+    CD3DFile* const file = model.GetXFile();
+    if (file && file != mask.pFile) {
+        mask          = tMaskMesh();
+        mask.pFile    = file;
+        tMaterial material;
+        mask.bUsable  = file->GetDeferralInfo(material, mask.texture) && file->GetMeshArrays(mask.vertices, mask.indices) &&
+                       !mask.vertices->empty() && !mask.indices->empty();
+    }
+    const CVector3 point(d.x, d.y, 0.0f);
+    // Without the mesh the general test says why, and how it decides.
+    return file && mask.bUsable ? gaHitManager::HitTest2DPointAgainstMesh(point, *mask.vertices, *mask.indices, mask.texture)
+                                : gaHitManager::HitTest2DPointAgainstHitMask(point, model);
 }
 
 void CAIMapFunctionality::UpdateMarkers(bool heroOnly)
@@ -274,23 +353,36 @@ void CAIMapFunctionality::UpdateClouds()
     if (visibleCount == 0) {
         return;
     }
-    const std::vector<int32_t> visible = SplitWritten(state->GetStringSubParameterRet(hashstring("VisibleClouds"), kNoText));
-    std::vector<int32_t>       toHide  = SplitWritten(state->GetStringSubParameterRet(hashstring("CloudsToHide"), kNoText));
+    // The list changes only when a cloud is uncovered: read again only then.
+    const std::string& visibleText = state->GetStringSubParameterRet(hashstring("VisibleClouds"), kNoText);
+    if (visibleText != m_sReadVisibleClouds) {
+        m_readVisibleClouds  = SplitWritten(visibleText);
+        m_sReadVisibleClouds = visibleText;
+    }
 
-    std::vector<int32_t> kept;
     std::vector<int32_t> uncovered;
-    for (const int32_t index : visible) {
+    tMaskMesh            mask;
+    for (const int32_t index : m_readVisibleClouds) {
         const CEntity* cloud = CloudWithModel(index);
         if (!cloud) {
             continue;
         }
         const CMatrix& m = cloud->GetMatrix();
         const CVector2 d(m_p2HeroMapPosition.x - m.m[3][0], m_p2HeroMapPosition.y - m.m[3][1]);
-        (CoversPoint(*cloud, d) ? uncovered : kept).push_back(index);
+        if (CoversPoint(*cloud, d, mask)) {
+            uncovered.push_back(index);
+        }
     }
     if (uncovered.empty()) {
         return;
     }
+    std::vector<int32_t> kept;
+    for (const int32_t index : m_readVisibleClouds) {
+        if (CloudWithModel(index) && std::find(uncovered.begin(), uncovered.end(), index) == uncovered.end()) {
+            kept.push_back(index);
+        }
+    }
+    std::vector<int32_t> toHide = SplitWritten(state->GetStringSubParameterRet(hashstring("CloudsToHide"), kNoText));
     toHide.erase(std::remove(toHide.begin(), toHide.end(), -1), toHide.end());
     toHide.insert(toHide.end(), uncovered.begin(), uncovered.end());
     enXml* writable       = broker.FindNode(branch, false);
@@ -487,7 +579,11 @@ bool CAIMapFunctionality::AddIcon(CEntity& layer, const hashstring& id)
     }
     std::string modelFile;
     modelElement->GetStringAttribute(hashstring("FileName"), modelFile);
-    CD3DFile* xFile = CXModelManager::Instance().GetModelByFileName("Models\\" + modelFile, true);
+    tIconModel model;
+    if (!ResolveIconModel("Models\\" + modelFile, model)) {
+        return true;
+    }
+    CD3DFile* xFile = CXModelManager::Instance().GetModelByFileName(model.sXFile, true);
     if (!xFile) {
         return true;
     }
@@ -511,8 +607,11 @@ bool CAIMapFunctionality::AddIcon(CEntity& layer, const hashstring& id)
     mesh->SetTexture(texture);
     mesh->vertices.clear();
     mesh->vertices.reserve(vertices->size());
+    const float enlarge = IconEnlargement(model, *vertices, m_fMapScale);
     for (const tDeferralVertex& v : *vertices) {
-        const CVector3 p = Vec3TransformCoord(CVector3(v.x, v.y, v.z), m_m4x4MapRotation);
+        const CVector3 sized(v.x * model.p3Scale.x * enlarge, v.y * model.p3Scale.y * enlarge,
+                             v.z * model.p3Scale.z * enlarge);
+        const CVector3 p = Vec3TransformCoord(sized, m_m4x4MapRotation);
         const CVector3 n = Vec3TransformNormal(CVector3(v.nx, v.ny, v.nz), m_m4x4MapRotation);
         tCustomVertex  out;
         out.x         = p.x;

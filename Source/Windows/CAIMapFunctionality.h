@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,8 +8,11 @@
 #include "engine/frontend/CAIDialog.h"
 #include "engine/xml/hashstring.h"
 
+class CD3DFile;
 class CEntity;
 class CModel;
+class CTexture;
+struct tDeferralVertex;
 class enXml;
 
 // What the full map and the mini map share: the layers below the owner
@@ -89,9 +93,21 @@ private:
     void EnsureCloudState();
     // The cloud of that index when it exists and has a model.
     CEntity* CloudWithModel(int32_t index) const;
+    // The hit mask's mesh of the last X file met: the clouds share a few
+    // models, so the uncovering check fetches each once.
+    struct tMaskMesh
+    {
+        const CD3DFile*                     pFile = nullptr;
+        bool                                bUsable = false;
+        const std::vector<tDeferralVertex>* vertices = nullptr;
+        const std::vector<uint16_t>*        indices = nullptr;
+        std::weak_ptr<CTexture>             texture;
+    };
+
     // Whether a point given relative to the cloud's place lies on it: its
     // model's box (inclusive) and hit mask.
     static bool CoversPoint(const CEntity& cloud, const CVector2& relative);
+    static bool CoversPoint(const CEntity& cloud, const CVector2& relative, tMaskMesh& mask);
     bool IsIconVisible(const hashstring& id) const;
     bool AddIcon(CEntity& layer, const hashstring& id);
 
@@ -105,6 +121,8 @@ private:
     std::vector<CEntity*> m_clouds;   // children of "Clouds Layer", which outlive this list
     int32_t     m_iVisibleCloudsCount = -1;
     std::vector<tHiding> m_hiding;
+    std::string          m_sReadVisibleClouds;   // "VisibleClouds" as last read, and its indices
+    std::vector<int32_t> m_readVisibleClouds;
     int64_t     m_iUncoverTickCounter = 0;
     bool        m_bCloudsToCollect = true;
     CMatrix     m_m4x4MapRotation;

@@ -243,17 +243,30 @@ bool gaHitManager::HitTest2DPointAgainstHitMask(const CVector3& point, const CMo
             "mesh. Using default hit test.", model.sName.c_str());
         return true;
     }
+    return HitTest2DPointAgainstMesh(point, *vertices, *indices, texture);
+}
+
+bool gaHitManager::HitTest2DPointAgainstMesh(const CVector3& point, const std::vector<tDeferralVertex>& vertices,
+                                             const std::vector<uint16_t>& indices,
+                                             const std::weak_ptr<CTexture>& texture)
+{
     // The mesh lies in its x-z plane.
     const CVector3 q(point.x, 0.0f, -point.y);
-    const size_t   triangles = indices->size() / 3;
+    const size_t   triangles = indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
-        const uint16_t i0 = (*indices)[3 * t], i1 = (*indices)[3 * t + 1], i2 = (*indices)[3 * t + 2];
-        if (i0 >= vertices->size() || i1 >= vertices->size() || i2 >= vertices->size()) {
+        const uint16_t i0 = indices[3 * t], i1 = indices[3 * t + 1], i2 = indices[3 * t + 2];
+        if (i0 >= vertices.size() || i1 >= vertices.size() || i2 >= vertices.size()) {
             continue;   // an index past the vertices names no triangle
         }
-        const tDeferralVertex& v0 = (*vertices)[i0];
-        const tDeferralVertex& v1 = (*vertices)[i1];
-        const tDeferralVertex& v2 = (*vertices)[i2];
+        const tDeferralVertex& v0 = vertices[i0];
+        const tDeferralVertex& v1 = vertices[i1];
+        const tDeferralVertex& v2 = vertices[i2];
+        // Most triangles of a mask lie wholly to one side of the point: their
+        // box says so with comparisons alone.
+        if (q.x < std::min({v0.x, v1.x, v2.x}) || q.x > std::max({v0.x, v1.x, v2.x}) ||
+            q.z < std::min({v0.z, v1.z, v2.z}) || q.z > std::max({v0.z, v1.z, v2.z})) {
+            continue;
+        }
         float weights[3];
         if (!IsPointInTriangle2D(q, weights, CVector3(v0.x, 0.0f, v0.z), CVector3(v1.x, 0.0f, v1.z),
                                  CVector3(v2.x, 0.0f, v2.z)) ||

@@ -1,5 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "engine/entity/enHitManager.h"
+
+class CTexture;
+struct tDeferralVertex;
 
 // The game's hit manager: the named groups "Mouse", "Hitable" and "All",
 // pair tests and picking on the x-y plane, and the 2D hit-mask test.
@@ -17,4 +24,9 @@ public:
     // the model's hit mask. Every failure to get at the mask's data counts
     // as a hit: the rectangle test has passed already.
     static bool HitTest2DPointAgainstHitMask(const CVector3& point, const CModel& model);
+    // The same test on a mask's mesh and texture already fetched, for a
+    // caller testing many entities of one model.
+    static bool HitTest2DPointAgainstMesh(const CVector3& point, const std::vector<tDeferralVertex>& vertices,
+                                          const std::vector<uint16_t>& indices,
+                                          const std::weak_ptr<CTexture>& texture);
 };

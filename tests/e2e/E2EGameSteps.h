@@ -40,7 +40,20 @@ inline bool Playing()
     return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
 }
 
-inline CEntity* Entity(const char* name) { return gaEntityManager::Instance().GetEntityByName(name); }
+// The entity of that name, the maps' parts last: a map's markers and icons
+// carry the names of the people and things they show, and the draw order
+// puts them first among the entities.
+inline CEntity* Entity(const char* name)
+{
+    for (CEntity* e : gaEntityManager::Instance().GetActiveEntities()) {
+        const CEntity* parent = e->GetParent();
+        const bool     onMap  = parent && (parent->GetName() == "Markers Layer" || parent->GetName() == "SObjects Layer");
+        if (!onMap && e->GetName() == name) {
+            return e;
+        }
+    }
+    return gaEntityManager::Instance().GetEntityByName(name);
+}
 
 // What the mouse points at for an object: its own picture, or the first
 // shown picture among its parts (a tree's trunk or stump, a bed's soil).

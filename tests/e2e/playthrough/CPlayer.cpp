@@ -186,7 +186,7 @@ void CPlayer::Click(int x, int y)
 
 bool CPlayer::ClickEntity(const char* name)
 {
-    return ClickOn(gaEntityManager::Instance().GetEntityByName(name));
+    return ClickOn(Entity(name));
 }
 
 bool CPlayer::ClickOn(const CEntity* entity)
@@ -255,7 +255,7 @@ bool CPlayer::Talking() { return Exists("Dialog Window"); }
 
 bool CPlayer::Exists(const char* entityName)
 {
-    return gaEntityManager::Instance().GetEntityByName(entityName) != nullptr;
+    return Entity(entityName) != nullptr;
 }
 
 // ---- composite steps ----
@@ -367,7 +367,7 @@ void PickUp(CPlayer& player, const char* item, const CVector2& near, int limit)
 {
     const std::string name = item;
     const auto        lying = [name] {
-        const CEntity* entity = gaEntityManager::Instance().GetEntityByName(name.c_str());
+        const CEntity* entity = Entity(name.c_str());
         return entity && entity->IsVisible();
     };
     player.Step(
@@ -436,7 +436,7 @@ bool ClickPicture(CPlayer& player, const char* name)
 
 bool ClickPart(CPlayer& player, const char* root, const char* part)
 {
-    return player.ClickOn(FindInSubtree(gaEntityManager::Instance().GetEntityByName(root), part));
+    return player.ClickOn(FindInSubtree(Entity(root), part));
 }
 
 void RunTo(CPlayer& player, const std::string& name, const CVector2& point, float within, int limit)

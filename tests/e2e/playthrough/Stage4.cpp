@@ -403,7 +403,7 @@ void LayTheAmuletOnTheAltar(CPlayer& player)
         "the amulet dragged onto the altar",
         [](CPlayer& p, int t) {
             const CEntity* slot  = StorySlot(1);
-            const CEntity* altar = gaEntityManager::Instance().GetEntityByName("Altar");
+            const CEntity* altar = Entity("Altar");
             if (p.Idle() && t % 90 == 0 && slot && altar) {
                 Drag(p, Middle(*slot), Middle(*altar));
             }
@@ -440,7 +440,7 @@ void PlayTopic7(CPlayer& player)
         "the amulet picked up",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 90 == 0) {
-                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Amulet"));
+                p.ClickOn(Entity("Amulet"));
             }
         },
         [](CPlayer&) { return InStory("Amulet"); }, 1500);
@@ -450,7 +450,7 @@ void PlayTopic7(CPlayer& player)
         "through the gate into the walled pocket",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 200 == 0) {
-                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Portal"));
+                p.ClickOn(Entity("Portal"));
             }
         },
         [](CPlayer&) {
@@ -464,7 +464,7 @@ void PlayTopic7(CPlayer& player)
         "the altar touched",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 200 == 0) {
-                p.ClickOn(gaEntityManager::Instance().GetEntityByName("Altar"));
+                p.ClickOn(Entity("Altar"));
             }
         },
         [](CPlayer&) { return IsMovieModeOn(); }, 1200);

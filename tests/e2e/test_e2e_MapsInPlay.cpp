@@ -1,0 +1,209 @@
+// The maps as a player uses them, by replayed mouse and keys: a walk
+// uncovers clouds on the full map and on the mini map; the HUD's button
+// shows every inhabitant and the story objects; a click on an inhabitant's
+// marker closes the map and sends the hero to her; Continue brings back the
+// same clouds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/CAIMiniMap.h"
+#include "engine/broker/CBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/model/CCustomD3DMesh.h"
+#include "engine/model/CModel.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
+#include "tests/e2e/playthrough/CPlayer.h"
+#include "tests/e2e/playthrough/Menus.h"
+#include "tests/support/CTempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kInhabitants[] = {"Tobin", "Mara", "Gorm", "Bran", "Elder"};
+
+struct tClouds
+{
+    int32_t     visible = -1, total = -1;
+    std::string list;
+};
+
+tClouds Clouds(const char* map)
+{
+    const std::string branch = std::string("Game\\") + map + "\\Clouds\\";
+    const CBroker&    broker = CBroker::Instance();
+    tClouds           clouds;
+    clouds.visible = broker.GetIntSubParameterRet(branch + "iNumVisibleClouds", -1);
+    clouds.total   = broker.GetIntSubParameterRet(branch + "iNumCloudsTotal", -1);
+    static const std::string none;
+    clouds.list = broker.GetStringSubParameterRet(branch + "VisibleClouds", none);
+    return clouds;
+}
+
+const CEntity* Layer(const CAIMapFunctionality* map, const char* layer)
+{
+    return map && map->GetOwner() ? map->GetOwner()->GetChildByName(layer) : nullptr;
+}
+
+// Every inhabitant has a shown marker on that map.
+bool AllMarked(const CAIMapFunctionality* map)
+{
+    const CEntity* markers = Layer(map, "Markers Layer");
+    for (const char* who : kInhabitants) {
+        const CEntity* marker = markers ? markers->GetChildByName(who) : nullptr;
+        if (!marker || !marker->IsVisibleGlobal()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The icon of a story object on that map.
+const CEntity* Icon(const CAIMapFunctionality* map, const char* object)
+{
+    const CEntity* icons = Layer(map, "SObjects Layer");
+    return icons ? icons->GetChildByName(object) : nullptr;
+}
+
+bool MapShown()
+{
+    const CAIMapWindow* map = CAIMapWindow::GetLiveInstance();
+    return map && map->GetState() == Shown;
+}
+
+bool MapHidden()
+{
+    const CAIMapWindow* map = CAIMapWindow::GetLiveInstance();
+    return map && map->GetState() == Hidden;
+}
+
+float DistanceTo(const char* entityName)
+{
+    const CEntity* entity = Entity(entityName);
+    if (!entity) {
+        return 1e9f;
+    }
+    const CVector2 hero = CPlayer::Hero();
+    return std::hypot(hero.x - entity->GetMatrix().m[3][0], hero.y - entity->GetMatrix().m[3][1]);
+}
+
+}  // namespace
+
+TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
+{
+    CTempFolder carried;
+    tClouds     fullAtEnd, miniAtEnd;
+    {
+        CGameHarness game;
+        CPlayer      player(game);
+        game.m_bWindow = true;
+        game.m_iTicks  = 20000;
+        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        auto atStart = std::make_shared<std::pair<tClouds, tClouds>>();
+        StartNewGame(player);
+        WaitFor(player, "the game under way", [](CPlayer&) { return HeroIdle() && Clouds("FullMap").total > 0; });
+        player.Step(
+            "the clouds at the start", [](CPlayer&, int) {},
+            [atStart](CPlayer&) {
+                *atStart = {Clouds("FullMap"), Clouds("MiniMap")};
+                return true;
+            },
+            1);
+        WalkTo(player, "a walk west over the meadow", CVector2(-600.0f, -200.0f), 60.0f);
+        WalkTo(player, "and back east past the hut", CVector2(300.0f, -250.0f), 60.0f);
+        Wait(player, "the last check of the walk", 25);
+        player.Expect("the walk uncovered the full map", [atStart](CPlayer&) {
+            return Clouds("FullMap").visible <= atStart->first.visible - 3;
+        });
+        player.Expect("and the mini map", [atStart](CPlayer&) {
+            const tClouds now = Clouds("MiniMap");
+            return atStart->second.total > 0 && now.visible <= atStart->second.visible - 3;
+        });
+        player.Expect("the mini map shows all five inhabitants",
+                      [](CPlayer&) { return AllMarked(CAIMiniMap::GetLiveInstance()); });
+        player.Step(
+            "the HUD's Map", [](CPlayer& p, int t) {
+                if (p.Idle() && t % 60 == 0) {
+                    ClickControl(p, "HUD\\Map");
+                }
+            },
+            [](CPlayer&) { return MapShown(); }, 600);
+        Wait(player, "the map fades in", 30);
+        player.Shot("maps-in-play-full-map.png");
+        player.Expect("the full map shows all five inhabitants",
+                      [](CPlayer&) { return AllMarked(CAIMapWindow::GetLiveInstance()); });
+        player.Expect("the apples have icons on both maps", [](CPlayer&) {
+            for (const CAIMapFunctionality* map :
+                 {static_cast<const CAIMapFunctionality*>(CAIMapWindow::GetLiveInstance()),
+                  static_cast<const CAIMapFunctionality*>(CAIMiniMap::GetLiveInstance())}) {
+                for (const char* apple : {"Apple1", "Apple2", "Apple3"}) {
+                    const CEntity* icon = Icon(map, apple);
+                    if (!icon || !icon->GetModel() || !icon->GetModel()->GetCustomMesh() ||
+                        icon->GetModel()->GetCustomMesh()->vertices.empty()) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
+        // Mara lives on the shore, far from here: her marker leads there.
+        player.Step(
+            "a click on Mara's marker",
+            [](CPlayer& p, int t) {
+                const CEntity* markers = Layer(CAIMapWindow::GetLiveInstance(), "Markers Layer");
+                if (p.Idle() && t % 60 == 0 && markers) {
+                    p.ClickOn(markers->GetChildByName("Mara"));
+                }
+            },
+            [](CPlayer&) { return MapHidden(); }, 600);
+        WaitFor(player, "the hero goes to Mara", [](CPlayer&) { return DistanceTo("Mara") < 150.0f && HeroIdle(); },
+                4000);
+        player.Step(
+            "the clouds at the end", [](CPlayer&, int) {},
+            [&](CPlayer&) {
+                fullAtEnd = Clouds("FullMap");
+                miniAtEnd = Clouds("MiniMap");
+                return true;
+            },
+            1);
+        player.CloseWindow();
+        ASSERT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
+        EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+        EXPECT_FALSE(game.Log().Contains("Failed to create X-Model"));
+        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    {
+        CGameHarness game;
+        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CPlayer player(game);
+        game.m_bWindow = true;
+        game.m_iTicks  = 8000;
+        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        tClouds full, mini;
+        ContinueSavedGame(player);
+        player.Step(
+            "the continued clouds", [](CPlayer&, int) {},
+            [&](CPlayer&) {
+                full = Clouds("FullMap");
+                mini = Clouds("MiniMap");
+                return true;
+            },
+            1);
+        player.CloseWindow();
+        ASSERT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
+        EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+        // The hero may uncover one more cloud where he stands; none comes back.
+        EXPECT_LE(full.visible, fullAtEnd.visible);
+        EXPECT_LE(mini.visible, miniAtEnd.visible);
+        EXPECT_GE(full.visible, fullAtEnd.visible - 1);
+        EXPECT_EQ(mini.total, miniAtEnd.total);
+    }
+}

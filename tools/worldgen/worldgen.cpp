@@ -563,7 +563,7 @@ float Smooth(float t)
 // The mask atlas: 24 cells of 102 x 51 (4 a row) over a map cell's diamond,
 // and the full cell at (408, 0). Mask m blends towards side m % 8 of the
 // diamond (0 the lower right edge, 1 the upper left, 2 the lower left, 3 the
-// upper right, then the corners bottom, top, right, left), softly for
+// upper right, then rounded about the corners bottom, top, right, left), softly for
 // m / 8 = 0, with a ragged edge for 1 and narrowly for 2. White; the alpha
 // says how much of the layer shows.
 tRGBA MaskTexels(int x, int y)
@@ -586,10 +586,13 @@ tRGBA MaskTexels(int x, int y)
     case 1: t = 1 - u; break;
     case 2: t = v; break;
     case 3: t = 1 - v; break;
-    case 4: t = (u + v) * 0.5f; break;
-    case 5: t = 1 - (u + v) * 0.5f; break;
-    case 6: t = (u - v + 1) * 0.5f; break;
-    default: t = (v - u + 1) * 0.5f; break;
+    // Round about a corner: along each edge that meets the corner the mask
+    // equals the edge mask of the cell beside it, so the ground's edge runs
+    // on without a notch.
+    case 4: t = 1 - std::hypot(1 - u, 1 - v); break;
+    case 5: t = 1 - std::hypot(u, v); break;
+    case 6: t = 1 - std::hypot(1 - u, v); break;
+    default: t = 1 - std::hypot(u, 1 - v); break;
     }
     float alpha = 0;
     switch (m / 8) {

@@ -1208,6 +1208,192 @@ tRGBA SpriteFirefly(int x, int y)
     return {0.95f, 1.0f, 0.55f, Smooth(1.0f - d) * (d < 0.35f ? 1.0f : 0.8f)};
 }
 
+// ---- the items' icons: small pictures of the things, 48 x 48 ----
+
+// A sprite's picture fitted into the icon's square, its aspect kept.
+std::function<tRGBA(int, int)> Fitted(tRGBA (*sprite)(int, int), int w, int h)
+{
+    return [=](int x, int y) {
+        const float scale = static_cast<float>(std::max(w, h)) / 44.0f;
+        const int   sx = static_cast<int>((static_cast<float>(x) - 24.0f) * scale + static_cast<float>(w) * 0.5f);
+        const int   sy = static_cast<int>((static_cast<float>(y) - 24.0f) * scale + static_cast<float>(h) * 0.5f);
+        return sx < 0 || sy < 0 || sx >= w || sy >= h ? kClear : sprite(sx, sy);
+    };
+}
+
+tRGBA IconSeed(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float seeds[3][2] = {{16, 20}, {30, 16}, {24, 32}};
+    for (const auto& s : seeds) {
+        float d = 0;
+        if (InEllipse(fx, fy, s[0], s[1], 6, 8, &d)) {
+            return Mix({0.85f, 0.72f, 0.45f}, {0.50f, 0.36f, 0.18f}, d * d);
+        }
+    }
+    return kClear;
+}
+
+// A worm for bait: a pink wavy band.
+tRGBA IconBait(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float centre = 24.0f + 7.0f * std::sin((fx - 6.0f) * 0.33f);
+    if (fx > 6 && fx < 42 && std::fabs(fy - centre) < 4.0f - std::fabs(fx - 24.0f) * 0.06f) {
+        return static_cast<int>(fx) % 5 == 0 ? tRGBA{0.70f, 0.35f, 0.40f, 1} : tRGBA{0.92f, 0.55f, 0.60f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconFish(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 33, 24, 2, 2)) {
+        return {0.05f, 0.05f, 0.08f, 1};
+    }
+    float d = 0;
+    if (InEllipse(fx, fy, 24, 24, 16, 9, &d)) {
+        return Mix({0.75f, 0.82f, 0.90f}, {0.30f, 0.42f, 0.60f}, std::clamp((fy - 16.0f) / 16.0f, 0.0f, 1.0f) * 0.6f + d * 0.4f);
+    }
+    if (fx > 4 && fx < 12 && std::fabs(fy - 24.0f) < (12.0f - fx) * 1.1f + 1.0f) {
+        return {0.35f, 0.48f, 0.66f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconArrows(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (const float off : {-6.0f, 0.0f, 6.0f}) {
+        // Along the diagonal from the lower left to the upper right.
+        const float a = (fx + fy) * 0.7071f, b = (fx - fy) * 0.7071f - off;
+        if (std::fabs(b) < 1.2f && a > 14 && a < 58) {
+            return {0.60f, 0.42f, 0.20f, 1};
+        }
+        if (a >= 58 && a < 66 && std::fabs(b) < (66 - a) * 0.5f) {
+            return {0.62f, 0.64f, 0.70f, 1};
+        }
+        if (a > 14 && a < 22 && std::fabs(b) < 3.5f) {
+            return {0.95f, 0.95f, 0.92f, 1};
+        }
+    }
+    return kClear;
+}
+
+// A crab's claw of meat: red shell, white flesh.
+tRGBA IconCrabMeat(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 30, 19, 12, 10) && !InEllipse(fx, fy, 36, 14, 7, 5)) {
+        return {0.85f, 0.25f, 0.15f, 1};
+    }
+    if (OnSegment(fx, fy, 22, 26, 10, 38, 5)) {
+        return InEllipse(fx, fy, 10, 38, 5, 5) ? tRGBA{0.98f, 0.92f, 0.88f, 1} : tRGBA{0.80f, 0.22f, 0.14f, 1};
+    }
+    return kClear;
+}
+
+// A bowl of soup, steaming.
+tRGBA IconFishSoup(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 24, 24, 18, 5)) {
+        return {0.90f, 0.62f, 0.25f, 1};
+    }
+    if (fy > 24 && InEllipse(fx, fy, 24, 24, 19, 16)) {
+        return Mix({0.62f, 0.38f, 0.22f}, {0.36f, 0.20f, 0.10f}, (fy - 24.0f) / 16.0f);
+    }
+    for (const float sx : {17.0f, 25.0f, 33.0f}) {
+        if (fy > 6 && fy < 18 && std::fabs(fx - sx - 2.0f * std::sin(fy * 0.6f)) < 1.0f) {
+            return {0.92f, 0.92f, 0.95f, 0.8f};
+        }
+    }
+    return kClear;
+}
+
+// A baked apple: the apple browned and glossy.
+tRGBA IconBakedApple(int x, int y)
+{
+    const tRGBA apple = Fitted(SpriteApple, 32, 32)(x, y);
+    return apple.a == 0.0f ? apple : Mix(apple, {0.55f, 0.28f, 0.10f, 1}, 0.45f);
+}
+
+// A sprig of the magic herb: violet-tipped leaves on a stem.
+tRGBA IconMagicHerb(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float leaves[4][4] = {{24, 36, 10, 22}, {24, 30, 38, 18}, {24, 24, 14, 8}, {24, 20, 30, 4}};
+    for (const auto& l : leaves) {
+        if (OnLeaf(fx, fy, l[0], l[1], l[2], l[3], 4.5f)) {
+            return Mix({0.20f, 0.55f, 0.25f}, {0.70f, 0.40f, 0.90f}, std::clamp((40.0f - fy) / 36.0f, 0.0f, 1.0f));
+        }
+    }
+    if (OnSegment(fx, fy, 24, 44, 24, 16, 1.2f)) {
+        return {0.25f, 0.50f, 0.20f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconPearl(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (!InEllipse(fx, fy, 24, 24, 13, 13, &d)) {
+        return kClear;
+    }
+    const float glint = InEllipse(fx, fy, 19, 19, 4, 3) ? 1.0f : 0.0f;
+    return Mix(Mix({0.98f, 0.96f, 0.94f}, {0.70f, 0.68f, 0.76f}, d * d), {1, 1, 1, 1}, glint);
+}
+
+// A potion: a round flask with a cork, the liquid in its own colour.
+std::function<tRGBA(int, int)> IconPotion(const tRGBA& liquid)
+{
+    return [=](int x, int y) {
+        const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+        if (fx >= 20 && fx < 28 && fy >= 4 && fy < 10) {
+            return tRGBA{0.60f, 0.42f, 0.22f, 1};
+        }
+        if (fx >= 21 && fx < 27 && fy >= 10 && fy < 20) {
+            return tRGBA{0.80f, 0.88f, 0.92f, 0.8f};
+        }
+        float d = 0;
+        if (InEllipse(fx, fy, 24, 31, 14, 14, &d)) {
+            const tRGBA glass{0.85f, 0.92f, 0.95f, 0.8f};
+            if (d > 0.88f || fy < 24) {
+                return glass;
+            }
+            return InEllipse(fx, fy, 19, 28, 3, 4) ? tRGBA{1, 1, 1, 1} : Shaded(liquid, 1.1f - 0.4f * d);
+        }
+        return kClear;
+    };
+}
+
+tRGBA IconOldCoin(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (!InEllipse(fx, fy, 24, 24, 16, 16, &d)) {
+        return kClear;
+    }
+    const bool rim = d > 0.82f, mark = d < 0.45f && (std::fabs(fx - 24.0f) < 1.5f || std::fabs(fy - 24.0f) < 1.5f);
+    const tRGBA gold{0.92f, 0.74f, 0.25f, 1};
+    return rim ? Shaded(gold, 0.75f) : mark ? Shaded(gold, 0.6f) : Shaded(gold, 1.05f - 0.3f * d);
+}
+
+// Timber: three sawn boards stacked.
+tRGBA IconTimber(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (int i = 2; i >= 0; --i) {
+        const float top = 12.0f + 9.0f * static_cast<float>(i), left = 6.0f + 3.0f * static_cast<float>(i);
+        if (fy >= top && fy < top + 8 && fx >= left && fx < left + 34) {
+            const bool edge = fy >= top + 6 || fx < left + 1.5f;
+            return Shaded(Planks(x, y, true, 116), edge ? 0.6f : 1.0f);
+        }
+    }
+    return kClear;
+}
+
 // Flat objects: soft-edged patches lying on the ground.
 tRGBA FlatPath(int x, int y)
 {
@@ -1329,6 +1515,32 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/SpriteMushroom.tga", 32, 32, SpriteMushroom) && ok;
     ok = WriteTga(out + "/Textures/SpriteMeat.tga", 32, 32, SpriteMeat) && ok;
     ok = WriteTga(out + "/Textures/SpriteFirefly.tga", 16, 16, SpriteFirefly) && ok;
+    // The items' icons: a picture each and its centred quad, sized by the
+    // icon's entity.
+    const struct
+    {
+        const char*                    name;
+        std::function<tRGBA(int, int)> texels;
+    } icons[] = {
+        {"Apple", Fitted(SpriteApple, 32, 32)},        {"Banana", Fitted(SpriteBanana, 48, 32)},
+        {"Carrot", Fitted(SpriteCarrot, 48, 64)},      {"Mushroom", Fitted(SpriteMushroom, 32, 32)},
+        {"Lumber", Fitted(SpriteLumber, 64, 32)},      {"BoarMeat", Fitted(SpriteMeat, 32, 32)},
+        {"Amulet", Fitted(SpriteAmulet, 32, 32)},      {"Seed", IconSeed},
+        {"Bait", IconBait},                            {"Fish", IconFish},
+        {"Arrows", IconArrows},                        {"CrabMeat", IconCrabMeat},
+        {"FishSoup", IconFishSoup},                    {"BakedApple", IconBakedApple},
+        {"MagicHerb", IconMagicHerb},                  {"Pearl", IconPearl},
+        {"MagicPotion1", IconPotion({0.85f, 0.15f, 0.15f, 1})}, {"MagicPotion2", IconPotion({0.20f, 0.45f, 0.95f, 1})},
+        {"MagicPotion3", IconPotion({0.25f, 0.80f, 0.30f, 1})}, {"MagicPotion4", IconPotion({0.95f, 0.80f, 0.15f, 1})},
+        {"MagicPotion5", IconPotion({0.70f, 0.30f, 0.90f, 1})}, {"OldCoin", IconOldCoin},
+        {"Timber", IconTimber},
+    };
+    for (const auto& icon : icons) {
+        const std::string name = std::string("IconPic") + icon.name;
+        ok = WriteTga(out + "/Textures/" + name + ".tga", 48, 48, icon.texels) && ok;
+        ok = WriteX(out + "/Models/" + name + ".x", name, FileQuad(1, -0.5f, 0.5f), textured((name + ".tga").c_str())) &&
+             ok;
+    }
     const struct
     {
         const char* name;

@@ -1,7 +1,9 @@
 // The demo's layout as the build ships it, seen as a player sees it: the game
 // draws nothing see-through, so a tree's picture over a story object, an
 // inhabitant or a spot the hero is sent to hides it (and takes its clicks);
-// and a pick-up zone of decoys must not lie on a story object's spot.
+// a pick-up zone of decoys must not lie on a story object's spot; and the
+// crocodiles, which bite hard, keep their reach off the places the story
+// sends the hero to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -300,6 +302,99 @@ TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
     for (const auto& [id, box] : decoys) {
         for (const tPlaced& p : story) {
             EXPECT_GT(box.DistanceTo(p.x, p.y), 60.0f) << id << " lies on " << p.name;
+        }
+    }
+}
+
+// The level point at the middle of collision cell (column, row): cells lie
+// on the level's diamond axes, 50/3 across and 25/3 down.
+std::pair<float, float> CellPoint(float column, float row)
+{
+    return {(column - row) * 50.0f / 3.0f, (column + row + 1.0f) * 25.0f / 3.0f - 8025.0f};
+}
+
+// Distance from a point to a zone's diamond of cells [left, right) x [top, bottom).
+float DistanceToZone(float x, float y, int left, int top, int right, int bottom)
+{
+    const std::pair<float, float> corners[4] = {CellPoint(float(left), float(top)), CellPoint(float(right - 1), float(top)),
+                                                CellPoint(float(right - 1), float(bottom - 1)),
+                                                CellPoint(float(left), float(bottom - 1))};
+    int   sides = 0;   // on which side of each edge the point lies: all alike inside
+    float nearest = 1e9f;
+    for (int i = 0; i < 4; ++i) {
+        const auto [ax, ay] = corners[i];
+        const auto [bx, by] = corners[(i + 1) % 4];
+        const float dx = bx - ax, dy = by - ay;
+        sides += dx * (y - ay) - dy * (x - ax) >= 0.0f ? 1 : -1;
+        const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        nearest = std::min(nearest, std::hypot(x - ax - dx * t, y - ay - dy * t));
+    }
+    return sides == 4 || sides == -4 ? 0.0f : nearest;
+}
+
+TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
+{
+    // How far a crocodile reaches beyond its zone: it chases the hero that
+    // far past the zone's edge, and notices him that far off.
+    const std::unique_ptr<enXml> crocodile = ReadDocument(kGroupDir + "/Entities", index.at("Crocodile"));
+    ASSERT_TRUE(crocodile);
+    const enXml* physics = crocodile->FindChild(hashstring("AIList"));
+    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    ASSERT_TRUE(physics);
+    const float reach = std::stof(ValueOf(*physics, "fDetectDistance")) + std::stof(ValueOf(*physics, "fMaxDistanceFromZone"));
+
+    // The places: inhabitants, the story objects a player clicks, the level's
+    // story objects and the spots the hero is sent to.
+    std::vector<tPlaced> places;
+    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
+    for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
+        if (p.name != "LevelTree" && p.name != "LevelRock" && p.name != "LevelCrate") {
+            places.push_back(p);
+        }
+    }
+    struct tZone
+    {
+        std::string id;
+        int32_t     left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::vector<tZone> crocodiles;
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        for (const char* list : {"Characters", "Tags"}) {
+            if (const enXml* l = doc->FindChild(hashstring(list))) {
+                const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+                places.insert(places.end(), placed.begin(), placed.end());
+            }
+        }
+        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
+            for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
+                const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+                if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
+                    places.push_back(p);
+                }
+            }
+        }
+        const enXml* zones = doc->FindChild(hashstring("Zones"));
+        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+            const enXml* animal = zone->FindChild(hashstring("Animal"));
+            std::string  name;
+            tZone        z;
+            if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == "Crocodile" &&
+                zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
+                zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
+                zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
+                crocodiles.push_back(z);
+            }
+        }
+    }
+    ASSERT_FALSE(crocodiles.empty());
+    ASSERT_GE(places.size(), 20u);
+    for (const tZone& z : crocodiles) {
+        for (const tPlaced& p : places) {
+            EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
+                << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
         }
     }
 }

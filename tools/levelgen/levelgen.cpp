@@ -350,7 +350,7 @@ std::vector<tObject> Objects()
     // so a crown in front hides whoever stands behind it. The west meadow is
     // a wood; the others frame the meadow's north, the glade and the shore.
     const int trees[][2] = {{20, 13}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 24},  {6, 21},  {7, 18},
-                            {8, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {16, 29}, {16, 37}, {17, 13},
+                            {8, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {16, 29}, {16, 37}, {18, 36},
                             {17, 35}, {21, 37}, {26, 30}, {27, 3},  {27, 12}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});

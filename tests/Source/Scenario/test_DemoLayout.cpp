@@ -99,8 +99,10 @@ bool QuadExtent(const std::string& xPath, tBox& out)
 // The picture a model draws round its entity's foot, scaled as the model says.
 bool ModelBox(const std::string& modelFile, tBox& out)
 {
+    // The X file lies beside its model file.
+    const std::string            folder = modelFile.substr(0, modelFile.find_last_of('\\') + 1);
     const std::unique_ptr<enXml> model = ReadDocument(kProgramDir + "/Models", modelFile);
-    if (!model || !QuadExtent(ValueOf(*model, "FileName"), out)) {
+    if (!model || !QuadExtent(folder + ValueOf(*model, "FileName"), out)) {
         return false;
     }
     CVector3           scale(1, 1, 1);
@@ -130,41 +132,46 @@ protected:
         }
     }
 
-    // What an entity draws: its model and its parts' models (a person is
-    // drawn by the animation parts below it).
-    bool PictureOf(const std::string& name, tBox& out) const
+    // What an entity draws: its model and its parts' models, the parts' files
+    // beside its own (a person is drawn by the animation parts below it).
+    // False when the entity or one of its parts cannot be read; `drawn`
+    // false when it draws no model (only a text glyph, say).
+    bool PictureOf(const std::string& name, tBox& out, bool& drawn) const
     {
         const auto entry = index.find(name);
-        if (entry == index.end()) {
-            return false;
-        }
-        const std::string            file = entry->second;
-        const std::string            folder = file.substr(0, file.find_last_of('\\') + 1);
+        drawn            = false;
+        return entry != index.end() && AddPicture(entry->second, out, drawn);
+    }
+    bool PictureOf(const std::string& name, tBox& out) const
+    {
+        bool drawn = false;
+        return PictureOf(name, out, drawn) && drawn;
+    }
+
+    static bool AddPicture(const std::string& file, tBox& out, bool& found)
+    {
         const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
         if (!entity) {
             return false;
         }
-        bool       found = false;
-        const auto add = [&](const enXml& element) {
-            const enXml* model = element.FindChild(hashstring("Model"));
-            std::string  modelFile;
-            tBox         box;
-            if (model && model->GetStringAttribute(hashstring("FileName"), modelFile) && ModelBox(modelFile, box)) {
-                out   = found ? out.United(box) : box;
-                found = true;
-            }
-        };
-        add(*entity);
+        const enXml* model = entity->FindChild(hashstring("Model"));
+        std::string  modelFile;
+        tBox         box;
+        if (model && model->GetStringAttribute(hashstring("FileName"), modelFile) && ModelBox(modelFile, box)) {
+            out   = found ? out.United(box) : box;
+            found = true;
+        }
+        const std::string folder = file.substr(0, file.find_last_of('\\') + 1);
         if (const enXml* parts = entity->FindChild(hashstring("SubEntityList"))) {
             for (const enXml* part = parts->GetFirstChild(); part; part = part->GetNext()) {
                 std::string partFile;
-                part->GetStringAttribute(hashstring("FileName"), partFile);
-                if (const std::unique_ptr<enXml> sub = ReadDocument(kGroupDir + "/Entities", folder + partFile)) {
-                    add(*sub);
+                if (part->GetStringAttribute(hashstring("FileName"), partFile) &&
+                    !AddPicture(folder + partFile, out, found)) {
+                    return false;
                 }
             }
         }
-        return found;
+        return true;
     }
 };
 
@@ -244,7 +251,11 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
     };
     for (const tPlaced& thing : things) {
         tBox picture;
-        ASSERT_TRUE(PictureOf(thing.name, picture)) << thing.name << " draws no picture";
+        bool drawn = false;
+        ASSERT_TRUE(PictureOf(thing.name, picture, drawn)) << thing.name << " cannot be read";
+        if (!drawn) {
+            continue;   // a text glyph (the gull) has no picture a tree could hide
+        }
         // The thing, and the hero come to it.
         check(thing, picture.At(thing.x, thing.y).United(hero.At(thing.x, thing.y)));
     }

@@ -1556,7 +1556,7 @@ int main(int argc, char** argv)
         {"SpriteFerry", "SpriteFerry.tga", 1, 0, 1},    {"HitFerry", "SpriteFerry.tga", 96, 0, 64},
         // Footprints: discs on the ground, in level units.
         {"FootTree", "HitMask.tga", 36, -18, 18},       {"FootRock", "HitMask.tga", 56, -28, 28},
-        {"FootHut", "HitMask.tga", 150, -60, 60},       {"FootPerson", "HitMask.tga", 80, -32, 32},
+        {"FootHut", "HitMask.tga", 150, -60, 60},       {"FootPerson", "HitMask.tga", 112, -40, 40},
         {"SpriteDeadTree", "SpriteDeadTree.tga", 1, 0, 1}, {"SpriteStump", "SpriteStump.tga", 1, 0, 1},
         {"SpriteLumber", "SpriteLumber.tga", 1, 0, 1},     {"SpriteBanana", "SpriteBanana.tga", 1, 0, 1},
         {"SpriteCampFire", "SpriteCampFire.tga", 1, 0, 1},

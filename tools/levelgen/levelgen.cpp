@@ -200,13 +200,16 @@ std::string BeachEdge(int mx, int my);
 std::string CellLayers(const tLevel& level, int mx, int my)
 {
     const bool outside = mx < 0 || my < 0 || mx >= kAreaSize || my >= kAreaSize;
-    if (outside || mx >= 30) {
+    if (outside) {
         return Layer(WATER);
     }
     const bool west = mx == 0, north = my == 0, south = my == kAreaSize - 1;
     if (!west && !north && !south) {
         const bool wall = level.walls[size_t(my) * kAreaSize + size_t(mx)] >= 0;
         return InnerLayers(level, mx, my) + (wall || IsShore(mx) ? std::string() : BeachEdge(mx, my));
+    }
+    if (mx >= 30) {
+        return Layer(WATER);   // the ring out in the sea
     }
     std::string layers = Layer(SAND);
     if (west) {

@@ -2,11 +2,12 @@
 // hero to him, the talk plays line by line to clicks, and Tobin's request
 // for three apples becomes a task; with the apples in the bag a second talk
 // takes them, gives the spade and two seeds, ends the task and starts the
-// second topic. Saved there, a second run resumes the second topic with
+// second topic. The hero stops at talking distance, not inside Tobin. Saved there, a second run resumes the second topic with
 // Tobin's gifts in hand.
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Main/CMyD3DApplication.h"
+#include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -14,6 +15,7 @@
 #include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,6 +49,7 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
         bool       dialogSeen = false, taskMade = false, taskClosed = false;
         int        applesAfter = -1, seedsAfter = -1, topicAfter = -1, dialogsAfterThanks = 0;
         bool       spadeAfter = false;
+        float      talkDistance = -1.0f;   // from the hero to Tobin when the talk opens
         const auto next       = [&](int tick) {
             ++step;
             stepTick = tick;
@@ -87,6 +90,13 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
                 talk(t);
                 if (talking && !dialogSeen) {
                     dialogSeen = true;
+                    const CEntity* tobin = Entity("Tobin");
+                    if (const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance(); hero && tobin) {
+                        const CMatrix& at = tobin->GetGlobalMatrix();
+                        const CVector2 tobinPoint = ScreenToLevelPoint(CVector3(at.m[3][0], at.m[3][1], at.m[3][2]));
+                        talkDistance = std::hypot(hero->GetGroundPosition().x - tobinPoint.x,
+                                                  hero->GetGroundPosition().y - tobinPoint.y);
+                    }
                     game.m_screenshotsAt.push_back({tick + 20, "scenario-tobin-asks.png"});
                 }
                 if (dialogSeen && !talking && tasks.HasTaskForNPC("Tobin")) {
@@ -140,6 +150,8 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
 
         ASSERT_GT(playTick, 0);
         EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk";
+        EXPECT_GE(talkDistance, 35.0f) << "the hero stops at talking distance, not inside Tobin";
+        EXPECT_LE(talkDistance, 100.0f);
         EXPECT_TRUE(taskMade) << "the talk leaves Tobin's request as a task";
         EXPECT_TRUE(taskClosed) << "the apples end the task";
         EXPECT_GT(dialogsAfterThanks, 0);

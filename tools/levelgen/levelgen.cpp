@@ -34,9 +34,16 @@ enum : uint8_t { MEADOW = 1, SHORE = 2, SWAMPLAND = 3, POCKET = 4, ISLAND = 5, G
 // Terrain patterns (LEAssets\Terrain\Terrain.xml's order). Masks 0 to 3
 // blend a layer in towards the cell's lower right, upper left, lower left
 // and upper right edge (the next map column, the previous column, the next
-// row, the previous row).
+// row, the previous row); masks 4 to 7 round it about the bottom, top, right
+// and left corner, for the cell diagonal to a ground's corner, so that the
+// edges of the cells beside it meet without a notch.
 enum : int { GRASS = 0, MUD = 1, SAND = 2, WATER = 3, FOREST_FLOOR = 4, HEDGE = 5, STONE_WALL = 6, SHALLOWS = 7 };
 enum : int { TOWARDS_NEXT_COLUMN = 0, TOWARDS_PREVIOUS_COLUMN = 1, TOWARDS_NEXT_ROW = 2, TOWARDS_PREVIOUS_ROW = 3 };
+enum : int { ROUND_BOTTOM = 4, ROUND_TOP = 5, ROUND_RIGHT = 6, ROUND_LEFT = 7 };
+
+// The sea drawn round the play area, in map cells: wide enough that a view
+// at the area's edge shows water, not bare ground.
+constexpr int kSeaRing = 12;
 
 struct tLevel
 {
@@ -184,19 +191,80 @@ tLevel MakeLevel()
 
 // The layers of a map cell of the play area: a base pattern, and where two
 // grounds meet, the other one blended over it through a mask.
+std::string Layer(int pattern, int mask = -1)
+{
+    return "<Layer iPattern=\"" + std::to_string(pattern) + "\"" +
+           (mask < 0 ? std::string() : " iMask=\"" + std::to_string(mask) + "\"") + "/>";
+}
+
+std::string InnerLayers(const tLevel& level, int mx, int my);
+std::string BeachEdge(int mx, int my);
+
+// The layers of a map cell of the grid, (mx, my) local to the play area:
+// the sea round it, a beach on its border ring (the water washing over it
+// from outside), the area's own ground within.
 std::string CellLayers(const tLevel& level, int mx, int my)
 {
-    const auto alone = [](int pattern) { return "<Layer iPattern=\"" + std::to_string(pattern) + "\"/>"; };
-    const auto blend = [&alone](int base, int over, int mask) {
-        return alone(base) + "<Layer iPattern=\"" + std::to_string(over) + "\" iMask=\"" + std::to_string(mask) + "\"/>";
-    };
+    const bool outside = mx < 0 || my < 0 || mx >= kAreaSize || my >= kAreaSize;
+    if (outside) {
+        return Layer(WATER);
+    }
+    const bool west = mx == 0, north = my == 0, south = my == kAreaSize - 1;
+    if (!west && !north && !south) {
+        const bool wall = level.walls[size_t(my) * kAreaSize + size_t(mx)] >= 0;
+        return InnerLayers(level, mx, my) + (wall || IsShore(mx) ? std::string() : BeachEdge(mx, my));
+    }
+    if (mx >= kFirstDeepColumn) {
+        return Layer(WATER);   // the ring out in the sea
+    }
+    if (mx >= kFirstShallowColumn) {
+        return Layer(SHALLOWS);
+    }
+    std::string layers = Layer(SAND);
+    if (west) {
+        layers += Layer(WATER, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (north) {
+        layers += Layer(WATER, TOWARDS_PREVIOUS_ROW);
+    }
+    if (south) {
+        layers += Layer(WATER, TOWARDS_NEXT_ROW);
+    }
+    return layers;
+}
+
+// The sand of the border ring reaching into the ground beside it, and
+// rounded about its inner corners.
+std::string BeachEdge(int mx, int my)
+{
+    const bool west = mx == 1, north = my == 1, south = my == kAreaSize - 2;
+    std::string layers;
+    if (west) {
+        layers += Layer(SAND, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (north) {
+        layers += Layer(SAND, TOWARDS_PREVIOUS_ROW);
+    }
+    if (south) {
+        layers += Layer(SAND, TOWARDS_NEXT_ROW);
+    }
+    return layers;
+}
+
+// The layers of a map cell inside the border ring: a base pattern, and
+// where two grounds meet, the other one blended over it through a mask.
+std::string InnerLayers(const tLevel& level, int mx, int my)
+{
+    const auto alone = [](int pattern) { return Layer(pattern); };
+    const auto blend = [](int base, int over, int mask) { return Layer(base) + Layer(over, mask); };
     if (const int wall = level.walls[size_t(my) * kAreaSize + size_t(mx)]; wall >= 0) {
         return alone(wall);
     }
     if (IsIsland(mx, my)) {
         return alone(SAND);
     }
-    // The island's beach reaches into the water around it.
+    // The island's beach reaches into the water around it, rounded at its
+    // corners.
     if (IsIsland(mx + 1, my)) {
         return blend(WATER, SAND, TOWARDS_NEXT_COLUMN);
     }
@@ -208,6 +276,18 @@ std::string CellLayers(const tLevel& level, int mx, int my)
     }
     if (IsIsland(mx, my - 1)) {
         return blend(WATER, SAND, TOWARDS_PREVIOUS_ROW);
+    }
+    if (IsIsland(mx + 1, my + 1)) {
+        return blend(WATER, SAND, ROUND_BOTTOM);
+    }
+    if (IsIsland(mx - 1, my - 1)) {
+        return blend(WATER, SAND, ROUND_TOP);
+    }
+    if (IsIsland(mx + 1, my - 1)) {
+        return blend(WATER, SAND, ROUND_RIGHT);
+    }
+    if (IsIsland(mx - 1, my + 1)) {
+        return blend(WATER, SAND, ROUND_LEFT);
     }
     // Deep water and the shallows meet at a sharp edge where the ground
     // drops away, so the eye sees where the float can swim.
@@ -234,6 +314,9 @@ std::string CellLayers(const tLevel& level, int mx, int my)
     }
     if (mx == 15 && my >= 26 && my < 39) {
         return blend(GRASS, MUD, TOWARDS_PREVIOUS_COLUMN);
+    }
+    if (mx == 15 && my == 25) {
+        return blend(GRASS, MUD, ROUND_LEFT);   // the swamp's corner
     }
     if (IsGhostForest(mx, my)) {
         return alone(FOREST_FLOOR);
@@ -276,9 +359,13 @@ std::string ObjectList(const char* tag, const std::vector<tObject>& objects)
 std::vector<tObject> Objects()
 {
     std::vector<tObject> objects = {{"LevelHut", CellCentre(24, 18)}};
-    const int trees[][2] = {{16, 16}, {17, 22}, {20, 14}, {27, 12}, {26, 22}, {22, 24}, {16, 27}, {23, 28},
-                            {23, 33}, {16, 34}, {19, 36}, {26, 36}, {12, 18}, {8, 21},  {4, 23},  {27, 3},
-                            {10, 17}, {17, 29}, {21, 31}, {24, 12}, {20, 27}};
+    // The trees stand beside the story's ways, never in front of a place the
+    // hero is sent to or of the way there: the game draws nothing see-through,
+    // so a crown in front hides whoever stands behind it. The west meadow is
+    // a wood; the others frame the meadow's north, the glade and the shore.
+    const int trees[][2] = {{20, 13}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 24},  {6, 21},  {7, 18},
+                            {8, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {16, 29}, {16, 37}, {18, 36},
+                            {17, 35}, {21, 37}, {26, 30}, {27, 3},  {27, 12}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});
     }
@@ -343,15 +430,15 @@ std::vector<tObject> FlatObjects()
 std::string LevelXml(const tLevel& level)
 {
     std::string xml = "<Level>\n<Terrain>\n";
-    for (int row = 0; row < kAreaMap; ++row) {
+    for (int row = 0; row < kAreaMap - kSeaRing; ++row) {
         xml += "<Row/>\n";
     }
-    for (int my = 0; my < kAreaSize; ++my) {
+    for (int my = -kSeaRing; my < kAreaSize + kSeaRing; ++my) {
         xml += "<Row>";
-        for (int column = 0; column < kAreaMap; ++column) {
-            xml += "<Cell><Layer/></Cell>";
+        for (int column = 0; column < kAreaMap - kSeaRing; ++column) {
+            xml += "<Cell/>";
         }
-        for (int mx = 0; mx < kAreaSize; ++mx) {
+        for (int mx = -kSeaRing; mx < kAreaSize + kSeaRing; ++mx) {
             xml += "<Cell>" + CellLayers(level, mx, my) + "</Cell>";
         }
         xml += "</Row>\n";

@@ -7,7 +7,7 @@
 //   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga,
 //                        OUT/Textures/Animals/<Animal><Animation><Direction>.tga,
 //                        OUT/Textures/Fishing/<Tackle>.tga (one sheet for
-//                        every facing), OUT/Textures/People/<Name>Idle<Direction>.tga
+//                        every facing), OUT/Textures/People/<Name><Animation><Direction>.tga
 //                        and the hunting props in OUT/Textures/Hunting/
 #include <algorithm>
 #include <cmath>
@@ -46,6 +46,8 @@ struct tMotion
     float       dropFrom = 0.0f, dropTo = 0.0f;
     float       armFrom = 0.0f, armTo = 0.0f;
     bool        rod = false;   // a fishing rod from the near hand to the tip (RodTip)
+    bool        armBack = false;   // the arm turns from `armFrom` to `armTo` and back over the cycle
+    bool        mouth = false;     // the mouth opens and shuts: talking
 };
 
 const tMotion kMotions[] = {
@@ -70,6 +72,15 @@ const tMotion kMotions[] = {
     // Fishing: the rod held out, and the reel wound by the arm.
     {"RodIdle", 0.0f, 1.0f, 0.5f, false, 0.0f, 0.0f, 120.0f, 120.0f, true},
     {"Rod", 0.0f, 2.0f, 0.0f, false, 0.0f, 0.0f, 150.0f, 80.0f, true},
+};
+
+// The inhabitants' own animations over their standing "Idle": talking
+// (looped), the gesture a waiting inhabitant waves to the hero with
+// (looped), and the idle special they stretch with now and then (once).
+const tMotion kInhabitantMotions[] = {
+    {"Talk", 0.0f, 1.0f, 1.0f, false, 0.0f, 0.0f, 20.0f, 55.0f, false, true, true},
+    {"Gesture", 0.0f, 0.0f, 1.0f, false, 0.0f, 0.0f, 115.0f, 170.0f, false, true, false},
+    {"Stretch", 0.0f, -2.0f, 0.0f, false, 0.0f, -3.0f, 0.0f, 175.0f, false, true, true},
 };
 
 // The five drawn facings: the screen direction the hero looks in (x right,
@@ -217,7 +228,8 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
     }
     // The near arm in front; an action turns it toward the facing (its
     // hand is where a bow's arrow or a trap leaves).
-    const float armAngle = (motion.armFrom + (motion.armTo - motion.armFrom) * progress) * kPi / 180.0f;
+    const float armTurn  = motion.armBack ? 0.5f - 0.5f * std::cos(phase) : progress;
+    const float armAngle = (motion.armFrom + (motion.armTo - motion.armFrom) * armTurn) * kPi / 180.0f;
     const float armX = cx + lean * 0.7f + 10.0f * (1.0f - side), armY = shoulderY + 2;
     if (motion.armFrom == 0.0f && motion.armTo == 0.0f) {
         sheet.Limb(cell, armX, armY, cx + 10.0f * (1.0f - side) - swing * side * 0.8f + lean, hipY + 4, 5, clothes.shirt);
@@ -248,6 +260,10 @@ void DrawHero(CSheet& sheet, int cell, const tMotion& motion, const tFacing& fac
         }
         if (side > 0.1f) {
             sheet.Ellipse(cell, headX + 11.0f * facing.dx, eyeY + 3.0f, 2.5f, 2.0f, kSkin);
+        }
+        if (motion.mouth) {
+            const float open = cell % 2 == 0 ? 2.2f : 0.8f;
+            sheet.Ellipse(cell, headX + 7.0f * facing.dx, eyeY + 6.0f, 2.5f - side, open, kEye);
         }
     }
 }
@@ -695,16 +711,23 @@ int main(int argc, char** argv)
             }
         }
     }
+    std::vector<const tMotion*> personMotions = {&kMotions[0]};   // "Idle"
+    for (const tMotion& motion : kInhabitantMotions) {
+        personMotions.push_back(&motion);
+    }
     for (const tInhabitant& person : kInhabitants) {
-        for (const tFacing& facing : kFacings) {
-            CSheet sheet;
-            for (int cell = 0; cell < kColumns * kRows; ++cell) {
-                DrawHero(sheet, cell, kMotions[0], facing, person.clothes);
-            }
-            const std::string path = out + "/Textures/People/" + person.name + "Idle" + facing.name + ".tga";
-            if (!sheet.Write(path)) {
-                std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
-                ok = false;
+        for (const tMotion* motion : personMotions) {
+            for (const tFacing& facing : kFacings) {
+                CSheet sheet;
+                for (int cell = 0; cell < kColumns * kRows; ++cell) {
+                    DrawHero(sheet, cell, *motion, facing, person.clothes);
+                }
+                const std::string path =
+                    out + "/Textures/People/" + person.name + motion->name + facing.name + ".tga";
+                if (!sheet.Write(path)) {
+                    std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
+                    ok = false;
+                }
             }
         }
     }

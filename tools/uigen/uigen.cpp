@@ -303,6 +303,79 @@ std::vector<uint32_t> Cloud(int w, int h)
     return pixels;
 }
 
+// Paints `colour` over a pixel of an ARGB image with the given coverage.
+void PaintOver(std::vector<uint32_t>& pixels, int w, int x, int y, const tColour& colour, float coverage)
+{
+    uint32_t&   pixel = pixels[static_cast<size_t>(y) * w + x];
+    const auto  byte  = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const float a0 = static_cast<float>(pixel >> 24) / 255.0f, a = coverage * colour.a;
+    const float out = a + a0 * (1.0f - a);
+    const auto  channel = [&](int shift, float value) {
+        const float old = static_cast<float>((pixel >> shift) & 0xFF) / 255.0f;
+        return byte(out > 0.0f ? (value * a + old * a0 * (1.0f - a)) / out : 0.0f) << shift;
+    };
+    pixel = byte(out) << 24 | channel(16, colour.r) | channel(8, colour.g) | channel(0, colour.b);
+}
+
+// A filled, antialiased ellipse, clipped to rows below `fromY`.
+void PaintEllipse(std::vector<uint32_t>& pixels, int w, int h, float cx, float cy, float rx, float ry,
+                  const tColour& colour, float fromY = -1e9f, float toY = 1e9f)
+{
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float py = static_cast<float>(y) + 0.5f;
+            if (py < fromY || py > toY) {
+                continue;
+            }
+            const float nx = (static_cast<float>(x) + 0.5f - cx) / rx, ny = (py - cy) / ry;
+            const float edge = (1.0f - std::sqrt(nx * nx + ny * ny)) * std::min(rx, ry);
+            const float coverage = std::clamp(edge + 0.5f, 0.0f, 1.0f);
+            if (coverage > 0.0f) {
+                PaintOver(pixels, w, x, y, colour, coverage);
+            }
+        }
+    }
+}
+
+// How an inhabitant looks in a portrait: the clothes and hair of its sprite,
+// long hair, a beard or a moustache.
+struct tFace
+{
+    tColour shirt, hair;
+    bool    longHair, beard, moustache;
+};
+
+// A portrait: head and shoulders over a tinted, rounded ground.
+std::vector<uint32_t> Portrait(int size, const tStyle& ground, const tFace& face)
+{
+    std::vector<uint32_t> pixels = Box(size, size, ground);
+    const float           k = static_cast<float>(size) / 64.0f;
+    const tColour         skin{0.93f, 0.76f, 0.60f, 1}, shade{0.80f, 0.62f, 0.48f, 1}, eye{0.08f, 0.08f, 0.10f, 1};
+    const tColour         mouth{0.55f, 0.22f, 0.20f, 1};
+    const auto ellipse = [&](float cx, float cy, float rx, float ry, const tColour& c, float from = -1e9f,
+                             float to = 1e9f) { PaintEllipse(pixels, size, size, cx * k, cy * k, rx * k, ry * k, c, from * k, to * k); };
+    if (face.longHair) {
+        ellipse(32, 36, 17, 20, face.hair, -1e9f, 56);
+    }
+    ellipse(32, 66, 25, 17, face.shirt, -1e9f, 60);
+    ellipse(32, 47, 6, 8, shade, -1e9f, 60);
+    ellipse(32, 31, 13, 15, skin);
+    ellipse(32, 24, 14.5f, 10, face.hair, -1e9f, 25);
+    if (face.beard) {
+        ellipse(32, 40, 12, 9, face.hair, 35);
+    }
+    if (face.moustache) {
+        ellipse(32, 38, 7, 2.2f, face.hair);
+    }
+    ellipse(27, 30, 1.7f, 2.2f, eye);
+    ellipse(37, 30, 1.7f, 2.2f, eye);
+    ellipse(32, 34, 1.8f, 2.4f, shade);
+    if (!face.beard) {
+        ellipse(32, 39.5f, 4, 1.3f, mouth);
+    }
+    return pixels;
+}
+
 bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& argb)
 {
     if (!WriteTgaFile(path, w, h, argb)) {
@@ -383,12 +456,6 @@ int main(int argc, char** argv)
           {0.90f, 1.0f, 1.0f, 1.0f}, 3.0f, 1.0f}},
         // The dialog window's portraits, one tint per speaker, and the
         // golden ring around the one who speaks.
-        {"PortraitHero.tga", 64, 64,
-         {{0.45f, 0.75f, 0.40f, 1.0f}, {0.15f, 0.40f, 0.18f, 1.0f}, {0.10f, 0.20f, 0.10f, 1.0f},
-          {0.80f, 1.0f, 0.75f, 1.0f}, 24.0f, 2.0f}},
-        {"PortraitTobin.tga", 64, 64,
-         {{0.80f, 0.60f, 0.35f, 1.0f}, {0.45f, 0.28f, 0.12f, 1.0f}, {0.25f, 0.15f, 0.05f, 1.0f},
-          {1.0f, 0.90f, 0.70f, 1.0f}, 24.0f, 2.0f}},
         {"PortraitFrame.tga", 64, 64, {{0, 0, 0, 0}, {0, 0, 0, 0}, goldLight, gold, 26.0f, 4.0f}},
         // The windows' item icons: one tile per colour under a short caption,
         // the well of a slot, the frames of a missing or a present thing and
@@ -408,6 +475,36 @@ int main(int argc, char** argv)
     };
     for (const tImage& image : images) {
         if (!WriteTga(folder + "/" + image.name, image.w, image.h, Box(image.w, image.h, image.style))) {
+            return 1;
+        }
+    }
+    // The portraits of the hero and the inhabitants (the dialog window's and
+    // the task bar's): a face in the clothes and hair of their sprites, on a
+    // ground of their own tint.
+    const auto tint = [](const tColour& light, const tColour& dark) {
+        return tStyle{light, dark, Mix(dark, {0, 0, 0, 1}, 0.5f), Mix(light, {1, 1, 1, 1}, 0.5f), 24.0f, 2.0f};
+    };
+    const struct
+    {
+        const char* name;
+        tStyle      ground;
+        tFace       face;
+    } portraits[] = {
+        {"Hero", tint({0.45f, 0.75f, 0.40f, 1}, {0.15f, 0.40f, 0.18f, 1}),
+         {{0.20f, 0.45f, 0.75f, 1}, {0.35f, 0.20f, 0.10f, 1}, false, false, false}},
+        {"Tobin", tint({0.80f, 0.60f, 0.35f, 1}, {0.45f, 0.28f, 0.12f, 1}),
+         {{0.55f, 0.40f, 0.20f, 1}, {0.75f, 0.60f, 0.30f, 1}, false, false, false}},
+        {"Mara", tint({0.45f, 0.80f, 0.85f, 1}, {0.10f, 0.40f, 0.48f, 1}),
+         {{0.20f, 0.60f, 0.55f, 1}, {0.15f, 0.10f, 0.08f, 1}, true, false, false}},
+        {"Gorm", tint({0.90f, 0.55f, 0.45f, 1}, {0.50f, 0.15f, 0.12f, 1}),
+         {{0.65f, 0.20f, 0.20f, 1}, {0.10f, 0.10f, 0.10f, 1}, false, false, true}},
+        {"Bran", tint({0.65f, 0.80f, 0.40f, 1}, {0.25f, 0.40f, 0.12f, 1}),
+         {{0.35f, 0.55f, 0.20f, 1}, {0.80f, 0.45f, 0.15f, 1}, false, true, false}},
+        {"Elder", tint({0.70f, 0.62f, 0.90f, 1}, {0.30f, 0.22f, 0.50f, 1}),
+         {{0.55f, 0.50f, 0.70f, 1}, {0.92f, 0.92f, 0.95f, 1}, true, true, false}},
+    };
+    for (const auto& p : portraits) {
+        if (!WriteTga(folder + "/Portrait" + p.name + ".tga", 64, 64, Portrait(64, p.ground, p.face))) {
             return 1;
         }
     }

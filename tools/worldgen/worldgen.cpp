@@ -586,7 +586,7 @@ float Smooth(float t)
 // The mask atlas: 24 cells of 102 x 51 (4 a row) over a map cell's diamond,
 // and the full cell at (408, 0). Mask m blends towards side m % 8 of the
 // diamond (0 the lower right edge, 1 the upper left, 2 the lower left, 3 the
-// upper right, then the corners bottom, top, right, left), softly for
+// upper right, then rounded about the corners bottom, top, right, left), softly for
 // m / 8 = 0, with a ragged edge for 1 and narrowly for 2. White; the alpha
 // says how much of the layer shows.
 tRGBA MaskTexels(int x, int y)
@@ -609,10 +609,13 @@ tRGBA MaskTexels(int x, int y)
     case 1: t = 1 - u; break;
     case 2: t = v; break;
     case 3: t = 1 - v; break;
-    case 4: t = (u + v) * 0.5f; break;
-    case 5: t = 1 - (u + v) * 0.5f; break;
-    case 6: t = (u - v + 1) * 0.5f; break;
-    default: t = (v - u + 1) * 0.5f; break;
+    // Round about a corner: along each edge that meets the corner the mask
+    // equals the edge mask of the cell beside it, so the ground's edge runs
+    // on without a notch.
+    case 4: t = 1 - std::hypot(1 - u, 1 - v); break;
+    case 5: t = 1 - std::hypot(u, v); break;
+    case 6: t = 1 - std::hypot(1 - u, v); break;
+    default: t = 1 - std::hypot(u, 1 - v); break;
     }
     float alpha = 0;
     switch (m / 8) {
@@ -837,6 +840,583 @@ tRGBA SpriteCampFire(int x, int y)
     return {0, 0, 0, 0};
 }
 
+// ---- the story's objects: each its own picture, so a player finds it by eye ----
+
+constexpr tRGBA kClear{0, 0, 0, 0};
+
+// Inside the ellipse centred on (cx, cy) with radii (rx, ry); `d` gets the
+// normalised distance (1 at the rim).
+bool InEllipse(float x, float y, float cx, float cy, float rx, float ry, float* d = nullptr)
+{
+    const float ex = (x - cx) / rx, ey = (y - cy) / ry;
+    const float dd = ex * ex + ey * ey;
+    if (d) {
+        *d = std::sqrt(dd);
+    }
+    return dd <= 1.0f;
+}
+
+// Within `half` of the segment from (x0, y0) to (x1, y1).
+bool OnSegment(float x, float y, float x0, float y0, float x1, float y1, float half)
+{
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float t  = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    const float ex = x - (x0 + dx * t), ey = y - (y0 + dy * t);
+    return ex * ex + ey * ey <= half * half;
+}
+
+tRGBA Shaded(const tRGBA& c, float light)
+{
+    return {c.r * light, c.g * light, c.b * light, c.a};
+}
+
+// Sawn planks, the grain running across (`across` true) or down.
+tRGBA Planks(int x, int y, bool across, uint32_t seed)
+{
+    const tRGBA wood = Mix({0.52f, 0.34f, 0.17f}, {0.74f, 0.54f, 0.30f},
+                           across ? Fractal(x, y * 4, 128, seed) : Fractal(x * 4, y, 128, seed));
+    return wood;
+}
+
+// An apple: a red round fruit, lit from the upper left, with a stem and a leaf.
+tRGBA SpriteApple(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (OnSegment(fx, fy, 16, 9, 18, 2, 1.2f)) {
+        return {0.30f, 0.18f, 0.08f, 1};
+    }
+    if (InEllipse(fx, fy, 22.5f, 5, 5, 2.5f)) {
+        return {0.22f, 0.55f, 0.16f, 1};
+    }
+    float d = 0;
+    // Two lobes at the top make the apple's dimple.
+    const bool body = InEllipse(fx, fy, 16, 19, 13, 12, &d) && !InEllipse(fx, fy, 16, 7, 3, 3);
+    if (!body) {
+        return kClear;
+    }
+    const float highlight = InEllipse(fx, fy, 11, 14, 3.5f, 3) ? 0.6f : 0.0f;
+    const float light     = 1.05f - 0.45f * d * d - 0.02f * (fx - 16.0f);
+    const tRGBA red       = Mix({0.62f, 0.06f, 0.05f}, {0.90f, 0.16f, 0.10f}, Fractal(x, y, 32, 101));
+    return Mix(Shaded(red, light), {1, 0.9f, 0.85f, 1}, highlight);
+}
+
+// Tilled soil: dark brown with lighter furrow ridges running across.
+tRGBA Soil(int x, int y, float fy)
+{
+    const float ridge = 0.5f + 0.5f * std::sin(fy * 1.1f);
+    return Mix({0.20f, 0.12f, 0.06f}, {0.46f, 0.30f, 0.16f}, 0.65f * ridge + 0.35f * Fractal(x, y, 96, 102));
+}
+
+// A seedbed: a raised oval of tilled soil inside a rim of grassy turf.
+tRGBA SpriteSeedbed(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (!InEllipse(fx, fy, 48, 17, 46, 14, &d)) {
+        return kClear;
+    }
+    if (d > 0.86f) {
+        return Mix({0.24f, 0.42f, 0.14f}, {0.36f, 0.56f, 0.20f}, Fractal(x, y, 96, 103));
+    }
+    return Soil(x, y, fy);
+}
+
+// The dug bed: the soil thrown up round a dark hole ready for a seed.
+tRGBA SpriteSeedbedHole(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float hole = 0;
+    if (InEllipse(fx, fy, 48, 17, 15, 6, &hole)) {
+        return Mix({0.05f, 0.03f, 0.02f}, {0.18f, 0.11f, 0.06f}, hole);
+    }
+    const tRGBA bed = SpriteSeedbed(x, y);
+    if (bed.a == 0.0f) {
+        return bed;
+    }
+    // The heap of fresh earth around the hole is lighter.
+    return InEllipse(fx, fy, 48, 16, 26, 10) ? Mix(bed, {0.55f, 0.38f, 0.22f, 1}, 0.45f) : bed;
+}
+
+// Leaves: a pointed oval from the base (x0, y0) to the tip (x1, y1).
+bool OnLeaf(float x, float y, float x0, float y0, float x1, float y1, float width)
+{
+    const float dx = x1 - x0, dy = y1 - y0, length = std::sqrt(dx * dx + dy * dy);
+    const float t = ((x - x0) * dx + (y - y0) * dy) / (length * length);
+    if (t < 0.0f || t > 1.0f) {
+        return false;
+    }
+    const float across = std::fabs((x - x0) * dy - (y - y0) * dx) / length;
+    return across <= width * std::sin(t * kPi);
+}
+
+tRGBA LeafGreen(int x, int y)
+{
+    return Mix({0.16f, 0.46f, 0.10f}, {0.40f, 0.74f, 0.22f}, Fractal(x, y, 64, 104));
+}
+
+// A sprout: a thin stem and two round seed leaves, pale and new.
+tRGBA SpriteSprout(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (OnLeaf(fx, fy, 16, 16, 4, 9, 4.5f) || OnLeaf(fx, fy, 16, 14, 28, 6, 4.5f)) {
+        return Mix(LeafGreen(x, y), {0.70f, 0.90f, 0.40f, 1}, 0.35f);
+    }
+    if (OnSegment(fx, fy, 16, 30, 16, 14, 1.3f)) {
+        return {0.36f, 0.62f, 0.20f, 1};
+    }
+    return kClear;
+}
+
+// A carrot's feathery top over its orange shoulder; `ripe` gives the full
+// root standing out of the soil, else only its shoulder shows.
+tRGBA Carrot(int x, int y, float w, float h, bool ripe)
+{
+    const float fx = (static_cast<float>(x) + 0.5f) / w * 48.0f, fy = (static_cast<float>(y) + 0.5f) / h * 64.0f;
+    const float rootTop = ripe ? 30.0f : 48.0f;
+    // The root: a cone narrowing downwards, ridged across.
+    if (fy >= rootTop && fy < 62.0f) {
+        const float half = (ripe ? 10.0f : 9.0f) * (1.0f - (fy - rootTop) / (ripe ? 38.0f : 24.0f));
+        if (std::fabs(fx - 24.0f) <= half) {
+            const float ridge = static_cast<int>(fy) % 5 == 0 ? 0.75f : 1.0f;
+            const float light = 1.0f - 0.3f * (fx - 24.0f) / std::max(half, 1.0f);
+            return Shaded({0.95f, 0.48f, 0.08f, 1}, ridge * light);
+        }
+    }
+    // The fronds: five leaves fanning up from the root's top.
+    const float fronds[5][2] = {{6, 8}, {14, 2}, {24, 0}, {34, 2}, {42, 8}};
+    for (const auto& f : fronds) {
+        if (OnLeaf(fx, fy, 24, rootTop + 2, f[0], f[1] + (ripe ? 0.0f : 14.0f), 4.0f)) {
+            return LeafGreen(x, y);
+        }
+    }
+    return kClear;
+}
+
+tRGBA SpriteCarrotSmall(int x, int y) { return Carrot(x, y, 32, 48, false); }
+tRGBA SpriteCarrot(int x, int y) { return Carrot(x, y, 48, 64, true); }
+
+// A signpost: a post and a pointed board, planks with a dark rim.
+tRGBA SpriteSignpost(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const bool  board = fy >= 10 && fy < 34 && fx >= 4 && fx < 38 + std::min(fy - 10, 34 - fy) * 0.4f;
+    if (board) {
+        const bool rim   = fy < 12.5f || fy >= 31.5f || fx < 6.5f;
+        const bool glyph = fy >= 19 && fy < 25 && fx >= 11 && fx < 34 && static_cast<int>(fx) % 4 != 0;
+        const tRGBA wood = Planks(x, y, true, 105);
+        return rim ? Shaded(wood, 0.45f) : glyph ? Shaded(wood, 0.55f) : wood;
+    }
+    if (fx >= 18 && fx < 25 && fy >= 4 && fy < 96) {
+        return Shaded(Planks(x, y, false, 106), fx < 21 ? 1.0f : 0.75f);
+    }
+    return kClear;
+}
+
+// A workbench: a thick plank top on four legs, a saw and a log on it.
+tRGBA SpriteWorkbench(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    // The saw: a grey blade with teeth and a wooden handle.
+    if (fx >= 18 && fx < 50 && fy >= 16 && fy < 24 - (fx - 18) * 0.12f) {
+        return static_cast<int>(fx) % 3 == 0 && fy > 21 ? tRGBA{0.40f, 0.42f, 0.45f, 1} : tRGBA{0.72f, 0.74f, 0.78f, 1};
+    }
+    if (fx >= 50 && fx < 58 && fy >= 14 && fy < 24) {
+        return {0.45f, 0.22f, 0.10f, 1};
+    }
+    // The log to be sawn, its cut end towards the viewer.
+    float d = 0;
+    if (InEllipse(fx, fy, 72, 18, 7, 7, &d)) {
+        return Mix({0.86f, 0.70f, 0.46f}, {0.50f, 0.34f, 0.18f}, d * d);
+    }
+    if (fx >= 72 && fx < 90 && fy >= 11 && fy < 25) {
+        return Bark(x, y, (fy - 18) / 7);
+    }
+    // The top: a slab seen a little from above, its front edge darker.
+    if (fy >= 24 && fy < 38 && fx >= 4 && fx < 92) {
+        return Shaded(Planks(x, y, true, 107), fy >= 33 ? 0.6f : 1.0f);
+    }
+    // Legs, and a stretcher between them.
+    const bool leg = fy >= 38 && fy < 64 && ((fx >= 8 && fx < 15) || (fx >= 81 && fx < 88));
+    const bool backLeg = fy >= 38 && fy < 58 && ((fx >= 20 && fx < 25) || (fx >= 71 && fx < 76));
+    const bool rail = fy >= 50 && fy < 54 && fx >= 8 && fx < 88;
+    if (leg || rail) {
+        return Shaded(Planks(x, y, false, 108), 0.8f);
+    }
+    if (backLeg) {
+        return Shaded(Planks(x, y, false, 108), 0.55f);
+    }
+    return kClear;
+}
+
+// A tool rack: a wooden frame, a spade, an axe, a bow and a rod hanging on it.
+tRGBA SpriteToolRack(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const tRGBA metal{0.70f, 0.72f, 0.76f, 1}, handle{0.55f, 0.36f, 0.16f, 1};
+    // The spade: a handle and a blade.
+    if (fx >= 12 && fx < 22 && fy >= 56 && fy < 74 && fy < 74 - std::fabs(fx - 17) * 0.6f) {
+        return Shaded(metal, 1.05f - (fx - 12) * 0.03f);
+    }
+    if (OnSegment(fx, fy, 17, 18, 17, 58, 1.5f)) {
+        return handle;
+    }
+    // The axe: a handle and a head.
+    if (fx >= 30 && fx < 40 && fy >= 20 && fy < 32) {
+        return Shaded(metal, 0.9f);
+    }
+    if (OnSegment(fx, fy, 29, 18, 29, 60, 1.5f)) {
+        return handle;
+    }
+    // The bow: an arc and its string.
+    const float bowR = std::hypot(fx - 34.0f, fy - 45.0f);
+    if (fx > 40 && bowR >= 13.5f && bowR < 16 && fy > 32 && fy < 58) {
+        return {0.45f, 0.26f, 0.10f, 1};
+    }
+    if (fx >= 42.5f && fx < 43.5f && fy > 33 && fy < 57) {
+        return {0.92f, 0.90f, 0.82f, 1};
+    }
+    // The fishing rod, leaning, with its line.
+    if (OnSegment(fx, fy, 54, 76, 60, 10, 1.2f)) {
+        return {0.62f, 0.50f, 0.24f, 1};
+    }
+    // The frame: two posts, a top bar and a bottom bar.
+    const bool post = fy >= 10 && fy < 96 && ((fx >= 4 && fx < 9) || (fx >= 47 && fx < 52));
+    const bool bar  = fx >= 4 && fx < 52 && ((fy >= 12 && fy < 18) || (fy >= 76 && fy < 81));
+    if (post || bar) {
+        return Shaded(Planks(x, y, bar, 109), post ? 0.75f : 1.0f);
+    }
+    return kClear;
+}
+
+// A market stall: a striped awning on two posts over a counter with fruit
+// and fish on it.
+tRGBA SpriteStall(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    // The awning, its front edge scalloped.
+    const float scallop = 4.0f * std::fabs(std::sin(fx * kPi / 16.0f));
+    if (fy >= 8 && fy < 40 + scallop && fx >= 4 + (40 - fy) * 0.25f && fx < 124 - (40 - fy) * 0.25f) {
+        const bool  red   = static_cast<int>(fx / 16.0f) % 2 == 0;
+        const float shade = fy >= 34 ? 0.8f : 1.0f;
+        return Shaded(red ? tRGBA{0.80f, 0.14f, 0.12f, 1} : tRGBA{0.95f, 0.92f, 0.82f, 1}, shade);
+    }
+    // Goods on the counter: apples, a melon and a fish.
+    for (const float ax : {24.0f, 33.0f, 42.0f}) {
+        if (InEllipse(fx, fy, ax, 80, 4.5f, 4.5f)) {
+            return {0.85f, 0.14f, 0.10f, 1};
+        }
+    }
+    if (InEllipse(fx, fy, 64, 77, 10, 8)) {
+        return Mix({0.20f, 0.50f, 0.16f}, {0.50f, 0.75f, 0.30f}, 0.5f + 0.5f * std::sin(fx * 1.2f));
+    }
+    if (InEllipse(fx, fy, 96, 81, 12, 4) || (fx >= 106 && fx < 112 && std::fabs(fy - 81) < (fx - 104) * 0.8f)) {
+        return {0.55f, 0.62f, 0.70f, 1};
+    }
+    // The counter: a top and a front of planks.
+    if (fy >= 84 && fy < 90 && fx >= 10 && fx < 118) {
+        return Planks(x, y, true, 110);
+    }
+    if (fy >= 90 && fy < 124 && fx >= 14 && fx < 114) {
+        return Shaded(Planks(x, y, false, 111), static_cast<int>(fx) % 14 == 0 ? 0.5f : 0.8f);
+    }
+    // The posts holding the awning.
+    if (fy >= 36 && fy < 90 && ((fx >= 12 && fx < 17) || (fx >= 111 && fx < 116))) {
+        return Shaded(Planks(x, y, false, 112), 0.7f);
+    }
+    return kClear;
+}
+
+// An altar: a carved stone block on a wider step, a glowing rune on its face.
+tRGBA SpriteAltar(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const tRGBA stone = Mix({0.42f, 0.42f, 0.46f}, {0.70f, 0.70f, 0.72f}, Fractal(x, y, 64, 113));
+    const bool  top   = fy >= 12 && fy < 20 && fx >= 8 && fx < 56;
+    const bool  block = fy >= 20 && fy < 50 && fx >= 12 && fx < 52;
+    const bool  step  = fy >= 50 && fy < 62 && fx >= 3 && fx < 61;
+    if (top) {
+        return Shaded(stone, 1.15f);
+    }
+    if (block) {
+        const float rune = std::hypot(fx - 32.0f, fy - 34.0f);
+        if ((rune >= 7 && rune < 9.5f) || (std::fabs(fx - 32.0f) < 1.2f && std::fabs(fy - 34.0f) < 8)) {
+            return {0.55f, 0.85f, 1.0f, 1};
+        }
+        return Shaded(stone, fx < 16 || fx >= 48 ? 0.7f : 0.9f);
+    }
+    if (step) {
+        return Shaded(stone, fy < 53 ? 1.0f : 0.7f);
+    }
+    return kClear;
+}
+
+// An amulet: a golden ring on a chain with a blue gem in the middle.
+tRGBA SpriteAmulet(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (InEllipse(fx, fy, 16, 20, 5, 5, &d)) {
+        return Mix({0.45f, 0.75f, 1.0f}, {0.05f, 0.20f, 0.65f}, d);
+    }
+    const float ring = std::hypot(fx - 16.0f, fy - 20.0f);
+    if (ring >= 5 && ring < 9) {
+        return Shaded({0.95f, 0.76f, 0.20f, 1}, 1.1f - 0.03f * (fx - 10.0f));
+    }
+    // The chain: a loop of beads above the ring.
+    const float chain = std::hypot((fx - 16.0f) / 12.0f, (fy - 11.0f) / 9.0f);
+    if (fy < 14 && std::fabs(chain - 1.0f) < 0.12f && static_cast<int>(fx + fy) % 3 != 0) {
+        return {0.85f, 0.66f, 0.18f, 1};
+    }
+    return kClear;
+}
+
+// The old gate: a stone arch with a violet shimmer inside it.
+tRGBA SpritePortal(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float r = std::hypot(fx - 48.0f, (fy - 50.0f) * 1.0f);
+    const bool  upper = fy < 50;
+    const bool  stone = upper ? (r >= 30 && r < 44) : (std::fabs(fx - 48.0f) >= 30 && std::fabs(fx - 48.0f) < 44 && fy < 124);
+    if (stone) {
+        const float joint = upper ? std::fmod(std::atan2(fy - 50.0f, fx - 48.0f) * 6.0f / kPi + 12.0f, 1.0f)
+                                  : std::fmod(fy / 14.0f, 1.0f);
+        const tRGBA rock = Mix({0.34f, 0.34f, 0.38f}, {0.62f, 0.62f, 0.64f}, Fractal(x, y, 96, 114));
+        return joint < 0.08f ? Shaded(rock, 0.5f) : rock;
+    }
+    const bool inside = upper ? r < 30 : (std::fabs(fx - 48.0f) < 30 && fy < 124);
+    if (inside) {
+        const float swirl = 0.5f + 0.5f * std::sin(r * 0.4f - std::atan2(fy - 60.0f, fx - 48.0f) * 3.0f);
+        const tRGBA glow = Mix({0.30f, 0.10f, 0.50f}, {0.80f, 0.60f, 1.0f}, 0.6f * swirl + 0.4f * Fractal(x, y, 96, 115));
+        return {glow.r, glow.g, glow.b, 0.85f};
+    }
+    return kClear;
+}
+
+// A mushroom: a spotted red cap on a pale stalk.
+tRGBA SpriteMushroom(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (fy < 16 && InEllipse(fx, fy, 16, 16, 14, 12, &d)) {
+        const bool spot = InEllipse(fx, fy, 10, 10, 2.5f, 2) || InEllipse(fx, fy, 19, 7, 2.5f, 2) ||
+                          InEllipse(fx, fy, 23, 12, 2, 1.8f);
+        return spot ? tRGBA{0.96f, 0.94f, 0.88f, 1} : Shaded({0.82f, 0.14f, 0.10f, 1}, 1.1f - 0.4f * d);
+    }
+    if (fy >= 14 && fy < 30 && std::fabs(fx - 16.0f) < 4.0f + (fy - 14.0f) * 0.12f) {
+        return Shaded({0.92f, 0.88f, 0.76f, 1}, fx < 16 ? 1.0f : 0.8f);
+    }
+    return kClear;
+}
+
+// A joint of meat: a red-brown piece on a white bone.
+tRGBA SpriteMeat(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (InEllipse(fx, fy, 14, 14, 11, 9, &d)) {
+        return Mix({0.78f, 0.26f, 0.20f}, {0.45f, 0.16f, 0.10f}, d * d);
+    }
+    if (OnSegment(fx, fy, 22, 18, 29, 25, 2.0f) || InEllipse(fx, fy, 29, 24, 2.8f, 2.8f) ||
+        InEllipse(fx, fy, 27, 27, 2.8f, 2.8f)) {
+        return {0.95f, 0.93f, 0.86f, 1};
+    }
+    return kClear;
+}
+
+// A firefly: a small yellow-green glow fading out at its rim.
+tRGBA SpriteFirefly(int x, int y)
+{
+    float d = 0;
+    InEllipse(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 8, 8, 8, 8, &d);
+    return {0.95f, 1.0f, 0.55f, Smooth(1.0f - d) * (d < 0.35f ? 1.0f : 0.8f)};
+}
+
+// ---- the items' icons: small pictures of the things, 48 x 48 ----
+
+// A sprite's picture fitted into the icon's square, its aspect kept.
+std::function<tRGBA(int, int)> Fitted(tRGBA (*sprite)(int, int), int w, int h)
+{
+    return [=](int x, int y) {
+        const float scale = static_cast<float>(std::max(w, h)) / 44.0f;
+        const int   sx = static_cast<int>((static_cast<float>(x) - 24.0f) * scale + static_cast<float>(w) * 0.5f);
+        const int   sy = static_cast<int>((static_cast<float>(y) - 24.0f) * scale + static_cast<float>(h) * 0.5f);
+        return sx < 0 || sy < 0 || sx >= w || sy >= h ? kClear : sprite(sx, sy);
+    };
+}
+
+tRGBA IconSeed(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float seeds[3][2] = {{16, 20}, {30, 16}, {24, 32}};
+    for (const auto& s : seeds) {
+        float d = 0;
+        if (InEllipse(fx, fy, s[0], s[1], 6, 8, &d)) {
+            return Mix({0.85f, 0.72f, 0.45f}, {0.50f, 0.36f, 0.18f}, d * d);
+        }
+    }
+    return kClear;
+}
+
+// A worm for bait: a pink wavy band.
+tRGBA IconBait(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float centre = 24.0f + 7.0f * std::sin((fx - 6.0f) * 0.33f);
+    if (fx > 6 && fx < 42 && std::fabs(fy - centre) < 4.0f - std::fabs(fx - 24.0f) * 0.06f) {
+        return static_cast<int>(fx) % 5 == 0 ? tRGBA{0.70f, 0.35f, 0.40f, 1} : tRGBA{0.92f, 0.55f, 0.60f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconFish(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 33, 24, 2, 2)) {
+        return {0.05f, 0.05f, 0.08f, 1};
+    }
+    float d = 0;
+    if (InEllipse(fx, fy, 24, 24, 16, 9, &d)) {
+        return Mix({0.75f, 0.82f, 0.90f}, {0.30f, 0.42f, 0.60f}, std::clamp((fy - 16.0f) / 16.0f, 0.0f, 1.0f) * 0.6f + d * 0.4f);
+    }
+    if (fx > 4 && fx < 12 && std::fabs(fy - 24.0f) < (12.0f - fx) * 1.1f + 1.0f) {
+        return {0.35f, 0.48f, 0.66f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconArrows(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (const float off : {-6.0f, 0.0f, 6.0f}) {
+        // Along the diagonal from the lower left to the upper right.
+        const float a = (fx + fy) * 0.7071f, b = (fx - fy) * 0.7071f - off;
+        if (std::fabs(b) < 1.2f && a > 14 && a < 58) {
+            return {0.60f, 0.42f, 0.20f, 1};
+        }
+        if (a >= 58 && a < 66 && std::fabs(b) < (66 - a) * 0.5f) {
+            return {0.62f, 0.64f, 0.70f, 1};
+        }
+        if (a > 14 && a < 22 && std::fabs(b) < 3.5f) {
+            return {0.95f, 0.95f, 0.92f, 1};
+        }
+    }
+    return kClear;
+}
+
+// A crab's claw of meat: red shell, white flesh.
+tRGBA IconCrabMeat(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 30, 19, 12, 10) && !InEllipse(fx, fy, 36, 14, 7, 5)) {
+        return {0.85f, 0.25f, 0.15f, 1};
+    }
+    if (OnSegment(fx, fy, 22, 26, 10, 38, 5)) {
+        return InEllipse(fx, fy, 10, 38, 5, 5) ? tRGBA{0.98f, 0.92f, 0.88f, 1} : tRGBA{0.80f, 0.22f, 0.14f, 1};
+    }
+    return kClear;
+}
+
+// A bowl of soup, steaming.
+tRGBA IconFishSoup(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (InEllipse(fx, fy, 24, 24, 18, 5)) {
+        return {0.90f, 0.62f, 0.25f, 1};
+    }
+    if (fy > 24 && InEllipse(fx, fy, 24, 24, 19, 16)) {
+        return Mix({0.62f, 0.38f, 0.22f}, {0.36f, 0.20f, 0.10f}, (fy - 24.0f) / 16.0f);
+    }
+    for (const float sx : {17.0f, 25.0f, 33.0f}) {
+        if (fy > 6 && fy < 18 && std::fabs(fx - sx - 2.0f * std::sin(fy * 0.6f)) < 1.0f) {
+            return {0.92f, 0.92f, 0.95f, 0.8f};
+        }
+    }
+    return kClear;
+}
+
+// A baked apple: the apple browned and glossy.
+tRGBA IconBakedApple(int x, int y)
+{
+    const tRGBA apple = Fitted(SpriteApple, 32, 32)(x, y);
+    return apple.a == 0.0f ? apple : Mix(apple, {0.55f, 0.28f, 0.10f, 1}, 0.45f);
+}
+
+// A sprig of the magic herb: violet-tipped leaves on a stem.
+tRGBA IconMagicHerb(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float leaves[4][4] = {{24, 36, 10, 22}, {24, 30, 38, 18}, {24, 24, 14, 8}, {24, 20, 30, 4}};
+    for (const auto& l : leaves) {
+        if (OnLeaf(fx, fy, l[0], l[1], l[2], l[3], 4.5f)) {
+            return Mix({0.20f, 0.55f, 0.25f}, {0.70f, 0.40f, 0.90f}, std::clamp((40.0f - fy) / 36.0f, 0.0f, 1.0f));
+        }
+    }
+    if (OnSegment(fx, fy, 24, 44, 24, 16, 1.2f)) {
+        return {0.25f, 0.50f, 0.20f, 1};
+    }
+    return kClear;
+}
+
+tRGBA IconPearl(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (!InEllipse(fx, fy, 24, 24, 13, 13, &d)) {
+        return kClear;
+    }
+    const float glint = InEllipse(fx, fy, 19, 19, 4, 3) ? 1.0f : 0.0f;
+    return Mix(Mix({0.98f, 0.96f, 0.94f}, {0.70f, 0.68f, 0.76f}, d * d), {1, 1, 1, 1}, glint);
+}
+
+// A potion: a round flask with a cork, the liquid in its own colour.
+std::function<tRGBA(int, int)> IconPotion(const tRGBA& liquid)
+{
+    return [=](int x, int y) {
+        const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+        if (fx >= 20 && fx < 28 && fy >= 4 && fy < 10) {
+            return tRGBA{0.60f, 0.42f, 0.22f, 1};
+        }
+        if (fx >= 21 && fx < 27 && fy >= 10 && fy < 20) {
+            return tRGBA{0.80f, 0.88f, 0.92f, 0.8f};
+        }
+        float d = 0;
+        if (InEllipse(fx, fy, 24, 31, 14, 14, &d)) {
+            const tRGBA glass{0.85f, 0.92f, 0.95f, 0.8f};
+            if (d > 0.88f || fy < 24) {
+                return glass;
+            }
+            return InEllipse(fx, fy, 19, 28, 3, 4) ? tRGBA{1, 1, 1, 1} : Shaded(liquid, 1.1f - 0.4f * d);
+        }
+        return kClear;
+    };
+}
+
+tRGBA IconOldCoin(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float d = 0;
+    if (!InEllipse(fx, fy, 24, 24, 16, 16, &d)) {
+        return kClear;
+    }
+    const bool rim = d > 0.82f, mark = d < 0.45f && (std::fabs(fx - 24.0f) < 1.5f || std::fabs(fy - 24.0f) < 1.5f);
+    const tRGBA gold{0.92f, 0.74f, 0.25f, 1};
+    return rim ? Shaded(gold, 0.75f) : mark ? Shaded(gold, 0.6f) : Shaded(gold, 1.05f - 0.3f * d);
+}
+
+// Timber: three sawn boards stacked.
+tRGBA IconTimber(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    for (int i = 2; i >= 0; --i) {
+        const float top = 12.0f + 9.0f * static_cast<float>(i), left = 6.0f + 3.0f * static_cast<float>(i);
+        if (fy >= top && fy < top + 8 && fx >= left && fx < left + 34) {
+            const bool edge = fy >= top + 6 || fx < left + 1.5f;
+            return Shaded(Planks(x, y, true, 116), edge ? 0.6f : 1.0f);
+        }
+    }
+    return kClear;
+}
+
 // Flat objects: soft-edged patches lying on the ground.
 tRGBA FlatPath(int x, int y)
 {
@@ -974,6 +1554,48 @@ int main(int argc, char** argv)
     ok = WriteTga(out + "/Textures/SpriteLumber.tga", 64, 32, SpriteLumber) && ok;
     ok = WriteTga(out + "/Textures/SpriteBanana.tga", 48, 32, SpriteBanana) && ok;
     ok = WriteTga(out + "/Textures/SpriteCampFire.tga", 48, 40, SpriteCampFire) && ok;
+    ok = WriteTga(out + "/Textures/SpriteApple.tga", 32, 32, SpriteApple) && ok;
+    ok = WriteTga(out + "/Textures/SpriteSeedbed.tga", 96, 32, SpriteSeedbed) && ok;
+    ok = WriteTga(out + "/Textures/SpriteSeedbedHole.tga", 96, 32, SpriteSeedbedHole) && ok;
+    ok = WriteTga(out + "/Textures/SpriteSprout.tga", 32, 32, SpriteSprout) && ok;
+    ok = WriteTga(out + "/Textures/SpriteCarrotSmall.tga", 32, 48, SpriteCarrotSmall) && ok;
+    ok = WriteTga(out + "/Textures/SpriteCarrot.tga", 48, 64, SpriteCarrot) && ok;
+    ok = WriteTga(out + "/Textures/SpriteSignpost.tga", 48, 96, SpriteSignpost) && ok;
+    ok = WriteTga(out + "/Textures/SpriteWorkbench.tga", 96, 64, SpriteWorkbench) && ok;
+    ok = WriteTga(out + "/Textures/SpriteToolRack.tga", 64, 96, SpriteToolRack) && ok;
+    ok = WriteTga(out + "/Textures/SpriteStall.tga", 128, 128, SpriteStall) && ok;
+    ok = WriteTga(out + "/Textures/SpriteAltar.tga", 64, 64, SpriteAltar) && ok;
+    ok = WriteTga(out + "/Textures/SpriteAmulet.tga", 32, 32, SpriteAmulet) && ok;
+    ok = WriteTga(out + "/Textures/SpritePortal.tga", 96, 128, SpritePortal) && ok;
+    ok = WriteTga(out + "/Textures/SpriteMushroom.tga", 32, 32, SpriteMushroom) && ok;
+    ok = WriteTga(out + "/Textures/SpriteMeat.tga", 32, 32, SpriteMeat) && ok;
+    ok = WriteTga(out + "/Textures/SpriteFirefly.tga", 16, 16, SpriteFirefly) && ok;
+    // The items' icons: a picture each and its centred quad, sized by the
+    // icon's entity.
+    const struct
+    {
+        const char*                    name;
+        std::function<tRGBA(int, int)> texels;
+    } icons[] = {
+        {"Apple", Fitted(SpriteApple, 32, 32)},        {"Banana", Fitted(SpriteBanana, 48, 32)},
+        {"Carrot", Fitted(SpriteCarrot, 48, 64)},      {"Mushroom", Fitted(SpriteMushroom, 32, 32)},
+        {"Lumber", Fitted(SpriteLumber, 64, 32)},      {"BoarMeat", Fitted(SpriteMeat, 32, 32)},
+        {"Amulet", Fitted(SpriteAmulet, 32, 32)},      {"Seed", IconSeed},
+        {"Bait", IconBait},                            {"Fish", IconFish},
+        {"Arrows", IconArrows},                        {"CrabMeat", IconCrabMeat},
+        {"FishSoup", IconFishSoup},                    {"BakedApple", IconBakedApple},
+        {"MagicHerb", IconMagicHerb},                  {"Pearl", IconPearl},
+        {"MagicPotion1", IconPotion({0.85f, 0.15f, 0.15f, 1})}, {"MagicPotion2", IconPotion({0.20f, 0.45f, 0.95f, 1})},
+        {"MagicPotion3", IconPotion({0.25f, 0.80f, 0.30f, 1})}, {"MagicPotion4", IconPotion({0.95f, 0.80f, 0.15f, 1})},
+        {"MagicPotion5", IconPotion({0.70f, 0.30f, 0.90f, 1})}, {"OldCoin", IconOldCoin},
+        {"Timber", IconTimber},
+    };
+    for (const auto& icon : icons) {
+        const std::string name = std::string("IconPic") + icon.name;
+        ok = WriteTga(out + "/Textures/" + name + ".tga", 48, 48, icon.texels) && ok;
+        ok = WriteX(out + "/Models/" + name + ".x", name, FileQuad(1, -0.5f, 0.5f), textured((name + ".tga").c_str())) &&
+             ok;
+    }
     const struct
     {
         const char* name;
@@ -990,10 +1612,19 @@ int main(int argc, char** argv)
         {"SpriteFerry", "SpriteFerry.tga", 1, 0, 1},    {"HitFerry", "SpriteFerry.tga", 96, 0, 64},
         // Footprints: discs on the ground, in level units.
         {"FootTree", "HitMask.tga", 36, -18, 18},       {"FootRock", "HitMask.tga", 56, -28, 28},
-        {"FootHut", "HitMask.tga", 150, -60, 60},
+        {"FootHut", "HitMask.tga", 150, -60, 60},       {"FootPerson", "HitMask.tga", 112, -40, 40},
         {"SpriteDeadTree", "SpriteDeadTree.tga", 1, 0, 1}, {"SpriteStump", "SpriteStump.tga", 1, 0, 1},
         {"SpriteLumber", "SpriteLumber.tga", 1, 0, 1},     {"SpriteBanana", "SpriteBanana.tga", 1, 0, 1},
         {"SpriteCampFire", "SpriteCampFire.tga", 1, 0, 1},
+        {"SpriteApple", "SpriteApple.tga", 1, 0, 1},       {"SpriteSeedbed", "SpriteSeedbed.tga", 1, 0, 1},
+        {"SpriteSeedbedHole", "SpriteSeedbedHole.tga", 1, 0, 1}, {"SpriteSprout", "SpriteSprout.tga", 1, 0, 1},
+        {"SpriteCarrotSmall", "SpriteCarrotSmall.tga", 1, 0, 1}, {"SpriteCarrot", "SpriteCarrot.tga", 1, 0, 1},
+        {"SpriteSignpost", "SpriteSignpost.tga", 1, 0, 1}, {"SpriteWorkbench", "SpriteWorkbench.tga", 1, 0, 1},
+        {"SpriteToolRack", "SpriteToolRack.tga", 1, 0, 1}, {"SpriteStall", "SpriteStall.tga", 1, 0, 1},
+        {"SpriteAltar", "SpriteAltar.tga", 1, 0, 1},       {"SpriteAmulet", "SpriteAmulet.tga", 1, 0, 1},
+        {"SpritePortal", "SpritePortal.tga", 1, 0, 1},     {"SpriteMushroom", "SpriteMushroom.tga", 1, 0, 1},
+        {"SpriteMeat", "SpriteMeat.tga", 1, 0, 1},         {"SpriteFirefly", "SpriteFirefly.tga", 1, 0, 1},
+        {"HitAltar", "SpriteAltar.tga", 64, 0, 64},
     };
     for (const auto& q : quads) {
         ok = WriteX(out + "/Models/" + q.name + ".x", q.name, FileQuad(q.w, q.z0, q.z1), textured(q.texture)) && ok;

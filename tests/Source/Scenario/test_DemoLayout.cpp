@@ -1,0 +1,413 @@
+// The demo's layout as the build ships it, seen as a player sees it: the game
+// draws nothing see-through, so a tree's picture over a story object, an
+// inhabitant or a spot the hero is sent to hides it (and takes its clicks);
+// a pick-up zone of decoys must not lie on a story object's spot; and the
+// crocodiles, which bite hard, keep their reach off the places the story
+// sends the hero to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/xml/BinaryXml.h"
+#include "engine/xml/enXml.h"
+
+namespace
+{
+
+const std::string kProgramDir = OSTREL_DEMO_PROGRAM_DIR;   // the level, models and the entity index
+const std::string kGroupDir   = OSTREL_DEMO_GROUP_DIR;     // entities and topics, as Data.grp packs them
+
+// A box in level units: x to the right, y down the screen.
+struct tBox
+{
+    float left = 0, top = 0, right = 0, bottom = 0;
+
+    tBox At(float x, float y) const { return {left + x, top + y, right + x, bottom + y}; }
+    tBox United(const tBox& o) const
+    {
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+    }
+    bool Overlaps(const tBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    float DistanceTo(float x, float y) const
+    {
+        return std::hypot(std::max({left - x, 0.0f, x - right}), std::max({top - y, 0.0f, y - bottom}));
+    }
+};
+
+std::string DiskPath(std::string dataPath)
+{
+    std::replace(dataPath.begin(), dataPath.end(), '\\', '/');
+    return dataPath;
+}
+
+std::unique_ptr<enXml> ReadDocument(const std::string& folder, const std::string& xmlPath)
+{
+    const std::string path = folder + "/" + DiskPath(xmlPath.substr(0, xmlPath.size() - 3)) + "lbm";
+    std::ifstream              file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return bytes.empty() ? nullptr : BinaryXmlReadDocument(bytes.data(), bytes.size());
+}
+
+std::string ValueOf(const enXml& element, const char* child)
+{
+    const enXml* found = element.FindChild(hashstring(child));
+    std::string  value;
+    if (found) {
+        found->GetStringAttribute(hashstring("Value"), value);
+    }
+    return value;
+}
+
+// The x-z extent of an X file's first mesh: every picture of the world is
+// one quad in that plane, z up the screen.
+bool QuadExtent(const std::string& xPath, tBox& out)
+{
+    std::ifstream file(kProgramDir + "/Models/" + DiskPath(xPath));
+    std::string   text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const size_t  mesh = text.find("Mesh ");
+    const size_t  open = mesh == std::string::npos ? mesh : text.find('{', mesh);
+    if (open == std::string::npos) {
+        return false;
+    }
+    std::replace(text.begin(), text.end(), ';', ' ');
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream numbers(text.substr(open + 1));
+    int                count = 0;
+    numbers >> count;
+    if (count <= 0) {
+        return false;
+    }
+    out = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < count; ++i) {
+        float x = 0, y = 0, z = 0;
+        if (!(numbers >> x >> y >> z)) {
+            return false;
+        }
+        out = out.United({x, -z, x, -z});
+    }
+    return true;
+}
+
+// The picture a model draws round its entity's foot, scaled as the model says.
+bool ModelBox(const std::string& modelFile, tBox& out)
+{
+    // The X file lies beside its model file.
+    const std::string            folder = modelFile.substr(0, modelFile.find_last_of('\\') + 1);
+    const std::unique_ptr<enXml> model = ReadDocument(kProgramDir + "/Models", modelFile);
+    if (!model || !QuadExtent(folder + ValueOf(*model, "FileName"), out)) {
+        return false;
+    }
+    CVector3           scale(1, 1, 1);
+    const enXml* const p3Scale = model->FindChild(hashstring("p3Scale"));
+    if (p3Scale) {
+        p3Scale->GetVector3Attribute(hashstring("Value"), scale);
+    }
+    out = {out.left * scale.x, out.top * scale.z, out.right * scale.x, out.bottom * scale.z};
+    return true;
+}
+
+class DemoLayout : public ::testing::Test
+{
+protected:
+    std::map<std::string, std::string> index;   // entity name -> file below "Entities"
+
+    void SetUp() override
+    {
+        const std::unique_ptr<enXml> all = ReadDocument(kProgramDir, "AllEntities.xml");
+        ASSERT_TRUE(all);
+        for (const enXml* entry = all->GetFirstChild(); entry; entry = entry->GetNext()) {
+            std::string name, file;
+            if (entry->GetStringAttribute(hashstring("Name"), name) &&
+                entry->GetStringAttribute(hashstring("FileName"), file)) {
+                index[name] = file;
+            }
+        }
+    }
+
+    // What an entity draws: its model and its parts' models, the parts' files
+    // beside its own (a person is drawn by the animation parts below it).
+    // False when the entity or one of its parts cannot be read; `drawn`
+    // false when it draws no model (only a text glyph, say).
+    bool PictureOf(const std::string& name, tBox& out, bool& drawn) const
+    {
+        const auto entry = index.find(name);
+        drawn            = false;
+        return entry != index.end() && AddPicture(entry->second, out, drawn);
+    }
+    bool PictureOf(const std::string& name, tBox& out) const
+    {
+        bool drawn = false;
+        return PictureOf(name, out, drawn) && drawn;
+    }
+
+    static bool AddPicture(const std::string& file, tBox& out, bool& found)
+    {
+        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        if (!entity) {
+            return false;
+        }
+        const enXml* model = entity->FindChild(hashstring("Model"));
+        std::string  modelFile;
+        tBox         box;
+        if (model && model->GetStringAttribute(hashstring("FileName"), modelFile) && ModelBox(modelFile, box)) {
+            out   = found ? out.United(box) : box;
+            found = true;
+        }
+        const std::string folder = file.substr(0, file.find_last_of('\\') + 1);
+        if (const enXml* parts = entity->FindChild(hashstring("SubEntityList"))) {
+            for (const enXml* part = parts->GetFirstChild(); part; part = part->GetNext()) {
+                std::string partFile;
+                if (part->GetStringAttribute(hashstring("FileName"), partFile) &&
+                    !AddPicture(folder + partFile, out, found)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+struct tPlaced
+{
+    std::string name;
+    float       x = 0, y = 0;
+};
+
+std::vector<tPlaced> Placed(const enXml& list, const char* nameKey, const char* originKey)
+{
+    std::vector<tPlaced> placed;
+    for (const enXml* object = list.GetFirstChild(); object; object = object->GetNext()) {
+        tPlaced  p;
+        CVector3 origin;
+        if (object->GetStringAttribute(hashstring(nameKey), p.name) &&
+            object->GetVector3Attribute(hashstring(originKey), origin)) {
+            p.x = origin.x;
+            p.y = origin.y;
+            placed.push_back(p);
+        }
+    }
+    return placed;
+}
+
+const char* const kTopics[] = {"Globals", "Topic1", "Topic2", "Topic3", "Topic4", "Topic5", "Topic6", "Topic7"};
+
+TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
+{
+    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    ASSERT_TRUE(level);
+    const enXml* objects = level->FindChild(hashstring("Objects"));
+    ASSERT_TRUE(objects);
+
+    tBox tree, hero;
+    ASSERT_TRUE(PictureOf("LevelTree", tree));
+    ASSERT_TRUE(PictureOf("Hero", hero));
+    EXPECT_GT(tree.bottom - tree.top, 150.0f);   // tall enough to hide a person
+    EXPECT_GT(hero.bottom - hero.top, 100.0f);
+
+    // What matters: the level's story objects (not its scenery), and every
+    // topic's people, story objects and the spots the hero is sent to.
+    std::vector<tPlaced> trees, things, spots;
+    for (const tPlaced& p : Placed(*objects, "ID", "Origin")) {
+        if (p.name == "LevelTree") {
+            trees.push_back(p);
+        } else if (p.name != "LevelRock" && p.name != "LevelCrate") {
+            things.push_back(p);
+        }
+    }
+    ASSERT_GE(trees.size(), 10u);
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        for (const char* list : {"Characters", "ScenarioObjects"}) {
+            if (const enXml* l = doc->FindChild(hashstring(list))) {
+                const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+                things.insert(things.end(), placed.begin(), placed.end());
+            }
+        }
+        if (const enXml* tags = doc->FindChild(hashstring("Tags"))) {
+            const std::vector<tPlaced> placed = Placed(*tags, "sName", "p3Origin");
+            spots.insert(spots.end(), placed.begin(), placed.end());
+        }
+    }
+    ASSERT_GE(things.size(), 20u);
+
+    std::vector<std::string> hidden;
+    const auto check = [&](const tPlaced& at, const tBox& seen) {
+        for (const tPlaced& t : trees) {
+            if (tree.At(t.x, t.y).Overlaps(seen)) {
+                hidden.push_back(at.name + " at (" + std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) +
+                                 ") under the tree at (" + std::to_string(int(t.x)) + ", " + std::to_string(int(t.y)) +
+                                 ")");
+            }
+        }
+    };
+    for (const tPlaced& thing : things) {
+        tBox picture;
+        bool drawn = false;
+        ASSERT_TRUE(PictureOf(thing.name, picture, drawn)) << thing.name << " cannot be read";
+        if (!drawn) {
+            continue;   // a text glyph (the gull) has no picture a tree could hide
+        }
+        // The thing, and the hero come to it.
+        check(thing, picture.At(thing.x, thing.y).United(hero.At(thing.x, thing.y)));
+    }
+    for (const tPlaced& spot : spots) {
+        check(spot, hero.At(spot.x, spot.y));
+    }
+    EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
+}
+
+// A zone's collision cells [left, right) x [top, bottom) as a box of level
+// points: cells lie on the level's diamond axes, 50/3 across and 25/3 down.
+tBox ZoneBox(int left, int top, int right, int bottom)
+{
+    const auto point = [](float column, float row) {
+        return tBox{(column - row) * 50.0f / 3.0f, (column + row + 1.0f) * 25.0f / 3.0f - 8025.0f, 0, 0};
+    };
+    tBox box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const float column : {float(left), float(right - 1)}) {
+        for (const float row : {float(top), float(bottom - 1)}) {
+            const tBox p = point(column, row);
+            box = box.United({p.left, p.top, p.left, p.top});
+        }
+    }
+    return box;
+}
+
+TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
+{
+    std::vector<tPlaced> story;
+    std::vector<std::pair<std::string, tBox>> decoys;
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
+            const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+            story.insert(story.end(), placed.begin(), placed.end());
+        }
+        const enXml* zones = doc->FindChild(hashstring("Zones"));
+        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+            std::string type, id;
+            int32_t     left = 0, top = 0, right = 0, bottom = 0;
+            zone->GetStringAttribute(hashstring("sType"), type);
+            zone->GetStringAttribute(hashstring("sID"), id);
+            if (type == "PickUps" && zone->GetIntAttribute(hashstring("iLeft"), left) &&
+                zone->GetIntAttribute(hashstring("iTop"), top) && zone->GetIntAttribute(hashstring("iRight"), right) &&
+                zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
+                decoys.emplace_back(id, ZoneBox(left, top, right, bottom));
+            }
+        }
+    }
+    ASSERT_FALSE(story.empty());
+    ASSERT_FALSE(decoys.empty());
+    // A player who clicks a thing the story asks for must get that thing:
+    // no decoy within two of its pictures' widths.
+    for (const auto& [id, box] : decoys) {
+        for (const tPlaced& p : story) {
+            EXPECT_GT(box.DistanceTo(p.x, p.y), 60.0f) << id << " lies on " << p.name;
+        }
+    }
+}
+
+// The level point at the middle of collision cell (column, row): cells lie
+// on the level's diamond axes, 50/3 across and 25/3 down.
+std::pair<float, float> CellPoint(float column, float row)
+{
+    return {(column - row) * 50.0f / 3.0f, (column + row + 1.0f) * 25.0f / 3.0f - 8025.0f};
+}
+
+// Distance from a point to a zone's diamond of cells [left, right) x [top, bottom).
+float DistanceToZone(float x, float y, int left, int top, int right, int bottom)
+{
+    const std::pair<float, float> corners[4] = {CellPoint(float(left), float(top)), CellPoint(float(right - 1), float(top)),
+                                                CellPoint(float(right - 1), float(bottom - 1)),
+                                                CellPoint(float(left), float(bottom - 1))};
+    int   sides = 0;   // on which side of each edge the point lies: all alike inside
+    float nearest = 1e9f;
+    for (int i = 0; i < 4; ++i) {
+        const auto [ax, ay] = corners[i];
+        const auto [bx, by] = corners[(i + 1) % 4];
+        const float dx = bx - ax, dy = by - ay;
+        sides += dx * (y - ay) - dy * (x - ax) >= 0.0f ? 1 : -1;
+        const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+        nearest = std::min(nearest, std::hypot(x - ax - dx * t, y - ay - dy * t));
+    }
+    return sides == 4 || sides == -4 ? 0.0f : nearest;
+}
+
+TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
+{
+    // How far a crocodile reaches beyond its zone: it chases the hero that
+    // far past the zone's edge, and notices him that far off.
+    const std::unique_ptr<enXml> crocodile = ReadDocument(kGroupDir + "/Entities", index.at("Crocodile"));
+    ASSERT_TRUE(crocodile);
+    const enXml* physics = crocodile->FindChild(hashstring("AIList"));
+    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    ASSERT_TRUE(physics);
+    const float reach = std::stof(ValueOf(*physics, "fDetectDistance")) + std::stof(ValueOf(*physics, "fMaxDistanceFromZone"));
+
+    // The places: inhabitants, the story objects a player clicks, the level's
+    // story objects and the spots the hero is sent to.
+    std::vector<tPlaced> places;
+    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
+    for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
+        if (p.name != "LevelTree" && p.name != "LevelRock" && p.name != "LevelCrate") {
+            places.push_back(p);
+        }
+    }
+    struct tZone
+    {
+        std::string id;
+        int32_t     left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::vector<tZone> crocodiles;
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        for (const char* list : {"Characters", "Tags"}) {
+            if (const enXml* l = doc->FindChild(hashstring(list))) {
+                const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+                places.insert(places.end(), placed.begin(), placed.end());
+            }
+        }
+        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
+            for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
+                const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+                if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
+                    places.push_back(p);
+                }
+            }
+        }
+        const enXml* zones = doc->FindChild(hashstring("Zones"));
+        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+            const enXml* animal = zone->FindChild(hashstring("Animal"));
+            std::string  name;
+            tZone        z;
+            if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == "Crocodile" &&
+                zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
+                zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
+                zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
+                crocodiles.push_back(z);
+            }
+        }
+    }
+    ASSERT_FALSE(crocodiles.empty());
+    ASSERT_GE(places.size(), 20u);
+    for (const tZone& z : crocodiles) {
+        for (const tPlaced& p : places) {
+            EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
+                << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+}  // namespace

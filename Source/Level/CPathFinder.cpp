@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "Source/Level/CLevel.h"
 
@@ -42,6 +43,15 @@ const float kDiagonal = Root(2);
 }  // namespace
 
 CPathFinder::CPathFinder(const CLevel* level) : m_level(level) {}
+
+CPathFinder::tCellTable CPathFinder::MakeCellTable()
+{
+    tCellTable table(static_cast<uint32_t*>(std::calloc(kCollisionCellCount, sizeof(uint32_t))));
+    if (!table) {
+        throw std::bad_alloc();
+    }
+    return table;
+}
 CPathFinder::~CPathFinder() = default;
 
 void CPathFinder::ReserveNodes()
@@ -66,7 +76,7 @@ void CPathFinder::ReserveNodes()
         m_iPoolCapacity = wanted;
     }
     if (!m_cellNodes) {
-        m_cellNodes.reset(new uint32_t[kCollisionCellCount]());
+        m_cellNodes = MakeCellTable();
     }
     m_iPoolSize = 0;
     m_iRoot = m_iHead = m_iTail = kNone;
@@ -281,8 +291,8 @@ bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>&
         std::vector<uint32_t> cells;
     };
     std::vector<tFill> fills;
-    if (m_fillMarks.empty()) {
-        m_fillMarks.assign(kCollisionCellCount, 0);
+    if (!m_fillMarks) {
+        m_fillMarks = MakeCellTable();
     }
     const auto rootOf = [&fills](uint32_t fill) {
         while (fills[fill].iParent != fill) {
@@ -413,7 +423,7 @@ bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>&
     // The marks of this update are below the next one's base.
     const uint64_t nextBase = uint64_t(m_iFillBase) + fills.size() + 1;
     if (nextBase + kCollisionCellCount >= 0xFFFFFFFFull) {
-        std::fill(m_fillMarks.begin(), m_fillMarks.end(), 0u);
+        std::fill_n(m_fillMarks.get(), kCollisionCellCount, 0u);
         m_iFillBase = 1;
     } else {
         m_iFillBase = uint32_t(nextBase);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,16 @@ private:
     };
     static constexpr uint32_t kTaken = 0xFFFFFFFEu;
 
+    // A table of one entry a cell, zero until written. Taken with calloc:
+    // a fresh block's pages become resident only where cells are written,
+    // and a level uses a part of the grid.
+    struct tFree
+    {
+        void operator()(uint32_t* table) const { std::free(table); }
+    };
+    using tCellTable = std::unique_ptr<uint32_t[], tFree>;
+    static tCellTable MakeCellTable();   // throws std::bad_alloc as new does
+
     struct tRegions
     {
         int32_t               iMask = 0;
@@ -161,7 +172,7 @@ private:
     uint32_t                     m_iPoolCapacity = 0;
     // A cell's node, valid when it is below the pool size and that node is
     // the cell's: no table to clear before a search.
-    std::unique_ptr<uint32_t[]>  m_cellNodes;
+    tCellTable                   m_cellNodes;
     uint32_t                     m_iRoot = kNone;
     uint32_t                     m_iHead = kNone;
     uint32_t                     m_iTail = kNone;
@@ -171,7 +182,7 @@ private:
     std::vector<tCellRect> m_changes;   // scratch of Regions
     // Which fill of RelabelAround reached a cell: base + fill, below base
     // not reached in this update (no clearing between updates).
-    std::vector<uint32_t> m_fillMarks;
+    tCellTable            m_fillMarks;
     uint32_t              m_iFillBase = 1;
     uint32_t              m_iWholeRelabels = 0;
 };

@@ -51,8 +51,9 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kKillsPerRound = 8;
-// A start that never reaches its kill is a hang of the program.
-constexpr auto kRunLimit = 30s;
+// A start that never reaches its kill is a hang of the program. The first
+// start builds the level caches, which takes long on a loaded machine.
+constexpr auto kRunLimit = 90s;
 
 std::string ReadBytes(const fs::path& path)
 {

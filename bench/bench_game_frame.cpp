@@ -1,12 +1,14 @@
 // The running game's frame: the real program over a copy of the demo data
 // on the GL device (SDL's offscreen driver) at 1024 x 768, a new game
 // started as the main menu starts one, the hero walking a fixed route over
-// the meadow for 600 frames. Printed: median and 95th percentile of the
-// frame and of its tick in wall-clock time, beside a frame of the same
-// device that only clears and presents (the renderer's floor); the start-up
-// to the game scene's first frame; the peak resident memory. Each figure
-// with its target on this machine kind's software renderer; a missed target
-// is reported, not failed.
+// the meadow for 600 frames, then 600 more on the same loop while the crate
+// by the hut moves every second (its dynamic collision changes, so the
+// searches after it bring their regions up to date). Printed: median, 95th
+// and 99th percentile and the worst of the frame and of its tick in
+// wall-clock time, beside a frame of the same device that only clears and
+// presents (the renderer's floor); the start-up to the game scene's first
+// frame; the peak resident memory. Each figure with its target on this
+// machine kind's software renderer; a missed target is reported, not failed.
 //
 // The platform clock is virtual (every sleep passes at once), so frames run
 // back to back and a frame's wall time is its real cost. The level caches
@@ -31,6 +33,8 @@
 #include "bench/support/CBenchProgram.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/CEntity.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/files/FileIO.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "tools/common/DemoProgramFolder.h"
@@ -69,17 +73,31 @@ CVector2 AreaCell(int column, int row)
 const CVector2 kRoute[] = {AreaCell(17, 23), AreaCell(15, 19), AreaCell(19, 15), AreaCell(20, 20)};
 constexpr int  kRouteLength = int(sizeof(kRoute) / sizeof(kRoute[0]));
 
+// The crate by the hut (a dynamic collision of the level's objects) moves
+// between its place and one beside the loop, off the hero's way, once a
+// second of the second route.
+const CVector2 kCrateSpots[] = {AreaCell(20, 22), AreaCell(22, 24)};
+constexpr int  kCrateMoveTicks = 60;
+
 enum ePhase
 {
     PHASE_STARTING,   // menus, loading, the topic's splash
     PHASE_WALKING,    // the measured frames
+    PHASE_CRATE,      // the same loop again, the crate moving
     PHASE_FLOOR,      // clear and present only
     PHASE_DONE,
 };
 
+struct tRoute
+{
+    std::vector<double> frameMs, tickMs, tickCpuMs, renderMs;
+};
+
 struct tResults
 {
-    std::vector<double> frameMs, tickMs, tickCpuMs, renderMs, floorMs;
+    tRoute              walk, crate;
+    std::vector<double> floorMs;
+    int                 crateMoves = 0;
     // Wall milliseconds from the program's start to the first frame (shown)
     // of each milestone; negative when it was not reached.
     double menusMs = -1.0, loadingMs = -1.0, levelMs = -1.0, playMs = -1.0;
@@ -90,6 +108,11 @@ struct tResults
 
 tResults             g_results;
 tClock::time_point   g_start;
+
+tRoute* RouteOf(ePhase phase)
+{
+    return phase == PHASE_WALKING ? &g_results.walk : phase == PHASE_CRATE ? &g_results.crate : nullptr;
+}
 
 // The game's application with the bench's start, route and measurements.
 class CBenchGame : public CMyD3DApplication
@@ -125,12 +148,15 @@ public:
             // fill the animal pools): the measured ticks begin with the next.
             m_ePhase   = PHASE_WALKING;
             m_lastSpot = hero->GetGroundPosition();
-        } else {
-            g_results.tickMs.push_back(ms);
-            g_results.tickCpuMs.push_back(cpuMs);
+        } else if (tRoute* route = RouteOf(m_eTickPhase)) {
+            route->tickMs.push_back(ms);
+            route->tickCpuMs.push_back(cpuMs);
         }
         if (!hero) {
             return;
+        }
+        if (m_ePhase == PHASE_CRATE && ++m_iCrateTicks % kCrateMoveTicks == 0) {
+            MoveCrate();
         }
         g_results.walked += Length(hero->GetGroundPosition() - m_lastSpot);
         m_lastSpot = hero->GetGroundPosition();
@@ -153,8 +179,8 @@ protected:
         const tClock::time_point now = tClock::now();
         if (m_bFrameDrawn) {
             const double ms = std::chrono::duration<double, std::milli>(now - m_frameStart).count();
-            if (m_eFramePhase == PHASE_WALKING) {
-                g_results.frameMs.push_back(ms);
+            if (tRoute* route = RouteOf(m_eFramePhase)) {
+                route->frameMs.push_back(ms);
             } else if (m_eFramePhase == PHASE_FLOOR) {
                 g_results.floorMs.push_back(ms);
             }
@@ -178,19 +204,21 @@ protected:
         } else {
             const tClock::time_point start = tClock::now();
             const tStatus            hr    = CMyD3DApplication::RenderFrame();
-            if (m_eFramePhase == PHASE_WALKING) {
-                g_results.renderMs.push_back(MsSince(start));
+            if (tRoute* route = RouteOf(m_eFramePhase)) {
+                route->renderMs.push_back(MsSince(start));
             }
             if (StatusFailed(hr)) {
                 return hr;
             }
         }
         NoteFrameKind();
-        if (m_eFramePhase == PHASE_WALKING && int(g_results.renderMs.size()) == kWalkFrames) {
+        if (m_eFramePhase == PHASE_WALKING && int(g_results.walk.renderMs.size()) == kWalkFrames) {
             const tSurfaceDesc desc = device.GetBackBufferDesc();
             g_results.width         = desc.width;
             g_results.height        = desc.height;
-            m_ePhase                = PHASE_FLOOR;
+            m_ePhase                = PHASE_CRATE;
+        } else if (m_eFramePhase == PHASE_CRATE && int(g_results.crate.renderMs.size()) == kWalkFrames) {
+            m_ePhase = PHASE_FLOOR;
         } else if (m_eFramePhase == PHASE_FLOOR && ++m_iFloorFrames == kFloorFrames + 1) {
             // One more than measured: its end closes the last measured one.
             m_ePhase = PHASE_DONE;
@@ -200,6 +228,23 @@ protected:
     }
 
 private:
+    // As a push or a script moves it: the entity's place, which its dynamic
+    // collision follows in its next tick.
+    void MoveCrate()
+    {
+        CEntity* crate = enEntityManager::Instance().GetEntityByName("Blocking Crate");
+        if (!crate) {
+            return;
+        }
+        const CVector2& spot = kCrateSpots[(m_iCrateTicks / kCrateMoveTicks) % 2];
+        CMatrix         m    = crate->GetMatrix();
+        m.m[3][0]            = spot.x;
+        m.m[3][1]            = spot.y;
+        crate->SetMatrix(m);
+        crate->UpdateGlobalMatrix(true);
+        ++g_results.crateMoves;
+    }
+
     // What the frame just drawn showed, for the milestones read when it ends.
     void NoteFrameKind()
     {
@@ -230,6 +275,7 @@ private:
     int                m_iTicks       = 0;
     int                m_iFloorFrames = 0;
     int                m_iNextStop    = 0;
+    int                m_iCrateTicks  = 0;
     CVector2           m_lastSpot;
     tClock::time_point m_frameStart;
     bool               m_bFrameDrawn    = false;
@@ -296,12 +342,26 @@ void PrintFigure(const char* label, double value, const char* unit, double targe
     }
 }
 
-void PrintSeries(const char* name, const std::vector<double>& values, double medianTarget)
+// The median and the tail; targets of 0 are none.
+void PrintSeries(const char* name, const std::vector<double>& values, double medianTarget, double worstTarget)
 {
     const std::string median = std::string(name) + ", median";
     const std::string p95    = std::string(name) + ", 95th percentile";
+    const std::string p99    = std::string(name) + ", 99th percentile";
+    const std::string worst  = std::string(name) + ", worst";
     PrintFigure(median.c_str(), Percentile(values, 0.5), "ms", medianTarget);
     PrintFigure(p95.c_str(), Percentile(values, 0.95), "ms", 0.0);
+    PrintFigure(p99.c_str(), Percentile(values, 0.99), "ms", 0.0);
+    PrintFigure(worst.c_str(), values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()), "ms",
+                worstTarget);
+}
+
+void PrintRoute(const tRoute& route)
+{
+    PrintSeries("frame", route.frameMs, 16.7, 33.0);
+    PrintSeries("tick", route.tickMs, 2.0, 8.0);
+    PrintSeries("tick, main thread CPU time", route.tickCpuMs, 0.0, 0.0);
+    PrintSeries("drawing (in the frame)", route.renderMs, 0.0, 0.0);
 }
 
 }  // namespace
@@ -330,25 +390,28 @@ int main()
     const int code = RunProgram({"/scene", "Frontend.xml"});
     CMyD3DApplication::SetFactory(nullptr);
     const tResults& r = g_results;
-    if (code != 0 || r.frameMs.size() < size_t(kWalkFrames) - 1 || r.floorMs.size() < size_t(kFloorFrames)) {
+    if (code != 0 || r.walk.frameMs.size() < size_t(kWalkFrames) - 1 ||
+        r.crate.frameMs.size() < size_t(kWalkFrames) || r.floorMs.size() < size_t(kFloorFrames)) {
         std::fprintf(stderr,
-                     "bench_game_frame: the run ended early (exit %d, %zu walking frames, %zu floor frames); "
+                     "bench_game_frame: the run ended early (exit %d, %zu + %zu walking frames, %zu floor frames); "
                      "see %s/DebugLogs\n",
-                     code, r.frameMs.size(), r.floorMs.size(), program.ProgramFolder().c_str());
+                     code, r.walk.frameMs.size(), r.crate.frameMs.size(), r.floorMs.size(),
+                     program.ProgramFolder().c_str());
         std::fflush(stderr);
         _exit(1);   // keep the folder and its logs for a look
     }
 
-    const double frame = Percentile(r.frameMs, 0.5);
+    const double frame = Percentile(r.walk.frameMs, 0.5);
     const double floor = Percentile(r.floorMs, 0.5);
-    std::printf("The game frame: demo level, GL device offscreen, %u x %u, %d frames of the hero walking "
-                "(%.0f level units; %d stops refused)\n",
-                r.width, r.height, kWalkFrames, double(r.walked), r.walksRefused);
-    PrintSeries("frame", r.frameMs, 16.7);
-    PrintSeries("tick", r.tickMs, 2.0);
-    PrintSeries("tick, main thread CPU time", r.tickCpuMs, 0.0);
-    PrintSeries("drawing (in the frame)", r.renderMs, 0.0);
-    PrintSeries("floor (clear and present only)", r.floorMs, 0.0);
+    std::printf("The game frame: demo level, GL device offscreen, %u x %u, %d frames of the hero walking a loop "
+                "twice (%.0f level units; %d stops refused)\n",
+                r.width, r.height, 2 * kWalkFrames, double(r.walked), r.walksRefused);
+    std::printf("The first time round\n");
+    PrintRoute(r.walk);
+    std::printf("The second time round, the crate by the hut moved every second (%d moves)\n", r.crateMoves);
+    PrintRoute(r.crate);
+    std::printf("The renderer\n");
+    PrintSeries("floor (clear and present only)", r.floorMs, 0.0, 0.0);
     std::printf("  %-56s %9.2fx\n", "median frame against the floor", floor > 0.0 ? frame / floor : 0.0);
     double load[1] = {0.0};
     if (getloadavg(load, 1) == 1) {

@@ -13,6 +13,7 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelCache.h"
 #include "bench/support/CRatioReporter.h"
+#include "engine/model/CModel.h"
 #include "engine/files/Paths.h"
 
 // The path finder against a textbook binary-heap A* with the same costs (no
@@ -44,7 +45,6 @@ struct tWorld
             for (int k = 0; k < kSize; ++k) {   // a blocked border
                 map[Index(k, 0)] = map[Index(k, kSize - 1)] = map[Index(0, k)] = map[Index(kSize - 1, k)] = 1;
             }
-            maps[m]->GetPathFinder().ReserveNodes();
         }
         std::mt19937 random(7);
         uint8_t*     obstacles = maps[MAP_OBSTACLES]->EditCollisionMap();
@@ -60,6 +60,9 @@ struct tWorld
             for (int k = 0; k < 9; ++k) {
                 obstacles[Index(end.x - 1 + k % 3, end.y - 1 + k / 3)] = 0;
             }
+        }
+        for (const auto& level : maps) {
+            level->GetPathFinder().ReserveNodes();   // as a level load does, for the map drawn
         }
     }
 
@@ -293,6 +296,49 @@ void BM_WalledInGoal(benchmark::State& state)
 }
 BENCHMARK(BM_WalledInGoal)->Unit(benchmark::kMicrosecond);
 
+// A crate of 3 x 3 cells (a collision model without an X file: its box
+// alone decides) that a trap or a push moves between two spots.
+std::unique_ptr<CModel> CrateModel()
+{
+    auto model = std::make_unique<CModel>();
+    model->b3LocalBB.vMin = CVector3(-20.0f, -20.0f, 0.0f);
+    model->b3LocalBB.vMax = CVector3(20.0f, 20.0f, 0.0f);
+    return model;
+}
+
+// The first search after a dynamic collision changed: the crate moves on
+// the obstacle map (argument 0), or closes and opens a corridor of the maze,
+// cutting it in two and joining it again (1); then an animal's search in
+// its zone, which needs the regions of its mask.
+void BM_SearchAfterRestamp(benchmark::State& state)
+{
+    const bool maze  = state.range(0) == 1;
+    CLevel&    level = *World().maps[maze ? MAP_MAZE : MAP_OBSTACLES];
+    const auto crate = CrateModel();
+    const CollisionCell spots[2] = {maze ? CollisionCell{146, 145} : CollisionCell{520, 520},
+                                    maze ? CollisionCell{146, 145} : CollisionCell{530, 522}};
+    level.AddDynamicCollision(*crate, CLevel::CollisionCellToWorld(spots[0]));
+    level.GetPathFinder().PrepareRegions(CPathFinder::kDefaultMask);
+    std::vector<CollisionCell> path;
+    std::mt19937 random(3);
+    int          turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        if (maze) {
+            level.EnableDynamicCollision(*crate, turn % 2 == 0);
+        } else {
+            level.MoveDynamicCollision(*crate, CLevel::CollisionCellToWorld(spots[turn % 2]));
+        }
+        const CollisionCell from = maze ? CollisionCell{101, 101}
+                                        : CollisionCell{500 + int(random() % 40), 500 + int(random() % 40)};
+        const CollisionCell to   = maze ? CollisionCell{105, 101}
+                                        : CollisionCell{500 + int(random() % 40), 500 + int(random() % 40)};
+        benchmark::DoNotOptimize(level.GetPathFinder().FindPath(from, to, path));
+    }
+    level.RemoveDynamicCollision(*crate);
+}
+BENCHMARK(BM_SearchAfterRestamp)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 // Building the regions of one mask after the map changed.
 void BM_RegionBuild(benchmark::State& state)
 {
@@ -447,13 +493,18 @@ int main(int argc, char** argv)
         r.PrintAbsolute("animal in a 40 x 40 zone", "BM_AnimalInZone");
         r.PrintAbsolute("blocked goal (target < 0.1 ms)", "BM_BlockedGoal");
         r.PrintAbsolute("walled-in goal, regions built (target < 1 ms)", "BM_WalledInGoal");
-        r.PrintAbsolute("region build of one mask (apart)", "BM_RegionBuild");
+        r.PrintAbsolute("first search after a crate moved (target < 4 ms)", "BM_SearchAfterRestamp/0");
+        r.PrintAbsolute("first search after a crate cut or joined the maze (target < 4 ms)",
+                        "BM_SearchAfterRestamp/1");
+        r.PrintAbsolute("region build of one mask, whole map (apart)", "BM_RegionBuild");
         r.PrintRatio("checked 37 MB terrain-shaped cache / fread (target <= 1.5)", "BM_CheckedTerrainRead",
                      "BM_FreadTerrain");
         r.PrintRatio("checked surface cache / fread (target <= 1.5)", "BM_CheckedSurfaceLoad", "BM_FreadSurface");
-        CPathFinder finder(nullptr);
-        finder.ReserveNodes();
-        std::printf("node pool: %.1f MB (target <= 32 MB)\n", double(finder.GetPoolBytes()) / (1024.0 * 1024.0));
+        // Sized to the cells that are not Blocked: the 30 % obstacle map is a
+        // large level; the demo's uses a part of the grid.
+        const CPathFinder& finder = World().maps[MAP_OBSTACLES]->GetPathFinder();
+        std::printf("node pool of the obstacle map (70 %% open): %.1f MB (target <= 32 MB)\n",
+                    double(finder.GetPoolBytes()) / (1024.0 * 1024.0));
         std::printf("cell table: %.1f MB\n", double(finder.GetCellTableBytes()) / (1024.0 * 1024.0));
     });
 }

@@ -162,7 +162,7 @@ void CLevel::StampStaticCollision(const CModel& model, const CVector2& position)
             }
         }
     }
-    ++m_iCollisionVersion;
+    NoteWholeMapChange();
 }
 
 void CLevel::AddDynamicCollision(const CModel& model, const CVector2& position)
@@ -220,7 +220,7 @@ void CLevel::RestampDynamicCollisions(const tCellRect& rect)
             CollisionAt(column, row) &= uint8_t(~DynamicCollisionBit);
         }
     }
-    ++m_iCollisionVersion;
+    NoteChange(rect);
     if (rect.IsEmpty()) {
         return;
     }
@@ -317,5 +317,44 @@ void CLevel::Clear()
     m_locations.fill(0);
     m_music.fill(0);
     m_objects.clear();
+    NoteWholeMapChange();
+}
+
+// ---- change notes for the path finder ----
+
+void CLevel::NoteWholeMapChange()
+{
     ++m_iCollisionVersion;
+    m_iWholeMapChangeVersion = m_iCollisionVersion;
+    m_collisionChanges.clear();
+}
+
+void CLevel::NoteChange(const tCellRect& rect)
+{
+    // Enough for a few seconds of traps and crates between two searches;
+    // older notes are dropped and a search that needs them relabels all.
+    constexpr size_t kChangesKept = 64;
+    ++m_iCollisionVersion;
+    if (m_collisionChanges.size() == kChangesKept) {
+        m_collisionChanges.erase(m_collisionChanges.begin());
+    }
+    m_collisionChanges.push_back(tCollisionChange{m_iCollisionVersion, rect});
+}
+
+bool CLevel::GetCollisionChangesSince(uint32_t version, std::vector<tCellRect>& rects) const
+{
+    rects.clear();
+    if (version == m_iCollisionVersion) {
+        return true;
+    }
+    if (version < m_iWholeMapChangeVersion || version > m_iCollisionVersion || m_collisionChanges.empty() ||
+        m_collisionChanges.front().iVersion > version + 1) {
+        return false;
+    }
+    for (const tCollisionChange& change : m_collisionChanges) {
+        if (change.iVersion > version && !change.cells.IsEmpty()) {
+            rects.push_back(change.cells);
+        }
+    }
+    return true;
 }

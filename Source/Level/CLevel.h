@@ -136,11 +136,15 @@ public:
     // needed.
     uint8_t* EditCollisionMap()
     {
-        ++m_iCollisionVersion;
+        NoteWholeMapChange();
         return m_collisionMap.data();
     }
     // Changes whenever the low five bits of some cell may have changed.
     uint32_t GetCollisionVersion() const { return m_iCollisionVersion; }
+    // The rectangles that held every change since `version` (restamps of
+    // dynamic collisions, a few dozen kept); false when a change since may
+    // have touched any cell, or is no longer kept.
+    bool GetCollisionChangesSince(uint32_t version, std::vector<tCellRect>& rects) const;
 
     // Row-major 320 x 320.
     const uint8_t* GetLocationsGrid() const { return m_locations.data(); }
@@ -162,6 +166,8 @@ private:
         return m_collisionMap[size_t(row) * kCollisionGridSize + size_t(column)];
     }
     void SetTemporaryBits(const tCellRect& rect, bool set);
+    void NoteWholeMapChange();
+    void NoteChange(const tCellRect& rect);
     // A grid file into `grid` (`size` bytes): the loose file (a longer one
     // gives its first `size` bytes), else the group member of that size.
     // False with the message (a box too) when missing or of the wrong size;
@@ -179,7 +185,14 @@ private:
     std::vector<DynamicCollisionRecord>                  m_dynamicCollisions;
     tCellRect                                            m_temporaryBlock;
 
-    uint32_t          m_iCollisionVersion = 0;
+    struct tCollisionChange
+    {
+        uint32_t  iVersion;
+        tCellRect cells;
+    };
+    uint32_t                      m_iCollisionVersion = 0;
+    uint32_t                      m_iWholeMapChangeVersion = 0;
+    std::vector<tCollisionChange> m_collisionChanges;   // since the last whole-map change, oldest first
     std::string       m_sLevelPath;
     tLevelSourceStamp m_sourceStamp;
 };

@@ -185,7 +185,7 @@ bool CLevel::Load(const enXml& root, const uint8_t* collisionBytes)
         m_collisionMap[k]     = packed & 0x0F;
         m_collisionMap[k + 1] = packed >> 4;
     }
-    ++m_iCollisionVersion;
+    NoteWholeMapChange();
     m_pathFinder.ReserveNodes();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "Source/Level/CLevel.h"
 
@@ -42,19 +43,60 @@ const float kDiagonal = Root(2);
 }  // namespace
 
 CPathFinder::CPathFinder(const CLevel* level) : m_level(level) {}
+
+CPathFinder::tCellTable CPathFinder::MakeCellTable()
+{
+    tCellTable table(static_cast<uint32_t*>(std::calloc(kCollisionCellCount, sizeof(uint32_t))));
+    if (!table) {
+        throw std::bad_alloc();
+    }
+    return table;
+}
 CPathFinder::~CPathFinder() = default;
 
 void CPathFinder::ReserveNodes()
 {
-    if (m_iPoolCapacity >= kPoolCapacity) {
-        return;
+    // A search makes one node for each cell it reaches: at most the cells
+    // that are not Blocked, a temporary block over Blocked ones and the
+    // start. Levels use a part of the grid, so this is far below a node for
+    // every cell.
+    constexpr uint32_t kSlack = 4096;
+    uint32_t           wanted = kPoolCapacity;
+    if (m_level) {
+        const uint8_t* map  = m_level->GetCollisionMap();
+        uint32_t       open = 0;
+        for (uint32_t k = 0; k < uint32_t(kCollisionCellCount); ++k) {
+            open += (map[k] & kCollisionTypeMask) != uint8_t(CollisionCellType::Blocked);
+        }
+        wanted = std::min(kPoolCapacity, open + kSlack);
     }
-    // Nodes of a finished search are not kept, so nothing is copied over.
-    m_pool.reset(new tPathNode[kPoolCapacity]);
-    m_iPoolCapacity = kPoolCapacity;
-    m_iPoolSize     = 0;
-    m_cellNodes.reset(new uint32_t[kCollisionCellCount]());
+    if (m_iPoolCapacity != wanted) {
+        // Nodes of a finished search are not kept, so nothing is copied over.
+        m_pool.reset(new tPathNode[wanted]);
+        m_iPoolCapacity = wanted;
+    }
+    if (!m_cellNodes) {
+        m_cellNodes = MakeCellTable();
+    }
+    m_iPoolSize = 0;
     m_iRoot = m_iHead = m_iTail = kNone;
+}
+
+// Mid-search: the nodes made so far move over; their indices stay.
+bool CPathFinder::GrowPool()
+{
+    if (m_iPoolCapacity >= kPoolCapacity) {
+        return false;
+    }
+    const uint32_t grown = std::min(kPoolCapacity, std::max(m_iPoolCapacity * 2, m_iPoolCapacity + 4096));
+    std::unique_ptr<tPathNode[]> pool(new (std::nothrow) tPathNode[grown]);
+    if (!pool) {
+        return false;
+    }
+    std::copy(m_pool.get(), m_pool.get() + m_iPoolSize, pool.get());
+    m_pool          = std::move(pool);
+    m_iPoolCapacity = grown;
+    return true;
 }
 
 float CPathFinder::DistanceToGoal(uint32_t cell) const
@@ -102,16 +144,16 @@ bool CPathFinder::CannotReach(const CollisionCell& start, const CollisionCell& g
     if (!PassesMask(map[CellIndex(goal.x, goal.y)], mask)) {
         return true;
     }
-    const tRegions& regions = Regions(mask);
-    const uint32_t  region  = regions.labels[CellIndex(goal.x, goal.y)];
+    tRegions&      regions = Regions(mask);
+    const uint32_t region  = regions.Of(CellIndex(goal.x, goal.y));
     if (PassesMask(map[CellIndex(start.x, start.y)], mask)) {
-        return regions.labels[CellIndex(start.x, start.y)] != region;
+        return regions.Of(CellIndex(start.x, start.y)) != region;
     }
     // A blocked start is never tested: the search leaves it for any
     // passable neighbour.
     for (const auto& offset : kNeighbours) {
         const int x = start.x + offset[0], y = start.y + offset[1];
-        if (IsInGrid(x, y) && regions.labels[CellIndex(x, y)] == region) {
+        if (IsInGrid(x, y) && regions.Of(CellIndex(x, y)) == region) {
             return false;
         }
     }
@@ -123,7 +165,21 @@ void CPathFinder::PrepareRegions(int32_t mask)
     Regions(mask);
 }
 
-const CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
+uint32_t CPathFinder::RegionOf(const CollisionCell& cell, int32_t mask)
+{
+    return IsInGrid(cell.x, cell.y) ? Regions(mask).Of(CellIndex(cell.x, cell.y)) : 0;
+}
+
+uint32_t CPathFinder::tRegions::Root(uint32_t label)
+{
+    while (parents[label] != label) {
+        parents[label] = parents[parents[label]];   // halves the chain for the next look-up
+        label          = parents[label];
+    }
+    return label;
+}
+
+CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
 {
     const uint32_t version = m_level->GetCollisionVersion();
     tRegions*      slot    = nullptr;
@@ -137,6 +193,7 @@ const CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
         slot->iLastUse = ++m_iRegionUses;
         return *slot;
     }
+    const bool known = slot && !slot->labels.empty();
     if (!slot) {
         constexpr size_t kMasksKept = 4;
         if (m_regions.size() < kMasksKept) {
@@ -145,22 +202,31 @@ const CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
         } else {
             slot = &*std::min_element(m_regions.begin(), m_regions.end(),
                                       [](const tRegions& a, const tRegions& b) { return a.iLastUse < b.iLastUse; });
+            slot->labels.clear();
         }
     }
     slot->iMask    = mask;
-    slot->iVersion = version;
     slot->iLastUse = ++m_iRegionUses;
-    slot->labels.assign(kCollisionCellCount, 0);
+    if (!known || !m_level->GetCollisionChangesSince(slot->iVersion, m_changes) || !RelabelAround(*slot, m_changes)) {
+        Relabel(*slot);
+    }
+    slot->iVersion = version;
+    return *slot;
+}
 
+void CPathFinder::Relabel(tRegions& regions)
+{
+    ++m_iWholeRelabels;
+    regions.labels.assign(kCollisionCellCount, 0);
     // 8-connected, as the search steps diagonally past blocked corners.
     const uint8_t*        map = m_level->GetCollisionMap();
     std::vector<uint32_t> stack;
     uint32_t              label = 0;
     for (uint32_t seed = 0; seed < uint32_t(kCollisionCellCount); ++seed) {
-        if (slot->labels[seed] != 0 || !PassesMask(map[seed], mask)) {
+        if (regions.labels[seed] != 0 || !PassesMask(map[seed], regions.iMask)) {
             continue;
         }
-        slot->labels[seed] = ++label;
+        regions.labels[seed] = ++label;
         stack.push_back(seed);
         while (!stack.empty()) {
             const uint32_t cell = stack.back();
@@ -172,14 +238,197 @@ const CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
                     continue;
                 }
                 const uint32_t next = CellIndex(x, y);
-                if (slot->labels[next] == 0 && PassesMask(map[next], mask)) {
-                    slot->labels[next] = label;
+                if (regions.labels[next] == 0 && PassesMask(map[next], regions.iMask)) {
+                    regions.labels[next] = label;
                     stack.push_back(next);
                 }
             }
         }
     }
-    return *slot;
+    regions.parents.resize(label + 1);
+    for (uint32_t k = 0; k <= label; ++k) {
+        regions.parents[k] = k;
+    }
+}
+
+// Only the cells of the changed rectangles changed, so only regions that
+// reach them can have split or joined. Flood fills start together from each
+// passable cell in or around the rectangles and take turns: fills that meet
+// are one region; a fill that runs out is a whole region and gets a new
+// label; once one fill alone still runs, it is the part that goes on beyond
+// what was seen, and it keeps (and joins) the labels it met. A change that
+// splits nothing costs a few steps around the rectangles; one that cuts a
+// region in two costs about the smaller part.
+bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>& changes)
+{
+    constexpr int64_t kWidestChange = int64_t(kCollisionCellCount) / 16;
+    int64_t           area          = 0;
+    for (const tCellRect& rect : changes) {
+        area += int64_t(rect.iEndColumn - rect.iFirstColumn) * (rect.iEndRow - rect.iFirstRow);
+    }
+    if (area > kWidestChange) {
+        return false;
+    }
+    const uint8_t* map  = m_level->GetCollisionMap();
+    const int32_t  mask = regions.iMask;
+    const auto clampedRect = [](const tCellRect& rect, int grow) {
+        return tCellRect{std::max(0, rect.iFirstColumn - grow), std::max(0, rect.iFirstRow - grow),
+                         std::min(int(kCollisionGridSize), rect.iEndColumn + grow),
+                         std::min(int(kCollisionGridSize), rect.iEndRow + grow)};
+    };
+    for (const tCellRect& changed : changes) {
+        const tCellRect rect = clampedRect(changed, 0);
+        for (int y = rect.iFirstRow; y < rect.iEndRow; ++y) {
+            std::fill_n(&regions.labels[CellIndex(rect.iFirstColumn, y)], rect.iEndColumn - rect.iFirstColumn, 0u);
+        }
+    }
+
+    struct tFill
+    {
+        uint32_t              iParent;   // fills that met: the root carries the cells
+        size_t                iNext = 0; // cells before it have been expanded
+        bool                  bDone = false;
+        std::vector<uint32_t> cells;
+    };
+    std::vector<tFill> fills;
+    if (!m_fillMarks) {
+        m_fillMarks = MakeCellTable();
+    }
+    const auto rootOf = [&fills](uint32_t fill) {
+        while (fills[fill].iParent != fill) {
+            fill = fills[fill].iParent = fills[fills[fill].iParent].iParent;
+        }
+        return fill;
+    };
+    const auto reached = [this](uint32_t cell) { return m_fillMarks[cell] >= m_iFillBase; };
+    for (const tCellRect& changed : changes) {
+        const tCellRect ring = clampedRect(changed, 1);
+        for (int y = ring.iFirstRow; y < ring.iEndRow; ++y) {
+            for (int x = ring.iFirstColumn; x < ring.iEndColumn; ++x) {
+                const uint32_t cell = CellIndex(x, y);
+                if (reached(cell) || !PassesMask(map[cell], mask)) {
+                    continue;
+                }
+                const uint32_t fill = uint32_t(fills.size());
+                fills.push_back(tFill{fill, 0, false, {cell}});
+                m_fillMarks[cell] = m_iFillBase + fill;
+            }
+        }
+    }
+
+    // Expands up to `steps` cells of a root fill; false once it is no longer
+    // a root (it met a larger one).
+    size_t     running = fills.size();
+    const auto expand  = [&](uint32_t fill, int steps) {
+        for (; steps > 0 && fills[fill].iNext < fills[fill].cells.size(); --steps) {
+            const uint32_t cell = fills[fill].cells[fills[fill].iNext++];
+            const int      cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
+            for (const auto& offset : kNeighbours) {
+                const int x = cx + offset[0], y = cy + offset[1];
+                if (!IsInGrid(x, y)) {
+                    continue;
+                }
+                const uint32_t next = CellIndex(x, y);
+                if (!PassesMask(map[next], mask)) {
+                    continue;
+                }
+                if (!reached(next)) {
+                    m_fillMarks[next] = m_iFillBase + fill;
+                    fills[fill].cells.push_back(next);
+                    continue;
+                }
+                const uint32_t other = rootOf(m_fillMarks[next] - m_iFillBase);
+                if (other == fill) {
+                    continue;
+                }
+                // The smaller fill's cells go to the larger; cells already
+                // expanded are looked at once more, which finds nothing new.
+                const bool     keep  = fills[fill].cells.size() >= fills[other].cells.size();
+                const uint32_t root  = keep ? fill : other;
+                const uint32_t gone  = keep ? other : fill;
+                std::vector<uint32_t>& into = fills[root].cells;
+                into.insert(into.end(), fills[gone].cells.begin(), fills[gone].cells.end());
+                std::vector<uint32_t>().swap(fills[gone].cells);
+                fills[gone].iParent = root;
+                --running;
+                if (!keep) {
+                    return false;
+                }
+            }
+        }
+        if (fills[fill].iNext == fills[fill].cells.size()) {
+            fills[fill].bDone = true;
+            --running;
+        }
+        return true;
+    };
+    constexpr int kStepsPerTurn = 16;
+    while (running > 1) {
+        for (uint32_t fill = 0; fill < fills.size() && running > 1; ++fill) {
+            if (fills[fill].iParent == fill && !fills[fill].bDone) {
+                expand(fill, kStepsPerTurn);
+            }
+        }
+    }
+    // The last running fill: it goes on beyond what it saw unless it has
+    // reached no cell outside the changes yet (then it may be whole).
+    for (uint32_t fill = 0; fill < fills.size(); ++fill) {
+        if (fills[fill].iParent != fill || fills[fill].bDone) {
+            continue;
+        }
+        const auto seesOld = [&]() {
+            for (const uint32_t cell : fills[fill].cells) {
+                if (regions.labels[cell] != 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        while (!fills[fill].bDone && !seesOld()) {
+            expand(fill, int(fills[fill].cells.size()));
+        }
+        if (fills[fill].bDone) {
+            break;
+        }
+        uint32_t kept = 0;
+        for (const uint32_t cell : fills[fill].cells) {
+            const uint32_t old = regions.labels[cell] != 0 ? regions.Of(cell) : 0;
+            if (old != 0 && kept == 0) {
+                kept = old;
+            } else if (old != 0 && old != kept) {
+                regions.parents[old] = kept;
+            }
+        }
+        for (const uint32_t cell : fills[fill].cells) {
+            if (regions.labels[cell] == 0) {
+                regions.labels[cell] = kept;
+            }
+        }
+        fills[fill].bDone = false;   // relabelled; skipped below
+        fills[fill].iParent = kNone;
+        break;
+    }
+    // Every finished fill is a whole region.
+    for (uint32_t fill = 0; fill < fills.size(); ++fill) {
+        if (fills[fill].iParent != fill) {
+            continue;
+        }
+        const uint32_t label = uint32_t(regions.parents.size());
+        regions.parents.push_back(label);
+        for (const uint32_t cell : fills[fill].cells) {
+            regions.labels[cell] = label;
+        }
+    }
+
+    // The marks of this update are below the next one's base.
+    const uint64_t nextBase = uint64_t(m_iFillBase) + fills.size() + 1;
+    if (nextBase + kCollisionCellCount >= 0xFFFFFFFFull) {
+        std::fill_n(m_fillMarks.get(), kCollisionCellCount, 0u);
+        m_iFillBase = 1;
+    } else {
+        m_iFillBase = uint32_t(nextBase);
+    }
+    return true;
 }
 
 bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path,
@@ -212,7 +461,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
     uint32_t best  = 0;
     int64_t  taken = 0;
     for (;;) {
-        if (m_iPoolSize + 7 >= m_iPoolCapacity || m_iHead == kNone) {
+        if (m_iHead == kNone || (m_iPoolSize + 7 >= m_iPoolCapacity && !GrowPool())) {
             break;
         }
         const uint32_t current = TakeHead();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,8 @@ class CLevel;
 // order that knows each subtree's largest f. Searches that cannot succeed
 // end early with the same result: a goal that is neither passable nor the
 // start, or one outside the start's region (8-connected regions per mask,
-// rebuilt lazily after the collision map changed).
+// brought up to date lazily after the collision map changed: around the
+// changed rectangles only when the level kept them, else all over).
 //
 // Cells passed in lie inside the grid; a start outside it fails the search,
 // and the line walks read cells outside it as Blocked.
@@ -35,8 +37,10 @@ public:
     CPathFinder(const CPathFinder&) = delete;
     CPathFinder& operator=(const CPathFinder&) = delete;
 
-    // After each level load: room for the largest search, so no search
-    // allocates. Before the first call every search fails.
+    // After each level load: room for a search over every cell of the
+    // level that is not Blocked, so no search of the usual masks allocates
+    // (one that passes Blocked cells grows the pool as it goes). Before the
+    // first call every search fails.
     void ReserveNodes();
 
     // A* with `mask`: bit t set lets cells whose low five bits are t pass.
@@ -80,6 +84,12 @@ public:
     // Builds the regions of `mask` now when they are out of date (searches
     // do it when they need them).
     void PrepareRegions(int32_t mask);
+    // The region of the cell under `mask` (0: the cell does not pass), the
+    // regions brought up to date first. Two cells share a region exactly
+    // when a walk under the mask joins them; the numbers mean nothing else.
+    uint32_t RegionOf(const CollisionCell& cell, int32_t mask);
+    // How often the regions of some mask were built over the whole map.
+    uint32_t GetWholeRelabelCount() const { return m_iWholeRelabels; }
 
 private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -99,12 +109,28 @@ private:
     };
     static constexpr uint32_t kTaken = 0xFFFFFFFEu;
 
+    // A table of one entry a cell, zero until written. Taken with calloc:
+    // a fresh block's pages become resident only where cells are written,
+    // and a level uses a part of the grid.
+    struct tFree
+    {
+        void operator()(uint32_t* table) const { std::free(table); }
+    };
+    using tCellTable = std::unique_ptr<uint32_t[], tFree>;
+    static tCellTable MakeCellTable();   // throws std::bad_alloc as new does
+
     struct tRegions
     {
         int32_t               iMask = 0;
         uint32_t              iVersion = 0;
         uint64_t              iLastUse = 0;
         std::vector<uint32_t> labels;   // 0: does not pass
+        // Labels joined by later changes: a label's region is the root of
+        // its chain (parents[0] is 0).
+        std::vector<uint32_t> parents;
+
+        uint32_t Root(uint32_t label);
+        uint32_t Of(uint32_t cell) { return Root(labels[cell]); }
     };
 
     enum eSearch { SEARCH_PLAIN, SEARCH_TOWARDS, SEARCH_TO_OBJECT };
@@ -121,7 +147,12 @@ private:
         return ((uint32_t(mask) >> (cellByte & kPassabilityBits)) & 1u) != 0 ||
                (m_bTemporaryBlocksPassable && (cellByte & TemporaryBlockBit) != 0);
     }
-    const tRegions& Regions(int32_t mask);
+    tRegions& Regions(int32_t mask);
+    void      Relabel(tRegions& regions);
+    // Brings the regions up to date around the changed rectangles; false
+    // when the change is too wide to be worth it (then relabel all).
+    bool      RelabelAround(tRegions& regions, const std::vector<tCellRect>& changes);
+    bool      GrowPool();
 
     // The open list.
     uint32_t FirstNotBelow(float f) const;
@@ -141,11 +172,17 @@ private:
     uint32_t                     m_iPoolCapacity = 0;
     // A cell's node, valid when it is below the pool size and that node is
     // the cell's: no table to clear before a search.
-    std::unique_ptr<uint32_t[]>  m_cellNodes;
+    tCellTable                   m_cellNodes;
     uint32_t                     m_iRoot = kNone;
     uint32_t                     m_iHead = kNone;
     uint32_t                     m_iTail = kNone;
 
     std::vector<tRegions> m_regions;   // a few masks, least recently used replaced
     uint64_t              m_iRegionUses = 0;
+    std::vector<tCellRect> m_changes;   // scratch of Regions
+    // Which fill of RelabelAround reached a cell: base + fill, below base
+    // not reached in this update (no clearing between updates).
+    tCellTable            m_fillMarks;
+    uint32_t              m_iFillBase = 1;
+    uint32_t              m_iWholeRelabels = 0;
 };

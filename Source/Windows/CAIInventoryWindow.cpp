@@ -199,12 +199,15 @@ void CAIInventoryWindow::Tick()
         owner->UpdateGlobalMatrix(true);
         UpdateContents();
     }
-    if (++s_uRefreshCounter % 60 == 0) {
+    const bool hidden = GetState() == Hidden;
+    // A hidden window shows nothing: showing it fills and lays it out anew
+    // (OnShow), so its ticks until then cost no walk of its slots.
+    if (++s_uRefreshCounter % 60 == 0 && !hidden) {
         UpdateContents();
     }
-    UpdateScrollBars();
-    ApplyScrollPositions();
-    ApplyCutLines();
+    if (!hidden) {
+        LayOutPanes();
+    }
     const WindowState state = GetState();
     if (state == FadingIn || state == Shown) {
         TickDragAndDrop();
@@ -212,6 +215,13 @@ void CAIInventoryWindow::Tick()
     if (m_bDraggingItem && (GetState() == Hidden || GetState() == FadingOut)) {
         EndDrag();
     }
+}
+
+void CAIInventoryWindow::LayOutPanes()
+{
+    UpdateScrollBars();
+    ApplyScrollPositions();
+    ApplyCutLines();
 }
 
 // ---- the panes ----
@@ -402,6 +412,9 @@ void CAIInventoryWindow::OnShow()
     broker.SetFloatSubParameter("Windows\\Inventory\\ScrollBarHoriz", 0.0f);
     RebuildSlotGrids();
     UpdateContents();
+    if (!m_bFirstTickPending && GetOwner()) {
+        LayOutPanes();
+    }
 }
 
 void CAIInventoryWindow::OnHide()

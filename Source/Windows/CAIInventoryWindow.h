@@ -79,6 +79,9 @@ private:
     void TickDragAndDrop();
     void RebuildSlotGrids();
     void FillSlots(Pane pane);
+    // Scroll bars, pane places and cut lines, from the panes' contents and
+    // the scroll values: each tick the window shows, and as it is shown.
+    void LayOutPanes();
     void UpdateScrollBars();
     void ApplyScrollPositions();
     void ApplyCutLines();

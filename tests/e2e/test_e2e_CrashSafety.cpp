@@ -1,5 +1,7 @@
-// The real program killed (SIGKILL) while it autosaves, a few dozen times
-// over one per-user folder: after every kill the profiles file or its backup
+// The real program killed (SIGKILL) while it autosaves, two dozen times in
+// three rounds of eight, each round over a per-user folder of its own (one
+// CTest entry a round, so each stays well inside its time limit): after every
+// kill the profiles file or its backup
 // still reads and holds the saved game, the next start of the program finds
 // it, and a continue from it (the menus' way, in this process) restores the
 // game rather than starting the topic anew.
@@ -47,9 +49,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kKills = 24;
-// A start that never reaches its kill is a hang of the program.
-constexpr auto kRunLimit = 30s;
+constexpr int kRounds = 3;
+constexpr int kKillsPerRound = 8;
+// A start that never reaches its kill is a hang of the program. The first
+// start builds the level caches, which takes long on a loaded machine.
+constexpr auto kRunLimit = 90s;
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -285,7 +289,11 @@ void ExpectTheGameContinues(const fs::path& userFolder, int kill)
 
 }  // namespace
 
-TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
+class E2ECrashSafety : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
 {
     const CTempFolder program, dataHome;
     MakeProgramFolder(program.Path());
@@ -301,7 +309,7 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     int          killsInAWrite = 0;
-    for (int kill = 1; kill <= kKills; ++kill) {
+    for (int kill = 1; kill <= kKillsPerRound; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         std::error_code error;
         fs::remove_all(fs::path(program.Path()) / "DebugLogs", error);
@@ -354,5 +362,8 @@ TEST(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
     }
     // The kills did land inside the writes they were aimed at.
     EXPECT_GT(killsInAWrite, 0);
-    std::printf("%d of %d kills landed inside a write of the profiles file or its backup\n", killsInAWrite, kKills);
+    std::printf("%d of %d kills landed inside a write of the profiles file or its backup\n", killsInAWrite,
+                kKillsPerRound);
 }
+
+INSTANTIATE_TEST_SUITE_P(Round, E2ECrashSafety, ::testing::Range(0, kRounds));

@@ -226,6 +226,8 @@ private:
     tStatus DoCreateTexture(CCommonTexture& texture) override;
     void    DoDestroyTexture(CCommonTexture& texture) override;
     void    DoUploadTextureLevel(CCommonTexture& texture, uint32_t level) override;
+    bool    ReleasesTextureCopy(const CCommonTexture& texture) const override;
+    bool    ReadTextureLevel(CCommonTexture& texture, uint32_t level, std::vector<uint8_t>& bytes) override;
     tStatus DoCreateSurface(CCommonSurface& surface) override;
     void    DoDestroySurface(CCommonSurface& surface) override;
     void    DoSetRenderTarget(CCommonSurface& target, bool useDepth) override;
@@ -782,6 +784,58 @@ void CGlRenderDevice::DoUploadTextureLevel(CCommonTexture& texture, uint32_t lev
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, w, h, format.format, format.type,
                         l.bytes.data());
     }
+}
+
+// GL holds every texture in ordinary memory on a software renderer and in
+// the card's on real hardware; a second copy of each level on our side is
+// what a managed pool would keep, and costs as much again. Dynamic textures
+// are rewritten all the time and keep theirs; so do the formats whose
+// unused bits GL does not give back as they were written, and compressed
+// ones that never reached GL.
+bool CGlRenderDevice::ReleasesTextureCopy(const CCommonTexture& texture) const
+{
+    if (texture.IsRenderTarget() || (texture.GetUsage() & USAGE_DYNAMIC) != 0 || texture.m_backendName == 0) {
+        return false;
+    }
+    switch (texture.GetFormat()) {
+    case PIXELFORMAT_A8R8G8B8:
+    case PIXELFORMAT_R5G6B5:
+    case PIXELFORMAT_A1R5G5B5:
+    case PIXELFORMAT_A4R4G4B4:
+    case PIXELFORMAT_A8:
+    case PIXELFORMAT_L8: return true;
+    case PIXELFORMAT_DXT1:
+    case PIXELFORMAT_DXT3:
+    case PIXELFORMAT_DXT5: return m_bS3tc;
+    default: return false;
+    }
+}
+
+bool CGlRenderDevice::ReadTextureLevel(CCommonTexture& texture, uint32_t level, std::vector<uint8_t>& bytes)
+{
+    tGlFormat format;
+    if (!GlFormatOf(texture.GetFormat(), format)) {
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture.m_backendName);
+    std::fill(std::begin(m_boundTexture), std::end(m_boundTexture), ~0u);
+    if (format.compressed) {
+        GLint size = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(level), GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+        if (size != static_cast<GLint>(bytes.size())) {
+            return false;
+        }
+        glGetCompressedTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), bytes.data());
+    } else {
+        glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format.format, format.type, bytes.data());
+    }
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        CDebugLog::Instance().LogLevel(1, "CGlRenderDevice: level %u of a texture cannot be read back (0x%x)", level,
+                                       error);
+        return false;
+    }
+    return true;
 }
 
 void CGlRenderDevice::FlushSampler(CCommonTexture& texture, uint32_t stage)

@@ -84,6 +84,20 @@ tStatus CCommonTexture::LockRect(uint32_t level, tLockedRect& locked, uint32_t l
     if (l.bLocked) {
         return device->Violation("LockRect: level %u is already locked", level);
     }
+    if (l.bytes.empty()) {
+        // The backend holds the only copy: a level never written is still
+        // the zeros it was made with; otherwise it is read back.
+        try {
+            l.bytes.assign(LevelSize(m_format, l.desc.width, l.desc.height), 0);
+        } catch (const std::bad_alloc&) {
+            return STATUS_OUTOFMEMORY;
+        }
+        if (l.bWritten && !device->ReadTextureLevel(*this, level, l.bytes)) {
+            ReleaseCopy(l);
+            return STATUS_FAIL;
+        }
+    }
+    l.iLocks    = static_cast<uint8_t>(std::min(2, l.iLocks + 1));
     l.bLocked   = true;
     l.bReadOnly = (lockFlags & LOCK_READONLY) != 0;
     locked.pitch = static_cast<int>(LevelPitch(m_format, l.desc.width));
@@ -104,8 +118,31 @@ tStatus CCommonTexture::UnlockRect(uint32_t level)
     l.bLocked = false;
     if (!l.bReadOnly) {
         device->OnTextureUnlocked(*this, level);
+        l.bWritten = true;
+    }
+    // A texture is mostly filled once, as it is loaded. One locked again is
+    // worked on or read (a font's glyph page, a video frame, a hit mask
+    // read by every hit test): it keeps its copy rather than reading the
+    // level back from the backend at each lock.
+    if (l.iLocks < 2) {
+        ReleaseCopy(l);
     }
     return STATUS_OK;
+}
+
+void CCommonTexture::ReleaseCopy(tLevel& level)
+{
+    CRenderDeviceCommon* device = m_link->device;
+    if (device && !level.bLocked && device->ReleasesTextureCopy(*this)) {
+        std::vector<uint8_t>().swap(level.bytes);
+    }
+}
+
+void CCommonTexture::ReleaseCopies()
+{
+    for (tLevel& level : m_levels) {
+        ReleaseCopy(level);
+    }
 }
 
 CRenderSurface* CCommonTexture::GetSurfaceLevel(uint32_t level)
@@ -961,6 +998,7 @@ tStatus CRenderDeviceCommon::CreateTexture(uint32_t width, uint32_t height, uint
     if (StatusFailed(result)) {
         return result;
     }
+    made->ReleaseCopies();
     texture = std::move(made);
     return STATUS_OK;
 }

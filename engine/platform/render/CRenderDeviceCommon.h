@@ -66,9 +66,13 @@ public:
     struct tLevel
     {
         tSurfaceDesc         desc;
-        std::vector<uint8_t> bytes;          // empty for render targets
+        // The level's system copy: empty for render targets, and for levels
+        // whose pixels only the backend holds (see ReleasesTextureCopy).
+        std::vector<uint8_t> bytes;
         bool                 bLocked = false;
         bool                 bReadOnly = false;
+        bool                 bWritten = false;   // the backend holds more than the zeros it was made with
+        uint8_t              iLocks = 0;         // counts to 2: a level locked again keeps its copy
         std::unique_ptr<CCommonSurface> surface;
     };
     const tLevel& Level(uint32_t i) const { return m_levels[i]; }
@@ -80,7 +84,13 @@ public:
     uint32_t m_backendName = 0;      // GL texture name
     uint64_t m_backendParams = ~0ull; // sampler parameters last given to GL
 
+    // Drops the system copy of every level the device lets go of; called
+    // once the backend has the texture.
+    void ReleaseCopies();
+
 private:
+    void ReleaseCopy(tLevel& level);
+
     std::shared_ptr<tDeviceLink> m_link;
     std::vector<tLevel>          m_levels;
     ePixelFormat                 m_format;
@@ -248,6 +258,14 @@ public:
     void    OnSurfaceDestroyed(CCommonSurface* surface);
     void    OnBufferDestroyed(const void* buffer, ePool pool);
     void    OnTextureUnlocked(CCommonTexture& texture, uint32_t level) { DoUploadTextureLevel(texture, level); }
+    // Whether the texture's levels may live in the backend alone: a lock
+    // then reads the level back (ReadTextureLevel). The null device keeps
+    // every copy; the GL device keeps those of dynamic textures and of
+    // formats it cannot give back bit for bit.
+    virtual bool ReleasesTextureCopy(const CCommonTexture&) const { return false; }
+    // Fills `bytes` (sized to the level) with the level's pixels from the
+    // backend; false when it cannot.
+    virtual bool ReadTextureLevel(CCommonTexture&, uint32_t, std::vector<uint8_t>&) { return false; }
     void    OnBufferLockDiscard(uint8_t* bytes, size_t size) { DoDiscardBuffer(bytes, size); }
 
 protected:

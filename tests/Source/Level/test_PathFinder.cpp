@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CPathFinder.h"
+#include "engine/model/CModel.h"
 #include "tests/Source/Level/ReferencePathFinder.h"
 
 namespace {
@@ -272,4 +275,148 @@ TEST_F(PathFinderWorld, RegionsFollowChangesOfTheMap)
     EXPECT_FALSE(Finder().FindPath(Cell('A'), Cell('B'), path));
     m_level->RestampDynamicCollisions(tCellRect{100, 100, 105, 101});
     EXPECT_TRUE(Finder().FindPath(Cell('A'), Cell('B'), path));
+}
+
+namespace {
+
+// A collision model without an X file: its box alone decides. Half a cell
+// across covers the one cell it stands on; wider boxes cover more.
+std::unique_ptr<CModel> Crate(float half)
+{
+    auto model = std::make_unique<CModel>();
+    model->b3LocalBB.vMin = CVector3(-half, -half, 0.0f);
+    model->b3LocalBB.vMax = CVector3(half, half, 0.0f);
+    return model;
+}
+
+// Cells of `window` whose regions in `level` and in `reference` (the same
+// map, relabelled whole) do not pair one to one.
+int RegionMismatches(CLevel& level, CLevel& reference, const tCellRect& window)
+{
+    std::copy(level.GetCollisionMap(), level.GetCollisionMap() + kCollisionCellCount, reference.EditCollisionMap());
+    std::map<uint32_t, uint32_t> forward, backward;
+    int                          wrong = 0;
+    for (int y = window.iFirstRow; y < window.iEndRow; ++y) {
+        for (int x = window.iFirstColumn; x < window.iEndColumn; ++x) {
+            const uint32_t got  = level.GetPathFinder().RegionOf({x, y}, CPathFinder::kDefaultMask);
+            const uint32_t want = reference.GetPathFinder().RegionOf({x, y}, CPathFinder::kDefaultMask);
+            if ((got == 0) != (want == 0)) {
+                ++wrong;
+            } else if (got != 0) {
+                wrong += forward.emplace(got, want).first->second != want;
+                wrong += backward.emplace(want, got).first->second != got;
+            }
+        }
+    }
+    return wrong;
+}
+
+}  // namespace
+
+// After a dynamic collision changed, the regions are brought up to date
+// around it, and name the same parts of the map as regions built anew.
+TEST_F(PathFinderWorld, RegionsAroundAChangeEqualAWholeRelabel)
+{
+    const auto reference = std::make_unique<CLevel>();
+    // Against the grid's left edge: a gap in the wall joins the two rooms;
+    // 'd' closes a second gap until it is restamped.
+    Draw({"A....#....B",
+          ".....#.....",
+          "...........",
+          ".....d.....",
+          "..#..#.....",
+          ".#.#.#....."},
+         0, 100);
+    const tCellRect window{0, 98, 14, 108};
+    const CollisionCell gap{5, 102}, closed{5, 103}, pocket{2, 105};
+    const auto          crate = Crate(1.0f);
+    const auto          wide  = Crate(12.0f);
+    const auto          third = Crate(1.0f);
+    ASSERT_EQ(RegionMismatches(*m_level, *reference, window), 0);
+    const uint32_t wholeRelabels = Finder().GetWholeRelabelCount();
+
+    const struct
+    {
+        const char*           name;
+        std::function<void()> change;
+        bool                  joined;   // whether A and B share a region after it
+    } steps[] = {
+        {"a crate in the gap splits the rooms",
+         [&] { m_level->AddDynamicCollision(*crate, CLevel::CollisionCellToWorld(gap)); }, false},
+        {"restamping the closed gap joins them", [&] { m_level->RestampDynamicCollisions({5, 103, 6, 104}); },
+         true},
+        {"the crate moves onto the joined gap, the other one opens: two changes, one search",
+         [&] { m_level->MoveDynamicCollision(*crate, CLevel::CollisionCellToWorld(closed)); }, true},
+        {"a second crate closes the last gap", [&] { m_level->AddDynamicCollision(*wide, CLevel::CollisionCellToWorld(gap)); },
+         false},
+        {"the wide crate goes to the grid's edge; the gaps open",
+         [&] {
+             m_level->RemoveDynamicCollision(*crate);
+             m_level->MoveDynamicCollision(*wide, CLevel::CollisionCellToWorld({0, 103}));
+         },
+         true},
+        {"two crates cut a one-cell pocket off the room",
+         [&] {
+             m_level->AddDynamicCollision(*crate, CLevel::CollisionCellToWorld({1, 104}));
+             m_level->AddDynamicCollision(*third, CLevel::CollisionCellToWorld({3, 104}));
+         },
+         true},
+        {"switched off", [&] { m_level->EnableDynamicCollision(*wide, false); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(RegionMismatches(*m_level, *reference, window), 0);
+        EXPECT_EQ(Finder().RegionOf(Cell('A'), CPathFinder::kDefaultMask) ==
+                      Finder().RegionOf(Cell('B'), CPathFinder::kDefaultMask),
+                  step.joined);
+    }
+    EXPECT_NE(Finder().RegionOf(pocket, CPathFinder::kDefaultMask), 0u);
+    EXPECT_NE(Finder().RegionOf(pocket, CPathFinder::kDefaultMask),
+              Finder().RegionOf({0, 105}, CPathFinder::kDefaultMask));
+    EXPECT_EQ(Finder().GetWholeRelabelCount(), wholeRelabels) << "every change was handled around itself";
+}
+
+// Crates of one to five cells come, move and go on rough random ground; one
+// to three changes before each look.
+TEST_F(PathFinderWorld, RegionsFollowRandomCratesAsAWholeRelabelWould)
+{
+    const auto   reference = std::make_unique<CLevel>();
+    std::mt19937 random(77);
+    const int    x0 = 300, y0 = 400, size = 40;
+    {
+        uint8_t* map = m_level->EditCollisionMap();
+        for (int y = y0; y < y0 + size; ++y) {
+            for (int x = x0; x < x0 + size; ++x) {
+                map[y * kCollisionGridSize + x] = random() % 100 < 35 ? 1 : 0;
+            }
+        }
+    }
+    const tCellRect window{x0 - 2, y0 - 2, x0 + size + 2, y0 + size + 2};
+    ASSERT_EQ(RegionMismatches(*m_level, *reference, window), 0);
+    const uint32_t wholeRelabels = Finder().GetWholeRelabelCount();
+    std::vector<std::unique_ptr<CModel>> crates;
+    const auto somewhere = [&] {
+        return CLevel::CollisionCellToWorld({x0 + int(random() % size), y0 + int(random() % size)});
+    };
+    for (int look = 0; look < 60; ++look) {
+        SCOPED_TRACE("look " + std::to_string(look));
+        for (int change = 0, changes = 1 + int(random() % 3); change < changes; ++change) {
+            const int what = int(random() % 4);
+            if (what == 0 || crates.empty()) {
+                crates.push_back(Crate(1.0f + float(random() % 30)));
+                m_level->AddDynamicCollision(*crates.back(), somewhere());
+            } else if (what == 1) {
+                const size_t k = random() % crates.size();
+                m_level->RemoveDynamicCollision(*crates[k]);
+                crates.erase(crates.begin() + std::ptrdiff_t(k));
+            } else if (what == 2) {
+                m_level->EnableDynamicCollision(*crates[random() % crates.size()], random() % 2 == 0);
+            } else {
+                m_level->MoveDynamicCollision(*crates[random() % crates.size()], somewhere());
+            }
+        }
+        ASSERT_EQ(RegionMismatches(*m_level, *reference, window), 0);
+    }
+    EXPECT_EQ(Finder().GetWholeRelabelCount(), wholeRelabels);
 }

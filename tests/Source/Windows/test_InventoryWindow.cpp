@@ -391,7 +391,7 @@ TEST_F(InventoryWindowTest, OnlyAChangedItemMakesItsIconAgainAndAGrownBagIsRebui
 {
     SetSlot(1, "Banana", 2);
     SetSlot(2, "Apple", 3);
-    Tick();
+    Open();
     CEntity* banana = Icon(1);
     CEntity* apple = Icon(2);
     SetSlot(1, "Banana", 4);
@@ -402,7 +402,7 @@ TEST_F(InventoryWindowTest, OnlyAChangedItemMakesItsIconAgainAndAGrownBagIsRebui
     EXPECT_NE(Icon(2), apple);
     EXPECT_EQ(Icon(2)->GetName(), "Shell Icon");
 
-    // More slots: the grid is rebuilt by the next once-a-second refresh.
+    // More slots: the shown grid is rebuilt by the next once-a-second refresh.
     CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 13);
     banana = Icon(1);
     for (int i = 0; i < 60 && m_pane->GetChildCount() != 16; ++i) {
@@ -417,10 +417,11 @@ TEST_F(InventoryWindowTest, ScrollBarsFollowTheOverflowAndShowingStartsAtTheTop)
 {
     CEntity* bar = MakeEntity("Scroll Bar Vert");
     m_windowEntity->AddChild(bar);
-    Tick();
+    Open();
     // Three rows of one-unit slots lie well inside the default cut lines.
     EXPECT_FALSE(m_window->IsVertScrollBarShown());
     EXPECT_FALSE(bar->IsVisible());
+    const float home = m_pane->GetMatrix().m[3][1];
     CBox tall;
     tall.vMax = CVector3(10, 301, 0);
     Slot(1)->SetWorldBB(tall);
@@ -428,10 +429,12 @@ TEST_F(InventoryWindowTest, ScrollBarsFollowTheOverflowAndShowingStartsAtTheTop)
     Tick();
     EXPECT_TRUE(m_window->IsVertScrollBarShown());
     EXPECT_TRUE(bar->IsVisible());
-    EXPECT_FLOAT_EQ(m_pane->GetMatrix().m[3][1], -51.0f);
-    m_window->ShowNow();
+    EXPECT_FLOAT_EQ(m_pane->GetMatrix().m[3][1], home - 51.0f);
+    // Showing starts at the top and lays the panes out at once (a hidden
+    // window's ticks leave them be).
     m_window->OnShow();
     EXPECT_EQ(CBroker::Instance().GetFloatSubParameterRet("Windows\\Inventory\\ScrollBarVert", -1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(m_pane->GetMatrix().m[3][1], home);
 }
 
 TEST_F(InventoryWindowTest, MostThatCanBeEaten)

@@ -6,6 +6,7 @@
 
 #include "engine/platform/render/CGlRenderDevice.h"
 #include "engine/platform/render/CPlatformWindow.h"
+#include "engine/platform/render/CRenderDeviceCommon.h"
 #include "tests/engine/platform/render/GlTestWindow.h"
 #include "tests/engine/platform/render/GoldenImage.h"
 #include "tests/engine/platform/render/RenderTestDevice.h"
@@ -502,6 +503,68 @@ TEST_F(GlRenderDevice, TextureFormatsKeepTheirChannels)
         EXPECT_EQ(Rgb(pixels, 10, 10), c.rgb);
         EXPECT_EQ(Rgb(pixels, 50, 10), c.alpha * 0x010101u);
         m_device->SetTexture(0, nullptr);
+        // A lock gives back the bytes written, whether GL or the device held them.
+        ASSERT_EQ(texture->LockRect(0, locked, LOCK_READONLY), STATUS_OK);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(locked.bits),
+                                       static_cast<const uint8_t*>(locked.bits) + c.texel.size()),
+                  c.texel);
+        texture->UnlockRect(0);
+    }
+}
+
+// Once uploaded, a texture's levels live in GL alone: a lock reads the level
+// back, and a level locked again keeps its copy from then on. Dynamic
+// textures, and formats whose unused bits GL does not keep, hold theirs.
+TEST_F(GlRenderDevice, UploadedLevelsLiveInGlAndAreReadBackWhenLocked)
+{
+    const auto copyHeld = [](const CRenderTexture& texture, uint32_t level) {
+        return !static_cast<const CCommonTexture&>(texture).Level(level).bytes.empty();
+    };
+    std::unique_ptr<CRenderTexture> texture;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 2, 0, PIXELFORMAT_A8R8G8B8, POOL_MANAGED, texture), STATUS_OK);
+    EXPECT_FALSE(copyHeld(*texture, 0));
+    tLockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, 0), STATUS_OK);
+    for (uint32_t i = 0; i < 16; ++i) {
+        static_cast<uint32_t*>(locked.bits)[i] = 0x01020304u * (i + 1);
+    }
+    texture->UnlockRect(0);
+    EXPECT_FALSE(copyHeld(*texture, 0));
+
+    // Read back whole; a partial write then keeps the rest of the level.
+    ASSERT_EQ(texture->LockRect(0, locked, 0), STATUS_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[15], 0x01020304u * 16);
+    static_cast<uint32_t*>(locked.bits)[0] = 0xFFFFFFFFu;
+    texture->UnlockRect(0);
+    EXPECT_TRUE(copyHeld(*texture, 0));   // locked a second time: kept
+    ASSERT_EQ(texture->LockRect(0, locked, LOCK_READONLY), STATUS_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[0], 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[1], 0x01020304u * 2);
+    texture->UnlockRect(0);
+    // A level never written is the zeros it was made with.
+    ASSERT_EQ(texture->LockRect(1, locked, LOCK_READONLY), STATUS_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[3], 0u);
+    texture->UnlockRect(1);
+    EXPECT_FALSE(copyHeld(*texture, 1));
+
+    struct tKept
+    {
+        const char*  name;
+        ePixelFormat format;
+        uint32_t     usage;
+    };
+    for (const tKept& kept : {tKept{"dynamic", PIXELFORMAT_A8R8G8B8, USAGE_DYNAMIC},
+                              tKept{"X8R8G8B8", PIXELFORMAT_X8R8G8B8, 0u}}) {
+        SCOPED_TRACE(kept.name);
+        std::unique_ptr<CRenderTexture> other;
+        ASSERT_EQ(m_device->CreateTexture(4, 4, 1, kept.usage, kept.format, POOL_MANAGED, other), STATUS_OK);
+        ASSERT_EQ(other->LockRect(0, locked, 0), STATUS_OK);
+        static_cast<uint32_t*>(locked.bits)[5] = 0x00ABCDEFu;
+        other->UnlockRect(0);
+        EXPECT_TRUE(copyHeld(*other, 0));
+        ASSERT_EQ(other->LockRect(0, locked, LOCK_READONLY), STATUS_OK);
+        EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[5], 0x00ABCDEFu);   // the unused byte as written
+        other->UnlockRect(0);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/CDeferralRenderer.h"
 
 enEntityManager* enEntityManager::s_pLive = nullptr;
+enEntityManager::tPointerFollower enEntityManager::s_pointerFollower = nullptr;
 
 namespace
 {
@@ -194,6 +195,16 @@ void enEntityManager::Update()
         m_pending.clear();
     }
 
+    // Picked before any component runs, with this frame's pointer against
+    // the boxes as last drawn: a press that comes in the same frame as the
+    // move lands on what the player aimed at, for the controls and the
+    // world's clicks alike, and all of them judge it by the same hits.
+    gaHitManager& hits = gaHitManager::Instance();
+    if (s_pointerFollower) {
+        s_pointerFollower();
+    }
+    hits.PickWithMouse();
+
     UpdateRoots();
 
     if (m_bKilled) {
@@ -203,10 +214,7 @@ void enEntityManager::Update()
     }
 
     UpdateWorldBounds();
-
-    gaHitManager& hits = gaHitManager::Instance();
     hits.UpdatePairs();
-    hits.PickWithMouse();
 }
 
 void enEntityManager::UpdateRoots()

@@ -63,7 +63,12 @@ public:
 
     // ---- tick and frame ----
     virtual void Update();
-    // Step 3 of the update: every root that is neither killed nor paused.
+    // Asked at the start of every update, before the picking, to put this
+    // frame's pointer in the broker's "Mouse" values; the cursor's component
+    // registers it. Without one the picking reads what the broker holds.
+    using tPointerFollower = void (*)();
+    static void SetPointerFollower(tPointerFollower follow) { s_pointerFollower = follow; }
+    // Step 4 of the update: every root that is neither killed nor paused.
     void         UpdateRoots();
     void         SortEntities();
     // Draws the active list in draw order on `device` (null: nothing reaches
@@ -118,11 +123,12 @@ private:
     void LoadAllEntities();
     const tEntityIndexEntry* FindIndexEntry(const hashstring_entityname& name);
     void DeleteKilled(std::vector<CEntity*>& list);
-    // Step 5 of the update: the world bounds of every root and its subtree.
+    // Step 6 of the update: the world bounds of every root and its subtree.
     void UpdateWorldBounds();
     void DeleteFirstUntilEmpty(std::vector<CEntity*>& list);
 
     static enEntityManager* s_pLive;
+    static tPointerFollower s_pointerFollower;
 
     std::vector<CEntity*> m_active;    // join order, re-sorted every frame
     std::vector<CEntity*> m_pending;   // constructed or added since the last update
@@ -134,5 +140,5 @@ private:
     std::list<const tEntityIndexEntry*> m_indexList;  // lookup order, most recent first
     int                   m_iCreationDepth = 0;
     CDrawOrder            m_drawOrder;
-    std::vector<uint32_t> m_boundsWork;   // step 5's roots with work, last first; keeps its storage
+    std::vector<uint32_t> m_boundsWork;   // step 6's roots with work, last first; keeps its storage
 };

@@ -175,12 +175,18 @@ void gaHitManager::TestPair(CEntity& first, CEntity& second)
 void gaHitManager::PickWithMouse()
 {
     m_mouseHits.clear();
-    const std::vector<CEntity*>& hitable = gaEntityManager::Instance().GetHitableEntities();
-    if (hitable.size() < 2) {
-        return;
-    }
     CVector3 p;
     if (!ReadMouse(p)) {
+        return;
+    }
+    CollectMouseHits(p, m_mouseHits);
+    FinishMouseHits();
+}
+
+void gaHitManager::CollectMouseHits(const CVector3& p, std::vector<tHit>& hits)
+{
+    const std::vector<CEntity*>& hitable = gaEntityManager::Instance().GetHitableEntities();
+    if (hitable.size() < 2) {
         return;
     }
     for (CEntity* e : hitable) {
@@ -216,9 +222,53 @@ void gaHitManager::PickWithMouse()
         hit.y = p.y;
         hit.z = e->GetGlobalMatrix().m[3][2];
         hit.pFirst = e;
-        m_mouseHits.push_back(hit);
+        hits.push_back(hit);
     }
-    FinishMouseHits();
+}
+
+CEntity* gaHitManager::GetTopmostMouseHitAt(float x, float y)
+{
+    m_probeHits.clear();
+    CollectMouseHits(CVector3(x, y, 0.0f), m_probeHits);
+    // The first of the smallest z, as the picking's stable sort puts first.
+    const tHit* top = nullptr;
+    for (const tHit& hit : m_probeHits) {
+        if (!top || hit.z < top->z) {
+            top = &hit;
+        }
+    }
+    return top ? top->pFirst : nullptr;
+}
+
+bool gaHitManager::IsPictureOpaqueAt(CEntity& entity, float x, float y)
+{
+    const CModel* model = entity.GetModel();
+    const CBox&   box   = entity.GetWorldBB();
+    if (!model || !entity.IsVisibleGlobal() || x < std::min(box.vMin.x, box.vMax.x) ||
+        x > std::max(box.vMin.x, box.vMax.x) || y < std::min(box.vMin.y, box.vMax.y) ||
+        y > std::max(box.vMin.y, box.vMax.y)) {
+        return false;
+    }
+    CVector3 local;
+    if (!ToLocal(entity, CVector3(x, y, 0.0f), local)) {
+        return false;
+    }
+    if (const CModel* mask = entity.Get2DHitMaskModel()) {
+        return HitTest2DPointAgainstHitMask(local, *mask);
+    }
+    if (!model->b2D) {
+        return true;
+    }
+    // A picture's mesh is sized by its model's scale (a hit mask's mesh is
+    // in entity units already): its rows keep their lengths through the
+    // quarter turn that lays the picture flat.
+    const CMatrix& m  = model->m4x4Local;
+    const float    sx = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
+    const float    sz = std::sqrt(m.m[2][0] * m.m[2][0] + m.m[2][1] * m.m[2][1] + m.m[2][2] * m.m[2][2]);
+    if (!(sx > FLT_EPSILON) || !(sz > FLT_EPSILON)) {
+        return false;
+    }
+    return HitTest2DPointAgainstHitMask(CVector3(local.x / sx, local.y / sz, 0.0f), *model);
 }
 
 bool gaHitManager::HitTest2DPointAgainstHitMask(const CVector3& point, const CModel& model)

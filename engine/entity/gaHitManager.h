@@ -29,4 +29,17 @@ public:
     static bool HitTest2DPointAgainstMesh(const CVector3& point, const std::vector<tDeferralVertex>& vertices,
                                           const std::vector<uint16_t>& indices,
                                           const std::weak_ptr<CTexture>& texture);
+
+    // What the picking would answer with the pointer at (x, y) of the screen
+    // now: the topmost "Mouse" entity there, or null. The mouse hits stay.
+    CEntity* GetTopmostMouseHitAt(float x, float y);
+    // Whether the entity's picture covers the screen point: shown, its box
+    // holds it, and a flat picture (or its hit mask) is not empty there.
+    static bool IsPictureOpaqueAt(CEntity& entity, float x, float y);
+
+private:
+    // The "Mouse" entities under the point, unsorted.
+    void CollectMouseHits(const CVector3& point, std::vector<tHit>& hits);
+
+    std::vector<tHit> m_probeHits;   // GetTopmostMouseHitAt's, kept for its storage
 };

@@ -7,6 +7,7 @@
 #include "engine/app/CD3DApplication.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/entity/enEntityManager.h"
 #include "engine/input/CInputDevice.h"
 #include "engine/platform/render/CPlatformWindow.h"
 #include "engine/xml/enXml.h"
@@ -45,17 +46,17 @@ void CAIMouseAbs::SetClientSizeSource(tClientSizeSource source)
 
 CAIMouseAbs::CAIMouseAbs()
 {
-    s_pLive = this;
+    s_pLive = this;    enEntityManager::SetPointerFollower(&CAIMouseAbs::FollowLivePointer);
 }
 
 CAIMouseAbs::CAIMouseAbs(CEntity& owner) : C_AI(&owner)
 {
-    s_pLive = this;
+    s_pLive = this;    enEntityManager::SetPointerFollower(&CAIMouseAbs::FollowLivePointer);
 }
 
 CAIMouseAbs::CAIMouseAbs(const enXml& /*element*/)
 {
-    s_pLive = this;
+    s_pLive = this;    enEntityManager::SetPointerFollower(&CAIMouseAbs::FollowLivePointer);
 }
 
 CAIMouseAbs::~CAIMouseAbs()
@@ -69,18 +70,48 @@ CAIMouseAbs::~CAIMouseAbs()
     }
 }
 
+void CAIMouseAbs::FollowLivePointer()
+{
+    if (s_pLive) {
+        s_pLive->FollowPointer();
+    }
+}
+
 void CAIMouseAbs::Tick()
 {
     CEntity* owner = GetOwner();
-    if (!owner) {
+    if (!owner || !FollowPointer()) {
         return;
+    }
+    enXml* branch = CBroker::Instance().FindNode("Mouse", true);
+    if (!branch) {
+        return;
+    }
+    static const hashstring s_cursorKey("sCursor");
+    std::string cursor;
+    branch->GetStringSubParameter(s_cursorKey, cursor);
+    if (cursor.empty()) {
+        cursor = "Arrow";
+    }
+    for (CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {
+        child->SetVisible(strcasecmp(child->GetName().c_str(), cursor.c_str()) == 0);
+        child->UpdateGlobalVisibility();
+    }
+    branch->SetStringSubParameter(s_cursorKey, "");
+}
+
+bool CAIMouseAbs::FollowPointer()
+{
+    CEntity* owner = GetOwner();
+    if (!owner) {
+        return false;
     }
     int clientWidth = 0, clientHeight = 0;
     const tClientSizeSource& source = ClientSizeSource();
     const bool haveWindow = source ? source(clientWidth, clientHeight) : ApplicationClientSize(clientWidth, clientHeight);
     // A minimised window has no client area: nothing moves this tick.
     if (!haveWindow || clientWidth < 1 || clientHeight < 1) {
-        return;
+        return false;
     }
     // The pointer as the mouse device last saw it, so that replayed input
     // moves the cursor too. Before the first sighting the cursor stays put.
@@ -99,24 +130,13 @@ void CAIMouseAbs::Tick()
     CBroker& broker = CBroker::Instance();
     enXml* branch = broker.FindNode("Mouse", true);
     if (!branch) {
-        return;
+        return false;
     }
     static const hashstring s_visibleKey("bVisible");
     static const hashstring s_xKey("fXPosition");
     static const hashstring s_yKey("fYPosition");
-    static const hashstring s_cursorKey("sCursor");
     branch->SetBoolSubParameter(s_visibleKey, owner->IsVisibleGlobal());
     branch->SetFloatSubParameter(s_xKey, owner->GetMatrix().m[3][0]);
     branch->SetFloatSubParameter(s_yKey, owner->GetMatrix().m[3][1]);
-
-    std::string cursor;
-    branch->GetStringSubParameter(s_cursorKey, cursor);
-    if (cursor.empty()) {
-        cursor = "Arrow";
-    }
-    for (CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {
-        child->SetVisible(strcasecmp(child->GetName().c_str(), cursor.c_str()) == 0);
-        child->UpdateGlobalVisibility();
-    }
-    branch->SetStringSubParameter(s_cursorKey, "");
+    return true;
 }

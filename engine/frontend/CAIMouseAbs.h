@@ -22,6 +22,12 @@ public:
     ~CAIMouseAbs() override;
 
     void Tick() override;
+    // The first half of the tick: the entity to the pointer and the broker's
+    // "Mouse" values; false when nothing moved (no owner, no client area).
+    // The entity manager asks the live instance for it before it picks
+    // (FollowLivePointer), so the picking sees this frame's pointer.
+    bool FollowPointer();
+    static void FollowLivePointer();
 
     static CAIMouseAbs* GetLiveInstance() { return s_pLive; }
 

@@ -17,6 +17,8 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/entity/gaHitManager.h"
+#include "engine/frontend/CAIMouseAbs.h"
 #include "engine/files/FileIO.h"
 #include "engine/game/enGameManager.h"
 #include "engine/files/Paths.h"
@@ -196,54 +198,142 @@ int CGameHarness::Run(const std::vector<std::string>& tokens)
     return code;
 }
 
-bool CGameHarness::PointAt(const CEntity* entity)
+namespace {
+
+bool Within(const CEntity* inner, const CEntity* outer)
 {
-    if (!m_pReplay || !entity) {
+    for (const CEntity* at = inner; at; at = at->GetParent()) {
+        if (at == outer) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasPicture(const CEntity* entity)
+{
+    if (entity->GetModel()) {
+        return true;
+    }
+    for (const CEntity* part = entity->GetFirstChild(); part; part = part->GetNext()) {
+        if (HasPicture(part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The entity or one of its shown parts draws a picture over the point.
+bool DrawnAt(CEntity* entity, float x, float y)
+{
+    if (!entity->IsVisibleGlobal()) {
         return false;
     }
+    if (gaHitManager::IsPictureOpaqueAt(*entity, x, y)) {
+        return true;
+    }
+    for (CEntity* part = entity->GetFirstChild(); part; part = part->GetNext()) {
+        if (DrawnAt(part, x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a player's eye finds at a screen point over the entity: null when
+// the entity is what he sees and clicks there, else what is in the way
+// (`why` says how).
+const CEntity* InTheWay(CEntity* entity, float x, float y, std::string& why)
+{
+    // Text and frames without a picture of their own show where their box is.
+    if (HasPicture(entity) && !DrawnAt(entity, x, y)) {
+        why = "not drawn there";
+        return entity;
+    }
+    // Drawn after it (the active list is in the last frame's draw order)
+    // with a picture over the point: a canopy, a panel, a pop-up. What the
+    // picking answers is asked below; the cursor is drawn over everything.
+    const CAIMouseAbs* mouse  = CAIMouseAbs::GetLiveInstance();
+    const CEntity*     cursor = mouse ? mouse->GetOwner() : nullptr;
+    const std::vector<CEntity*>& drawn = gaEntityManager::Instance().GetActiveEntities();
+    const auto at = std::find(drawn.begin(), drawn.end(), entity);
+    for (auto it = at == drawn.end() ? drawn.end() : at + 1; it != drawn.end(); ++it) {
+        CEntity* other = *it;
+        if ((other->GetHitGroupMask() & enHitManager::kMouseGroup) || Within(other, entity) ||
+            Within(entity, other) || (cursor && Within(other, cursor)) ||
+            !gaHitManager::IsPictureOpaqueAt(*other, x, y)) {
+            continue;
+        }
+        why = "drawn over it";
+        return other;
+    }
+    // A part answers for its owner and the owner for its picture.
+    const CEntity* top = gaHitManager::Instance().GetTopmostMouseHitAt(x, y);
+    const bool ownPart = top && Within(top, entity);
+    const bool owner   = top && !(entity->GetHitGroupMask() & enHitManager::kMouseGroup) && Within(entity, top);
+    if (!ownPart && !owner) {
+        why = top ? "answered by the picking there" : "not answered by the picking";
+        return top ? top : entity;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CGameHarness::PointAt(const CEntity* target)
+{
+    m_sLastRefusal.clear();
+    if (!m_pReplay || !target) {
+        m_sLastRefusal = target ? "no replayed input" : "no such entity";
+        return false;
+    }
+    // The picking's queries take entities as the game holds them.
+    CEntity* const entity = const_cast<CEntity*>(target);
     // The logical screen the replay's pointer moves on.
     constexpr float kWidth = 1024.0f, kHeight = 768.0f;
-    const CBox& box = entity->GetWorldBB();
-    if (box.vMin.x == box.vMax.x || box.vMin.y == box.vMax.y) {
+    const CBox& box = target->GetWorldBB();
+    if (!entity->IsVisibleGlobal() || box.vMin.x == box.vMax.x || box.vMin.y == box.vMax.y) {
+        m_sLastRefusal = "'" + target->GetName() + "' is not shown";
         return false;
     }
-    const auto within = [](const CEntity* inner, const CEntity* outer) {
-        for (const CEntity* at = inner; at; at = at->GetParent()) {
-            if (at == outer) {
-                return true;
-            }
+    const auto onScreen = [&](float x, float y) { return x >= 0.0f && y >= 0.0f && x < kWidth && y < kHeight; };
+    std::string    firstWhy;
+    const CEntity* firstInTheWay = nullptr;
+    const auto clickable = [&](float x, float y) {
+        if (!onScreen(x, y)) {
+            return false;
         }
-        return false;
-    };
-    const auto covered = [&](float x, float y) {
-        for (const CEntity* other : gaEntityManager::Instance().GetHitableEntities()) {
-            if (!other->IsVisible() || within(other, entity) || within(entity, other)) {
-                continue;
-            }
-            const CBox& b = other->GetWorldBB();
-            if (b.vMin.x < b.vMax.x && b.vMin.y < b.vMax.y && x >= b.vMin.x && x <= b.vMax.x && y >= b.vMin.y &&
-                y <= b.vMax.y) {
-                return true;
-            }
+        std::string    why;
+        const CEntity* way = InTheWay(entity, x, y, why);
+        if (way && !firstInTheWay) {
+            firstInTheWay = way;
+            firstWhy      = why;
         }
-        return false;
+        return way == nullptr;
     };
     float x = (box.vMin.x + box.vMax.x) * 0.5f, y = (box.vMin.y + box.vMax.y) * 0.5f;
-    if (covered(x, y)) {
-        bool found = false;
-        for (int row = 0; row < 5 && !found; ++row) {
-            for (int column = 0; column < 5 && !found; ++column) {
-                const float px = box.vMin.x + (box.vMax.x - box.vMin.x) * (0.1f + 0.2f * float(column));
-                const float py = box.vMin.y + (box.vMax.y - box.vMin.y) * (0.1f + 0.2f * float(row));
-                if (!covered(px, py)) {
-                    x     = px;
-                    y     = py;
-                    found = true;
-                }
+    bool  found = clickable(x, y);
+    constexpr int kGrid = 7;
+    for (int row = 0; row < kGrid && !found; ++row) {
+        for (int column = 0; column < kGrid && !found; ++column) {
+            const float px = box.vMin.x + (box.vMax.x - box.vMin.x) * (float(column) + 0.5f) / float(kGrid);
+            const float py = box.vMin.y + (box.vMax.y - box.vMin.y) * (float(row) + 0.5f) / float(kGrid);
+            if (clickable(px, py)) {
+                x     = px;
+                y     = py;
+                found = true;
             }
         }
     }
-    if (x < 0.0f || y < 0.0f || x >= kWidth || y >= kHeight) {
+    if (!found) {
+        if (!firstInTheWay) {
+            m_sLastRefusal = "'" + target->GetName() + "' is off the screen";
+        } else if (firstInTheWay == entity) {
+            m_sLastRefusal = "'" + target->GetName() + "' cannot be clicked: " + firstWhy;
+        } else {
+            m_sLastRefusal = "'" + target->GetName() + "' cannot be clicked: '" + firstInTheWay->GetName() + "' is " +
+                             firstWhy;
+        }
         return false;
     }
     m_pReplay->MoveMouseTo(int(x), int(y));

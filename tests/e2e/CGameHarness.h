@@ -73,16 +73,20 @@ public:
     std::string WriteScreenshot(const std::string& name) const;
 
     // ---- the mouse, from the tick hook during Run ----
-    // The pointer over an entity's box (boxes are kept in screen units: the
-    // level's root carries the view's shift) from the next tick on: its
-    // middle, or where the middle lies under another clickable thing's box
-    // (lumber behind a stump), the first point of a 5 x 5 grid over the box
-    // that no other visible clickable box covers. False, with no move,
-    // without a replay, for a null entity, an empty box or a point off the
-    // screen.
+    // The pointer, from the next tick on, where a player clicks the entity:
+    // a point of its picture (or of its parts' pictures) that nothing drawn
+    // after it covers and where the picking answers it or a part of it. The
+    // box's middle first, then the first such point of a 7 x 7 grid over the
+    // box (lumber behind a stump). False, with no move and the reason in
+    // LastRefusal(), without a replay, for a null entity, an empty box or
+    // when no point of the box on the screen will do.
     bool PointAt(const CEntity* entity);
+    // Why the last PointAt refused, naming what covers the entity; "" after
+    // one that moved the pointer.
+    const std::string& LastRefusal() const { return m_sLastRefusal; }
     // A left click where the pointer is: down in the next tick, up in the
-    // one after (an input frame with both would show no press).
+    // one after (an input frame with both would show no press). With a
+    // MoveMouseTo in the same tick the press comes in the move's frame.
     void ClickLeft();
 
     CLogCapture&       Log() { return m_log; }
@@ -110,6 +114,7 @@ private:
     void LeaveOutOpeningCutScene() const;
 
     struct tClock;
+    std::string             m_sLastRefusal;
     CTempFolder             m_program;
     CTempFolder             m_user;
     CLogCapture             m_log;

@@ -3,7 +3,8 @@
 // the display's arrows icon on closing; the display's recipe button opens
 // the list, where a baked apple is cooked and then refused on a full bag
 // with everything given back; Gorm's stall opens the shop, where two apples
-// are sold and a potion bought and Discard's Yes restores both, and a good
+// are sold and a potion bought (their amount panels opened, set and
+// confirmed by clicks) and Discard's Yes restores both, and a good
 // disabled by the script function is marked at the next opening; the tool
 // rack opens the tools shop, where a confirmed basket raises the axe.
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
 
@@ -68,6 +71,12 @@ void Interact(const char* objectName)
     Post(message.c_str());
 }
 
+bool AmountPanelShown()
+{
+    const CEntity* panel = Entity("Shop Amount Panel");
+    return panel && panel->IsVisibleGlobal();
+}
+
 int Flyers(const char* name)
 {
     int n = 0;
@@ -78,6 +87,42 @@ int Flyers(const char* name)
         }
     }
     return n;
+}
+
+// The slot of the shop window's pane (its entity and broker branch) that
+// shows the item, or null.
+const CEntity* SlotShowing(const char* paneEntity, const std::string& branch, const std::string& item)
+{
+    const CEntity* shop = Entity("Shop Window");
+    const CEntity* pane = shop ? shop->GetChildByName(paneEntity) : nullptr;
+    const int32_t  count =
+        pane ? CBroker::Instance().GetIntSubParameterRet((branch + "iNumSlots").c_str(), 0) : 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string slot = "Slot" + std::to_string(n);
+        std::string       shown;
+        if (CBroker::Instance().GetStringSubParameter(branch + "Slots\\" + slot + "\\sItemID", shown) &&
+            shown == item) {
+            return pane->GetChildByName(slot);
+        }
+    }
+    return nullptr;
+}
+
+// A player's click on the entity: the pointer on it and the press in the
+// same frame (a miss fails the test).
+void ClickOn(CGameHarness& game, const CEntity* entity, const char* what)
+{
+    if (!game.PointAt(entity)) {
+        ADD_FAILURE() << what << ": " << game.LastRefusal();
+        return;
+    }
+    game.ClickLeft();
+}
+
+void ClickControl(CGameHarness& game, const char* controlId)
+{
+    const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
+    ClickOn(game, control ? control->GetOwner() : nullptr, controlId);
 }
 
 struct tStep
@@ -105,6 +150,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     bool appleOffered = true, axeBasket = false;
     int axeLevel = -1, moneyAfterTools = -1;
     bool workshopOpen = false, recipesOpen = false, shopOpen = false, toolsOpen = false;
+    bool sellPanel = false, buyPanel = false;
 
     CInventoryManager& inventory = CInventoryManager::Instance();
     CBroker&           broker = CBroker::Instance();
@@ -180,21 +226,24 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
              inventory.SetMoneyAmount(50);
              Interact("Stall");
          }},
+        // The amount panels open as a player opens them: a click on the
+        // item's slot (pressed and let go where it was pressed).
         {30, [&] {
              CAIShopWindow* shop = CAIShopWindow::GetLiveInstance();
              shopOpen = shop && shop->GetState() == Shown;
-             if (shop && shop->OpenAmountPanel("Apple", CAIShopWindow::InventoryPane)) {
-                 broker.SetFloatSubParameter("Windows\\Shop\\fAmountSlider", 2.0f);
-             }
+             ClickOn(game, SlotShowing("Inventory Slots Window", "Game\\Inventory\\", "Apple"), "the bag's apples");
+         }},
+        {20, [&] {
+             sellPanel = AmountPanelShown();
              game.m_screenshotsAt.push_back({now + 1, "trade-shop-sell-panel.png"});
+             ClickControl(game, "Shop\\Amount\\Plus");
          }},
-        {2, [&] { PostButtonPressed("Shop\\Amount\\Ok"); }},
-        {4, [&] {
-             if (CAIShopWindow* shop = CAIShopWindow::GetLiveInstance()) {
-                 shop->OpenAmountPanel("Magic Potion 3", CAIShopWindow::ShopPane);
-             }
+        {10, [&] { ClickControl(game, "Shop\\Amount\\Ok"); }},
+        {20, [&] { ClickOn(game, SlotShowing("Shop Slots Window", "Game\\Shop\\", "Magic Potion 3"), "the potion"); }},
+        {20, [&] {
+             buyPanel = AmountPanelShown();
+             ClickControl(game, "Shop\\Amount\\Ok");
          }},
-        {2, [&] { PostButtonPressed("Shop\\Amount\\Ok"); }},
         {30, [&] {
              moneyAfterTrades = Money();
              applesAfterTrades = Held("Apple");
@@ -293,6 +342,8 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     EXPECT_EQ(bakedAfterRefusal, 10);
 
     EXPECT_TRUE(shopOpen);
+    EXPECT_TRUE(sellPanel) << "a click on the bag's apples opens the amount panel";
+    EXPECT_TRUE(buyPanel) << "a click on the shop's potion opens the amount panel";
     EXPECT_EQ(applesAfterTrades, 2);
     EXPECT_EQ(potionsAfterTrades, 1);
     EXPECT_EQ(moneyAfterTrades, 50 + 2 * 2 - 50);

@@ -33,6 +33,7 @@
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/platform/input/CReplayInput.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
 #include "tests/support/CTempFolder.h"
@@ -122,7 +123,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         size_t routeShown = 0, routeHidden = 0;
         bool   straightShown = true;
         int    replantHoleAt = -1;
-        std::string slot1;
+        std::string slot1, refusals;
         const auto next = [&](int tick) {
             ++step;
             stepTick = tick;
@@ -132,6 +133,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         const auto click = [&](int t, int at, const C_AI* object) {
             if (t == at && !game.PointAt(ShownPicture(object ? object->GetOwner() : nullptr))) {
                 pointedOffScreen = true;
+                refusals += game.LastRefusal() + "; ";
             }
             if (t == at + 2) {
                 game.ClickLeft();
@@ -227,8 +229,17 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
                     }
                     auto* const apple = SuffixComponent<CAIFallingPickUpObject>("Falling Apple");
                     // In the air the apple is deaf to the mouse: the click
-                    // does not queue it (a banana near the click may be).
-                    click(t, 20, apple);
+                    // on its picture (where no picking answers it, so
+                    // straight at the middle of its box) does not queue it
+                    // (a banana near the click may be).
+                    if (t == 20 && apple && apple->GetOwner() && game.m_pReplay) {
+                        const CBox& box = ShownPicture(apple->GetOwner())->GetWorldBB();
+                        game.m_pReplay->MoveMouseTo(int((box.vMin.x + box.vMax.x) * 0.5f),
+                                                    int((box.vMin.y + box.vMax.y) * 0.5f));
+                    }
+                    if (t == 22) {
+                        game.ClickLeft();
+                    }
                     if (t == 26) {
                         appleRefused = apple && !CPickUpObjectsManager::Instance().IsInStack(apple);
                     }
@@ -291,7 +302,7 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
         ASSERT_GT(playTick, 0);
         EXPECT_EQ(step, DONE);
-        EXPECT_FALSE(pointedOffScreen) << "every object clicked was on the screen";
+        EXPECT_FALSE(pointedOffScreen) << "every object clicked was on the screen: " << refusals;
         EXPECT_TRUE(stumpShown);
         EXPECT_TRUE(lumberSlid);
         EXPECT_EQ(lumberQueued, 1);

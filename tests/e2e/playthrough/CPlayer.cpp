@@ -94,6 +94,7 @@ void CPlayer::Tick(int tick)
         if (step.done(*this)) {
             ++m_iNext;
             m_iStepStart = -1;
+            m_sLastRefusal.clear();
             continue;
         }
         const int t = tick - m_iStepStart;
@@ -154,7 +155,8 @@ bool CPlayer::CloseRoomThePopUpOpened()
 void CPlayer::Fail(const std::string& why)
 {
     m_sFailed = m_steps[m_iNext].name;
-    ADD_FAILURE() << "play-through: " << why << " (tick " << m_iTick << ")";
+    ADD_FAILURE() << "play-through: " << why << " (tick " << m_iTick << ")"
+                  << (m_sLastRefusal.empty() ? "" : "; the last click it tried was refused: " + m_sLastRefusal);
     std::string file = "playthrough-failed-" + m_sFailed + ".png";
     std::replace_if(file.begin(), file.end(), [](char c) { return c == ' ' || c == '/' || c == '\\'; }, '-');
     m_game.m_screenshotsAt.push_back({m_iTick, file});
@@ -180,23 +182,49 @@ void CPlayer::MoveTo(int x, int y)
 void CPlayer::Click(int x, int y)
 {
     MoveTo(x, y);
-    // The hover settles before the press, as under a hand.
-    Schedule(2, [this] { m_game.ClickLeft(); });
+    Press();
+}
+
+void CPlayer::Tap(int x, int y)
+{
+    MoveTo(x, y);
+    m_game.ClickLeft();
+    m_iBusyUntil = std::max(m_iBusyUntil, m_iTick + 3);
+}
+
+void CPlayer::Press()
+{
+    // Every other press comes in the move's own frame (a tap on a touchpad,
+    // a pen); the others a frame after it, as under a hand.
+    if (m_iPresses++ % 2 == 0) {
+        m_game.ClickLeft();
+        m_iBusyUntil = std::max(m_iBusyUntil, m_iTick + 3);
+    } else {
+        Schedule(1, [this] { m_game.ClickLeft(); });
+    }
 }
 
 bool CPlayer::ClickEntity(const char* name)
 {
-    return ClickOn(Entity(name));
+    const CEntity* entity = Entity(name);
+    if (!entity) {
+        m_sLastRefusal = std::string("no '") + name + "' in the game";
+        return false;
+    }
+    return ClickOn(entity);
 }
 
 bool CPlayer::ClickOn(const CEntity* entity)
 {
     // One click at a time: a press scheduled over another would be lost.
-    if (!Idle() || !m_game.PointAt(entity)) {
+    if (!Idle()) {
         return false;
     }
-    // The hover settles before the press, as under a hand.
-    Schedule(2, [this] { m_game.ClickLeft(); });
+    if (!m_game.PointAt(entity)) {
+        m_sLastRefusal = m_game.LastRefusal();
+        return false;
+    }
+    Press();
     return true;
 }
 
@@ -302,8 +330,9 @@ void ClickThroughTalk(CPlayer& player, const std::string& name, int limit)
     player.Step(
         name,
         [](CPlayer& p, int t) {
+            // On the talk's panel, as a player reads on.
             if (p.Idle() && t % 40 == 39 && CPlayer::Talking()) {
-                p.Click(512, 300);
+                p.ClickEntity("Dialog Window");
             }
         },
         [](CPlayer&) { return !CPlayer::Talking(); }, limit);
@@ -404,7 +433,7 @@ void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, in
                 }
             }
             if (CPlayer::Talking()) {
-                p.Click(512, 300);
+                p.ClickEntity("Dialog Window");
             }
         },
         std::move(until), limit);
@@ -462,14 +491,14 @@ void Drag(CPlayer& player, const CVector2& from, const CVector2& to)
     if (!replay || !player.Idle()) {
         return;
     }
+    // Pressed with the move, then carried over in four moves.
     player.MoveTo(int(from.x), int(from.y));
-    // Pressed once the hover settled, then carried over in four moves.
     const int steps = 4;
-    player.After(2, [replay] { replay->MouseButton(0, true); });
+    replay->MouseButton(0, true);
     for (int i = 1; i <= steps; ++i) {
         const float f = float(i) / float(steps);
         const int   x = int(from.x + (to.x - from.x) * f), y = int(from.y + (to.y - from.y) * f);
-        player.After(4 + 3 * i, [replay, x, y] { replay->MoveMouseTo(x, y); });
+        player.After(2 + 3 * i, [replay, x, y] { replay->MoveMouseTo(x, y); });
     }
-    player.After(8 + 3 * steps, [replay] { replay->MouseButton(0, false); });
+    player.After(6 + 3 * steps, [replay] { replay->MouseButton(0, false); });
 }

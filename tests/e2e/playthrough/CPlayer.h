@@ -42,6 +42,7 @@ public:
     void Tick(int tick);
 
     bool                            Finished() const { return m_iNext >= m_steps.size(); }
+    const std::string&              LastRefusal() const { return m_sLastRefusal; }
     const std::string&              FailedStep() const { return m_sFailed; }
     const std::vector<std::string>& FailedChecks() const { return m_failedChecks; }
     int                             CurrentTick() const { return m_iTick; }
@@ -51,10 +52,14 @@ public:
     // True when no click or key is under way (a new one may start).
     bool Idle() const { return m_iBusyUntil <= m_iTick; }
     void MoveTo(int x, int y);
-    // The pointer there now, the button down in two ticks and up after.
+    // The pointer there now and a press: in the move's own frame every other
+    // time, a frame later otherwise; let go a frame after the press.
     void Click(int x, int y);
-    // The pointer on the entity's picture (CGameHarness::PointAt), then a
-    // click; false, doing nothing, when it is not on the screen or another
+    // The pointer there and the button down in the same frame, always.
+    void Tap(int x, int y);
+    // The pointer where a player clicks the entity (CGameHarness::PointAt),
+    // then a press as Click's; false, doing nothing, when it cannot be
+    // clicked (why: LastRefusal, also named by a failed step) or another
     // click is under way.
     bool ClickEntity(const char* name);
     // The same for an entity at hand (a window's part, an object's picture).
@@ -91,6 +96,7 @@ private:
     };
 
     void Schedule(int ticksAhead, std::function<void()> event);
+    void Press();
     // Closes a pop-up that has been up a second; true when it clicked.
     bool ClosePopUpReadLongEnough();
     // Closes the trophy room or the collection that such a pop-up opened.
@@ -102,6 +108,8 @@ private:
     std::vector<tPending>    m_pending;
     std::vector<std::string> m_failedChecks;
     std::string              m_sFailed;
+    std::string              m_sLastRefusal;   // the step's last refused ClickOn
+    int                      m_iPresses = 0;
     size_t                   m_iNext = 0;
     int                      m_iTick = 0;
     int                      m_iStepStart = -1;

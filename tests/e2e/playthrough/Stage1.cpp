@@ -57,8 +57,7 @@ bool ClickSeedbed(CPlayer& player)
         return false;
     }
     for (const CEntity* part = owner->GetFirstChild(); part; part = part->GetNext()) {
-        if (part->GetModel() && part->IsVisible() && player.Game().PointAt(part)) {
-            player.Game().ClickLeft();
+        if (part->GetModel() && part->IsVisible() && player.ClickOn(part)) {
             return true;
         }
     }
@@ -200,7 +199,7 @@ void PlayStage1(CPlayer& player, tPlayState& atStop)
         "the opening scene",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 40 == 39 && CPlayer::Talking()) {
-                p.Click(512, 300);
+                p.ClickEntity("Dialog Window");
             }
         },
         [](CPlayer&) { return !IsMovieModeOn() && !CPlayer::Talking(); }, 3000);

@@ -67,17 +67,11 @@ void ClickObjectUntil(CPlayer& player, const std::string& name, const char* obje
                       int every = 150, int limit = 2400)
 {
     const std::string what = object;
-    auto              pointed = std::make_shared<int>(-1);
     player.Step(
         name,
-        [what, every, pointed](CPlayer& p, int t) {
-            // The hover settles before the press, as under a hand.
-            if (*pointed >= 0 && t == *pointed + 2) {
-                p.Game().ClickLeft();
-                *pointed = -1;
-            } else if (*pointed < 0 && p.Idle() && !HeroBusy() && t % every == 0 &&
-                       p.Game().PointAt(ShownPicture(Entity(what.c_str())))) {
-                *pointed = t;
+        [what, every](CPlayer& p, int t) {
+            if (p.Idle() && !HeroBusy() && t % every == 0) {
+                p.ClickOn(ShownPicture(Entity(what.c_str())));
             }
         },
         std::move(done), limit);
@@ -111,7 +105,7 @@ bool PopUpShown()
 bool Answer(CPlayer& p)
 {
     if (CPlayer::Talking()) {
-        p.Click(512, 300);
+        p.ClickEntity("Dialog Window");
         return true;
     }
     for (const auto& popUp : kPopUps) {

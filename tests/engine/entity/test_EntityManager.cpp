@@ -181,7 +181,8 @@ TEST_F(EntityManager, DeletingAnEntityPurgesItsHitRecords)
         e->SetLocalBB(Box(0, 0, 0, 10, 10, 1));
     }
     SetMouse(5, 5);
-    Manager().Update();
+    Manager().Update();   // they join and get their world boxes
+    Manager().Update();   // the mouse picks among the boxes as drawn
     gaHitManager& hits = gaHitManager::Instance();
     ASSERT_EQ(hits.GetHits().size(), 3u);
     ASSERT_EQ(hits.GetMouseHits().size(), 3u);

@@ -99,7 +99,8 @@ TEST_F(HitManager, PickingListsTopmostFirst)
     CEntity* near = Square("near", 100, 100, 2);
     CEntity* sameAsNear = Square("same z later", 100, 100, 2);
     Square("elsewhere", 300, 300, 0);
-    Manager().Update();
+    Manager().Update();   // they join and get their world boxes
+    Manager().Update();   // the mouse picks among the boxes as drawn
     const std::vector<enHitManager::tHit>& hits = gaHitManager::Instance().GetMouseHits();
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].pFirst, near);

@@ -141,7 +141,7 @@ CEntity* Sprite(const std::string& name, float x, float y, float z)
 
 // A small screen built in code: a title and two overlapping sprites. It
 // ticks, sorts and draws on the null device, and a click takes the topmost
-// sprite away on the following ticks.
+// sprite away in the frame the cursor comes over it.
 TEST_F(TextLabels, ASceneBuiltInCodeTicksSortsDrawsAndPicks)
 {
     MakeOutlineFont(16);
@@ -172,10 +172,12 @@ TEST_F(TextLabels, ASceneBuiltInCodeTicksSortsDrawsAndPicks)
     EXPECT_GE(CountCalls(tRenderCall::DRAW_INDEXED_PRIMITIVE_UP), 2);
 
     SetBrokerMouse(120, 120, true);   // over both sprites
-    frame();                           // picks: front is topmost
-    EXPECT_EQ(gaHitManager::Instance().GetTopmostMouseHit(), front);
-    frame();                           // front sees itself under the cursor and goes
+    // The picking runs before the components: front sees itself topmost
+    // under this frame's cursor and goes in the same frame.
+    frame();
     EXPECT_EQ(manager.GetEntityByID(frontID), nullptr);
+    EXPECT_EQ(gaHitManager::Instance().GetTopmostMouseHit(), back);
+    frame();
     // One hitable entity is left, and picking needs two.
     EXPECT_EQ(gaHitManager::Instance().GetTopmostMouseHit(), nullptr);
     EXPECT_EQ(m_device->GetViolationCount(), 0);

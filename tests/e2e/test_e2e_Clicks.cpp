@@ -1,0 +1,267 @@
+// Where a click goes, played by replayed mouse at screen points. A press that
+// comes in the same frame as the move lands on the menu button under it. In
+// the game, presses over the display's controls and over open windows stay
+// off the world (the hero does not walk): a talk's panel, the task bar's "?"
+// (which shows its tooltip), the display's and the task bar's plates, the
+// Map button, the map itself and its Close (which closes it). One click on Gorm opens his shop and nothing in it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Source/Main/CMyD3DApplication.h"
+#include "Source/Player/CAIPlayerCharacter.h"
+#include "Source/Windows/CAIShopWindow.h"
+#include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/CWindowsManager.h"
+#include "engine/entity/CEntity.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CAIToolTipManager.h"
+#include "engine/frontend/CFrontendManager.h"
+#include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/E2EGameSteps.h"
+#include "tests/e2e/playthrough/CPlayer.h"
+#include "tests/e2e/playthrough/Menus.h"
+
+namespace {
+
+std::string ActiveDialog() { return CFrontendManager::Instance().GetActiveDialogID().str(); }
+
+// The middle of a shown entity's box, or false.
+bool BoxMiddle(const CEntity* owner, int& x, int& y)
+{
+    if (!owner || !owner->IsVisibleGlobal()) {
+        return false;
+    }
+    const CBox& box = owner->GetWorldBB();
+    if (box.vMin.x >= box.vMax.x || box.vMin.y >= box.vMax.y) {
+        return false;
+    }
+    x = int((box.vMin.x + box.vMax.x) * 0.5f);
+    y = int((box.vMin.y + box.vMax.y) * 0.5f);
+    return true;
+}
+
+bool ControlPoint(const char* controlId, int& x, int& y)
+{
+    const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
+    return BoxMiddle(control ? control->GetOwner() : nullptr, x, y);
+}
+
+bool EntityPoint(const char* name, int& x, int& y) { return BoxMiddle(Entity(name), x, y); }
+
+// One tap on the control, with the move in the press's frame, must bring
+// up `dialog`: a lost press fails the step, there is no second try.
+void TapOnce(CPlayer& player, const char* controlId, const char* dialog)
+{
+    const std::string id = controlId, wanted = dialog;
+    auto              tapped = std::make_shared<bool>(false);
+    player.Step(
+        "one tap on " + id,
+        [id, tapped](CPlayer& p, int) {
+            int x = 0, y = 0;
+            if (!*tapped && p.Idle() && ControlPoint(id.c_str(), x, y)) {
+                p.Tap(x, y);
+                *tapped = true;
+            }
+        },
+        [wanted](CPlayer&) { return ActiveDialog() == wanted; }, 40);
+    // The next dialog fades in before its buttons take a click.
+    Wait(player, wanted + " fades in", 40);
+}
+
+// The ticks the hero has walked or had a walk set since `Watch` began.
+struct tHeroWatch
+{
+    CVector2 from;
+    bool     walked = false;
+};
+
+const CAIPlayerCharacter* Hero() { return CAIPlayerCharacter::GetLiveInstance(); }
+
+// A tap at a screen point, then a while for the hero to show whether it went
+// to the world: he must neither walk nor be sent anywhere.
+void TapOffTheWorld(CPlayer& player, const std::string& name, std::function<bool(int&, int&)> where,
+                    CPlayer::tCheck after = [](CPlayer&) { return true; })
+{
+    auto watch  = std::make_shared<tHeroWatch>();
+    auto tapped = std::make_shared<int>(-1);
+    player.Step(
+        "tap " + name,
+        [watch, tapped, where](CPlayer& p, int t) {
+            const CAIPlayerCharacter* hero = Hero();
+            int                       x = 0, y = 0;
+            if (*tapped < 0 && hero && p.Idle() && where(x, y)) {
+                watch->from   = hero->GetGroundPosition();
+                watch->walked = false;
+                p.Tap(x, y);
+                *tapped = t;
+                return;
+            }
+            if (*tapped >= 0 && hero) {
+                const CVector2 at = hero->GetGroundPosition();
+                watch->walked = watch->walked || hero->IsMoving() || hero->HasPendingWalk() ||
+                                std::hypot(at.x - watch->from.x, at.y - watch->from.y) > 1.0f;
+            }
+        },
+        [tapped](CPlayer& p) { return *tapped >= 0 && p.CurrentTick() > 0 && p.Idle(); }, 200);
+    Wait(player, name + ": the hero stays", 30);
+    player.Expect("the hero stays after the tap on " + name, [watch](CPlayer&) {
+        const CAIPlayerCharacter* hero = Hero();
+        if (!hero) {
+            return false;
+        }
+        const CVector2 at = hero->GetGroundPosition();
+        return !watch->walked && !hero->IsMoving() && !hero->HasPendingWalk() &&
+               std::hypot(at.x - watch->from.x, at.y - watch->from.y) <= 1.0f;
+    });
+    player.Expect(name + ": what the tap was for", std::move(after));
+}
+
+CAIWindow* Window(const char* id) { return CWindowsManager::Instance().FindWindow(hashstring(id), true); }
+
+bool WindowShown(const char* id)
+{
+    const CAIWindow* window = Window(id);
+    return window && window->GetState() == Shown;
+}
+
+bool WindowHidden(const char* id)
+{
+    const CAIWindow* window = Window(id);
+    return !window || window->GetState() == Hidden;
+}
+
+void Play(CGameHarness& game, CPlayer& player, int ticks)
+{
+    game.m_bWindow = true;
+    game.m_iTicks  = ticks;
+    game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+    EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
+    EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+    EXPECT_TRUE(player.FailedChecks().empty());
+}
+
+}  // namespace
+
+TEST(E2EClicks, MenuButtonsTakeAPressThatComesWithTheMove)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    player.Step(
+        "the intro and splash to the new player",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 59) {
+                p.Click(20, 20);
+            }
+        },
+        [](CPlayer&) { return ActiveDialog() == "NewProfile" && !CPlayer::Exists("Title Splash"); }, 3000);
+    Wait(player, "the new player's dialog fades in", 40);
+    TapOnce(player, "NewProfile\\Ok", "Main");
+    TapOnce(player, "Help", "Help");
+    TapOnce(player, "Help\\Done", "Main");
+    TapOnce(player, "Options", "Options");
+    TapOnce(player, "Options\\Ok", "Main");
+    player.CloseWindow();
+    Play(game, player, 4000);
+}
+
+TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    StartNewGame(player);
+    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    Wait(player, "the view settles", 60);
+    player.Step(
+        "Tobin's talk opens",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 200 == 0) {
+                p.ClickEntity("Tobin");
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+    Wait(player, "the talk's panel fades in", 30);
+    // The line's text, where a player clicks to read on.
+    TapOffTheWorld(player, "the talk's line", [](int& x, int& y) { return EntityPoint("Dialog Window", x, y); });
+    ClickThroughTalk(player, "the rest of Tobin's talk");
+    // The task bar's "?" over the task Tobin gave: its tooltip, no walk.
+    TapOffTheWorld(
+        player, "the task bar's ?",
+        [](int& x, int& y) { return ControlPoint("TaskBar\\Info", x, y); },
+        [](CPlayer&) { return true; });
+    player.Step(
+        "the ? shows its tooltip under the resting pointer", [](CPlayer&, int) {},
+        [](CPlayer&) {
+            const CAIToolTipManager* tips = CAIToolTipManager::GetLiveInstance();
+            const CEntity*           tip  = tips ? tips->GetToolTipEntity() : nullptr;
+            return tip && tip->IsVisibleGlobal() && !tips->GetCurrentParams().sText.empty();
+        },
+        120);
+    // The display's plates, between its buttons and labels.
+    TapOffTheWorld(player, "the display's plate", [](int& x, int& y) { return EntityPoint("HUDPlate", x, y); });
+    TapOffTheWorld(player, "the task bar's plate", [](int& x, int& y) {
+        const CEntity* bar = Entity("TaskBar");
+        return BoxMiddle(bar ? bar->GetChildByName("Plate") : nullptr, x, y);
+    });
+    TapOffTheWorld(
+        player, "the Map button", [](int& x, int& y) { return ControlPoint("HUD\\Map", x, y); },
+        [](CPlayer&) { return !WindowHidden("Windows\\Map"); });
+    WaitFor(player, "the map is up", [](CPlayer&) { return WindowShown("Windows\\Map"); }, 120);
+    TapOffTheWorld(player, "the map's picture", [](int& x, int& y) {
+        x = 400;
+        y = 300;
+        return true;
+    });
+    TapOffTheWorld(
+        player, "the map's Close", [](int& x, int& y) { return ControlPoint("Windows\\Map\\Close", x, y); },
+        [](CPlayer&) { return !WindowShown("Windows\\Map"); });
+    WaitFor(player, "the map has gone", [](CPlayer&) { return WindowHidden("Windows\\Map"); }, 120);
+    player.CloseWindow();
+    Play(game, player, 9000);
+}
+
+// A click on Gorm that opens his shop, then a while for it to show whether
+// the click acted in the shop as well.
+void ClickGormOnce(CPlayer& player, const std::string& name, int every)
+{
+    player.Step(
+        name,
+        [every](CPlayer& p, int t) {
+            if (p.Idle() && HeroIdle() && t % every == 0) {
+                p.ClickEntity("Gorm");
+            }
+        },
+        [](CPlayer&) { return WindowShown("Windows\\Shop"); }, 1500);
+    Wait(player, name + ": the shop stands open", 60);
+    player.Expect(name + " opened the shop and nothing in it", [](CPlayer&) {
+        const CEntity*       panel = Entity("Shop Amount Panel");
+        const CAIShopWindow* shop  = CAIShopWindow::GetLiveInstance();
+        return WindowShown("Windows\\Shop") && !(panel && panel->IsVisibleGlobal()) && shop &&
+               !shop->IsDraggingItem();
+    });
+}
+
+TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    StartNewGame(player);
+    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    // From afar the shop opens when the hero reaches him; beside him, in the
+    // click's own frames.
+    ClickGormOnce(player, "a click on Gorm from afar", 300);
+    player.Step(
+        "leave the shop",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "Windows\\Shop\\Exit");
+            }
+        },
+        [](CPlayer&) { return WindowHidden("Windows\\Shop"); }, 600);
+    ClickGormOnce(player, "a click on Gorm beside him", 10000);
+    player.CloseWindow();
+    Play(game, player, 4000);
+}

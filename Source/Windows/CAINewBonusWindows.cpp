@@ -129,12 +129,12 @@ bool tmNewPlacedBonusWindow<tWindow>::StoreFlightTarget(const hashstring& button
     if (buttonID.empty() || buttonID != GetCloseBtnID()) {
         return CAIWindow::OnMessage(buttonID);
     }
+    // Answered: the target window's opening may close the pop-up now.
+    m_bAnswered      = true;
     tTarget* target = ObtainWindow<tTarget>();
-    // The pop-up closes itself: while it waits for its answer the registry
-    // holds the target window back.
-    Close();
     if (!target) {
         CDebugLog::Instance().Log(failedLine);
+        Close();
         return true;
     }
     if (m_sItem.empty()) {

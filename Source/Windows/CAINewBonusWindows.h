@@ -23,7 +23,7 @@ class enXml;
 
 // A trophy level or a collection item: closing the pop-up writes where the
 // thing's control lies in the trophy room (or the collection window), which
-// it makes when none lives and which opens once the pop-up has gone.
+// it makes when none lives; that window's opening closes the pop-up.
 template <class tWindow>
 class tmNewPlacedBonusWindow : public CAIWindow, public tmLiveWindowInstance<tWindow>
 {
@@ -34,7 +34,7 @@ public:
     void Tick() override;
     void OnShow() override;
     void OnHide() override;
-    bool AwaitsAnswer() const override { return GetState() == FadingIn || GetState() == Shown; }
+    bool AwaitsAnswer() const override { return !m_bAnswered && (GetState() == FadingIn || GetState() == Shown); }
 
 protected:
     explicit tmNewPlacedBonusWindow(CEntity& owner);
@@ -50,6 +50,7 @@ protected:
 
 private:
     bool m_bAutoShow = false;
+    bool m_bAnswered = false;   // its Close was pressed: the target window may close it
 };
 
 // A tool or an ability: it opens itself once per instance, and its help

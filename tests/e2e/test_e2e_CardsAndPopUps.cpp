@@ -170,17 +170,19 @@ TEST(EndToEnd, ChapterCardWaitsForPopUpAndPopUpsWaitForWindows)
 {
     CGameHarness game;
     game.m_bWindow = true;
-    game.m_iTicks  = 3000;
+    game.m_iTicks  = 5000;
     CPlayerHand hand(game);
 
     enum eStep { PLAY, GIVE, ANSWER, CARD, OPEN_MAP, TROPHY, CLOSE_MAP, MAP_BUTTON, ANSWER_TROPHY, DONE };
     int  step = PLAY, stepTick = 0;
     bool cardOverPopUp = false, cardWithWindow = false, cardShown = false, trophyOverMap = false, mapClosedByTrophy = false;
     bool popUpAfterMap = false, popUpClosedByButton = false, mapOverPopUp = false, roomOpened = false;
-    int  cardTick = -1;
+    int  cardTick = -1, quietTicks = 0;
+    std::vector<int> stepTicks;
     const auto next = [&](int tick) {
         ++step;
         stepTick = tick;
+        stepTicks.push_back(tick);
     };
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         hand.Step(tick);
@@ -226,8 +228,16 @@ TEST(EndToEnd, ChapterCardWaitsForPopUpAndPopUpsWaitForWindows)
                 game.m_screenshotsAt.push_back({tick, "cards-chapter-two.png"});
                 cardShown = true;
             }
+            // The next topic opens with a talk: clicked through on its panel.
             if (!card && Playing()) {
-                next(tick);
+                const bool talking = WindowOpen(CWindowsManager::Instance().FindWindow(hashstring("Windows\\Dialog"), true));
+                if (talking && t % 30 == 0) {
+                    hand.Click(ControlEntity("DialogText"), tick);
+                }
+                quietTicks = talking ? 0 : quietTicks + 1;
+                if (quietTicks > 60) {
+                    next(tick);
+                }
             }
             break;
         case OPEN_MAP:
@@ -285,7 +295,7 @@ TEST(EndToEnd, ChapterCardWaitsForPopUpAndPopUpsWaitForWindows)
         }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
-    EXPECT_EQ(step, DONE);
+    EXPECT_EQ(step, DONE) << ::testing::PrintToString(stepTicks);
 
     EXPECT_GT(cardTick, 0) << "the chapter two card came";
     EXPECT_FALSE(cardOverPopUp) << "the card came while the spade's pop-up was up";
@@ -402,9 +412,10 @@ TEST(EndToEnd, TextsAPlayerReads)
                             widestLine = std::max(widestLine, font->MeasureTextScaled(line.c_str(), 1.0f, 1.0f).x);
                         }
                     }
-                    text->UpdateWorldBoundingBox(false);
-                    textLeft  = text->GetWorldBB().vMin.x;
-                    textRight = text->GetWorldBB().vMax.x;
+                    // The text is centred on its entity.
+                    const float centre = text->GetGlobalMatrix().m[3][0];
+                    textLeft           = centre - widestLine * 0.5f;
+                    textRight          = centre + widestLine * 0.5f;
                     for (const CEntity* child = text->GetParent()->GetFirstChild(); child; child = child->GetNext()) {
                         if (child->GetName().find("Portrait") == 0 && child->IsVisibleGlobal()) {
                             const CBox& box = child->GetWorldBB();

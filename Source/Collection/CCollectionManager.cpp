@@ -10,9 +10,6 @@
 
 namespace
 {
-const char* const kQueuePath  = "Game\\Collection\\sGotNewCollectionItems";
-const char* const kFlyingPath = "Game\\Collection\\sFlyingItemID";
-
 std::string GotPath(const std::string& id)
 {
     return "Game\\Collection\\" + id + "\\bGot";
@@ -60,7 +57,6 @@ void CCollectionManager::Update()
     p.sQueuePath            = kQueuePath;
     p.sSpawningFlag         = "View\\Collection\\bSpawningItem";
     p.sNoWindowLine         = "CCollectionManager: Failed to obtain NewCollectionItem window AI.";
-    p.bWaitsForOtherBonuses = false;
     p.pWindowMissingLogged  = &m_bWindowMissingLogged;
     p.HasPending            = [this] { return !m_sPendingItem.empty(); };
     p.EndPending            = [this] {

@@ -16,6 +16,11 @@ public:
     // lives until the program ends.
     static CCollectionManager& Instance();
 
+    // The broker's queue of items to present (";" between identifiers) and
+    // the identifier of the item whose presentation runs.
+    static constexpr const char* kQueuePath  = "Game\\Collection\\sGotNewCollectionItems";
+    static constexpr const char* kFlyingPath = "Game\\Collection\\sFlyingItemID";
+
     // Queues the item and counts it for the AllCollection trophy; always
     // true. An item already found is logged and queued again.
     bool AddItem(const std::string& id);
@@ -24,7 +29,8 @@ public:
     void SetItemGot(const std::string& id);
 
     // Once per tick of play: ends a finished presentation, starts the next.
-    // It does not wait for the other bonus presentations.
+    // It waits for the other bonus presentations as they wait for it, so
+    // that one pop-up never displaces another.
     void Update();
     // After a saved game or a profile is restored: the flying and queued
     // items are found at once, without presentation.

@@ -392,12 +392,16 @@ void CAIPauseDialog::OnButton(const std::string& pressed)
         m_sSubDialogID = "Options";
         SetState(SubDialogRequested);
     } else if (pressed == "Pause\\Help") {
+        // The panels are translucent: the menu under the help would show
+        // its captions through the pages.
+        ShowEntity(GetOwner(), false);
         ShowEntity(DialogEntity(hashstring("Help")), true);
         frontend.ActivateDialog(hashstring("Help"));
     } else if (pressed == "Pause\\Exit") {
         // The exit dialog's activation asks it first; without publishing it
         // ends the program there.
         if (frontend.ActivateDialog(hashstring("Exit"))) {
+            ShowEntity(GetOwner(), false);
             ShowEntity(DialogEntity(hashstring("Exit")), true);
         }
     } else if (pressed == "Options\\Ok" || pressed == "Quit\\Cancel") {
@@ -412,12 +416,14 @@ void CAIPauseDialog::OnButton(const std::string& pressed)
         PostMessageTexts({"ClearLevel", "ResetScene", "LoadScene(StartUp.xml)"});
     } else if (pressed == "Help\\Done") {
         ShowEntity(DialogEntity(hashstring("Help")), false);
+        ShowEntity(GetOwner(), true);
         frontend.ActivateDialog(hashstring("Pause"));
         if (m_bHelp) {
             SetState(Closing);
         }
     } else if (pressed == "Exit\\Back") {
         ShowEntity(DialogEntity(hashstring("Exit")), false);
+        ShowEntity(GetOwner(), true);
         frontend.ActivateDialog(hashstring("Pause"));
     } else if (pressed == "Windows\\TrophyRoom\\Exit") {
         frontend.SwitchDialog(hashstring("Pause"));

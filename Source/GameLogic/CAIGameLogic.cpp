@@ -4,6 +4,7 @@
 
 #include "Source/Collection/CCollectionManager.h"
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
@@ -16,6 +17,7 @@
 #include "Source/SoundSources/CSoundSourcesManager.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Triggers/CTriggersManager.h"
+#include "Source/Windows/CWindowsManager.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -32,6 +34,9 @@
 namespace {
 
 constexpr int32_t kTicksPerSecond = 60;
+// How long a topic start waits for bonus flights with no pop-up open before
+// it gives up on them: a flight takes a second.
+constexpr int32_t kFlightWaitLimit = 10 * kTicksPerSecond;
 const char* const kProgress       = "View\\Loading\\fProgress";
 
 int32_t SecondsToTicks(float seconds)
@@ -175,8 +180,35 @@ void CAIGameLogic::Tick()
     }
 }
 
+bool CAIGameLogic::WaitForBonusPresentation()
+{
+    const bool windowOpen = CWindowsManager::Instance().IsAnyWindowOpen();
+    if (!windowOpen && !IsBonusPresentationBusy()) {
+        m_iFlightWait = 0;
+        return false;
+    }
+    // An open pop-up, or the trophy room it opened, waits for the player as
+    // long as it takes; flights that never end are a data fault and must not
+    // hold the story back.
+    if (windowOpen) {
+        m_iFlightWait = 0;
+    } else if (++m_iFlightWait > kFlightWaitLimit) {
+        CDebugLog::Instance().LogLevel(0, "CAIGameLogic: bonus presentation still busy after %i ticks; topic %i starts.",
+                                       kFlightWaitLimit, m_iTopic);
+        m_iFlightWait = 0;
+        return false;
+    }
+    UpdateBonusPresentations();
+    return true;
+}
+
 void CAIGameLogic::StartTopic()
 {
+    // The last topic's new things are presented before the next topic's
+    // card, which nothing may cover; they need the presentations' ticks.
+    if (WaitForBonusPresentation()) {
+        return;
+    }
     if (m_iTopic == -1) {
         const int32_t current = gaGameManager::Instance().iCurrentTopic;
         m_iTopic              = current < 1 ? 1 : current;

@@ -18,6 +18,11 @@ class enXml;
 // queued informers and runs the autosave. One lives at a time; the static
 // calls answer for the live one. Game thread only.
 //
+// A topic starts only once the bonus pop-ups and flights of the last one
+// are over and no game window is open (a flight alone is given ten
+// seconds), so its card is never covered: the card itself hides the
+// unfinished level under its backdrop.
+//
 // A map that does not load ends the game: a message box names it, neither
 // the scenario nor play starts, nothing is saved, and the start-up scene is
 // loaded again (an all-blocked level under a saved game would be overwritten
@@ -100,6 +105,9 @@ public:
     int32_t GetSplashScreen() const { return m_iSplashScreen; }
 
 private:
+    // True while the bonus presentations still run or a game window is
+    // open; ticks the presentations meanwhile.
+    bool WaitForBonusPresentation();
     void StartTopic();
     void LoadMapStep();
     void StartScenarioOrLoadGame();
@@ -124,6 +132,7 @@ private:
     bool           m_bLoadLatch = false;           // restore the saved game rather than start afresh
     int32_t        m_iLoadingWindow = -1;          // entity IDs, -1 when none
     int32_t        m_iSplashScreen = -1;
+    int32_t        m_iFlightWait = 0;              // ticks a topic start waited for flights alone
     std::string    m_sMapPath;                     // absolute, normalised; the map being loaded
     hashstring     m_sExclamationItem;             // the object the last balloon 0, 8 or 9 points at
 

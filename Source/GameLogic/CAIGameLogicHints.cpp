@@ -18,6 +18,7 @@
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/TasksManager/CTasksManager.h"
+#include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAIMapFunctionality.h"
 #include "Source/Windows/CAITaskBar.h"
@@ -224,7 +225,10 @@ void CAIGameLogic::UpdateTutorialHints()
         return;
     }
     CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
-    if (m_iTickCounter % kHintPeriod != 0 || gaGameManager::Instance().bGamePaused || !player) {
+    // A bonus pop-up and its caption hold the middle of the screen: a hint
+    // waits until they have gone rather than be written over them.
+    if (m_iTickCounter % kHintPeriod != 0 || gaGameManager::Instance().bGamePaused || !player ||
+        IsBonusPresentationBusy()) {
         return;
     }
     CEntity* const         hero = player->GetOwner();

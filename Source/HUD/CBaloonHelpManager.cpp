@@ -1,5 +1,6 @@
 #include "Source/HUD/CBaloonHelpManager.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Source/GameManager/gaGameManager.h"
@@ -145,6 +146,41 @@ CEntity* CBaloonHelpManager::Spawn(int index)
     return entity;
 }
 
+namespace {
+
+// World objects lie around depth 0.5 (sorted by their place on the ground);
+// the display starts at 0.23. A balloon hung on a world object is drawn at
+// this depth, in front of every tree, person and hut and behind the display.
+constexpr float kWorldBaloonDepth = 0.3f;
+
+bool IsInLevel(const CEntity* entity)
+{
+    const tGameManagerLinks& links = GameManagerLinks();
+    const CEntity* layer = links.GetDynamicLayer ? links.GetDynamicLayer() : nullptr;
+    const CEntity* root  = layer ? layer->GetParent() : nullptr;
+    for (const CEntity* e = entity; e && root; e = e->GetParent()) {
+        if (e == root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keeps the balloon's place above its object and sets its depth in front of
+// the world: the object's own depth would let what stands nearer cover it.
+void LiftAboveWorld(CEntity& baloon, const CEntity& parent)
+{
+    const CMatrix& p      = parent.GetGlobalMatrix();
+    const float    zScale = p.m[2][2];
+    if (!(std::fabs(zScale) > 1e-6f)) {
+        return;
+    }
+    baloon.Matrix().m[3][2] = (kWorldBaloonDepth - p.m[3][2]) / zScale;
+    baloon.UpdateGlobalMatrix(true);
+}
+
+}  // namespace
+
 CEntity* CBaloonHelpManager::SpawnBaloonOnEntity(int index, CEntity* parent)
 {
     CEntity* entity = Spawn(index);
@@ -153,6 +189,9 @@ CEntity* CBaloonHelpManager::SpawnBaloonOnEntity(int index, CEntity* parent)
             old->RemoveChild(entity);
         }
         parent->AddChild(entity);
+        if (IsInLevel(parent)) {
+            LiftAboveWorld(*entity, *parent);
+        }
     }
     return entity;
 }

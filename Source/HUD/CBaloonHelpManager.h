@@ -27,7 +27,8 @@ public:
     void UpdateShownStates();
 
     // The balloon under `parent` (null: a root entity). Null when it is
-    // shown or done already, or its entity cannot be made.
+    // shown or done already, or its entity cannot be made. On an object of
+    // the level it is drawn in front of the whole world.
     CEntity* SpawnBaloonOnEntity(int index, CEntity* parent);
     // The balloon held at a place of the level, under the level's dynamic
     // layer (null position: where its file puts it).

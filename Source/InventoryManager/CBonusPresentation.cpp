@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "Source/Collection/CCollectionManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Windows/CAINewBonusWindows.h"
+#include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/gaEntityManager.h"
@@ -81,19 +83,62 @@ void AppendToBrokerQueue(const char* path, const std::string& entry)
     broker.SetStringSubParameter(path, queue + entry);
 }
 
-bool CanStartBonusPresentation()
+namespace
 {
-    static const char* const kBusyFlags[] = {
-        "View\\Trophy\\bSpawningATrophy",    "View\\Trophy\\bMovingATrophy2Slot",
-        "View\\Collection\\bSpawningItem",   "View\\Collection\\bMovingItem2Slot",
-        "View\\Tool\\bSpawningATool",        "View\\Tool\\bMovingATool2Slot",
-        "View\\Ability\\bSpawningAnAbility", "View\\Ability\\bMovingAnAbility2Slot",
-    };
+const char* const kBusyFlags[] = {
+    "View\\Trophy\\bSpawningATrophy",    "View\\Trophy\\bMovingATrophy2Slot",
+    "View\\Collection\\bSpawningItem",   "View\\Collection\\bMovingItem2Slot",
+    "View\\Tool\\bSpawningATool",        "View\\Tool\\bMovingATool2Slot",
+    "View\\Ability\\bSpawningAnAbility", "View\\Ability\\bMovingAnAbility2Slot",
+};
+
+bool AnyBusyFlag()
+{
     const CBroker& broker = CBroker::Instance();
     for (const char* flag : kBusyFlags) {
         if (broker.GetBoolSubParameterRet(flag, false)) {
-            return false;
+            return true;
         }
+    }
+    return false;
+}
+}  // namespace
+
+bool IsBonusPopUpOpen()
+{
+    const auto open = [](const CAIWindow* window) { return window && window->IsOpen(); };
+    return open(CAINewToolWindow::GetInstance()) || open(CAINewAbilityWindow::GetInstance()) ||
+           open(CAINewTrophyWindow::GetInstance()) || open(CAINewCollectionItemWindow::GetInstance());
+}
+
+bool IsBonusPresentationBusy()
+{
+    if (AnyBusyFlag() || IsBonusPopUpOpen()) {
+        return true;
+    }
+    const CBroker& broker = CBroker::Instance();
+    for (const char* path : {kNewToolsPath, kFlyingToolPath, kNewAbilitiesPath, kFlyingAbilityPath,
+                             CTrophysManager::kQueuePath, CCollectionManager::kQueuePath,
+                             CCollectionManager::kFlyingPath}) {
+        std::string text;
+        if (broker.GetStringSubParameter(path, text) && !text.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void UpdateBonusPresentations()
+{
+    CCollectionManager::Instance().Update();
+    CInventoryManager::Instance().Update();
+    CTrophysManager::Instance().Update();
+}
+
+bool CanStartBonusPresentation()
+{
+    if (AnyBusyFlag()) {
+        return false;
     }
     const hashstring& active = CFrontendManager::Instance().GetActiveDialogID();
     if (active.str().empty()) {
@@ -132,8 +177,12 @@ void PresentNextBonus(const tBonusPresenter& p)
         p.EndPending();
         CWindowsManager::Instance().RefreshAllWindows();
     }
-    if (queue.empty() || enGameManager::Instance().bGamePaused ||
-        (p.bWaitsForOtherBonuses && !CanStartBonusPresentation())) {
+    // A pop-up waits for every open window (a talk, the map, the bag): the
+    // one-window registry would otherwise close either the pop-up unread or
+    // the window the player is using.
+    const CWindowsManager& windows = CWindowsManager::Instance();
+    if (queue.empty() || enGameManager::Instance().bGamePaused || !CanStartBonusPresentation() ||
+        windows.IsAnyWindowOpen() || !windows.GetPendingWindowID().empty()) {
         return;
     }
     const bool hasWindow = ObtainWindow(p);

@@ -11,10 +11,21 @@
 // Appends `entry` to the queue at `path`, after a ";" when it is not empty.
 void AppendToBrokerQueue(const char* path, const std::string& entry);
 
-// May a tool, ability or trophy presentation start now? Not while any bonus
-// is spawning or moving to its slot, nor while one of the bonus windows,
-// the trophy room, the collection or help is the active dialog.
+// May a bonus presentation start now? Not while any bonus is spawning or
+// moving to its slot, nor while one of the bonus windows, the trophy room,
+// the collection or help is the active dialog.
 bool CanStartBonusPresentation();
+
+// Whether a bonus waits in a queue, flies, or is described by a pop-up that
+// is open: the next chapter's card waits for all of it, so that nothing
+// covers the card and no pop-up is left behind it.
+bool IsBonusPresentationBusy();
+// Whether one of the four bonus pop-ups is open (fading in, shown or fading
+// out): it waits for the player's answer, so window buttons leave it be.
+bool IsBonusPopUpOpen();
+// One tick of every bonus presentation (collection items, tools, abilities,
+// trophies), in the order the game's play tick runs them.
+void UpdateBonusPresentations();
 
 // One kind of bonus presentation, described by its broker paths and what it
 // does at each step.
@@ -23,7 +34,6 @@ struct tBonusPresenter
     const char* sQueuePath    = "";
     const char* sSpawningFlag = "";   // set and cleared by the presentation entity
     const char* sNoWindowLine = "";   // level 0, once while the window is missing
-    bool        bWaitsForOtherBonuses = true;   // the collection does not
 
     std::function<bool()> HasPending;
     // The running flight has ended: make it count and forget it.
@@ -45,7 +55,8 @@ struct tBonusPresenter
 };
 
 // One tick of a presentation: ends a finished flight, then starts the next
-// queued one when nothing holds it back. Without a pop-up window the taken
+// queued one when nothing holds it back (another bonus, a paused game, an
+// open game window or one about to open). Without a pop-up window the taken
 // entry counts at once and the rest waits, so no bonus is ever lost.
 void PresentNextBonus(const tBonusPresenter& presenter);
 

@@ -23,7 +23,6 @@
 namespace
 {
 const char* const kBranch    = "Game\\Trophys";
-const char* const kQueuePath = "Game\\Trophys\\sGotNewTrophys";
 
 constexpr int32_t kNeverReached = std::numeric_limits<int32_t>::max();
 constexpr int32_t kGold         = 3;

@@ -26,6 +26,10 @@ public:
     // ends.
     static CTrophysManager& Instance();
 
+    // The broker's queue of trophy levels to present, "id,level" entries
+    // joined by ";".
+    static constexpr const char* kQueuePath = "Game\\Trophys\\sGotNewTrophys";
+
     // Reads the definitions again and forgets the picker lists and the
     // running presentation.
     void Init();

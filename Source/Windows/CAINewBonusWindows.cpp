@@ -2,6 +2,7 @@
 
 #include "Source/Dialogs/CAIHelpExitDialogs.h"
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CAICollectionWindow.h"
@@ -45,6 +46,14 @@ struct tBonusWindowKind<CAINewAbilityWindow>
 };
 
 const hashstring kHelpDonePage("Help\\DonePage");
+
+// A pop-up and its caption hold the middle of the screen, where the hints
+// hung on the hero are written: the shown hint goes, as when other windows
+// open.
+void HideBaloonsUnderPopUp()
+{
+    CBaloonHelpManager::Instance().HideShownBaloons(false);
+}
 
 template <class tWindow>
 void RaiseMovingFlag()
@@ -98,6 +107,13 @@ void tmNewPlacedBonusWindow<tWindow>::Tick()
 }
 
 template <class tWindow>
+void tmNewPlacedBonusWindow<tWindow>::OnShow()
+{
+    HideBaloonsUnderPopUp();
+    CAIWindow::OnShow();
+}
+
+template <class tWindow>
 void tmNewPlacedBonusWindow<tWindow>::OnHide()
 {
     RaiseMovingFlag<tWindow>();
@@ -113,6 +129,8 @@ bool tmNewPlacedBonusWindow<tWindow>::StoreFlightTarget(const hashstring& button
     if (buttonID.empty() || buttonID != GetCloseBtnID()) {
         return CAIWindow::OnMessage(buttonID);
     }
+    // Answered: the target window's opening may close the pop-up now.
+    m_bAnswered      = true;
     tTarget* target = ObtainWindow<tTarget>();
     if (!target) {
         CDebugLog::Instance().Log(failedLine);
@@ -223,6 +241,13 @@ void tmNewHelpedBonusWindow<tWindow>::Tick()
     if (GetState() == FadingOut) {
         RaiseMovingFlag<tWindow>();
     }
+}
+
+template <class tWindow>
+void tmNewHelpedBonusWindow<tWindow>::OnShow()
+{
+    HideBaloonsUnderPopUp();
+    CAIWindow::OnShow();
 }
 
 template <class tWindow>

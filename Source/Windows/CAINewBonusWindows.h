@@ -11,7 +11,8 @@ class enXml;
 // The pop-ups that name and describe a new trophy, tool, ability or
 // collection item while the bonus presentation holds its flying image.
 // None opens from its setter: with "bAutoShow" in its data a pop-up opens
-// itself on its first tick after being filled (never in story mode). While
+// itself on its first tick after being filled (never in story mode). Until
+// the player answers it, it holds every other window back (AwaitsAnswer). While
 // it fades out and once hidden it raises its kind's moving flag
 // ("View\...\bMoving...2Slot"), which tells the presentation to fly the
 // image on; the presentation clears the flag.
@@ -31,7 +32,9 @@ public:
     bool               IsAutoShow() const { return m_bAutoShow; }
 
     void Tick() override;
+    void OnShow() override;
     void OnHide() override;
+    bool AwaitsAnswer() const override { return !m_bAnswered && (GetState() == FadingIn || GetState() == Shown); }
 
 protected:
     explicit tmNewPlacedBonusWindow(CEntity& owner);
@@ -47,6 +50,7 @@ protected:
 
 private:
     bool m_bAutoShow = false;
+    bool m_bAnswered = false;   // its Close was pressed: the target window may close it
 };
 
 // A tool or an ability: it opens itself once per instance, and its help
@@ -62,7 +66,9 @@ public:
 
     void Tick() override;
     bool OnMessage(const hashstring& buttonID) override;
+    void OnShow() override;
     void OnHide() override;
+    bool AwaitsAnswer() const override { return GetState() == FadingIn || GetState() == Shown; }
 
 protected:
     explicit tmNewHelpedBonusWindow(CEntity& owner);

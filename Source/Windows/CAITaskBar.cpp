@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/TasksManager/CTasksManager.h"
@@ -190,7 +191,11 @@ void CAITaskBar::Refresh()
     CEntity* owner = GetOwner();
     CEntity* slot  = owner ? owner->GetChildByName("Slot") : nullptr;
     enXml*   tasks = Tasks();
-    if (!slot || !tasks) {
+    if (!slot) {
+        return;
+    }
+    if (!tasks) {
+        ShowWhoWantsToTalk(*slot);
         return;
     }
     if (!FindTask(*tasks, m_sCurrentTask)) {
@@ -202,12 +207,27 @@ void CAITaskBar::Refresh()
     }
     const enXml* task = m_sCurrentTask.empty() ? nullptr : FindTask(*tasks, m_sCurrentTask);
     CAITaskListWindow::FillTaskSlot(task, *slot);
+    if (!task) {
+        ShowWhoWantsToTalk(*slot);
+    }
 
     const int32_t n = CTasksManager::GetNumTasks();
     static const hashstring s_up("TaskBar Up"), s_down("TaskBar Down"), s_list("HUD\\TaskList");
     CAIDialog::SetControlVisible(s_up, n >= 2);
     CAIDialog::SetControlVisible(s_down, n >= 2);
     CAIDialog::EnableControl(s_list, n >= 2);
+}
+
+void CAITaskBar::ShowWhoWantsToTalk(CEntity& slot)
+{
+    const CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance();
+    const std::string* line = nullptr;
+    if (notifiers && !notifiers->GetNotifiers().empty()) {
+        line = &notifiers->GetNotifiers().front().sControlToolTip;
+    }
+    if (CEntity* text = slot.GetChildByName("Task Text")) {
+        text->SetText(line ? *line : std::string());
+    }
 }
 
 void CAITaskBar::ShowNextTask()

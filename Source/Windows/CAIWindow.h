@@ -41,6 +41,10 @@ public:
 
     // Re-reads the contents from the game state; the base has none.
     virtual void UpdateContents() {}
+    // True while the window waits for the player's answer (a pop-up fading
+    // in or shown): the registry then holds other windows back rather than
+    // close it unread. The base never waits.
+    virtual bool AwaitsAnswer() const { return false; }
     // One pressed button; true when the window used it.
     virtual bool OnMessage(const hashstring& buttonID);
     // The first tick of the fade-in.

@@ -116,7 +116,9 @@ bool CWindowsManager::OpenWindow(const hashstring& id, const std::string& entity
     if (!m_pendingWindowID.empty() && m_pendingWindowID == id) {
         return true;
     }
-    if (FadeOutOpenWindows()) {
+    // A pop-up waiting for its answer is never closed unread: the request
+    // waits for it (Tick opens it once the pop-up has gone).
+    if (IsAnswerAwaited() || FadeOutOpenWindows()) {
         m_pendingWindowID    = id;
         m_sPendingEntityName = entityName;
         return true;
@@ -151,6 +153,11 @@ void CWindowsManager::HideAllWindowsNow()
             window->HideNow();
         }
     }
+}
+
+bool CWindowsManager::IsAnswerAwaited() const
+{
+    return std::any_of(m_windows.begin(), m_windows.end(), [](const CAIWindow* w) { return w->AwaitsAnswer(); });
 }
 
 bool CWindowsManager::IsAnyWindowOpen() const
@@ -201,7 +208,7 @@ void CWindowsManager::Tick()
     if (std::any_of(m_windows.begin(), m_windows.end(), [](const CAIWindow* w) { return w->GetState() == FadingOut; })) {
         return;
     }
-    if (FadeOutOpenWindows()) {
+    if (IsAnswerAwaited() || FadeOutOpenWindows()) {
         return;
     }
     const hashstring  id         = m_pendingWindowID;

@@ -31,7 +31,8 @@ public:
 
     // False while the pause menu is open, for an unknown window without an
     // entity name and for a window already open. True when the request was
-    // taken (also when the same one is pending already).
+    // taken (also when the same one is pending already). While a window
+    // awaits its answer (a pop-up) the request waits and nothing is closed.
     bool OpenWindow(const hashstring& id, const std::string& entityName);
     // Starts the fade-out of an open window; false when it is not open.
     bool CloseWindow(const hashstring& id);
@@ -39,6 +40,8 @@ public:
     bool CloseAllWindows();
     void HideAllWindowsNow();
     bool IsAnyWindowOpen() const;
+    // Some window waits for the player's answer (CAIWindow::AwaitsAnswer).
+    bool IsAnswerAwaited() const;
     // The first open window's identifier in registration order, else empty.
     hashstring GetOpenWindowID() const;
     void RefreshAllWindows();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <tuple>
 
 #include "Source/GameAssets/CGameAssets.h"
@@ -18,6 +19,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/files/Paths.h"
+#include "engine/font/TextWrap.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
@@ -38,6 +40,26 @@ const hashstring& TextID()
 {
     static const hashstring s_id("DialogText");
     return s_id;
+}
+
+// The room the panel leaves between the two portraits, in screen units.
+constexpr float kLineWidth = 600.0f;
+
+// The line broken into rows that fit between the portraits, measured in the
+// text's own font and scale; as it is without a text entity or font.
+std::string FitBetweenPortraits(const std::string& text)
+{
+    const CFrontendManager*   frontend = CFrontendManager::GetLiveInstance();
+    const CAIFrontendControl* control  = frontend ? frontend->FindControl(TextID(), true) : nullptr;
+    const CEntity*            entity   = control ? control->GetOwner() : nullptr;
+    CD3DFont*                 font     = entity ? entity->GetTextLabelFont() : nullptr;
+    if (!font) {
+        return text;
+    }
+    const CMatrix& g      = entity->GetGlobalMatrix();
+    const float    xScale = std::sqrt(g.m[0][0] * g.m[0][0] + g.m[0][1] * g.m[0][1] + g.m[0][2] * g.m[0][2]);
+    const float    yScale = std::sqrt(g.m[1][0] * g.m[1][0] + g.m[1][1] * g.m[1][1] + g.m[1][2] * g.m[1][2]);
+    return WrapTextToWidth(*font, text, kLineWidth, xScale, yScale);
 }
 
 const hashstring& ClickMarkerID()
@@ -383,7 +405,7 @@ void CSAP_Dialog::ShowNextLine()
         broker.SetBoolSubParameter("Dialog\\bShow" + line.sRight + line.sRightSide, true);
         broker.SetBoolSubParameter("Dialog\\bHighLight" + line.sLeft, line.bHighlightLeft);
         broker.SetBoolSubParameter("Dialog\\bHighLight" + line.sRight, line.bHighlightRight);
-        CAIDialog::SetControlText(TextID(), line.sText);
+        CAIDialog::SetControlText(TextID(), FitBetweenPortraits(line.sText));
         ResetClickMarker(true);
         if (!line.sMicroScript.empty() && !ProcessMicroScript(line.sMicroScript)) {
             CDebugLog::Instance().LogLevel(0, "Failed to proces a micro-script:\n%s", line.sMicroScript.c_str());

@@ -57,8 +57,13 @@ TEST_F(CollectionTest, AFoundItemCountsOnlyOnceItsPresentationHasEnded)
 TEST_F(CollectionTest, QueuedItemsFlyOneAfterAnotherAnEmptyPieceIncluded)
 {
     CBroker::Instance().SetStringSubParameter("Game\\Collection\\sGotNewCollectionItems", "A;;B");
-    // Tool and trophy flights do not hold the collection.
+    // A tool's flight holds the collection back, so that one pop-up never
+    // closes another.
     CBroker::Instance().SetBoolSubParameter("View\\Tool\\bSpawningATool", true);
+    Collection().Update();
+    EXPECT_EQ(Flying(), "");
+    EXPECT_EQ(BrokerText("Game\\Collection\\sGotNewCollectionItems"), "A;;B");
+    CBroker::Instance().SetBoolSubParameter("View\\Tool\\bSpawningATool", false);
     const char* const expected[] = {"A", "", "B"};
     for (const char* id : expected) {
         SCOPED_TRACE(id);

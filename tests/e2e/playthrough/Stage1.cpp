@@ -105,7 +105,8 @@ void Topic1(CPlayer& player)
                   [](CPlayer&) { return Amount("Apple") >= 3 && TaskDone("Tobin"); });
     TalkTo(player, "Tobin");
     player.Shot("playthrough-1-end.png");
-    // The next topic's lesson talk comes first; the spade's pop-up after it.
+    // The spade's pop-up comes first, then the next topic's card and its
+    // lesson talk.
     WaitFor(player, "Tobin's gifts", [](CPlayer&) { return HasTool("Spade") && Topic() == 2 && !CPlayer::Talking(); });
     player.Expect("the apples went for the spade and two seeds", [](CPlayer&) {
         return Amount("Apple") == 0 && Amount("Seed") == 2 && HasTool("Spade");

@@ -5,6 +5,7 @@
 #include "engine/font/CFontManager.h"
 #include "engine/font/FontFlags.h"
 #include "engine/font/TextScreen.h"
+#include "engine/font/TextWrap.h"
 #include "engine/texture/RenderServices.h"
 #include "tests/engine/font/FontTestWorld.h"
 #include "engine/base/Utf.h"
@@ -491,5 +492,29 @@ TEST_F(ImageFont, DamagedGridsAreScannedOnceAndLogBriefly)
         EXPECT_TRUE(font->HasDevice());
         EXPECT_LE(m_log.Count("Warning. "), 40);
         EXPECT_FALSE(font->CanRenderText("A"));
+    }
+}
+
+TEST_F(ImageFont, WrapsAtBlanksToTheWidthItMeasures)
+{
+    CD3DFont* const font  = Make();
+    const float     pair  = font->MeasureTextScaled("AAA BBB", 1, 1).x;
+    const struct
+    {
+        const char* text;
+        float       width, xs;
+        const char* wrapped;
+    } cases[] = {
+        {"AAA BBB CC", 1000, 1, "AAA BBB CC"},
+        {"AAA BBB CC", pair, 1, "AAA BBB\nCC"},                // a line exactly as wide fits
+        {"AAA BBB CC", pair - 0.5f, 1, "AAA\nBBB CC"},
+        {"AAA BBB CC", pair, 2, "AAA\nBBB\nCC"},               // measured at the text's scale
+        {"AAA BBB CC", 5, 1, "AAA\nBBB\nCC"},                  // a word too wide stands alone
+        {"AAA\nBBB CC", 1000, 1, "AAA\nBBB CC"},               // breaks in the text stay
+        {"", 10, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WrapTextToWidth(*font, c.text, c.width, c.xs, 1.0f), c.wrapped);
     }
 }

@@ -554,6 +554,83 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     EXPECT_EQ(game.Log().Count("PublishTrophys"), 0);
 }
 
+// Each new player starts from the login, whatever an earlier, cancelled
+// entry left in the box.
+TEST(EndToEnd, StartUpANewPlayerIsOfferedTheLoginAgainAfterACancel)
+{
+    tFirstStart run;
+    CScript&    s     = run.s;
+    CStops&     stops = run.stops;
+    s.Click(512, 390, 30);   // Players
+    s.Click(614, 450, 30);   // Profiles\New
+    s.Click(512, 395, 5);    // the name field
+    s.Line("text Chris");
+    s.Wait(5);
+    stops.Add("typed", s.Frames());
+    s.Click(614, 470, 30);   // NewProfile\Cancel: back to the players
+    s.Click(614, 450, 30);   // Profiles\New again
+    stops.Add("offered-again", s.Frames());
+    run.game.m_sReplayScript = s.Text();
+    run.game.m_iTicks        = s.Frames() + 5;
+
+    std::string typed, offered;
+    run.game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick == stops["typed"].tick) {
+            typed = ControlText("NewProfile\\EditBox");
+        }
+        if (tick == stops["offered-again"].tick) {
+            offered = ControlText("NewProfile\\EditBox");
+        }
+    };
+    ASSERT_EQ(run.game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(stops["typed"].dialog, "NewProfile");
+    EXPECT_EQ(typed, "TesterChris");
+    EXPECT_EQ(stops["offered-again"].dialog, "NewProfile");
+    EXPECT_EQ(offered, "Tester");
+    EXPECT_EQ(SavedProfiles(run.game), std::vector<std::string>{"Tester"});
+}
+
+// Options > Credits rolls the credits alone: the victory's words and its
+// fireworks are for the end of the game, which this player has not reached.
+TEST(EndToEnd, StartUpCreditsFromTheOptionsShowNoVictory)
+{
+    tFirstStart run;
+    CScript&    s     = run.s;
+    CStops&     stops = run.stops;
+    s.Click(512, 490, 30);   // Options
+    s.Click(512, 548, 90);   // Options\Credits
+    stops.Add("credits", s.Frames());
+    s.Line("key tap Space");
+    s.Wait(30);
+    stops.Add("back", s.Frames());
+    run.game.m_sReplayScript = s.Text();
+    run.game.m_iTicks        = s.Frames() + 5;
+    stops.Watch(run.game, "startup-credits-");
+
+    bool rolling = false, victory = true, fireworks = true;
+    run.game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick != stops["credits"].tick) {
+            return;
+        }
+        const gaEntityManager& entities = gaEntityManager::Instance();
+        rolling   = entities.GetEntityByName("GameFinishCredits") != nullptr;
+        victory   = entities.GetEntityByName("Victory") || entities.GetEntityByName("GameFinishWords");
+        fireworks = false;
+        for (const auto* list : {&entities.GetActiveEntities(), &entities.GetPendingEntities()}) {
+            for (const CEntity* entity : *list) {
+                fireworks = fireworks || entity->GetName().rfind("Firework ", 0) == 0;
+            }
+        }
+    };
+    ASSERT_EQ(run.game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_TRUE(rolling);
+    EXPECT_FALSE(victory);
+    EXPECT_FALSE(fireworks);
+    EXPECT_EQ(run.game.Log().Count("Load scene: StartUp.xml."), 2);
+}
+
 // As shipped, trophies are not published: Quit ends the program at once.
 TEST(EndToEnd, StartUpQuitEndsAtOnceWithoutPublishing)
 {
@@ -627,8 +704,8 @@ TEST(EndToEnd, StartUpQuitAsksWithTheTrophyTotalsWhenPublishing)
     ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
 
     EXPECT_EQ(stops["exit-question"].dialog, "Exit");
-    // The demo's eighteen trophies have 49 levels between them.
-    EXPECT_EQ(message, "Trophies: 0 of 49\nEarn trophies\nto get your ZIRV bonus!");
+    // The demo's eighteen trophies have 48 levels between them.
+    EXPECT_EQ(message, "Trophies: 0 of 48\nEarn trophies\nto get your ZIRV bonus!");
     EXPECT_EQ(stops["exit-back"].dialog, "Main");
     EXPECT_EQ(page, 12);
     EXPECT_EQ(helpTitle, "Help, page 12 of 12");

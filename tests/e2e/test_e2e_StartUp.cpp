@@ -599,7 +599,7 @@ TEST(EndToEnd, StartUpCreditsFromTheOptionsShowNoVictory)
     CScript&    s     = run.s;
     CStops&     stops = run.stops;
     s.Click(512, 490, 30);   // Options
-    s.Click(512, 548, 90);   // Options\Credits
+    s.Click(512, 556, 90);   // Options\Credits
     stops.Add("credits", s.Frames());
     s.Line("key tap Space");
     s.Wait(30);
@@ -745,7 +745,7 @@ TEST(EndToEnd, StartUpUndrawableLoginABoxClosedByOkAndTheCredits)
     s.Click(512, 439, 30);   // MessageBox\Ok
     stops.Add("box-closed", s.Frames());
     s.Click(512, 490, 30);   // Options
-    s.Click(512, 552, 10);   // Options\Credits
+    s.Click(512, 556, 10);   // Options\Credits
     stops.Add("credits", s.Frames());
     s.Wait(20);
     game.m_sReplayScript = s.Text();
@@ -800,12 +800,12 @@ TEST(EndToEnd, StartUpUndrawableLoginABoxClosedByOkAndTheCredits)
     // Credits: the menus stop, and the scene is reset before the level is
     // cleared and the credits scene asked for.
     const std::string reset = std::to_string(MSG_RESET_SCENE) + ":", clear = std::to_string(MSG_CLEAR_LEVEL) + ":",
-                      load = std::to_string(MSG_LOAD_SCENE) + ":GameFinish.xml";
+                      load = std::to_string(MSG_LOAD_SCENE) + ":Credits.xml";
     ASSERT_TRUE(credits.count(reset) && credits.count(clear) && credits.count(load));
     EXPECT_GT(credits[reset], stops["credits"].tick - 10);
     EXPECT_EQ(credits[clear], credits[reset] + 1);
     EXPECT_EQ(credits[load], credits[reset] + 2);
-    EXPECT_EQ(game.Log().Count("Load scene: GameFinish.xml."), 1);
+    EXPECT_EQ(game.Log().Count("Load scene: Credits.xml."), 1);
 }
 
 // The relative cursor on a scene of the test's own: the mouse moves it by

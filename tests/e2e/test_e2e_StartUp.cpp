@@ -491,14 +491,7 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     stops2.Add("new-player-named", again.Frames());
     again.Click(410, 470, 30);   // NewProfile\Ok: back to the players
     stops2.Add("players-added", again.Frames());
-    again.Click(614, 450, 30);   // Profiles\New, and the first name again
-    again.Click(512, 395, 5);
-    for (int i = 0; i < 3; ++i) {
-        again.Line("key tap Backspace");
-        again.Wait(1);
-    }
-    again.Line("text Tester");
-    again.Wait(5);
+    again.Click(614, 450, 30);   // Profiles\New: the login, the first name, offered again
     again.Click(410, 470, 30);   // NewProfile\Ok: that name exists
     stops2.Add("replace-question", again.Frames());
     again.Click(410, 445, 30);   // ReplaceProfile\Yes: to the main menu

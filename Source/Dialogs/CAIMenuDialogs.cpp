@@ -23,6 +23,12 @@ constexpr int32_t kMaxLoginUnits = 260;
 // The longest text a dialog builds.
 constexpr size_t kMaxTextBytes = 1023;
 
+const hashstring& EditBoxID()
+{
+    static const hashstring s_id("NewProfile\\EditBox");
+    return s_id;
+}
+
 std::string LastShownDialog()
 {
     return BrokerString("Frontend\\sLastShownDialogID");
@@ -105,9 +111,8 @@ std::string CAINewGameDialog::FitLoginName(const std::string& login, int32_t max
 
 void CAINewGameDialog::OfferLoginName()
 {
-    static const hashstring s_editBox("NewProfile\\EditBox");
     int32_t limit = kMaxLoginUnits;
-    if (auto* box = dynamic_cast<CAIEditBox*>(CFrontendManager::Instance().FindControl(s_editBox, true))) {
+    if (auto* box = dynamic_cast<CAIEditBox*>(CFrontendManager::Instance().FindControl(EditBoxID(), true))) {
         limit = box->GetMaxCharacters();
     }
     const std::string name = FitLoginName(CPlatformUser::LoginName(), limit);
@@ -124,13 +129,23 @@ void CAINewGameDialog::OfferLoginName()
     if (!font || !font->CanRenderText(name.c_str())) {
         return;
     }
-    SetControlText(s_editBox, name);
+    SetControlText(EditBoxID(), name);
+}
+
+bool CAINewGameDialog::CanActivate()
+{
+    if (!m_bFirstTick) {
+        SetControlText(EditBoxID(), m_sDataName);
+        OfferLoginName();
+    }
+    return true;
 }
 
 void CAINewGameDialog::Tick()
 {
     gaGameManager& games = gaGameManager::Instance();
     if (m_bFirstTick) {
+        GetControlText(EditBoxID(), m_sDataName);
         OfferLoginName();
         if (games.GetProfileCount() > 0) {
             games.SelectLastActiveProfile();

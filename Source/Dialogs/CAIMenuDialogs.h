@@ -15,12 +15,14 @@ public:
 
 // The name of a new player profile. On its first tick it offers the login
 // name of the system's user and, when profiles exist already, gives way to
-// the main menu at once.
+// the main menu at once. Each later switch to it offers the default name
+// again, whatever a cancelled entry left in the box.
 class CAINewGameDialog : public CAIDialog
 {
 public:
     using CAIDialog::CAIDialog;
     void Tick() override;
+    bool CanActivate() override;
 
     // The login name as the edit box may show it: valid UTF-8 without
     // control characters, cut at a code point to `maxUnits` UTF-16 units
@@ -31,7 +33,8 @@ private:
     void OfferLoginName();
     void HandleButton(const std::string& pressed);
 
-    bool m_bFirstTick = true;
+    bool        m_bFirstTick = true;
+    std::string m_sDataName;   // the box's text from data, before any offer
 };
 
 // Continue the saved game or begin anew, then leave the menus for the game

@@ -107,8 +107,10 @@ void CAIOptionsDialog::OnButton(const std::string& pressed)
     } else if (id == Ids().dlgAutoswitch) {
         options.bEnableDlgAutoswitch = !options.bEnableDlgAutoswitch;
     } else if (id == Ids().credits) {
+        // The credits alone: the finish scene's words and fireworks are the
+        // victory's, which the player may not have won yet.
         CFrontendManager::Instance().SetRunning(false);
-        PostMessageTexts({"ResetScene", "ClearLevel", "LoadScene(GameFinish.xml)"});
+        PostMessageTexts({"ResetScene", "ClearLevel", "LoadScene(Credits.xml)"});
     }
 }
 

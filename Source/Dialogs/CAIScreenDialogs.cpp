@@ -79,9 +79,9 @@ void CAILoadingDialog::Tick()
         }
         const int32_t topic = gaGameManager::Instance().iCurrentTopic;
         std::string   map   = CScenarioTopic::GetTopicMapFile(topic < 1 ? 1 : topic);
+        // Not lowered: the level's caches take their names from this path.
         if (!map.empty()) {
             map = MakeAbsolutePath(map);
-            NormalizePath(map);
         }
         levels.ContinuousLevelLoading(map);
         return;

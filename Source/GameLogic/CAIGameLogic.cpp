@@ -19,10 +19,12 @@
 #include "Source/Triggers/CTriggersManager.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Zones/CZonesManager.h"
+#include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
+#include "engine/entity/enSceneLoader.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
@@ -44,10 +46,27 @@ int32_t SecondsToTicks(float seconds)
     return int32_t(seconds * float(kTicksPerSecond));
 }
 
+// The program's own first scene, where the menus begin.
+const char* const kProgramFirstScene = "Intro.xml";
+
 std::string& StartUpScene()
 {
-    static std::string s_scene = "Intro.xml";
+    static std::string s_scene = kProgramFirstScene;
     return s_scene;
+}
+
+// Where a game whose map fails goes: back to where the program started,
+// unless it started in this very game scene, which would only fail again;
+// then to the program's own first scene. Empty when that is this scene too.
+std::string SceneAfterAFailedMap()
+{
+    const std::string& here = enSceneLoader::Instance().GetBaseScene();
+    for (const std::string& scene : {StartUpScene(), std::string(kProgramFirstScene)}) {
+        if (!EqualsNoCaseAscii(scene, here)) {
+            return scene;
+        }
+    }
+    return std::string();
 }
 
 CEntity* CreateByName(const std::string& name)
@@ -213,15 +232,19 @@ void CAIGameLogic::StartTopic()
         const int32_t current = gaGameManager::Instance().iCurrentTopic;
         m_iTopic              = current < 1 ? 1 : current;
     }
+    // Compared in the normal form, loaded under the name the data gives: the
+    // level's caches are named after the path they are loaded under, and a
+    // lowered path would give them names of their own beside the level.
     std::string map = CScenarioTopic::GetTopicMapFile(m_iTopic);
     if (!map.empty()) {
         map = MakeAbsolutePath(map);
-        NormalizePath(map);
     }
     CLevelManager& levels = CLevelManager::Instance();
+    std::string    wanted = map;
     std::string    loaded = levels.GetLevelXmlPath();
+    NormalizePath(wanted);
     NormalizePath(loaded);
-    if (map == loaded) {
+    if (wanted == loaded) {
         m_iState = STATE_START_SCENARIO;
         return;
     }
@@ -281,8 +304,12 @@ void CAIGameLogic::FailMap(const std::string& mapPath)
     m_iState     = STATE_FAILED;
     CMessagesBroker& board = CMessagesBroker::Instance();
     board.PostMessageText("ClearLevel", -1);
+    const std::string back = SceneAfterAFailedMap();
+    if (back.empty()) {
+        return;
+    }
     board.PostMessageText("ResetScene", -1);
-    board.PostMessageText("LoadScene(" + StartUpScene() + ")", -1);
+    board.PostMessageText("LoadScene(" + back + ")", -1);
 }
 
 void CAIGameLogic::StartScenarioOrLoadGame()

@@ -248,7 +248,14 @@ int ParseCommandLine(CMyD3DApplication& app, const std::vector<std::string>& tok
     for (const tCommandLineItem& item : ReadCommandLineItems(tokens, true)) {
         switch (item.eSwitch) {
         case SWITCH_SCENE:           FirstSceneName = item.sArgument; break;
-        case SWITCH_TOPIC:           GameSubsystems::SetStartingTopic(ReadLeadingInteger(item.sArgument)); break;
+        case SWITCH_TOPIC: {
+            const int topic = ReadLeadingInteger(item.sArgument);
+            GameSubsystems::SetStartingTopic(topic);
+            // The menus choose their own topic (a new game starts at 1, a
+            // continued one where it was saved): say where this one counts.
+            log.LogLevel(1, "Starting topic %i: for a game scene started by /scene; the menus start their own.", topic);
+            break;
+        }
         case SWITCH_LOCALISATION:    CurrentLanguageID = hashstring(item.sArgument); break;
         case SWITCH_DEBUGINFOLEVEL:  SetCommandLineDebugLevel(ReadLeadingInteger(item.sArgument)); break;
         case SWITCH_AUTOREBUILDCACHE: return RebuildLevelCaches(app) ? 0 : 1;

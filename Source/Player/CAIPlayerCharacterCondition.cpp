@@ -20,6 +20,7 @@
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CancelPlayerWalkToObject.h"
+#include "Source/Player/PlayerText.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Windows/CWindowsManager.h"
@@ -70,11 +71,6 @@ const tStateKeys& Keys()
 
 // Ticks spent sitting without energy, for the reminder.
 int32_t s_iSittingTicks = 0;
-
-const std::string& Translate(const char* key)
-{
-    return CLocalisation::Instance().TranslateString(key);
-}
 
 int32_t RoundHalfAway(float value)
 {
@@ -130,9 +126,9 @@ bool CAIPlayerCharacter::TakeDamage(float amount, bool show, bool flash)
         m_bSitting = false;
         m_bStandFalling = true;
         newEnergy = 0.0f;
-        m_sAfterDeathMessage = Translate("pop_dead");
+        m_sAfterDeathMessage = PlayerText("pop_dead");
         if (LoseItemsOnDeath()) {
-            m_sAfterDeathMessage += "\n" + Translate("pop_lostit");
+            m_sAfterDeathMessage += "\n" + PlayerText("pop_lostit");
         }
         CancelFishing();
         CancelWalk();
@@ -187,16 +183,16 @@ bool CAIPlayerCharacter::UpdateFallAndDeath()
         }
         CancelWalk();
         if (CInventoryManager::Instance().HaveSomethingToEat()) {
-            ShowFlyingTextAbovePlayer(Translate("pop_noenertomove"), 0xFFFFFFFFu);
+            ShowFlyingTextAbovePlayer(PlayerText("pop_noenertomove"), 0xFFFFFFFFu);
             m_bSittingDown = true;
             system->SwitchAnimation(names.Sit);
             s_iSittingTicks = 0;
         } else {
             m_bStandFalling = true;
             system->SwitchAnimation(names.Sit);
-            m_sAfterDeathMessage = Translate("pop_foodininv");
+            m_sAfterDeathMessage = PlayerText("pop_foodininv");
             if (LoseItemsOnDeath()) {
-                m_sAfterDeathMessage += "\n" + Translate("pop_lostit");
+                m_sAfterDeathMessage += "\n" + PlayerText("pop_lostit");
             }
         }
     }
@@ -210,14 +206,14 @@ bool CAIPlayerCharacter::UpdateFallAndDeath()
             GoIdle(false);
         } else if (CInventoryManager::Instance().HaveSomethingToEat()) {
             if (++s_iSittingTicks % kSittingReminderTicks == 0) {
-                ShowFlyingTextAbovePlayer(Translate("pop_noenertomove"), 0xFFFFFFFFu);
+                ShowFlyingTextAbovePlayer(PlayerText("pop_noenertomove"), 0xFFFFFFFFu);
             }
         } else {
             m_bSitting = false;
             m_bSitFalling = true;
             system->SwitchAnimation(names.SitFall);
             if (LoseItemsOnDeath()) {
-                m_sAfterDeathMessage = Translate("pop_lostit");
+                m_sAfterDeathMessage = PlayerText("pop_lostit");
             }
         }
     } else if (m_bSittingDown) {

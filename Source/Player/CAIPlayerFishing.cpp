@@ -16,6 +16,7 @@
 #include "Source/Player/CAIEarthQuake.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
+#include "Source/Player/PlayerText.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CAITaskBar.h"
@@ -25,7 +26,6 @@
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/input/CInputDevice.h"
-#include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/sound/CMusicManager.h"
@@ -63,11 +63,6 @@ void SetLocalXY(CEntity* entity, const CVector2& point)
 void PlaySound(const char* name)
 {
     CMusicManager::Instance().PlaySoundByName(name);
-}
-
-const std::string& Translate(const char* key)
-{
-    return CLocalisation::Instance().TranslateString(key);
 }
 
 // `offset` moves at most `speed` towards `target`.
@@ -222,7 +217,7 @@ void CAIPlayerFishing::LoseBait(bool message)
 void CAIPlayerFishing::GiveFish()
 {
     if (!CInventoryManager::Instance().AddItemToInventory("Fish", 1, true, true)) {
-        ShowInformer(Translate("pop_invnospace"));
+        ShowInformer(PlayerText("pop_invnospace"));
         PlaySound("error");
         CBaloonHelpManager::Instance().EnableToSpawn(7);
         return;
@@ -400,7 +395,7 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
             CBaloonHelpManager::Instance().HideShownBaloons(false);
             if (m_fDistance > m_fFishLostDistance) {
                 m_ePhase = PHASE_LOST;
-                ShowInformer(Translate("ic_fish_hmm"));
+                ShowInformer(PlayerText("ic_fish_hmm"));
             }
             break;
         }
@@ -411,7 +406,7 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
             m_ePhase = PHASE_LOST;
             CBaloonHelpManager::Instance().HideShownBaloons(false);
             CBaloonHelpManager::Instance().EnableToSpawn(25);
-            ShowInformer(Translate("balhelp_fish_7"));
+            ShowInformer(PlayerText("balhelp_fish_7"));
             break;
         }
         if (!m_pFloatSystem->IsAnimationPlaying()) {
@@ -484,7 +479,7 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
         if (!crab && !seagrass) {
             GiveFish();
         } else {
-            ShowFlyingTextAbovePlayer(Translate("ic_fish_hmm"), 0xFFFFFFFFu);
+            ShowFlyingTextAbovePlayer(PlayerText("ic_fish_hmm"), 0xFFFFFFFFu);
         }
         break;
     }
@@ -589,7 +584,7 @@ void CAIPlayerFishing::HandleInput()
             m_ePhase = PHASE_LOST;
             CBaloonHelpManager::Instance().HideShownBaloons(false);
             CBaloonHelpManager::Instance().EnableToSpawn(24);
-            ShowInformer(Translate("balhelp_fish_6"));
+            ShowInformer(PlayerText("balhelp_fish_6"));
             return;
         }
         m_pWatertailSystem->SetDirection(GetOppositeDirection(HeroDirection()));
@@ -604,7 +599,7 @@ void CAIPlayerFishing::HandleInput()
         StopFishing();
         CBaloonHelpManager::Instance().HideShownBaloons(false);
         CBaloonHelpManager::Instance().EnableToSpawn(22);
-        ShowInformer(Translate("balhelp_fish_4"));
+        ShowInformer(PlayerText("balhelp_fish_4"));
     }
 }
 
@@ -623,7 +618,7 @@ void CAIPlayerFishing::CheckFloatOnWater(const CAIPlayerCharacter& player)
     m_bShark = false;
     CBaloonHelpManager::Instance().HideShownBaloons(false);
     CBaloonHelpManager::Instance().EnableToSpawn(23);
-    ShowInformer(Translate("balhelp_fish_5"));
+    ShowInformer(PlayerText("balhelp_fish_5"));
 }
 
 // ---- line, cursor and camera ----

@@ -84,7 +84,7 @@ void FlyingText(const std::string& text)
     ShowFlyingTextAbovePlayer(text, kWhite);
 }
 
-const std::string& LocalisedName(const std::string& itemID)
+std::string LocalisedName(const std::string& itemID)
 {
     return CLocalisation::Instance().TranslateString(itemID);
 }

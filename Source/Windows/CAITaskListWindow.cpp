@@ -104,7 +104,7 @@ void ShowIcon(CEntity& place, const std::string& iconName, const CAIFrontendCont
     }
 }
 
-const std::string& NPCDisplayName(const hashstring& npc)
+std::string NPCDisplayName(const hashstring& npc)
 {
     return CLocalisation::Instance().TranslateString(CGameAssets::Instance().GetNPCRealName(npc).str());
 }

@@ -259,9 +259,20 @@ std::string CAITrophyRoomWindow::GetToolTipText(const hashstring& controlID) con
 {
     const CTrophysManager& trophies = CTrophysManager::Instance();
     for (const std::string& id : trophies.GetTrophyIDs()) {
-        if (controlID.str() == kTrophyPrefix + id) {
-            return trophies.GetTrophyDisplayText(id, 0);
+        if (controlID.str() != kTrophyPrefix + id) {
+            continue;
         }
+        // What was earned, then what the next level takes: a trophy not yet
+        // earned says how to earn it.
+        std::string   text  = trophies.GetTrophyDisplayText(id, 0);
+        const int32_t level = trophies.GetTrophyLevel(id, false);
+        const std::string next = trophies.GetTrophyHint(id, level + 1);
+        if (!next.empty()) {
+            text += "\n" + (level == 0 ? next
+                                       : CLocalisation::Instance().FormatTranslation(
+                                             "trophy_next", {CLocalisation::TextArgument(next)}));
+        }
+        return text;
     }
     return std::string();
 }

@@ -25,12 +25,16 @@ bool enSceneLoader::LoadScene(const std::string& name, std::vector<int32_t>* ids
     if (!scene.Load(folder + "\\Scenes\\" + name)) {
         return false;
     }
+    gaEntityManager& manager = gaEntityManager::Instance();
+    // Entities deleted without a reset (a program closing) leave no scene.
+    if (m_sBaseScene.empty() || (manager.GetActiveEntities().empty() && manager.GetPendingEntities().empty())) {
+        m_sBaseScene = name;
+    }
     const enXml* list = scene.FindChild(allEntitiesTag);
     if (!list) {
         log.LogLevel(3, "Warning: Scene %s does not contain entities -- tag AllEntities not found.", name.c_str());
         return true;
     }
-    gaEntityManager& manager = gaEntityManager::Instance();
     for (const enXml* item = list->GetFirstChild(); item; item = item->GetNext()) {
         if (strcasecmp(item->GetTag().c_str(), "Entity") != 0) {
             continue;
@@ -56,6 +60,7 @@ bool enSceneLoader::ResetScene(const std::string& /*argument*/)
 {
     CDebugLog::Instance().LogLevel(2, "Reset scene.");
     gaEntityManager::Instance().DeleteAllEntities();
+    m_sBaseScene.clear();
     return true;
 }
 

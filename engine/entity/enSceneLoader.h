@@ -21,6 +21,13 @@ public:
     // application right after the entity manager's update.
     void ProcessMessages();
 
+    // The first scene loaded since the last reset, or into an empty entity
+    // manager: the scene that others, such as an in-game menu, were added
+    // to. Empty after a reset until a scene loads.
+    const std::string& GetBaseScene() const { return m_sBaseScene; }
+
 private:
     enSceneLoader() = default;
+
+    std::string m_sBaseScene;
 };

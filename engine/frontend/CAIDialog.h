@@ -45,7 +45,7 @@ public:
     // ---- operations on a control found by its identifier ----
     // (CAIDialogControls.cpp.) A missing control logs the manager's level-2
     // warning and gives false (or nothing).
-    // The first that fits: static, button, edit box. False for other classes.
+    // The first that fits: static, button, tooltip, edit box; else false.
     static bool SetControlText(const hashstring& id, const std::string& text);
     // Static or edit box; `text` is untouched otherwise.
     static bool GetControlText(const hashstring& id, std::string& text);

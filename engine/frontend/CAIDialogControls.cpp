@@ -6,6 +6,7 @@
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIEditBox.h"
 #include "engine/frontend/CAIStatic.h"
+#include "engine/frontend/CAIToolTip.h"
 #include "engine/frontend/CFrontendManager.h"
 
 namespace {
@@ -30,6 +31,8 @@ bool CAIDialog::SetControlText(const hashstring& id, const std::string& text)
         label->SetText(text);
     } else if (auto* button = dynamic_cast<CAIButton*>(control)) {
         button->SetText(text);
+    } else if (auto* tip = dynamic_cast<CAIToolTip*>(control)) {
+        tip->SetText(text);
     } else if (auto* edit = dynamic_cast<CAIEditBox*>(control)) {
         edit->SetText(text);
     } else {

@@ -178,6 +178,12 @@ const std::string& CLocalisation::TranslateString(const std::string& text)
     return entry ? entry->sTranslation : text;
 }
 
+std::string CLocalisation::TranslateString(std::string&& text)
+{
+    const tEntry* entry = Find(text);
+    return entry ? entry->sTranslation : std::move(text);
+}
+
 namespace {
 
 bool IsNumberConversion(char c)

@@ -41,9 +41,12 @@ public:
     CLocalisation& operator=(const CLocalisation&) = delete;
 
     // The translation, or `text` itself. The translation stays valid for the
-    // table's life.
+    // table's life; `text` handed back stays the caller's to keep alive.
     const char*        Translate(const char* text);
     const std::string& TranslateString(const std::string& text);
+    // A temporary (a key written as a literal, a text built in the call) dies
+    // with the caller's expression: its translation comes back as a copy.
+    std::string TranslateString(std::string&& text);
 
     // One value for a translated format: the conversion it fills ('s' a
     // text, 'i' or 'd' a number, written in decimal) and its text.

@@ -16,6 +16,7 @@
 #include "engine/entity/enHitManager.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/model/CModel.h"
 #include "engine/platform/render/RenderTypes.h"
 #include "engine/xml/hashstring.h"
 
@@ -458,32 +459,32 @@ void CEntityController::TurnTowardsDirection(float dx, float dy, float dz, float
 
 // ---- model ----
 
-// The stand-in model has no texture stages yet: the calls keep to what the
-// entity can answer (has it a model, is the filter name known).
-void CEntityController::SetUVShift(float /*u*/, float /*v*/) const
+// The shift goes where a description's "p3ShiftUVW" puts it: the third and
+// fourth rows of the first stage's texture matrix.
+void CEntityController::SetUVShift(float u, float v) const
 {
+    const CEntity* entity = GetEntity();
+    CModel* const  model  = entity ? entity->GetModel() : nullptr;
+    if (!model) {
+        return;
+    }
+    CMatrix& texture = model->m4x4Texture[0];
+    texture.m[2][0] = texture.m[3][0] = u;
+    texture.m[2][1] = texture.m[3][1] = v;
+    model->bTextureTransform[0] = true;
 }
 
 void CEntityController::SetModelMinMagFilterType(const std::string& filterName) const
 {
     const CEntity* entity = GetEntity();
-    if (entity && entity->GetModel()) {
-        TextureFilterFromName(filterName);
+    CModel* const  model  = entity ? entity->GetModel() : nullptr;
+    if (!model) {
+        return;
     }
-}
-
-int TextureFilterFromName(const std::string& name)
-{
-    static const struct { const char* name; eTextureFilter filter; } kFilters[] = {
-        {"NONE", TEXF_NONE}, {"POINT", TEXF_POINT}, {"LINEAR", TEXF_LINEAR}, {"ANISOTROPIC", TEXF_ANISOTROPIC},
-    };
-    for (const auto& known : kFilters) {
-        if (EqualsNoCaseAscii(name, known.name)) {
-            return known.filter;
-        }
-    }
-    CDebugLog::Instance().LogLevel(1, "Unknown texture filter type met: %s. Setting POINT.", name.c_str());
-    return TEXF_POINT;
+    model->eMinMagFilter = ParseTextureFilterType(filterName);
+    // The filter is part of the recorded states and of the batch key.
+    model->DeleteStateBlocks();
+    model->GetRenderStateRecord() = CRenderStateRecord();
 }
 
 // ---- life, spawning, looks ----

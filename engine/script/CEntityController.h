@@ -74,8 +74,3 @@ private:
 // The free script function: the entity manager creates the named entity; the
 // handle holds none when it could not (the manager has logged why).
 CEntityController CreateEntityByNameForScript(const std::string& name);
-
-// Texture filters by name ("NONE", "POINT", "LINEAR", "ANISOTROPIC", any
-// letter case); any other name logs "Unknown texture filter type met: %s.
-// Setting POINT." and gives POINT. Values as the render device numbers them.
-int TextureFilterFromName(const std::string& name);

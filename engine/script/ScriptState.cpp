@@ -1,5 +1,6 @@
 #include "engine/script/ScriptInternal.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,21 @@ int Panic(lua_State* state)
     TerminateAfterScriptError();
 }
 
+// A bound of math.random as the old interpreter read it: a number cut
+// towards zero to an int (2.9 is 2, -1.5 is -1). Out-of-range numbers are
+// held at the ends of int rather than left to an undefined conversion.
+lua_Number RandomBound(lua_State* state, int argument)
+{
+    const lua_Number number = luaL_checknumber(state, argument);
+    if (!(number > lua_Number(INT_MIN))) {
+        return number == number ? lua_Number(INT_MIN) : 0;
+    }
+    if (!(number < lua_Number(INT_MAX))) {
+        return lua_Number(INT_MAX);
+    }
+    return lua_Number(static_cast<int>(number));
+}
+
 // math.random over the program's one generator, with the old interpreter's
 // arithmetic: r = (draw % max) / max, so results are the same as ever.
 int MathRandom(lua_State* state)
@@ -76,14 +92,14 @@ int MathRandom(lua_State* state)
         lua_pushnumber(state, r);
         return 1;
     case 1: {
-        const lua_Number upper = luaL_checknumber(state, 1);
+        const lua_Number upper = RandomBound(state, 1);
         luaL_argcheck(state, 1 <= upper, 1, "interval is empty");
         lua_pushnumber(state, std::floor(r * upper) + 1);
         return 1;
     }
     case 2: {
-        const lua_Number lower = luaL_checknumber(state, 1);
-        const lua_Number upper = luaL_checknumber(state, 2);
+        const lua_Number lower = RandomBound(state, 1);
+        const lua_Number upper = RandomBound(state, 2);
         luaL_argcheck(state, lower <= upper, 2, "interval is empty");
         lua_pushnumber(state, std::floor(r * (upper - lower + 1)) + lower);
         return 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,27 @@ TEST(Level, CacheRebuildWritesTheDemoLevelsStampedCaches)
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 32), stamp) << kind;
     }
     EXPECT_EQ(harness.Log().Count("Cannot create object entity"), 0);
+}
+
+// A game loads the level under the name the data gives it, so the caches it
+// writes keep the level file's name ("Map.cache" beside "Map.lbm"), never a
+// lowered one a later run would not find.
+TEST(Level, AGameNamesItsCachesAfterTheLevelFile)
+{
+    CGameHarness harness;
+    harness.m_iTicks = 240;
+    ASSERT_EQ(harness.Run({"/scene", "Game.xml"}), 0);
+    std::vector<std::string> caches;
+    for (const auto& entry : std::filesystem::directory_iterator(harness.ProgramFolder() + "/Levels")) {
+        const std::string name = entry.path().filename().string();
+        for (const char* kind : {".cache", ".flat", ".surface", ".terrain"}) {
+            if (name.size() > std::strlen(kind) && name.compare(name.size() - std::strlen(kind), std::string::npos, kind) == 0) {
+                caches.push_back(name);
+            }
+        }
+    }
+    std::sort(caches.begin(), caches.end());
+    EXPECT_EQ(caches, (std::vector<std::string>{"Map.cache", "Map.flat", "Map.surface", "Map.terrain"}));
 }
 
 TEST(Level, AFailedLevelFailsTheRebuild)

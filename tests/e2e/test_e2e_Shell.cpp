@@ -484,6 +484,21 @@ TEST(E2EShell, ADamagedMapSendsTheLoadingScreenBackToTheMenus)
     EXPECT_FALSE(profilesAfter);
 }
 
+// The game scene named first on the command line, its map damaged: the
+// failure sends the player to the program's own first scene once, instead
+// of loading the failing game scene again and again.
+TEST(E2EShell, AGameSceneStartedFirstWithADamagedMapFailsOnce)
+{
+    CGameHarness game;
+    game.m_iTicks = 240;
+    game.WriteProgramFile("Levels/Map.lbm", "not a level at all");
+    ASSERT_EQ(game.Run({"/scene", "Game.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(game.Log().Count("Failed to load the map"), 1);
+    EXPECT_EQ(game.Log().Count("Load scene: Game.xml."), 1);
+    EXPECT_EQ(game.Log().Count("Load scene: Intro.xml."), 1);
+    EXPECT_EQ(Entity("GameRoot"), nullptr);
+}
+
 namespace {
 
 // What one launch of the victory dialog will make, drawn from a seeded

@@ -491,14 +491,7 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     stops2.Add("new-player-named", again.Frames());
     again.Click(410, 470, 30);   // NewProfile\Ok: back to the players
     stops2.Add("players-added", again.Frames());
-    again.Click(614, 450, 30);   // Profiles\New, and the first name again
-    again.Click(512, 395, 5);
-    for (int i = 0; i < 3; ++i) {
-        again.Line("key tap Backspace");
-        again.Wait(1);
-    }
-    again.Line("text Tester");
-    again.Wait(5);
+    again.Click(614, 450, 30);   // Profiles\New: the login, the first name, offered again
     again.Click(410, 470, 30);   // NewProfile\Ok: that name exists
     stops2.Add("replace-question", again.Frames());
     again.Click(410, 445, 30);   // ReplaceProfile\Yes: to the main menu
@@ -552,6 +545,83 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     EXPECT_EQ(saved, soundAtOptions);
     // The shipped publishing file is read (it names no server).
     EXPECT_EQ(game.Log().Count("PublishTrophys"), 0);
+}
+
+// Each new player starts from the login, whatever an earlier, cancelled
+// entry left in the box.
+TEST(EndToEnd, StartUpANewPlayerIsOfferedTheLoginAgainAfterACancel)
+{
+    tFirstStart run;
+    CScript&    s     = run.s;
+    CStops&     stops = run.stops;
+    s.Click(512, 390, 30);   // Players
+    s.Click(614, 450, 30);   // Profiles\New
+    s.Click(512, 395, 5);    // the name field
+    s.Line("text Chris");
+    s.Wait(5);
+    stops.Add("typed", s.Frames());
+    s.Click(614, 470, 30);   // NewProfile\Cancel: back to the players
+    s.Click(614, 450, 30);   // Profiles\New again
+    stops.Add("offered-again", s.Frames());
+    run.game.m_sReplayScript = s.Text();
+    run.game.m_iTicks        = s.Frames() + 5;
+
+    std::string typed, offered;
+    run.game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick == stops["typed"].tick) {
+            typed = ControlText("NewProfile\\EditBox");
+        }
+        if (tick == stops["offered-again"].tick) {
+            offered = ControlText("NewProfile\\EditBox");
+        }
+    };
+    ASSERT_EQ(run.game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_EQ(stops["typed"].dialog, "NewProfile");
+    EXPECT_EQ(typed, "TesterChris");
+    EXPECT_EQ(stops["offered-again"].dialog, "NewProfile");
+    EXPECT_EQ(offered, "Tester");
+    EXPECT_EQ(SavedProfiles(run.game), std::vector<std::string>{"Tester"});
+}
+
+// Options > Credits rolls the credits alone: the victory's words and its
+// fireworks are for the end of the game, which this player has not reached.
+TEST(EndToEnd, StartUpCreditsFromTheOptionsShowNoVictory)
+{
+    tFirstStart run;
+    CScript&    s     = run.s;
+    CStops&     stops = run.stops;
+    s.Click(512, 490, 30);   // Options
+    s.Click(512, 556, 90);   // Options\Credits
+    stops.Add("credits", s.Frames());
+    s.Line("key tap Space");
+    s.Wait(30);
+    stops.Add("back", s.Frames());
+    run.game.m_sReplayScript = s.Text();
+    run.game.m_iTicks        = s.Frames() + 5;
+    stops.Watch(run.game, "startup-credits-");
+
+    bool rolling = false, victory = true, fireworks = true;
+    run.game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        stops.See(tick);
+        if (tick != stops["credits"].tick) {
+            return;
+        }
+        const gaEntityManager& entities = gaEntityManager::Instance();
+        rolling   = entities.GetEntityByName("GameFinishCredits") != nullptr;
+        victory   = entities.GetEntityByName("Victory") || entities.GetEntityByName("GameFinishWords");
+        fireworks = false;
+        for (const auto* list : {&entities.GetActiveEntities(), &entities.GetPendingEntities()}) {
+            for (const CEntity* entity : *list) {
+                fireworks = fireworks || entity->GetName().rfind("Firework ", 0) == 0;
+            }
+        }
+    };
+    ASSERT_EQ(run.game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+    EXPECT_TRUE(rolling);
+    EXPECT_FALSE(victory);
+    EXPECT_FALSE(fireworks);
+    EXPECT_EQ(run.game.Log().Count("Load scene: StartUp.xml."), 2);
 }
 
 // As shipped, trophies are not published: Quit ends the program at once.
@@ -627,8 +697,8 @@ TEST(EndToEnd, StartUpQuitAsksWithTheTrophyTotalsWhenPublishing)
     ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
 
     EXPECT_EQ(stops["exit-question"].dialog, "Exit");
-    // The demo's eighteen trophies have 49 levels between them.
-    EXPECT_EQ(message, "Trophies: 0 of 49\nEarn trophies\nto get your ZIRV bonus!");
+    // The demo's eighteen trophies have 48 levels between them.
+    EXPECT_EQ(message, "Trophies: 0 of 48\nEarn trophies\nto get your ZIRV bonus!");
     EXPECT_EQ(stops["exit-back"].dialog, "Main");
     EXPECT_EQ(page, 12);
     EXPECT_EQ(helpTitle, "Help, page 12 of 12");
@@ -668,7 +738,7 @@ TEST(EndToEnd, StartUpUndrawableLoginABoxClosedByOkAndTheCredits)
     s.Click(512, 439, 30);   // MessageBox\Ok
     stops.Add("box-closed", s.Frames());
     s.Click(512, 490, 30);   // Options
-    s.Click(512, 552, 10);   // Options\Credits
+    s.Click(512, 556, 10);   // Options\Credits
     stops.Add("credits", s.Frames());
     s.Wait(20);
     game.m_sReplayScript = s.Text();
@@ -723,12 +793,12 @@ TEST(EndToEnd, StartUpUndrawableLoginABoxClosedByOkAndTheCredits)
     // Credits: the menus stop, and the scene is reset before the level is
     // cleared and the credits scene asked for.
     const std::string reset = std::to_string(MSG_RESET_SCENE) + ":", clear = std::to_string(MSG_CLEAR_LEVEL) + ":",
-                      load = std::to_string(MSG_LOAD_SCENE) + ":GameFinish.xml";
+                      load = std::to_string(MSG_LOAD_SCENE) + ":Credits.xml";
     ASSERT_TRUE(credits.count(reset) && credits.count(clear) && credits.count(load));
     EXPECT_GT(credits[reset], stops["credits"].tick - 10);
     EXPECT_EQ(credits[clear], credits[reset] + 1);
     EXPECT_EQ(credits[load], credits[reset] + 2);
-    EXPECT_EQ(game.Log().Count("Load scene: GameFinish.xml."), 1);
+    EXPECT_EQ(game.Log().Count("Load scene: Credits.xml."), 1);
 }
 
 // The relative cursor on a scene of the test's own: the mouse moves it by

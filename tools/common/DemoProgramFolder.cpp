@@ -1,10 +1,39 @@
 #include "tools/common/DemoProgramFolder.h"
 
+#include <cctype>
 #include <memory>
+#include <string>
 
 #include "engine/xml/BinaryXml.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What a run of the game leaves beside a level: its caches, remade from the
+// level when missing. A copy goes without them, whatever their letter case.
+bool IsLevelCache(const fs::path& file)
+{
+    std::string extension = file.extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".cache" || extension == ".flat" || extension == ".surface" || extension == ".terrain";
+}
+
+void CopyDataFolder(const fs::path& from, const fs::path& to)
+{
+    fs::create_directory(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (entry.is_directory()) {
+            CopyDataFolder(entry.path(), to / entry.path().filename());
+        } else if (entry.is_regular_file() && !IsLevelCache(entry.path())) {
+            fs::copy_file(entry.path(), to / entry.path().filename());
+        }
+    }
+}
+
+}  // namespace
 
 void CopyDemoProgramFolder(const fs::path& from, const fs::path& to)
 {
@@ -14,7 +43,7 @@ void CopyDemoProgramFolder(const fs::path& from, const fs::path& to)
             continue;
         }
         if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+            CopyDataFolder(entry.path(), to / name);
         } else if (entry.is_regular_file() &&
                    (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
             fs::copy_file(entry.path(), to / name);

@@ -9,7 +9,8 @@
 // it: the end-to-end tests, the crash test and the frame benchmark each run
 // the game over their own copy.
 
-// Copies the folder's data (not the programs, nor the logs of earlier runs).
+// Copies the folder's data (not the programs, nor the logs and level caches
+// of earlier runs).
 void CopyDemoProgramFolder(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The element itself or its first descendant, depth first, with that tag.

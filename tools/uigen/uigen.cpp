@@ -414,10 +414,12 @@ int main(int argc, char** argv)
          {{0.46f, 0.52f, 0.70f, 1.0f}, {0.24f, 0.30f, 0.46f, 1.0f}, goldLight, {1.0f, 1.0f, 0.85f, 1.0f}, 8.0f, 2.0f}},
         {"FrontendButtonDown.tga", 128, 32,
          {slateBottom, {0.08f, 0.10f, 0.16f, 1.0f}, gold, {0.4f, 0.4f, 0.5f, 1.0f}, 8.0f, 2.0f}},
-        // A button that cannot be pressed: grey and half see-through.
+        // A button that cannot be pressed: flat grey, and as solid as the
+        // others, so the world behind a disabled button of the in-game
+        // display does not show through it.
         {"FrontendButtonOff.tga", 128, 32,
-         {{0.30f, 0.31f, 0.34f, 0.55f}, {0.20f, 0.21f, 0.24f, 0.55f}, {0.40f, 0.41f, 0.44f, 0.7f},
-          {0.45f, 0.46f, 0.50f, 0.6f}, 8.0f, 1.5f}},
+         {{0.30f, 0.31f, 0.34f, 1.0f}, {0.20f, 0.21f, 0.24f, 1.0f}, {0.40f, 0.41f, 0.44f, 1.0f},
+          {0.45f, 0.46f, 0.50f, 1.0f}, 8.0f, 1.5f}},
         // The screen cover that fades between pictures: black, opaque.
         {"ScreenCover.tga", 8, 8, {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0.0f, 0.0f}},
         // The slider: a dark groove and a golden knob.

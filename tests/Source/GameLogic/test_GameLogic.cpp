@@ -284,7 +284,7 @@ TEST_F(GameLogicTest, AMapThatFailsToLoadGoesBackToTheStartUpSceneSavingNothing)
         }
         EXPECT_EQ(logic->GetState(), CAIGameLogic::STATE_FAILED);
         EXPECT_TRUE(m_log.Contains("Failed to load the map"));
-        EXPECT_TRUE(m_log.Contains("missing.xml"));
+        EXPECT_TRUE(m_log.Contains("Missing.xml"));   // as the data names it
         EXPECT_EQ(logic->GetLoadingWindow(), -1);
         EXPECT_TRUE(CAIGameLogic::IsLoading());
         EXPECT_FALSE(CScenarioTopic::Instance().IsStarted());

@@ -4,6 +4,8 @@
 // locations, scripts) is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -396,3 +398,32 @@ TEST_F(DemoTopics, EveryTopicLoadsStartsAndNamesOnlyWhatTheDataHas)
 }
 
 }  // namespace
+
+// What the demo's trophies and tools tell the player: every level of every
+// trophy says what it takes, a new tool's pop-up is titled with a name, and
+// the tools the story gives (each at its first level) are no upgrade yet.
+TEST_F(DemoTopics, TrophiesSayWhatEachLevelTakesAndToolsShowNames)
+{
+    const std::unique_ptr<enXml> trophies = ReadDocument(kGroupDir + "/GameAssets/Trophys.lbm");
+    ASSERT_TRUE(trophies);
+    for (const enXml* trophy = trophies->GetFirstChild(); trophy; trophy = trophy->GetNext()) {
+        const std::string id = trophy->GetTag().str();
+        SCOPED_TRACE(id);
+        std::string counters;
+        ASSERT_TRUE(trophy->GetStringAttribute("iCounters", counters));
+        const int levels = 1 + int(std::count_if(counters.begin(), counters.end(), [](char c) { return c == ',' || c == ';'; }));
+        for (int level = 1; level <= levels; ++level) {
+            std::string hint;
+            EXPECT_TRUE(trophy->GetStringSubParameter(hashstring("sHintText" + std::to_string(level)), hint)) << level;
+            EXPECT_EQ(texts.count(hint), 1u) << level << ": " << hint;
+        }
+        if (id == "AllUpgrades") {
+            EXPECT_GT(std::stoi(counters), 1) << "owning every tool at its first level is no upgrade";
+        }
+    }
+    for (const CGameAssets::tTool& tool : assets.GetTools()) {
+        const std::string id = tool.sID.str();
+        const bool oneWord   = std::none_of(id.begin() + 1, id.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+        EXPECT_TRUE(oneWord || texts.count(id) == 1) << "the pop-up would read the bare identifier " << id;
+    }
+}

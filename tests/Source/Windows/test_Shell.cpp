@@ -393,7 +393,8 @@ TEST_F(LoadingTest, AFailedMapNamesItAndGoesBackWithoutTheMessages)
     }
     ASSERT_TRUE(m_screen->IsKilled());
     EXPECT_TRUE(m_log.Contains("Failed to load the map"));
-    EXPECT_TRUE(m_log.Contains("levels\\tiny.xml\". The game cannot start."));   // normalised
+    // Named as the data names it: the caches take their names from it.
+    EXPECT_TRUE(m_log.Contains("Levels\\Tiny.xml\". The game cannot start."));
     EXPECT_EQ(Texts(Posted()), (std::vector<std::string>{std::to_string(MSG_CLEAR_LEVEL), std::to_string(MSG_RESET_SCENE),
                                                          std::to_string(MSG_LOAD_SCENE) + ":StartUp.xml"}));
 }

@@ -2,6 +2,7 @@
 #include "engine/frontend/CAICheckBox.h"
 #include "engine/frontend/CAIEditBox.h"
 #include "engine/frontend/CAIStatic.h"
+#include "engine/frontend/CAIToolTip.h"
 #include "tests/engine/frontend/ControlsTestWorld.h"
 
 class DialogControls : public ControlsWorld
@@ -26,10 +27,13 @@ TEST_F(DialogControls, TextGoesToTheFirstClassThatFits)
     CAIButton*   button = Make<CAIButton>("Ok");
     CAIEditBox*  edit = Make<CAIEditBox>("Name", {{"bShowCursor", "false"}});
     CAICheckBox* box = Make<CAICheckBox>("Music");
+    Make<CAIToolTip>("Tip");
 
     EXPECT_TRUE(CAIDialog::SetControlText(hashstring("Title"), "Welcome"));
     EXPECT_TRUE(CAIDialog::SetControlText(hashstring("Ok"), "Play"));
     EXPECT_TRUE(CAIDialog::SetControlText(hashstring("Name"), "Ann"));
+    EXPECT_TRUE(CAIDialog::SetControlText(hashstring("Tip"), "Go north"));
+    EXPECT_EQ(m_children[4]->GetText(), "Go north");
     EXPECT_EQ(label->GetText(), "Welcome");
     EXPECT_EQ(button->GetOwner()->GetText(), "Play");
     EXPECT_EQ(m_children[1]->GetText(), "Play");

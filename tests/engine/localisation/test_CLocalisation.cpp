@@ -63,6 +63,12 @@ TEST_F(CLocalisationTest, TranslatesKnownTextsAndPassesOthersThrough)
     const std::string text = "Quit";
     EXPECT_EQ(&table.TranslateString(text), &text);
     EXPECT_EQ(table.TranslateString("New game"), "Neues Spiel");
+    // A temporary key comes back as a text of its own, never as a reference
+    // to the key that dies with the call.
+    const std::string& fromTemporary = table.TranslateString(std::string("Quit"));
+    std::string unrelated(64, 'x');
+    EXPECT_EQ(fromTemporary, "Quit");
+    EXPECT_EQ(table.TranslateString(std::string("Options")), "Optionen");
 
     // The last text found moves to the front; what was handed out stays valid.
     const char* first = table.Translate("Options");

@@ -5,6 +5,7 @@
 #include <luabind/luabind.hpp>
 
 #include "engine/base/Quaternion.h"
+#include "engine/model/CModel.h"
 #include "engine/script/CEntityController.h"
 #include "tests/engine/script/ScriptEntityFixture.h"
 
@@ -207,10 +208,34 @@ TEST_F(EntityHandles, ScriptsShowHideAndLabelTheEntity)
     Make("Gem", child);
     ASSERT_EQ(Run("gemNull = hero:GetChild('Gem'):IsNull()"), SCRIPT_OK);
     EXPECT_EQ(Lua("gemNull"), "true");
+}
 
-    // Filters by name, any letter case; an unknown one falls back to POINT.
-    EXPECT_EQ(TextureFilterFromName("linear"), 2);
-    EXPECT_EQ(TextureFilterFromName("Bilinear"), 1);
+// The texture shift and filter reach the entity's model; without a model
+// the calls do nothing.
+TEST_F(EntityHandles, ScriptsShiftAndFilterTheModelsTexture)
+{
+    ASSERT_EQ(Run("hero:SetUVShift(0.25, -0.5) hero:SetModelMinMagFilterType('linear')"), SCRIPT_OK);
+
+    auto* model = new CModel();
+    m_hero->SetModel(model);
+    ASSERT_EQ(Run("hero:SetUVShift(0.25, -0.5)"), SCRIPT_OK);
+    EXPECT_TRUE(model->bTextureTransform[0]);
+    EXPECT_FALSE(model->bTextureTransform[1]);
+    for (const int row : {2, 3}) {
+        EXPECT_FLOAT_EQ(model->m4x4Texture[0].m[row][0], 0.25f) << row;
+        EXPECT_FLOAT_EQ(model->m4x4Texture[0].m[row][1], -0.5f) << row;
+    }
+    EXPECT_FLOAT_EQ(model->m4x4Texture[0].m[0][0], 1.0f);
+
+    const struct { const char* name; eTextureFilter filter; } filters[] = {
+        {"linear", TEXF_LINEAR}, {"ANISOTROPIC", TEXF_ANISOTROPIC}, {"None", TEXF_NONE}, {"Bilinear", TEXF_POINT},
+    };
+    for (const auto& f : filters) {
+        SCOPED_TRACE(f.name);
+        model->eMinMagFilter = TEXF_NONE == f.filter ? TEXF_POINT : TEXF_NONE;
+        ASSERT_EQ(Run(std::string("hero:SetModelMinMagFilterType('") + f.name + "')"), SCRIPT_OK);
+        EXPECT_EQ(model->eMinMagFilter, f.filter);
+    }
     EXPECT_TRUE(LogHas("Unknown texture filter type met: Bilinear. Setting POINT."));
 }
 

@@ -58,6 +58,39 @@ TEST_F(ScriptLibraries, RandomNumbersComeFromTheProgramsGenerator)
     EXPECT_TRUE(HasBox("interval is empty"));
 }
 
+// Bounds are cut towards zero first, as the old interpreter did: a fraction
+// never widens the range (2.9 never gives 3) nor shifts it (1.5 never gives
+// 1.5).
+TEST_F(ScriptLibraries, RandomBoundsAreCutToWholeNumbers)
+{
+    CScriptable script;
+    const struct { const char* call; int lowest; int highest; } cases[] = {
+        {"math.random(2.9)", 1, 2},
+        {"math.random(1.5, 3.9)", 1, 3},
+        {"math.random(-2.5, -1.5)", -2, -1},
+        {"math.random(4, 4.99)", 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(script.DoString(std::string("math.randomseed(0) seen = {} for i = 1, 400 do "
+                                              "local n = ") + c.call + " seen[n] = true end "
+                                  "low, high, whole = math.huge, -math.huge, true "
+                                  "for n in pairs(seen) do low = math.min(low, n) high = math.max(high, n) "
+                                  "whole = whole and n == math.floor(n) end"),
+                  SCRIPT_OK);
+        EXPECT_EQ(Global(script, "whole"), "true");
+        EXPECT_EQ(std::stod(Global(script, "low")), c.lowest);
+        EXPECT_EQ(std::stod(Global(script, "high")), c.highest);
+    }
+    ASSERT_EQ(script.DoString("math.randomseed(0) first = math.random(1.5, 3.9)"), SCRIPT_OK);
+    CRandom::Seed(0);
+    EXPECT_EQ(std::stod(Global(script, "first")),
+              std::floor(double(CRandom::Next() % CRandom::kMax) / CRandom::kMax * 3) + 1);
+
+    EXPECT_EQ(script.DoString("math.random(0.9)"), SCRIPT_ERROR_RUN);
+    EXPECT_TRUE(HasBox("interval is empty"));
+}
+
 TEST_F(ScriptLibraries, RequireAndDofileFindScriptsUnderScriptsOnly)
 {
     WriteScript("Scripts/Lib.lub", "loads = (loads or 0) + 1 return {answer = 42}");

@@ -13,6 +13,7 @@
 #include "Source/InteractiveObjects/CAITrap.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
+#include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Windows/CAIInventoryWindow.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kStartTick = 5;
+const CVector2 kBran(-600.0f, 450.0f);   // where the topics put him
 
 CVector2 View()
 {
@@ -67,15 +69,15 @@ bool Shows(const std::string& kind)
     return picture && picture->IsVisibleGlobal() && picture->GetModel();
 }
 
-// Texels of the last frame within 24 units of the pointer that pass the
-// test: what the eye sees of the cursor's picture there.
+// Texels of the last frame within 40 units of the pointer that pass the
+// test: what the eye sees of the cursor's picture (and what it carries).
 int SeenNearPointer(const CGameHarness& game, const std::function<bool(int r, int g, int b)>& test)
 {
     const CVector2 at = Pointer();
     int            seen = 0;
     const int      w = int(game.m_iFrameWidth), h = int(game.m_iFrameHeight);
-    for (int y = int(at.y) - 24; y <= int(at.y) + 24; ++y) {
-        for (int x = int(at.x) - 24; x <= int(at.x) + 24; ++x) {
+    for (int y = int(at.y) - 40; y <= int(at.y) + 40; ++y) {
+        for (int x = int(at.x) - 40; x <= int(at.x) + 40; ++x) {
             if (x < 0 || y < 0 || x >= w || y >= h) {
                 continue;
             }
@@ -88,6 +90,8 @@ int SeenNearPointer(const CGameHarness& game, const std::function<bool(int r, in
 
 bool Skin(int r, int g, int b) { return r > 235 && g > 200 && g < 235 && b > 160 && b < 200; }
 bool FloatRed(int r, int g, int b) { return r > 210 && g < 60 && b < 60; }
+// The banana's yellow tile.
+bool TileYellow(int r, int g, int b) { return r > 150 && g > 110 && b < 80; }
 
 // The bag's slot window that holds the item, or null.
 CEntity* SlotOf(const char* item)
@@ -102,6 +106,26 @@ CEntity* SlotOf(const char* item)
         }
     }
     return nullptr;
+}
+
+// Deep water on the screen, a little way from the hero; the hero's point
+// when there is none.
+CVector2 DeepWaterOnScreen(const CVector2& from)
+{
+    const CLevel& level = CLevelManager::Instance().GetLevel();
+    for (float dx = 100.0f; dx < 700.0f; dx += 10.0f) {
+        for (float dy = -250.0f; dy < 300.0f; dy += 10.0f) {
+            const CVector2 at = from + CVector2(dx, dy);
+            const CVector2 screen = at - View();
+            CollisionCell  cell;
+            if (screen.x > 80.0f && screen.x < 900.0f && screen.y > 140.0f && screen.y < 560.0f &&
+                CLevel::WorldToCollisionCell(at, cell, true) &&
+                (level.GetCollisionByte(cell) & 0x0F) == uint8_t(CollisionCellType::FishingWater)) {
+                return at;
+            }
+        }
+    }
+    return from;
 }
 
 CAITrap* Trap() { return CAITrap::GetLiveInstance(); }
@@ -127,7 +151,7 @@ TEST(E2ECursor, KindsOverThingsADraggedItemAndTheTrapSetByClicks)
     int      step = START, stepTick = -1;
     CVector2 sand, water;
     bool     hand = false, floater = false, dragHolder = false, dragIcon = false, dragHand = false;
-    int      handSeen = 0, floaterSeen = 0, iconSeen = 0;
+    int      handSeen = 0, floaterSeen = 0, iconSeen = 0, handSeenDragging = 0;
     bool     told = false, follows = false, trapDrag = false, trapNear = false, walkedToTrap = false;
     bool     trapOpen = false, trapShown = false;
     int      crabs = 0;
@@ -159,26 +183,31 @@ TEST(E2ECursor, KindsOverThingsADraggedItemAndTheTrapSetByClicks)
                 // The shore's inner column of sand, south of the crabs; deep
                 // water down and right of it.
                 sand = CLevel::CollisionCellToWorld(CollisionCell{505, 512});
-                water = sand + CVector2(300.0f, 60.0f);
                 CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
                 CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
                 CInventoryManager::Instance().AddTool("FishingRod", true, false);
                 CInventoryManager::Instance().AddItemToInventory("Banana", 3, false, false);
-                hero->SetPosition(sand - CVector2(90.0f, 30.0f));
+                // Beside Bran in the glade: he wants to talk (a person with
+                // nothing to say shows the arrow).
+                hero->SetPosition(kBran + CVector2(90.0f, 40.0f));
                 next(PERSON);
             }
             break;
         case PERSON:
             if (s == 20) {
-                EXPECT_TRUE(game.PointAt(ShownPicture(Entity("Mara"))));
+                EXPECT_TRUE(game.PointAt(ShownPicture(Entity("Bran"))));
             }
             if (s == 26) {
                 overPerson = ShownOnCursor();
                 hand = Shows("Hand");
-                handSeen = SeenNearPointer(game, Skin);
                 picture(tick, "cursor-over-person.png");
             }
             if (s == 28) {
+                handSeen = SeenNearPointer(game, Skin);
+                hero->SetPosition(sand - CVector2(90.0f, 30.0f));
+            }
+            if (s == 48) {
+                water = DeepWaterOnScreen(hero->GetGroundPosition());
                 PointAtLevel(game, water);
                 next(WATER);
             }
@@ -187,11 +216,13 @@ TEST(E2ECursor, KindsOverThingsADraggedItemAndTheTrapSetByClicks)
             if (s == 6) {
                 overWater = ShownOnCursor();
                 floater = Shows("Floater");
-                floaterSeen = SeenNearPointer(game, FloatRed);
                 picture(tick, "cursor-over-water.png");
-                EXPECT_TRUE(game.PointAt(Entity("HUDInventory")));
             }
             if (s == 8) {
+                floaterSeen = SeenNearPointer(game, FloatRed);
+                EXPECT_TRUE(game.PointAt(Entity("HUDInventory")));
+            }
+            if (s == 10) {
                 game.ClickLeft();
                 next(BAG);
             }
@@ -217,7 +248,8 @@ TEST(E2ECursor, KindsOverThingsADraggedItemAndTheTrapSetByClicks)
                 picture(tick, "cursor-drag-from-bag.png");
             }
             if (s == 42) {
-                iconSeen = SeenNearPointer(game, Skin);
+                iconSeen = SeenNearPointer(game, TileYellow);
+                handSeenDragging = SeenNearPointer(game, Skin);
                 game.m_pReplay->MouseButton(0, false);
             }
             if (s == 46) {
@@ -295,7 +327,8 @@ TEST(E2ECursor, KindsOverThingsADraggedItemAndTheTrapSetByClicks)
     EXPECT_TRUE(dragHolder) << joined(whileDragging);
     EXPECT_TRUE(dragIcon);
     EXPECT_TRUE(dragHand) << joined(whileDragging);
-    EXPECT_GT(iconSeen, 20);
+    EXPECT_GT(iconSeen, 200);
+    EXPECT_GT(handSeenDragging, 40);
     EXPECT_TRUE(told);
     EXPECT_TRUE(follows);
     EXPECT_TRUE(trapDrag);

@@ -131,6 +131,8 @@ std::string NameOf(uint8_t location)
 // One walk across a dark place's edge and what the player saw of it.
 struct tCrossing
 {
+    tCrossing(const char* place, const CVector2& point, uint8_t number) : name(place), inside(point), location(number) {}
+
     const char* name;
     CVector2    inside;
     uint8_t     location;

@@ -166,11 +166,23 @@ void CAITrap::Tick()
     }
 }
 
+// A mode the player did not ask for by name: say what it wants.
+void CAITrap::StartPlacement()
+{
+    SetState(TRAP_FOLLOWS_MOUSE);
+    ShowFlyingTextAbovePlayer(CLocalisation::Instance().TranslateString("pop_trapplace"), kOpaqueWhite);
+}
+
 // The button that started the placement was released on the tick the
-// state began: only from the next tick on may a click drop the trap.
+// state began: only from the next tick on may a click drop the trap. The
+// clicks are the trap's all along: the hero walks to the trap, not to the
+// click.
 void CAITrap::Place()
 {
     AdvanceTickCounter(iTickCounter);
+    if (CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance()) {
+        hero->HoldGroundClicks();
+    }
     CEntity* owner = GetOwner();
     if (iTickCounter == 1 || !owner) {
         return;
@@ -434,7 +446,7 @@ void CAITrapButton::Tick()
     const float dx = mouse.x - float(m_iDragStartX);
     const float dy = mouse.y - float(m_iDragStartY);
     if (std::sqrt(dx * dx + dy * dy) > kDragThreshold) {
-        trap->SetState(CAITrap::TRAP_FOLLOWS_MOUSE);
+        trap->StartPlacement();
         CFrontendManager::Instance().SetCapturedControl(hashstring());
         ReleaseCapture();
     }
@@ -448,7 +460,7 @@ void CAITrapButton::OnPressed()
         return;
     }
     if (trap->eTrapState == CAITrap::TRAP_IDLE) {
-        trap->SetState(CAITrap::TRAP_FOLLOWS_MOUSE);
+        trap->StartPlacement();
     } else if (trap->LiesOnGround()) {
         trap->SendHeroToTrap();
     }

@@ -54,6 +54,8 @@ public:
 
     // State, counter, looks, cursor and hit group.
     void SetState(int32_t state);
+    // The trap follows the pointer, and the player is told how to set it.
+    void StartPlacement();
     // A thrown trap has landed: the trap (made when there is none) lies at
     // the level point, closed with one crab when `caught`, and the hero sets
     // out to fetch it.

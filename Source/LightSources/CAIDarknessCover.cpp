@@ -25,13 +25,15 @@ namespace
 CAIDarknessCover* s_pLive = nullptr;
 
 constexpr float kEpsilon = 1.1920929e-07f;
-// 16-bit indices: at most 256 x 256 vertices.
-constexpr int32_t kMaxCells = 255;
+// 16-bit indices: at most 256 x 256 vertices, and the grid has one cell more
+// each way than asked for.
+constexpr int32_t kMaxCells = 254;
 
 struct tKeys
 {
     hashstring iNumCellsX{"iNumCellsX"}, iNumCellsY{"iNumCellsY"};
     hashstring bMultiplySources{"bMultiplySources"}, bCorrectPositioning{"bCorrectPositioning"};
+    hashstring fFadeInTime{"fFadeInTime"};
 };
 const tKeys& Keys()
 {
@@ -121,6 +123,13 @@ bool IsMaskFormat(ePixelFormat format)
            format == PIXELFORMAT_R5G6B5 || format == PIXELFORMAT_L8 || format == PIXELFORMAT_A8;
 }
 
+// The remainder of the scroll by one cell, moved into (-cell, 0].
+float ShiftWithinCell(float scroll, float cell)
+{
+    const float shift = std::fmod(scroll, cell);
+    return shift > 0.0f ? shift - cell : shift;
+}
+
 float Wrap(float value)
 {
     float f = value - std::trunc(value);
@@ -181,6 +190,10 @@ CAIDarknessCover::CAIDarknessCover(const enXml& element)
     element.GetIntSubParameter(k.iNumCellsY, m_iNumCellsY);
     element.GetBoolSubParameter(k.bMultiplySources, m_bMultiplySources);
     element.GetBoolSubParameter(k.bCorrectPositioning, m_bCorrectPositioning);
+    float fadeIn = 0.0f;
+    if (element.GetFloatSubParameter(k.fFadeInTime, fadeIn) && fadeIn > 0.0f) {
+        m_iFadeInTicks = Trunc(std::min(fadeIn, 3600.0f) * 60.0f);
+    }
     if (m_iNumCellsX > kMaxCells || m_iNumCellsY > kMaxCells) {
         CDebugLog::Instance().LogLevel(1, "CAIDarknessCover: a grid of %i x %i cells does not fit 16-bit indices; at most %i each.",
                                        m_iNumCellsX, m_iNumCellsY, kMaxCells);
@@ -219,18 +232,39 @@ void CAIDarknessCover::Tick()
         m_bFirstTick = false;
     }
     if (!owner->IsVisibleGlobal()) {
+        m_iShownTicks = 0;
         return;
     }
     if (m_bCorrectPositioning) {
+        // The shift lies within one cell up and left of the unshifted grid,
+        // whose extra column and row then still reach past the right and
+        // bottom edges: a shift down or right would bare the screen's edge.
         const CVector2 origin = LevelOriginOnScreen();
         CMatrix&       m = owner->Matrix();
-        m.m[3][0] = std::fmod(origin.x, m_fCellWidth);
-        m.m[3][1] = std::fmod(origin.y, m_fCellHeight);
+        m.m[3][0] = ShiftWithinCell(origin.x, m_fCellWidth);
+        m.m[3][1] = ShiftWithinCell(origin.y, m_fCellHeight);
         owner->CalcGlobalMatrix();
     }
     CModel* const model = owner->GetModel();
     if (model && model->GetCustomMesh()) {
         LightGrid(*model->GetCustomMesh());
+        EaseIn(*model->GetCustomMesh());
+    }
+    if (m_iShownTicks < m_iFadeInTicks) {
+        ++m_iShownTicks;
+    }
+}
+
+// Stepping into a dark place dims the screen over the fade-in time rather
+// than blacking it out at once: every alpha grows from nothing.
+void CAIDarknessCover::EaseIn(CCustomD3DMesh& mesh) const
+{
+    if (m_iShownTicks >= m_iFadeInTicks) {
+        return;
+    }
+    const uint32_t share = uint32_t(m_iShownTicks + 1), whole = uint32_t(m_iFadeInTicks);
+    for (tCustomVertex& v : mesh.vertices) {
+        v.dwDiffuse = WithAlpha(v.dwDiffuse, (v.dwDiffuse >> 24) * share / whole);
     }
 }
 
@@ -255,14 +289,14 @@ void CAIDarknessCover::BuildGrid()
     }
     mesh->vertices.clear();
     mesh->indices.clear();
-    m_gridRect[0] = -15.0f;
-    m_gridRect[1] = -10.0f;
-    m_gridRect[2] = 1024.0f + 15.0f;
-    m_gridRect[3] = 768.0f + 10.0f;
     m_fCellWidth = 1054.0f / float(m_iNumCellsX);
     m_fCellHeight = 788.0f / float(m_iNumCellsY);
-    for (int32_t j = 0; j <= m_iNumCellsY; ++j) {
-        for (int32_t i = 0; i <= m_iNumCellsX; ++i) {
+    m_gridRect[0] = -15.0f;
+    m_gridRect[1] = -10.0f;
+    m_gridRect[2] = 1024.0f + 15.0f + m_fCellWidth;
+    m_gridRect[3] = 768.0f + 10.0f + m_fCellHeight;
+    for (int32_t j = 0; j <= Rows(); ++j) {
+        for (int32_t i = 0; i <= Columns(); ++i) {
             tCustomVertex v;
             v.x = -15.0f + float(i) * m_fCellWidth;
             v.y = -10.0f + float(j) * m_fCellHeight;
@@ -274,11 +308,11 @@ void CAIDarknessCover::BuildGrid()
             mesh->vertices.push_back(v);
         }
     }
-    for (int32_t j = 0; j < m_iNumCellsY; ++j) {
-        for (int32_t i = 0; i < m_iNumCellsX; ++i) {
-            const uint16_t e = uint16_t(j * (m_iNumCellsX + 1) + i);
+    for (int32_t j = 0; j < Rows(); ++j) {
+        for (int32_t i = 0; i < Columns(); ++i) {
+            const uint16_t e = uint16_t(j * (Columns() + 1) + i);
             const uint16_t f = uint16_t(e + 1);
-            const uint16_t g = uint16_t(e + m_iNumCellsX + 1);
+            const uint16_t g = uint16_t(e + Columns() + 1);
             const uint16_t h = uint16_t(g + 1);
             mesh->indices.insert(mesh->indices.end(), {e, f, g, g, f, h});
         }
@@ -292,7 +326,7 @@ void CAIDarknessCover::LightGrid(CCustomD3DMesh& mesh)
     for (tCustomVertex& v : mesh.vertices) {
         v.dwDiffuse = darkness;
     }
-    if (mesh.vertices.size() != size_t(m_iNumCellsX + 1) * size_t(m_iNumCellsY + 1)) {
+    if (mesh.vertices.size() != size_t(Columns() + 1) * size_t(Rows() + 1)) {
         return;   // not a grid this component built
     }
     const CVector2 origin = LevelOriginOnScreen();
@@ -319,10 +353,10 @@ bool CAIDarknessCover::CellRange(const float rect[4], int32_t& row0, int32_t& ro
         rect[0] > grid[2] || rect[3] < grid[1] || rect[1] > grid[3]) {
         return false;
     }
-    row0 = std::min(std::max(Trunc((rect[1] - grid[1]) / m_fCellHeight - 1.0f), 0), m_iNumCellsY);
-    row1 = std::min(std::max(Trunc((rect[3] - grid[1]) / m_fCellHeight + 1.0f), 0), m_iNumCellsY);
-    col0 = std::min(std::max(Trunc((rect[0] - grid[0]) / m_fCellWidth - 1.0f), 0), m_iNumCellsX);
-    col1 = std::min(std::max(Trunc((rect[2] - grid[0]) / m_fCellWidth + 1.0f), 0), m_iNumCellsX);
+    row0 = std::min(std::max(Trunc((rect[1] - grid[1]) / m_fCellHeight - 1.0f), 0), Rows());
+    row1 = std::min(std::max(Trunc((rect[3] - grid[1]) / m_fCellHeight + 1.0f), 0), Rows());
+    col0 = std::min(std::max(Trunc((rect[0] - grid[0]) / m_fCellWidth - 1.0f), 0), Columns());
+    col1 = std::min(std::max(Trunc((rect[2] - grid[0]) / m_fCellWidth + 1.0f), 0), Columns());
     return true;
 }
 
@@ -343,7 +377,7 @@ void CAIDarknessCover::ProcessPlainLightSource(CCustomD3DMesh& mesh, CLightSourc
     const float               outer2 = options.fOuterRadius * options.fOuterRadius;
     for (int32_t j = row0; j <= row1; ++j) {
         for (int32_t i = col0; i <= col1; ++i) {
-            tCustomVertex& v = mesh.vertices[size_t(j) * size_t(m_iNumCellsX + 1) + size_t(i)];
+            tCustomVertex& v = mesh.vertices[size_t(j) * size_t(Columns() + 1) + size_t(i)];
             uint32_t       alpha = v.dwDiffuse >> 24;
             if ((alpha == 0 && intensity > 0.0f) || v.x < rect[0] || v.x > rect[2] || v.y < rect[1] || v.y > rect[3]) {
                 continue;
@@ -432,7 +466,7 @@ void CAIDarknessCover::ProcessMaskedLightSource(CCustomD3DMesh& mesh, CLightSour
     const size_t   triangleIndices = indices->size() - indices->size() % 3;
     for (int32_t j = row0; j <= row1; ++j) {
         for (int32_t i = col0; i <= col1; ++i) {
-            tCustomVertex& v = mesh.vertices[size_t(j) * size_t(m_iNumCellsX + 1) + size_t(i)];
+            tCustomVertex& v = mesh.vertices[size_t(j) * size_t(Columns() + 1) + size_t(i)];
             uint32_t       alpha = v.dwDiffuse >> 24;
             if (alpha == 0) {
                 continue;

@@ -9,12 +9,15 @@ class CLightSource;
 
 // Darkens the screen and lets the light sources cut lit areas into it. The
 // owner's model must use a custom mesh; the first tick turns it into a grid
-// of vertices a little larger than the 1024 x 768 screen, and every tick in
+// of vertices a little larger than the 1024 x 768 screen (cells of
+// 1054 / iNumCellsX by 788 / iNumCellsY from (-15, -10), with one cell
+// to spare right and below), and every tick in
 // which the owner is visible paints it in the darkness colour of the
 // location under the hero (opaque black at first) and lets each active
 // light lower the vertices' alpha and tint them: plain lights by distance,
 // masked lights through the triangles and texture of a mask model. The grid
-// follows the scene's scroll modulo one cell. One instance at a time is the
+// follows the scene's scroll modulo one cell. With "fFadeInTime" (seconds)
+// the darkness grows over that time each time the owner is shown. One instance at a time is the
 // registered one (GetLiveInstance). Nothing is saved.
 class CAIDarknessCover : public C_AI
 {
@@ -38,6 +41,7 @@ private:
     void Register();
     void BuildGrid();
     void LightGrid(CCustomD3DMesh& mesh);
+    void EaseIn(CCustomD3DMesh& mesh) const;
     void ProcessPlainLightSource(CCustomD3DMesh& mesh, CLightSource& light, float ox, float oy) const;
     void ProcessMaskedLightSource(CCustomD3DMesh& mesh, CLightSource& light, float ox, float oy) const;
     // The vertex rows and columns a light's rectangle (grid coordinates)
@@ -45,6 +49,10 @@ private:
     bool CellRange(const float rect[4], int32_t& row0, int32_t& row1, int32_t& col0, int32_t& col1) const;
     // The screen position of the level origin.
     CVector2 LevelOriginOnScreen() const;
+    // The grid's cells across and down: one more each way than asked for,
+    // so that the grid still covers the screen shifted by up to a cell.
+    int32_t Columns() const { return m_iNumCellsX + 1; }
+    int32_t Rows() const { return m_iNumCellsY + 1; }
 
     int32_t m_iNumCellsX = 10;
     int32_t m_iNumCellsY = 10;
@@ -54,5 +62,7 @@ private:
     float   m_fCellWidth = 1.0f;
     float   m_fCellHeight = 1.0f;
     bool    m_bFirstTick = true;
+    int32_t m_iFadeInTicks = 0;   // "fFadeInTime": 0 darkens at once
+    int32_t m_iShownTicks = 0;    // ticks shown since the owner was last hidden
     CMatrix m_maskOrientation;   // +90 degrees about X: flat masks lie in x-z
 };

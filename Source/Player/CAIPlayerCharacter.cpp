@@ -259,6 +259,10 @@ void CAIPlayerCharacter::Tick()
     if (m_iDelayCounter > 0) {
         --m_iDelayCounter;
     }
+    const bool clicksHeld = m_iGroundClicksHeld > 0;
+    if (clicksHeld) {
+        --m_iGroundClicksHeld;
+    }
     if (TickForcedAnimation()) {
         return;
     }
@@ -272,7 +276,7 @@ void CAIPlayerCharacter::Tick()
         return;
     }
     CGlobalNavigationManager::Instance().Update();
-    if (m_bMovingAllowed && !movie) {
+    if (m_bMovingAllowed && !movie && !clicksHeld) {
         HandleGroundClick();
         UpdateFishingCursor();
     } else {

@@ -89,6 +89,10 @@ public:
     // ---- mouse ----
     void HandleGroundClick();
     void UpdateFishingCursor();
+    // Something the pointer carries (the trap being set) takes the clicks on
+    // the ground this tick and the next, whichever of the two ticks first:
+    // the hero neither walks to them nor picks up by them.
+    void HoldGroundClicks() { m_iGroundClicksHeld = 2; }
 
     // The footstep handler of "WalkFootStep" and "RunFootStep": plays the
     // walk or run step of the ground underfoot (a footstep surface, shallow
@@ -280,6 +284,7 @@ private:
     int32_t  m_iGhostForestRedScreenTimeWalk = 100;
 
     int32_t  m_iDelayCounter = 0;   // ticks until a held button may re-plan
+    int32_t  m_iGroundClicksHeld = 0;   // ticks the ground clicks stay taken
     bool     m_bMoving = false;
     bool     m_bPickingUp = false;
     bool     m_bDigging = false;

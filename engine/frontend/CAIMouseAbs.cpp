@@ -2,9 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/app/CD3DApplication.h"
+#include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
@@ -38,6 +40,11 @@ CAIMouseAbs::tClientSizeSource& ClientSizeSource()
 }
 
 }  // namespace
+
+bool CAIMouseAbs::IsPicture(const CEntity& child) const
+{
+    return std::find(m_pictures.begin(), m_pictures.end(), ToLowerAscii(child.GetName())) != m_pictures.end();
+}
 
 void CAIMouseAbs::SetClientSizeSource(tClientSizeSource source)
 {
@@ -93,9 +100,17 @@ void CAIMouseAbs::Tick()
     if (cursor.empty()) {
         cursor = "Arrow";
     }
+    if (!m_bPicturesKnown) {
+        m_bPicturesKnown = true;
+        for (const CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {
+            m_pictures.push_back(ToLowerAscii(child->GetName()));
+        }
+    }
     for (CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {
-        child->SetVisible(strcasecmp(child->GetName().c_str(), cursor.c_str()) == 0);
-        child->UpdateGlobalVisibility();
+        if (IsPicture(*child)) {
+            child->SetVisible(strcasecmp(child->GetName().c_str(), cursor.c_str()) == 0);
+            child->UpdateGlobalVisibility();
+        }
     }
     branch->SetStringSubParameter(s_cursorKey, "");
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/entity/C_AI.h"
 
@@ -8,8 +10,13 @@
 // "Mouse\bVisible", "Mouse\fXPosition" and "Mouse\fYPosition" in the broker,
 // and shows the child entity named by the request slot "Mouse\sCursor"
 // (names compared ignoring case; "Arrow" when nobody asked), hiding the
-// others; then it empties the slot, so the first request of the next tick
-// wins again.
+// other pictures; then it empties the slot, so the first request of the next
+// tick wins again.
+//
+// The pictures are the children the cursor has at its first tick. What is
+// hung on it later (a window's dragged icon) rides along with its own
+// visibility: hiding it with the pictures would leave the player dragging
+// nothing.
 //
 // The most recently constructed instance is the live one (GetLiveInstance);
 // destroying another leaves it alone.
@@ -38,5 +45,10 @@ public:
     static void SetClientSizeSource(tClientSizeSource source);
 
 private:
+    bool IsPicture(const CEntity& child) const;
+
     static CAIMouseAbs* s_pLive;
+
+    bool                     m_bPicturesKnown = false;
+    std::vector<std::string> m_pictures;   // lower-case names
 };

@@ -1,8 +1,9 @@
 // uigen: the frontend's generated art. Writes the dialog panel, the button
 // backgrounds, the slider's track and thumb, the volume bar and its speaker,
 // the list box's well and highlight, the credits' window and dial, the
-// tooltip's frame, the dialog portraits and their ring, the mouse arrow, the start-up screen's sky and the black
-// screen cover as
+// tooltip's frame, the dialog portraits and their ring, the mouse arrow and
+// the cursor's other kinds, the start-up screen's sky and the black screen
+// cover as
 // 32-bit TGA files (top-left origin, straight alpha) into one folder.
 //
 //   uigen OUTPUT_FOLDER
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tools/common/TgaFile.h"
+#include "tools/uigen/Cursors.h"
 
 namespace {
 
@@ -517,7 +519,11 @@ int main(int argc, char** argv)
                  Dial(128, 64, {0.02f, 0.03f, 0.06f, 0.9f}, {0.12f, 0.14f, 0.20f, 0.9f}, steel)) &&
         WriteTga(folder + "/FrontendDial.tga", 128, 64,
                  Dial(128, 64, gold, goldLight, {0.45f, 0.35f, 0.15f, 1.0f}));
-    return dials && WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
+    bool cursors = true;
+    for (const tCursorImage& cursor : MakeCursorImages()) {
+        cursors = cursors && WriteTga(folder + "/Cursor" + cursor.name + ".tga", kCursorSize, kCursorSize, cursor.argb);
+    }
+    return dials && cursors && WriteTga(folder + "/FrontendCursor.tga", 32, 32, Arrow(32, 32)) &&
                    WriteTga(folder + "/FrontendSpeaker.tga", 32, 32, Speaker(32, 32)) &&
                    WriteTga(folder + "/Splash.tga", 512, 384, Sky(512, 384)) &&
                    WriteTga(folder + "/Firework.tga", 128, 128, Burst(128, 128, 12)) &&

@@ -93,8 +93,8 @@ uint32_t MarkTexel(int x, int y)
     return d > 27.0f ? Argb(1, 0.60f, 0.40f, 0.05f) : Argb(1, 1.0f, 0.84f, 0.20f);
 }
 
-// An L8 DDS of a window: four bright panes in a dark frame, the mask the
-// glade's window-shaped light shines through.
+// An L8 DDS of a window: four bright panes in a soft dark frame, the mask
+// the glade's window-shaped light shines through.
 bool WriteWindowMask(const std::string& path)
 {
     constexpr uint32_t side = 64;
@@ -126,11 +126,17 @@ bool WriteWindowMask(const std::string& path)
     for (int k = 0; k < 4; ++k) {
         put(0);
     }
+    // The light fades out towards the mask's rim and dims softly under the
+    // cross of the frame: the darkness samples the mask once per vertex of
+    // its grid, so sharp panes came out as hard-edged squares.
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
-            const bool frame = x < 6 || x >= side - 6 || y < 6 || y >= side - 6 || (x >= 29 && x < 35) ||
-                               (y >= 29 && y < 35);
-            bytes += char(frame ? 16 : 235);
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f, half = float(side) * 0.5f;
+            const float rim = std::fmin(std::fmin(cx, float(side) - cx), std::fmin(cy, float(side) - cy));
+            const float fade = std::fmin(1.0f, rim / 20.0f);
+            const float bar = std::fmin(std::fabs(cx - half), std::fabs(cy - half));
+            const float shade = 1.0f - 0.55f * std::exp(-bar * bar / 18.0f);
+            bytes += char(int(16.0f + 219.0f * fade * fade * shade));
         }
     }
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -164,7 +164,7 @@ protected:
             light.SetPhaseTicks(0);
         }
     }
-    const tCustomVertex& Vertex(int i, int j) const { return m_model->GetCustomMesh()->vertices[size_t(j * 11 + i)]; }
+    const tCustomVertex& Vertex(int i, int j) const { return m_model->GetCustomMesh()->vertices[size_t(j * 12 + i)]; }
     uint32_t Colour(int i, int j) const { return Vertex(i, j).dwDiffuse; }
     static uint32_t Alpha(uint32_t colour) { return colour >> 24; }
 
@@ -185,17 +185,20 @@ TEST_F(DarknessCover, BuildsItsGridOverTheScreen)
     Attach();
     m_cover->Tick();
     const CCustomD3DMesh& mesh = *m_model->GetCustomMesh();
-    ASSERT_EQ(mesh.vertices.size(), 121u);
-    EXPECT_EQ(mesh.indices.size(), 600u);
+    // One cell to spare right and below: 11 x 11 cells.
+    ASSERT_EQ(mesh.vertices.size(), 144u);
+    EXPECT_EQ(mesh.indices.size(), 726u);
     EXPECT_FLOAT_EQ(m_cover->GetCellWidth(), 105.4f);
     EXPECT_FLOAT_EQ(m_cover->GetCellHeight(), 78.8f);
     EXPECT_FLOAT_EQ(Vertex(0, 0).x, -15.0f);
     EXPECT_FLOAT_EQ(Vertex(0, 0).y, -10.0f);
     EXPECT_NEAR(Vertex(10, 10).x, 1039.0f, 1e-3f);
     EXPECT_NEAR(Vertex(10, 10).y, 778.0f, 1e-3f);
+    EXPECT_NEAR(Vertex(11, 11).x, 1144.4f, 1e-3f);
+    EXPECT_NEAR(Vertex(11, 11).y, 856.8f, 1e-3f);
     EXPECT_NEAR(Vertex(1, 1).u, 105.4f / 128.0f, 1e-6f);   // no texture: 128 texels a side
     EXPECT_EQ(std::vector<uint16_t>(mesh.indices.begin(), mesh.indices.begin() + 6),
-              (std::vector<uint16_t>{0, 1, 11, 11, 1, 12}));
+              (std::vector<uint16_t>{0, 1, 12, 12, 1, 13}));
     // No light: everything opaque black.
     for (const tCustomVertex& v : mesh.vertices) {
         EXPECT_EQ(v.dwDiffuse, 0xFF000000u);
@@ -254,21 +257,58 @@ TEST_F(DarknessCover, InactiveLightsAndAHiddenOwnerChangeNothing)
     EXPECT_EQ(Colour(3, 3), 0xFF000000u);
 }
 
-TEST_F(DarknessCover, FollowsTheScrollModuloOneCell)
+// The grid shifts up and left by less than a cell, never down or right,
+// which would bare the screen's edge; it still reaches past the far edges.
+TEST_F(DarknessCover, FollowsTheScrollModuloOneCellAndCoversTheScreen)
 {
-    CEntity root;
-    root.SetGlobalMatrix(MatrixTranslation(-250.0f, 137.0f, 0.0f));
-    CStaticGrid::Instance().AttachToScene(&root);
-    Attach(false, true);
-    // The level origin shows at (-250, 137) and the grid is shifted by
-    // (-39.2, 58.2): vertex (i, j) stands for the level point of its grid
-    // position minus the origin's screen position plus the shift.
-    AddLights({Plain(At(3, 2) - CVector2(-250.0f, 137.0f) + CVector2(-39.2f, 58.2f))});
+    const struct { float x, y, shiftX, shiftY; } cases[] = {
+        {-250.0f, 137.0f, -39.2f, -20.6f},   // 137 = 78.8 + 58.2: 58.2 - 78.8
+        {250.0f, -137.0f, -66.2f, -58.2f},
+        {0.0f, 78.8f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Lights().Clear(true, false);
+        CEntity root;
+        root.SetGlobalMatrix(MatrixTranslation(c.x, c.y, 0.0f));
+        CStaticGrid::Instance().AttachToScene(&root);
+        Attach(false, true);
+        // Vertex (i, j) stands for the level point of its grid position
+        // minus the origin's screen position plus the shift.
+        AddLights({Plain(At(3, 2) - CVector2(c.x, c.y) + CVector2(c.shiftX, c.shiftY))});
+        m_cover->Tick();
+        const CMatrix& shift = m_owner.GetMatrix();
+        EXPECT_NEAR(shift.m[3][0], c.shiftX, 1e-3f);
+        EXPECT_NEAR(shift.m[3][1], c.shiftY, 1e-3f);
+        EXPECT_EQ(Alpha(Colour(3, 2)), 0u);
+        EXPECT_EQ(Alpha(Colour(5, 5)), 255u);
+        EXPECT_LE(Vertex(0, 0).x + shift.m[3][0], 0.0f);
+        EXPECT_LE(Vertex(0, 0).y + shift.m[3][1], 0.0f);
+        EXPECT_GE(Vertex(11, 11).x + shift.m[3][0], 1024.0f);
+        EXPECT_GE(Vertex(11, 11).y + shift.m[3][1], 768.0f);
+        CStaticGrid::Instance().AttachToScene(nullptr);
+    }
+}
+
+// With a fade-in time the darkness grows each time it is shown again.
+TEST_F(DarknessCover, EasesInEachTimeItIsShown)
+{
+    enXml element(hashstring("AI"));
+    element.SetBoolSubParameter("bCorrectPositioning", false);
+    element.SetFloatSubParameter("fFadeInTime", 0.05f);   // 3 ticks
+    m_cover = std::make_unique<CAIDarknessCover>(element);
+    m_cover->SetOwner(&m_owner);
+    for (const uint32_t alpha : {85u, 170u, 255u, 255u}) {
+        m_cover->Tick();
+        EXPECT_EQ(Alpha(Colour(4, 4)), alpha);
+    }
+    m_owner.SetVisible(false);
+    m_owner.UpdateGlobalVisibility();
     m_cover->Tick();
-    EXPECT_NEAR(m_owner.GetMatrix().m[3][0], -39.2f, 1e-3f);
-    EXPECT_NEAR(m_owner.GetMatrix().m[3][1], 58.2f, 1e-3f);
-    EXPECT_EQ(Alpha(Colour(3, 2)), 0u);
-    EXPECT_EQ(Alpha(Colour(5, 5)), 255u);
+    m_owner.SetVisible(true);
+    m_owner.UpdateGlobalVisibility();
+    m_cover->Tick();
+    EXPECT_EQ(Alpha(Colour(4, 4)), 85u);
 }
 
 TEST_F(DarknessCover, WithoutACustomMeshItSaysSoAndStaysIdle)

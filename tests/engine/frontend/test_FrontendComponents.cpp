@@ -110,6 +110,25 @@ TEST_F(FrontendComponents, CursorShowsTheRequestedImageForOneTick)
     EXPECT_EQ(ShownImages(entity), "");
 }
 
+// A window hangs the dragged item's icon on the cursor: it shows whatever
+// picture the cursor shows, and the pictures still change.
+TEST_F(FrontendComponents, AnIconHungOnTheCursorLaterRidesAlongShown)
+{
+    CAIMouseAbs* cursor = MakeCursor();
+    CEntity*     entity = cursor->GetOwner();
+    cursor->Tick();
+    entity->AddChild(MakeEntity("DragNDrop Icon Holder"));
+    for (const char* request : {"Hand", "", "NoSuchImage"}) {
+        SCOPED_TRACE(request);
+        CBroker::Instance().SetStringSubParameter("Mouse\\sCursor", request);
+        cursor->Tick();
+        EXPECT_TRUE(entity->GetChildByName("DragNDrop Icon Holder")->IsVisibleGlobal());
+    }
+    CBroker::Instance().SetStringSubParameter("Mouse\\sCursor", "Hand");
+    cursor->Tick();
+    EXPECT_EQ(ShownImages(entity), "Hand;DragNDrop Icon Holder;");
+}
+
 TEST_F(FrontendComponents, CursorLiveInstanceAndVisibilityOnDestruction)
 {
     CAIMouseAbs* first = MakeCursor();

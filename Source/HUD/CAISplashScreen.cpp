@@ -3,8 +3,32 @@
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/input/CInputDevice.h"
 #include "engine/input/CInputDeviceManager.h"
+#include "engine/platform/input/KeyCodes.h"
 #include "engine/xml/enXml.h"
+
+namespace {
+
+// The splash stands in front of the menus: what the player presses while it
+// is up is its own, so the button under the pointer (or the one with the
+// focus) does not take the press that cuts the splash short.
+void ConsumePresses()
+{
+    const CInputDeviceManager& devices = CInputDeviceManager::Instance();
+    if (CInputDeviceMouse* mouse = devices.GetMouse()) {
+        mouse->ClearButtonPress(0);
+    }
+    if (CInputDeviceJoystick* joystick = devices.GetJoystick()) {
+        joystick->ClearButtonPress(0);
+    }
+    if (CInputDeviceKeyboard* keyboard = devices.GetKeyboard()) {
+        keyboard->ClearKeyPress(KEY_SPACE);
+        keyboard->ClearKeyPress(KEY_ENTER);
+    }
+}
+
+}  // namespace
 
 CAISplashScreen::CAISplashScreen(const enXml& element)
 {
@@ -14,6 +38,12 @@ CAISplashScreen::CAISplashScreen(const enXml& element)
 }
 
 void CAISplashScreen::Tick()
+{
+    Step();
+    ConsumePresses();
+}
+
+void CAISplashScreen::Step()
 {
     CEntity* owner = GetOwner();
     if (!owner) {

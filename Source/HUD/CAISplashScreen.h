@@ -5,8 +5,9 @@
 
 // A splash picture: the cover child "Fade Screen" fades out to uncover it,
 // the picture stays for the show time or until the player presses
-// something, the cover fades back in, "FadeIn Screen NonPausable" is made to
-// bring the next picture in, and the splash's entity goes.
+// something (that press is the splash's: the controls under it do not see
+// it), the cover fades back in, "FadeIn Screen NonPausable" is made to bring
+// the next picture in, and the splash's entity goes.
 class CAISplashScreen : public C_AI
 {
 public:
@@ -20,6 +21,8 @@ public:
     int32_t GetCounter() const { return m_iCounter; }
 
 private:
+    void Step();
+
     int32_t  m_iShowTime    = 100;   // ticks; 0: until others remove the splash
     int32_t  m_iFadeInTime  = 10;
     int32_t  m_iFadeOutTime = 10;

@@ -192,6 +192,14 @@ bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonPressed(int index) c
 }
 
 template <typename tState, int kCount, int kOffset>
+void tmInputDeviceButtons<tState, kCount, kOffset>::ClearButtonPress(int index)
+{
+    if (index >= 0 && index < kCount) {
+        m_previous.abButtons[index] = m_current.abButtons[index];
+    }
+}
+
+template <typename tState, int kCount, int kOffset>
 bool tmInputDeviceButtons<tState, kCount, kOffset>::IsButtonReleased(int index) const
 {
     return !IsDisabled() && WentUpIn(m_current.abButtons, m_previous.abButtons, index);

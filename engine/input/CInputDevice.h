@@ -112,6 +112,9 @@ public:
     bool IsButtonPressed(int index) const;
     bool IsButtonReleased(int index) const;
     bool IsAnyButtonPressed() const { return GetFirstPressedButton() >= 0; }
+    // Consumes this frame's press or release of the button: later queries in
+    // the same frame report neither.
+    void ClearButtonPress(int index);
 
     const tState& GetCurrentState() const { return m_current; }
 

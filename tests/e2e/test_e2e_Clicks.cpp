@@ -4,6 +4,9 @@
 // off the world (the hero does not walk): a talk's panel, the task bar's "?"
 // (which shows its tooltip), the display's and the task bar's plates, the
 // Map button, the map itself and its Close (which closes it). One click on Gorm opens his shop and nothing in it.
+// Keys during a talk stay with the talk: no display button under its panel
+// holds the highlight that Space would press, and the menu stays shut; Escape
+// opens the menu and closes it again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,15 +14,18 @@
 #include <memory>
 #include <string>
 
+#include "Source/Dialogs/CAIPauseDialog.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIShopWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/entity/CEntity.h"
+#include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CAIToolTipManager.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
 #include "tests/e2e/playthrough/CPlayer.h"
@@ -264,4 +270,87 @@ TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
     ClickGormOnce(player, "a click on Gorm beside him", 10000);
     player.CloseWindow();
     Play(game, player, 4000);
+}
+
+namespace {
+
+int PauseState()
+{
+    const CAIPauseDialog* menu = CAIPauseDialog::GetInstance();
+    return menu ? menu->GetState() : -1;
+}
+
+// A display button that shows its highlight (and so takes Space), or "".
+std::string HighlightedDisplayButton()
+{
+    for (const char* id : {"Menu", "HUD\\Map"}) {
+        const auto* button = dynamic_cast<const CAIButton*>(CFrontendManager::Instance().FindControl(hashstring(id), true));
+        if (button && button->GetState() == CAIButton::STATE_HIGHLIGHTED) {
+            return id;
+        }
+    }
+    return "";
+}
+
+// A step that acts once, in its first tick.
+void Once(CPlayer& player, const std::string& name, std::function<void(CPlayer&)> act)
+{
+    auto done = std::make_shared<bool>(false);
+    player.Step(
+        name,
+        [act, done](CPlayer& p, int) {
+            act(p);
+            *done = true;
+        },
+        [done](CPlayer&) { return *done; }, 5);
+}
+
+}  // namespace
+
+TEST(E2EClicks, ATalkKeepsItsKeysAndEscapeClosesTheMenu)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    StartNewGame(player);
+    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    Wait(player, "the view settles", 60);
+    // A player clicks Tobin and rests the pointer on Menu while the hero
+    // walks over; the talk opens under the pointer, which then moves off.
+    player.Step(
+        "Tobin's talk opens",
+        [](CPlayer& p, int t) {
+            int x = 0, y = 0;
+            if (p.Idle() && t % 200 == 0) {
+                p.ClickEntity("Tobin");
+            } else if (p.Idle() && t % 200 == 5 && ControlPoint("Menu", x, y)) {
+                p.MoveTo(x, y);
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+    Wait(player, "the talk's panel fades in", 30);
+    Once(player, "the pointer moves off to the world", [](CPlayer& p) { p.MoveTo(530, 183); });
+    Wait(player, "the pointer settles", 10);
+    player.Expect("no display button under the talk holds the highlight",
+                  [](CPlayer&) { return HighlightedDisplayButton().empty(); });
+    Once(player, "Space on the talk", [](CPlayer& p) { p.Key(KEY_SPACE); });
+    Wait(player, "Space has had its say", 60);
+    player.Expect("the menu stays shut and the talk stays up",
+                  [](CPlayer&) { return PauseState() == CAIPauseDialog::Closed && CPlayer::Talking(); });
+    ClickThroughTalk(player, "the rest of Tobin's talk");
+    Wait(player, "the talk's panel goes", 60);
+    const auto keyUntil = [&player](const std::string& name, int key, int state) {
+        player.Step(
+            name,
+            [key](CPlayer& p, int t) {
+                if (p.Idle() && t % 90 == 0) {
+                    p.Key(key);
+                }
+            },
+            [state](CPlayer&) { return PauseState() == state; }, 300);
+    };
+    keyUntil("Escape opens the menu", KEY_ESCAPE, CAIPauseDialog::Open);
+    Wait(player, "the menu stands open", 30);
+    keyUntil("Escape closes the menu", KEY_ESCAPE, CAIPauseDialog::Closed);
+    player.CloseWindow();
+    Play(game, player, 9000);
 }

@@ -547,6 +547,50 @@ TEST(EndToEnd, StartUpMenusFromTheSplashToTheStartOfAGameAndBack)
     EXPECT_EQ(game.Log().Count("PublishTrophys"), 0);
 }
 
+// With a saved player the splash stands in front of the main menu; a click
+// (or a key) that cuts it short is the splash's alone: Players under the
+// middle of the splash stays unpressed, whether the press comes with the
+// move or after it, and the game comes to the main menu.
+TEST(EndToEnd, StartUpAClickThatCutsTheSplashShortPressesNothingUnderIt)
+{
+    tFirstStart run;
+    CGameHarness& game = run.game;
+    game.m_sReplayScript = run.s.Text();
+    game.m_iTicks        = run.s.Frames() + 5;
+    ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(SavedProfiles(game), std::vector<std::string>{"Tester"});
+
+    const struct
+    {
+        const char* name;
+        const char* press;
+    } cases[] = {
+        {"press-after-the-move", "mouse to 512 390\nframe\nwait 2\nmouse click left"},
+        {"press-with-the-move", "mouse to 512 390\nmouse click left"},
+        {"space", "mouse to 512 390\nframe\nwait 2\nkey tap Space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript again;
+        CStops  stops;
+        again.Wait(40);
+        stops.Add("splash", again.Frames());
+        again.Line(c.press);
+        again.Wait(120);
+        stops.Add("after", again.Frames());
+        game.m_sReplayScript = again.Text();
+        game.m_iTicks        = again.Frames() + 5;
+        game.m_iTicksRun     = 0;
+        game.m_screenshotsAt.clear();
+        stops.Watch(game, std::string("startup-splash-cut-") + c.name + "-");
+        game.m_onTick = [&](CMyD3DApplication&, int tick) { stops.See(tick); };
+        ASSERT_EQ(game.Run({"/scene", "StartUp.xml", "/debuginfolevel", "2"}), 0);
+        EXPECT_TRUE(stops["splash"].splash);
+        EXPECT_FALSE(stops["after"].splash);
+        EXPECT_EQ(stops["after"].dialog, "Main");
+    }
+}
+
 // Each new player starts from the login, whatever an earlier, cancelled
 // entry left in the box.
 TEST(EndToEnd, StartUpANewPlayerIsOfferedTheLoginAgainAfterACancel)

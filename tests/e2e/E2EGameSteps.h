@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "engine/broker/CBroker.h"
@@ -40,19 +41,30 @@ inline bool Playing()
     return logic && logic->GetState() == CAIGameLogic::STATE_PLAY;
 }
 
-// The entity of that name, the maps' parts last: a map's markers and icons
-// carry the names of the people and things they show, and the draw order
-// puts them first among the entities.
-inline CEntity* Entity(const char* name)
+// The entity of that name, never a map's part: a map's markers and icons
+// carry the names of the people and things they show (and outlive them), and
+// the draw order puts them first among the entities.
+inline bool OnAMap(const CEntity* entity)
 {
-    for (CEntity* e : gaEntityManager::Instance().GetActiveEntities()) {
-        const CEntity* parent = e->GetParent();
-        const bool     onMap  = parent && (parent->GetName() == "Markers Layer" || parent->GetName() == "SObjects Layer");
-        if (!onMap && e->GetName() == name) {
-            return e;
+    for (const CEntity* up = entity->GetParent(); up; up = up->GetParent()) {
+        if (up->GetName() == "Markers Layer" || up->GetName() == "SObjects Layer") {
+            return true;
         }
     }
-    return gaEntityManager::Instance().GetEntityByName(name);
+    return false;
+}
+
+inline CEntity* Entity(const char* name)
+{
+    const enEntityManager& entities = gaEntityManager::Instance();
+    for (const std::vector<CEntity*>* list : {&entities.GetActiveEntities(), &entities.GetPendingEntities()}) {
+        for (CEntity* e : *list) {
+            if (e->GetName() == name && !OnAMap(e)) {
+                return e;
+            }
+        }
+    }
+    return nullptr;
 }
 
 // What the mouse points at for an object: its own picture, or the first

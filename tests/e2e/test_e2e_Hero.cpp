@@ -121,7 +121,7 @@ TEST(EndToEnd, TheHeroWalksRunsStopsAtThePocketAndFacesEveryDirection)
 {
     CHeroGame run(880);
     const CVector2      start = CLevel::CollisionCellToWorld(kStart);
-    const CollisionCell meadow{497, 465};
+    const CollisionCell meadow{493, 469};   // open grass west of the stall
     const CollisionCell pocket{485, 446};
     const char* const   names[8] = {"up", "upleft", "left", "downleft", "down", "downright", "right", "upright"};
 

@@ -121,7 +121,7 @@ TEST(EndToEnd, TheHeroWalksRunsStopsAtThePocketAndFacesEveryDirection)
 {
     CHeroGame run(880);
     const CVector2      start = CLevel::CollisionCellToWorld(kStart);
-    const CollisionCell meadow{493, 469};   // open grass west of the stall
+    const CollisionCell meadow{492, 459};   // open grass east of the start, above the stall
     const CollisionCell pocket{485, 446};
     const char* const   names[8] = {"up", "upleft", "left", "downleft", "down", "downright", "right", "upright"};
 

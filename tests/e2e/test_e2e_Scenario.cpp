@@ -10,6 +10,8 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "engine/broker/CBroker.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
@@ -50,6 +52,7 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
         int        applesAfter = -1, seedsAfter = -1, topicAfter = -1, dialogsAfterThanks = 0;
         bool       spadeAfter = false;
         float      talkDistance = -1.0f;   // from the hero to Tobin when the talk opens
+        std::string lastRefusal;             // why the pointer could not go onto Tobin
         const auto next       = [&](int tick) {
             ++step;
             stepTick = tick;
@@ -57,8 +60,8 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
         // The pointer on Tobin, the button two ticks later; then, while a talk
         // is on, a click every 40 ticks moves it on.
         const auto talk = [&](int t) {
-            if (t == 5) {
-                game.PointAt(Entity("Tobin"));
+            if (t == 5 && !game.PointAt(Entity("Tobin"))) {
+                lastRefusal = game.LastRefusal();
             }
             if (t == 7) {
                 game.ClickLeft();
@@ -85,9 +88,23 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
             CTasksManager&     tasks     = CTasksManager::Instance();
             const int          t         = tick - stepTick;
             const bool         talking   = Entity("Dialog Window") != nullptr;
+            // The pop-ups of the spade and the trophies wait for their Close,
+            // as a player clicks it.
+            if ((tick - playTick) % 60 == 30) {
+                for (const char* id : {"Windows\\NewTool\\Close", "Windows\\NewAbility\\Close"}) {
+                    const CAIFrontendControl* close = CFrontendManager::Instance().FindControl(hashstring(id), true);
+                    if (close && close->GetOwner() && close->GetOwner()->IsVisibleGlobal() &&
+                        game.PointAt(close->GetOwner())) {
+                        game.ClickLeft();
+                        break;
+                    }
+                }
+            }
             switch (step) {
             case ASK:
-                talk(t);
+                // Again while no talk came, as a player clicks again when the
+                // chapter's card still covered Tobin at the first click.
+                talk(dialogSeen ? t : t % 120);
                 if (talking && !dialogSeen) {
                     dialogSeen = true;
                     const CEntity* tobin = Entity("Tobin");
@@ -123,7 +140,7 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
             case THANK:
                 // Tobin again, as a player tries again when the hero did
                 // not reach him at the first click.
-                talk(talking ? t : t % 400);
+                talk(talking ? t : t % 120);
                 dialogsAfterThanks += talking && t % 40 == 0;
                 if (t > 60 && !talking && !tasks.HasTaskForNPC("Tobin") &&
                     inventory.IsToolAvailable("Spade")) {
@@ -132,7 +149,8 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
                 }
                 break;
             case THANKED:
-                if (t == 120) {
+                // The next chapter begins once its card has shown.
+                if (t >= 120 && (gaGameManager::Instance().iCurrentTopic == 2 || t == 900)) {
                     applesAfter = inventory.GetInventoryItemAmount("Apple");
                     seedsAfter  = inventory.GetInventoryItemAmount("Seed");
                     spadeAfter  = inventory.IsToolAvailable("Spade");
@@ -149,7 +167,7 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
 
         ASSERT_GT(playTick, 0);
-        EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk";
+        EXPECT_TRUE(dialogSeen) << "a click on Tobin opens the talk; last refusal: " << lastRefusal;
         EXPECT_GE(talkDistance, 35.0f) << "the hero stops at talking distance, not inside Tobin";
         EXPECT_LE(talkDistance, 100.0f);
         EXPECT_TRUE(taskMade) << "the talk leaves Tobin's request as a task";

@@ -412,19 +412,22 @@ std::string CGameHarness::WriteScreenshot(const std::string& name) const
     if (m_lastFrame.empty() || m_lastFrame.size() != static_cast<size_t>(m_iFrameWidth) * m_iFrameHeight) {
         return "";
     }
-    std::vector<uint8_t> rgba(m_lastFrame.size() * 4);
+    // Red, green and blue only: the back buffer's alpha means nothing on screen.
+    std::vector<uint8_t> rgb(m_lastFrame.size() * 3);
     for (size_t i = 0; i < m_lastFrame.size(); ++i) {
-        rgba[i * 4 + 0] = static_cast<uint8_t>(m_lastFrame[i] >> 16);
-        rgba[i * 4 + 1] = static_cast<uint8_t>(m_lastFrame[i] >> 8);
-        rgba[i * 4 + 2] = static_cast<uint8_t>(m_lastFrame[i]);
-        rgba[i * 4 + 3] = 0xFF;   // the back buffer's alpha means nothing on screen
+        rgb[i * 3 + 0] = static_cast<uint8_t>(m_lastFrame[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(m_lastFrame[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(m_lastFrame[i]);
     }
     const fs::path folder = fs::path(OSTREL_BINARY_DIR) / "e2e-artifacts";
     std::error_code error;
     fs::create_directories(folder, error);
     const std::string path = (folder / name).string();
-    if (stbi_write_png(path.c_str(), static_cast<int>(m_iFrameWidth), static_cast<int>(m_iFrameHeight), 4,
-                       rgba.data(), static_cast<int>(m_iFrameWidth * 4)) == 0) {
+    // The runs write hundreds of frames: the quickest compression keeps
+    // that a small part of a run.
+    stbi_write_png_compression_level = 1;
+    if (stbi_write_png(path.c_str(), static_cast<int>(m_iFrameWidth), static_cast<int>(m_iFrameHeight), 3,
+                       rgb.data(), static_cast<int>(m_iFrameWidth * 3)) == 0) {
         return "";
     }
     return path;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,11 @@ public:
     // Runs may follow each other on the same program and per-user folders
     // (what one run wrote, the next finds); the results below are each run's.
     int Run(const std::vector<std::string>& tokens = {});
+
+    // From the tick hook: the run closes the window within `ticks` ticks
+    // (never later than m_iTicks), so a test whose steps are done leaves
+    // room only for its last pictures.
+    void EndWithin(int ticks) { m_iTicks = std::min(m_iTicks, m_iTicksRun + ticks); }
 
     // ---- results ----
     int                    m_iTicksRun = 0;

@@ -52,8 +52,9 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kKillsPerRound = 8;
 // A start that never reaches its kill is a hang of the program. The first
-// start builds the level caches, which takes long on a loaded machine.
-constexpr auto kRunLimit = 90s;
+// start builds the level caches, and a sanitized program on a machine with a
+// test on every core takes most of a minute only to reach its first scene.
+constexpr auto kRunLimit = 180s;
 
 std::string ReadBytes(const fs::path& path)
 {

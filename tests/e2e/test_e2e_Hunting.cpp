@@ -479,6 +479,9 @@ TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
         if (PlayingTopic(6)) {
             run.Tick(tick);
         }
+        if (run.Done()) {
+            game.EndWithin(20);
+        }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
 
@@ -633,6 +636,9 @@ TEST(E2EHunting, ThePortalAndTheAltarLeadToTheFinish)
         topicFinished = topicFinished || game.Log().Contains("CScenarioTopic: Topic 7 is finished.");
         finishScene = finishScene || Entity("GameFinish") != nullptr;
         if (finishScene) {
+            if (topicFinished) {
+                game.EndWithin(60);
+            }
             return;
         }
         if (PlayingTopic(7)) {

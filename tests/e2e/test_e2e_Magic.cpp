@@ -150,6 +150,7 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
             landedTick = tick;
             landedAt   = hero->GetGroundPosition();
             game.m_screenshotsAt.push_back({tick + 5, "magic-landed.png"});
+            game.EndWithin(10);
         }
     };
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);

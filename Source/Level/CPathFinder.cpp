@@ -27,6 +27,26 @@ uint32_t CellIndex(int x, int y)
     return uint32_t(y) * kCollisionGridSize + uint32_t(x);
 }
 
+// Calls `visit` with each neighbour of the cell at (cx, cy) inside the grid,
+// in kNeighbours' order, until it returns false; false when it did.
+template <class Visit>
+bool VisitNeighbours(int cx, int cy, Visit&& visit)
+{
+    for (const auto& offset : kNeighbours) {
+        const int x = cx + offset[0], y = cy + offset[1];
+        if (IsInGrid(x, y) && !visit(CellIndex(x, y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Visit>
+bool VisitNeighbours(uint32_t cell, Visit&& visit)
+{
+    return VisitNeighbours(int(cell % kCollisionGridSize), int(cell / kCollisionGridSize), visit);
+}
+
 CollisionCell CellOf(uint32_t index)
 {
     return CollisionCell{int32_t(index % kCollisionGridSize), int32_t(index / kCollisionGridSize)};
@@ -151,13 +171,7 @@ bool CPathFinder::CannotReach(const CollisionCell& start, const CollisionCell& g
     }
     // A blocked start is never tested: the search leaves it for any
     // passable neighbour.
-    for (const auto& offset : kNeighbours) {
-        const int x = start.x + offset[0], y = start.y + offset[1];
-        if (IsInGrid(x, y) && regions.Of(CellIndex(x, y)) == region) {
-            return false;
-        }
-    }
-    return true;
+    return VisitNeighbours(start.x, start.y, [&](uint32_t next) { return regions.Of(next) != region; });
 }
 
 void CPathFinder::PrepareRegions(int32_t mask)
@@ -231,18 +245,13 @@ void CPathFinder::Relabel(tRegions& regions)
         while (!stack.empty()) {
             const uint32_t cell = stack.back();
             stack.pop_back();
-            const int cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
-            for (const auto& offset : kNeighbours) {
-                const int x = cx + offset[0], y = cy + offset[1];
-                if (!IsInGrid(x, y)) {
-                    continue;
-                }
-                const uint32_t next = CellIndex(x, y);
+            VisitNeighbours(cell, [&](uint32_t next) {
                 if (regions.labels[next] == 0 && PassesMask(map[next], regions.iMask)) {
                     regions.labels[next] = label;
                     stack.push_back(next);
                 }
-            }
+                return true;
+            });
         }
     }
     regions.parents.resize(label + 1);
@@ -321,25 +330,19 @@ bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>&
     size_t     running = fills.size();
     const auto expand  = [&](uint32_t fill, int steps) {
         for (; steps > 0 && fills[fill].iNext < fills[fill].cells.size(); --steps) {
-            const uint32_t cell = fills[fill].cells[fills[fill].iNext++];
-            const int      cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
-            for (const auto& offset : kNeighbours) {
-                const int x = cx + offset[0], y = cy + offset[1];
-                if (!IsInGrid(x, y)) {
-                    continue;
-                }
-                const uint32_t next = CellIndex(x, y);
+            const uint32_t cell      = fills[fill].cells[fills[fill].iNext++];
+            const bool     stillRoot = VisitNeighbours(cell, [&](uint32_t next) {
                 if (!PassesMask(map[next], mask)) {
-                    continue;
+                    return true;
                 }
                 if (!reached(next)) {
                     m_fillMarks[next] = m_iFillBase + fill;
                     fills[fill].cells.push_back(next);
-                    continue;
+                    return true;
                 }
                 const uint32_t other = rootOf(m_fillMarks[next] - m_iFillBase);
                 if (other == fill) {
-                    continue;
+                    return true;
                 }
                 // The smaller fill's cells go to the larger; cells already
                 // expanded are looked at once more, which finds nothing new.
@@ -351,9 +354,10 @@ bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>&
                 std::vector<uint32_t>().swap(fills[gone].cells);
                 fills[gone].iParent = root;
                 --running;
-                if (!keep) {
-                    return false;
-                }
+                return keep;
+            });
+            if (!stillRoot) {
+                return false;
             }
         }
         if (fills[fill].iNext == fills[fill].cells.size()) {

@@ -407,6 +407,16 @@ void CGameHarness::PointIntroAt(const std::string& scene) const
     WriteProgramFile(relative, std::string(changed.begin(), changed.end()));
 }
 
+void CGameHarness::CopyUserFolderTo(const std::string& folder) const
+{
+    fs::copy(m_user.Path(), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void CGameHarness::CopyUserFolderFrom(const std::string& folder) const
+{
+    fs::copy(folder, m_user.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 std::string CGameHarness::WriteScreenshot(const std::string& name) const
 {
     if (m_lastFrame.empty() || m_lastFrame.size() != static_cast<size_t>(m_iFrameWidth) * m_iFrameHeight) {

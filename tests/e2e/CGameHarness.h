@@ -104,6 +104,10 @@ public:
     // folder (such as "Options.lbm"); false when the file, the document or
     // the key is missing.
     bool ReadSavedInt(const std::string& userFile, const char* key, int32_t& value) const;
+    // A later run on other folders continues this one's saves: the per-user
+    // folder copied to `folder`, or a copy of `folder` over it.
+    void CopyUserFolderTo(const std::string& folder) const;
+    void CopyUserFolderFrom(const std::string& folder) const;
     // Writes a file below the program folder (data a test adds or damages).
     void WriteProgramFile(const std::string& relative, const std::string& bytes) const;
     void RemoveProgramFile(const std::string& relative) const;

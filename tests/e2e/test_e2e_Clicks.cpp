@@ -140,6 +140,13 @@ bool WindowHidden(const char* id)
     return !window || window->GetState() == Hidden;
 }
 
+// A new game from the intro on, until the hero is there and no talk holds him.
+void StartPlaying(CPlayer& player)
+{
+    StartNewGame(player);
+    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+}
+
 void Play(CGameHarness& game, CPlayer& player, int ticks)
 {
     game.m_bWindow = true;
@@ -178,8 +185,7 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
 {
     CGameHarness game;
     CPlayer      player(game);
-    StartNewGame(player);
-    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    StartPlaying(player);
     Wait(player, "the view settles", 60);
     player.Step(
         "Tobin's talk opens",
@@ -254,8 +260,7 @@ TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
 {
     CGameHarness game;
     CPlayer      player(game);
-    StartNewGame(player);
-    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    StartPlaying(player);
     // From afar the shop opens when the hero reaches him; beside him, in the
     // click's own frames.
     ClickGormOnce(player, "a click on Gorm from afar", 300);
@@ -311,8 +316,7 @@ TEST(E2EClicks, ATalkKeepsItsKeysAndEscapeClosesTheMenu)
 {
     CGameHarness game;
     CPlayer      player(game);
-    StartNewGame(player);
-    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    StartPlaying(player);
     Wait(player, "the view settles", 60);
     // A player clicks Tobin and rests the pointer on Menu while the hero
     // walks over; the talk opens under the pointer, which then moves off.

@@ -247,8 +247,7 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
             // the window writes later.
             if (t == 610) {
                 saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
-                fs::copy(game.UserFolder(), carried.Path(),
-                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                game.CopyUserFolderTo(carried.Path());
             }
             // The glade's camp fire: sparks rise over it while it is in view.
             if (t == 620) {
@@ -304,7 +303,7 @@ TEST(E2EEffects, SpawnersTrailsAndRingWavesInTheGameAndTheSmokeClockSurvivesASav
     // ---- run two: the saved game continues the smoke where it was ----
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         game.m_bWindow = true;
         game.m_iTicks  = 500;
 

@@ -74,12 +74,6 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The per-user folder of one run carried into the next.
-void CopyUserFolder(const std::string& from, const std::string& to)
-{
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 }  // namespace
 
 TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
@@ -186,7 +180,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_FALSE(game.Log().Contains("Failed to load the map"));
         EXPECT_TRUE(fs::exists(Profiles(game)));
         EXPECT_EQ(gaGameManager::Instance().GetLastActiveProfile(), "Tester");
-        CopyUserFolder(game.UserFolder(), carried.Path());
+        game.CopyUserFolderTo(carried.Path());
         EXPECT_EQ(game.m_screenshotsWritten.size(), 5u);
         for (const std::string& shot : game.m_screenshotsWritten) {
             EXPECT_FALSE(shot.empty());
@@ -196,7 +190,7 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
     // ---- run two: the last profile continues its saved game ----
     {
         CGameHarness game;
-        CopyUserFolder(carried.Path(), game.UserFolder());
+        game.CopyUserFolderFrom(carried.Path());
         game.m_iTicks = 420;
 
         std::string selected;
@@ -255,13 +249,13 @@ TEST(E2EGame, AGameSavedInOneRunContinuesInTheNextAndSurvivesACutProfilesFile)
         EXPECT_TRUE(fs::exists(Profiles(game) + ".bak"));
         fs::remove_all(carried.Path());
         fs::create_directories(carried.Path());
-        CopyUserFolder(game.UserFolder(), carried.Path());
+        game.CopyUserFolderTo(carried.Path());
     }
 
     // ---- run three: the profiles file cut short ----
     {
         CGameHarness game;
-        CopyUserFolder(carried.Path(), game.UserFolder());
+        game.CopyUserFolderFrom(carried.Path());
         const std::string whole = ReadFile(Profiles(game));
         const std::string cut   = whole.substr(0, whole.size() / 2);
         {

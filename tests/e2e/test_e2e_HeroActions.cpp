@@ -376,13 +376,13 @@ TEST(E2EHeroActions, TriggerZonesShotDeathAndRespawnAndAContinuedGame)
         for (const std::string& shot : game.m_screenshotsWritten) {
             EXPECT_FALSE(shot.empty());
         }
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
 
     // ---- run two: the saved game continues ----
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         game.m_bWindow = true;
         game.m_iTicks = 420;
         int      playTick = -1;

@@ -289,8 +289,7 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
             // the window writes later.
             if (t == 410) {
                 saved = !gaGameManager::Instance().HasNoSavedGame("Tester");
-                fs::copy(game.UserFolder(), carried.Path(),
-                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                game.CopyUserFolderTo(carried.Path());
             }
         };
         ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
@@ -347,7 +346,7 @@ TEST(E2ELookComponents, PropsFollowTheBrokerAndASavedBlinkOpensNoLink)
     // ---- run two: the saved game continues; its blink ends without a launch ----
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         game.m_bWindow = true;
         game.m_iTicks  = 700;
 

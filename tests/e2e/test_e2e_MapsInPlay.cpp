@@ -178,11 +178,11 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
         ASSERT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
         EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
         EXPECT_FALSE(game.Log().Contains("Failed to create X-Model"));
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         CPlayer player(game);
         game.m_bWindow = true;
         game.m_iTicks  = 8000;

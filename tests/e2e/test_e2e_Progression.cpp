@@ -268,14 +268,14 @@ TEST(EndToEnd, ToolsATrophyAndATaskCompleteInTheRunningGame)
         EXPECT_EQ(game.m_screenshotsWritten.size(), 2u);
         EXPECT_NE(FileBytes(Profiles(game)).find("Bow"), std::string::npos) << "saved with the bow in flight";
         EXPECT_FALSE(LogHolds(game, kPassword));
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
 
     // ---- run two: the flying bow is owned at once, the password is gone;
     // publishing, configured for a loopback service, delivers the records ----
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         CLoopbackHttpServer service(CLoopbackHttpServer::eBehaviour::Plain,
                                     CLoopbackHttpServer::MakeAnswer(200, "ok\nCODE=0&URL=x"));
         {

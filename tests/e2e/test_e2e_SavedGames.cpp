@@ -156,11 +156,11 @@ TEST(E2ESavedGames, AContinuedGameHoldsWhatThePlayerChangedAndLogsNoFault)
         for (const std::string& line : FaultLines(game)) {
             ADD_FAILURE() << "saving run: " << line;
         }
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         CPlayer player(game);
         game.m_bWindow = true;
         game.m_iTicks  = 8000;

@@ -179,14 +179,12 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
         EXPECT_EQ(topicAfter, 2);
         EXPECT_EQ(step, DONE);
         EXPECT_FALSE(game.Log().Contains("Empty dialog met!"));
-        fs::copy(game.UserFolder(), carried.Path(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
 
     // ---- run two: the saved game resumes in the second topic ----
     CGameHarness game;
-    fs::copy(carried.Path(), game.UserFolder(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game.CopyUserFolderFrom(carried.Path());
     game.m_bWindow = true;
     game.m_iTicks  = 900;
     int  playTick = -1, topic = -1;

@@ -319,13 +319,13 @@ TEST(EndToEnd, TheHeroFellsATreeCollectsLumberAndGrowsACarrot)
         EXPECT_TRUE(saved);
         EXPECT_TRUE(game.Log().Contains("Target reached! Interaction with \"Signpost\""));
         EXPECT_EQ(game.m_screenshotsWritten.size(), 4u);
-        fs::copy(game.UserFolder(), carried.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderTo(carried.Path());
     }
 
     // ---- run two: the stump keeps counting, the carrot ripens ----
     {
         CGameHarness game;
-        fs::copy(carried.Path(), game.UserFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        game.CopyUserFolderFrom(carried.Path());
         game.m_bWindow = true;
         game.m_iTicks = 1200;
         int playTick = -1;

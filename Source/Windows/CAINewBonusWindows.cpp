@@ -133,7 +133,7 @@ bool tmNewPlacedBonusWindow<tWindow>::StoreFlightTarget(const hashstring& button
     m_bAnswered      = true;
     tTarget* target = ObtainWindow<tTarget>();
     if (!target) {
-        CDebugLog::Instance().Log(failedLine);
+        CDebugLog::Instance().Log("%s", failedLine);
         Close();
         return true;
     }

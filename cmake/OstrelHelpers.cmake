@@ -24,6 +24,35 @@ function(ostrel_library name)
     target_link_libraries(${name} PUBLIC ostrel_options ${ARG_LIBS})
 endfunction()
 
+# ostrel_library_part(GROUP NAME SOURCES ... [LIBS ...]): one folder of a
+# group of folders that include each other (docs/architecture.md, "Layers"):
+# the group is one library, GROUP, and NAME stays the folder's name for the
+# targets that link it. The group links what its folders need, less its own
+# parts, once every folder is in (at the end of the top directory).
+function(ostrel_library_part group name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT TARGET ${group})
+        add_library(${group} STATIC)
+        target_link_libraries(${group} PUBLIC ostrel_options)
+        # A deferred call reads its arguments when it runs: bind the name now.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL ostrel_link_library_group [[${group}]])")
+    endif()
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    target_sources(${group} PRIVATE ${ARG_SOURCES})
+    add_library(${name} ALIAS ${group})
+    set_property(GLOBAL APPEND PROPERTY ${group}_PARTS ${name})
+    set_property(GLOBAL APPEND PROPERTY ${group}_LIBS ${ARG_LIBS})
+endfunction()
+
+function(ostrel_link_library_group group)
+    get_property(parts GLOBAL PROPERTY ${group}_PARTS)
+    get_property(libs GLOBAL PROPERTY ${group}_LIBS)
+    list(REMOVE_DUPLICATES libs)
+    list(REMOVE_ITEM libs ${parts} ${group})
+    target_link_libraries(${group} PUBLIC ${libs})
+endfunction()
+
 # ostrel_test(NAME SOURCES ... [LIBS ...] [GL] [NO_CTEST]): one GoogleTest executable, one
 # CTest entry. GL marks tests that open an OpenGL context: Mesa's unloaded
 # driver leaves LeakSanitizer reports behind, so leak detection is off there.

@@ -1,10 +1,10 @@
 #include "Source/Collection/CCollectionManager.h"
 
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CAINewBonusWindows.h"
 #include "engine/broker/CBroker.h"
 #include "engine/log/CDebugLog.h"
 
@@ -64,13 +64,13 @@ void CCollectionManager::Update()
         m_sPendingItem.clear();
         CBroker::Instance().SetStringSubParameter(kFlyingPath, std::string());
     };
-    p.HasWindow     = [] { return CAINewCollectionItemWindow::GetInstance() != nullptr; };
+    p.HasWindow     = [] { return Interface::HasNewBonusWindow(NEW_BONUS_COLLECTION_ITEM); };
     p.sWindowEntity = "NewCollectionItem Window";
     p.GrantNow    = [this](const std::string& id) { SetItemGot(id); };
     p.StartFlight = [this](const std::string& id) {
         CBroker::Instance().SetStringSubParameter(kFlyingPath, id);
         m_sPendingItem = id;
-        CAINewCollectionItemWindow::GetInstance()->SetItem(id);
+        Interface::FillNewBonusWindow(NEW_BONUS_COLLECTION_ITEM, id, 0);
     };
     PresentNextBonus(p);
 }

@@ -17,7 +17,7 @@
 #include "Source/SoundSources/CSoundSourcesManager.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Triggers/CTriggersManager.h"
-#include "Source/Windows/CWindowsManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
@@ -201,7 +201,7 @@ void CAIGameLogic::Tick()
 
 bool CAIGameLogic::WaitForBonusPresentation()
 {
-    const bool windowOpen = CWindowsManager::Instance().IsAnyWindowOpen();
+    const bool windowOpen = Interface::IsAnyWindowOpen();
     if (!windowOpen && !IsBonusPresentationBusy()) {
         m_iFlightWait = 0;
         return false;
@@ -386,7 +386,7 @@ void CAIGameLogic::Play()
     CMagicManager::Instance().Update();
     UpdateInformers();
     ++m_iTickCounter;
-    UpdateTutorialHints();
+    Interface::UpdateTutorialHints(*this);
     UpdateAutosave();
 }
 

@@ -87,7 +87,9 @@ public:
     int32_t GetAutosaveCountdown() const { return m_iAutosaveCountdown; }
     // Every 15th tick of play with no balloon on screen: the first hint row
     // whose condition holds shows its balloon; with one on screen, only
-    // UpdateShownBaloon runs (CAIGameLogicHints.cpp).
+    // UpdateShownBaloon runs. They watch the windows and show balloons, so
+    // they are built with the interface (Source/HUD/CAIGameLogicHints.cpp),
+    // and the tick reaches them through the interface events.
     void UpdateTutorialHints();
     // Hides the shown balloon once the player did what it asks.
     void UpdateShownBaloon();

@@ -6,14 +6,11 @@
 #include <ctime>
 #include <list>
 
-#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
-#include "Source/Windows/CAIMapWindow.h"
-#include "Source/Windows/CAIMiniMap.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -546,20 +543,20 @@ bool gaGameManager::WriteSavedGame(enXml& profile) const
         log.LogLevel(0, "gaGameManager: Error while saving Scenario Topic state.");
         return false;
     }
-    if (const CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
-        if (!notifiers->SaveState(*profile.AddChild(k.WantsTalkNotifiersManager))) {
+    if (Interface::HasWantsTalkNotifiers()) {
+        if (!Interface::SaveWantsTalkNotifiers(*profile.AddChild(k.WantsTalkNotifiersManager))) {
             log.LogLevel(0, "gaGameManager: Error while saving CAIWantsTalkNotifiersManager state.");
             return false;
         }
     }
-    return CBaloonHelpManager::Instance().SaveState(*profile.AddChild(k.BaloonHelp));
+    return Interface::SaveBaloons(*profile.AddChild(k.BaloonHelp));
 }
 
 bool gaGameManager::SaveGame(const std::string& name)
 {
     std::unique_ptr<enXml> profile = MakeProfile(name, iCurrentTopic < 1 ? 1 : iCurrentTopic);
 
-    CBaloonHelpManager::Instance().HideShownBaloons(false);
+    Interface::HideShownBaloons(false);
     CPickUpObjectsManager::Instance().ClearStack();
     if (CAIPlayerCharacter* player = CAIPlayerCharacter::GetLiveInstance()) {
         player->ClearPlayerDroppedItems();
@@ -584,7 +581,7 @@ bool gaGameManager::SaveGame(const std::string& name)
 bool gaGameManager::IsSavingAllowed() const
 {
     const tGameManagerLinks& links = GameManagerLinks();
-    return !IsMovieModeOn() && !CBaloonHelpManager::Instance().IsAnyShown() &&
+    return !IsMovieModeOn() && !Interface::IsAnyBaloonShown() &&
            CPickUpObjectsManager::Instance().GetStackSize() == 0 &&
            !(links.IsGameLogicLoading && links.IsGameLogicLoading()) && !CScenarioTopic::Instance().IsPlayerBusy();
 }
@@ -605,7 +602,7 @@ bool gaGameManager::LoadGame(int index)
     CDebugLog&               log   = Log();
     CBroker&                 broker = CBroker::Instance();
 
-    CBaloonHelpManager::Instance().Reset();
+    Interface::ResetBaloons();
     if (index == -1) {
         index = FindProfile(GetCurrentProfileName());
     }
@@ -669,22 +666,16 @@ bool gaGameManager::LoadGame(int index)
         }
     }
     if (const enXml* state = profile->FindChild(k.WantsTalkNotifiersManager)) {
-        CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance();
-        if (notifiers && !notifiers->LoadState(*state)) {
+        if (!Interface::LoadWantsTalkNotifiers(*state)) {
             log.LogLevel(0, "gaGameManager: Error while loading CAIWantsTalkNotifiersManager state.");
         }
     }
     if (const enXml* state = profile->FindChild(k.BaloonHelp)) {
-        CBaloonHelpManager::Instance().LoadState(*state);
+        Interface::LoadBaloons(*state);
     }
 
-    if (CAIMapWindow* map = CAIMapWindow::GetLiveInstance()) {
-        map->RestoreClouds();
-    }
-    if (CAIMiniMap* miniMap = CAIMiniMap::GetLiveInstance()) {
-        miniMap->RestoreClouds();
-    }
-    CAIMiniMap::UpdateObjectsLayer(true);
+    Interface::RestoreMapClouds();
+    Interface::UpdateMiniMapObjectsLayer(true);
     CommitPending();
     return true;
 }

@@ -1,8 +1,7 @@
 #include "Source/Informers/MovieMode.h"
 
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Informers/Informers.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/sound/CMusicManager.h"
 
@@ -28,10 +27,10 @@ void EnterMovieMode()
     if (IsMovieModeOn()) {
         return;
     }
-    CWindowsManager::Instance().CloseAllWindows();
+    Interface::CloseAllWindows();
     CBroker::Instance().SetBoolSubParameter(MovieModePath(), true);
     CMusicManager::Instance().PlaySoundByName("story_mode_appear");
-    CBaloonHelpManager::Instance().HideShownBaloons(false);
+    Interface::HideShownBaloons(false);
     if (CInformerQueue* queue = CInformerQueue::GetLiveInstance()) {
         queue->Clear();
     }

@@ -5,7 +5,7 @@
 #include "Source/InteractiveObjectsManager/CInteractiveObjectsManager.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/Player/PlayerInput.h"
-#include "Source/Windows/CWindowsManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -112,10 +112,9 @@ void CAINPC::Interact()
     if (mark == "Yellow" || mark == "Green") {
         return;
     }
-    CWindowsManager& windows = CWindowsManager::Instance();
     if (!sSpawnWindowID.empty()) {
         const hashstring id(sSpawnWindowID);
-        if (windows.OpenWindow(id, std::string()) || windows.FindWindow(id, true)) {
+        if (Interface::OpenWindow(id, std::string()) || Interface::HasWindow(id, true)) {
             return;
         }
     } else if (sSpawnWindowEntityName.empty()) {
@@ -259,7 +258,7 @@ void CAINPCMapMarker::OnClick()
     }
     CPickUpObjectsManager::Instance().ClearStack();
     npc->WalkHeroToObject(true);
-    CWindowsManager::Instance().CloseAllWindows();
+    Interface::CloseAllWindows();
     PlaySoundEvent("panel_click");
 }
 

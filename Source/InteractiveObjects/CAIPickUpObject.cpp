@@ -11,8 +11,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CAITaskBar.h"
-#include "Source/Windows/CWindowsManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/base/CRandom.h"
 #include "engine/entity/CEntity.h"
@@ -107,7 +106,7 @@ void CAIPickUpObject::PickUp()
         SpawnItemFlyer(sID.c_str(), GetEntityWorldPoint(*owner));
     }
     PlaySoundEvent("object_take");
-    CAITaskBar::HighlightTasksForItem(sID);
+    Interface::HighlightTasksForItem(sID);
     CZonesManager::Instance().OnPickUpRemoved(owner);
     if (bKillEntityOnPickedUp && owner) {
         owner->Kill();
@@ -120,7 +119,7 @@ void CAIPickUpObject::PickUp()
     }
     // A pick-up makes its own sound above; the interaction's is not played.
     RunInteractionActions(false);
-    CWindowsManager::Instance().RefreshAllWindows();
+    Interface::RefreshAllWindows();
     CTrophysManager::Instance().CheckPickerTrophies(sID);
 }
 

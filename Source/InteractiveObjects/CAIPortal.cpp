@@ -9,7 +9,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
-#include "Source/Windows/CWindowsManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -91,12 +91,11 @@ void OpenRecipeWindow(const CAIInteractiveObject& fire, void (*enableCooking)(bo
         return;
     }
     enableCooking(true);
-    CWindowsManager& windows = CWindowsManager::Instance();
-    if (windows.FindWindow(hashstring(windowID), true)) {
+    if (Interface::HasWindow(hashstring(windowID), true)) {
         return;
     }
     gaEntityManager::Instance().CreateEntityByName(hashstring_entityname(entityName));
-    windows.OpenWindow(hashstring(windowID), std::string());
+    Interface::OpenWindow(hashstring(windowID), std::string());
 }
 
 }  // namespace

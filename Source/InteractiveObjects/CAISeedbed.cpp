@@ -9,8 +9,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CAITaskBar.h"
-#include "Source/Windows/CWindowsManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/base/CRandom.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
@@ -156,12 +155,12 @@ void CAISeedbed::ActionDone()
     switch (eSeedbedState) {
         case BED_NORMAL:
             DigUpBait();
-            CWindowsManager::Instance().RefreshAllWindows();
+            Interface::RefreshAllWindows();
             SetState(BED_HOLE);
             break;
         case BED_HOLE:
             inventory.RemoveItemFromInventory(kSeed, 1, true);
-            CWindowsManager::Instance().RefreshAllWindows();
+            Interface::RefreshAllWindows();
             SetState(BED_SPROUT);
             Disable();
             sPlant = NextPlant();
@@ -173,11 +172,11 @@ void CAISeedbed::ActionDone()
                 break;
             }
             PlaySoundEvent("object_take");
-            CWindowsManager::Instance().RefreshAllWindows();
+            Interface::RefreshAllWindows();
             if (const CEntity* owner = GetOwner()) {
                 SpawnItemFlyer(sPlant, GetEntityWorldPoint(*owner));
             }
-            CAITaskBar::HighlightTasksForItem(hashstring(sPlant));
+            Interface::HighlightTasksForItem(hashstring(sPlant));
             SetState(BED_NORMAL);
             break;
         default:

@@ -12,7 +12,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CAITaskBar.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/CEntity.h"
@@ -334,7 +334,7 @@ void CAITrap::Take()
         RemoveCollision();
         SetState(TRAP_FINISHED);
         CTrophysManager::Instance().CheckCrabHunterTrophy(crabs);
-        CAITaskBar::HighlightTasksForItem(kCrabMeat);
+        Interface::HighlightTasksForItem(kCrabMeat);
         if (const CEntity* owner = GetOwner()) {
             SpawnItemFlyer(kCrabMeat, GetEntityWorldPoint(*owner));
         }

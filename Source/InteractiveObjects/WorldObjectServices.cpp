@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CEntity.h"
@@ -64,7 +64,7 @@ void ReportNoRoomInInventory()
 {
     ShowLocalisedTextAbovePlayer("pop_invnospace");
     PlaySoundEvent("error");
-    CBaloonHelpManager::Instance().EnableToSpawn(kTrashBaloon);
+    Interface::EnableBaloonToSpawn(kTrashBaloon);
 }
 
 bool StrokesForToolLevel(int32_t level, const int32_t (&counts)[3], int32_t& strokes)

@@ -4,10 +4,9 @@
 
 #include "Source/Collection/CCollectionManager.h"
 #include "Source/Informers/MovieMode.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InventoryManager/CInventoryManager.h"
-#include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/frontend/CFrontendManager.h"
@@ -43,10 +42,8 @@ struct tInventoryBonusKind
     const char* sWindowEntity;
 };
 
-template <class tWindow>
 void PresentInventoryBonus(const tInventoryBonusKind& kind, std::string& pending, bool& windowMissingLogged,
-                           const std::function<void(const std::string&)>& grant,
-                           void (tWindow::*fillWindow)(const std::string&))
+                           const std::function<void(const std::string&)>& grant, eNewBonusWindow window)
 {
     tBonusPresenter p;
     p.sQueuePath           = kind.sQueuePath;
@@ -61,12 +58,12 @@ void PresentInventoryBonus(const tInventoryBonusKind& kind, std::string& pending
         CBroker::Instance().SetStringSubParameter(kind.sFlyingPath, std::string());
         grant(id);
     };
-    p.HasWindow   = [] { return tWindow::GetInstance() != nullptr; };
+    p.HasWindow   = [window] { return Interface::HasNewBonusWindow(window); };
     p.GrantNow    = grant;
     p.StartFlight = [&](const std::string& id) {
         CBroker::Instance().SetStringSubParameter(kind.sFlyingPath, id);
         pending = id;
-        (tWindow::GetInstance()->*fillWindow)(id);
+        Interface::FillNewBonusWindow(window, id, 0);
     };
     PresentNextBonus(p);
 }
@@ -106,9 +103,9 @@ bool AnyBusyFlag()
 
 bool IsBonusPopUpOpen()
 {
-    const auto open = [](const CAIWindow* window) { return window && window->IsOpen(); };
-    return open(CAINewToolWindow::GetInstance()) || open(CAINewAbilityWindow::GetInstance()) ||
-           open(CAINewTrophyWindow::GetInstance()) || open(CAINewCollectionItemWindow::GetInstance());
+    return Interface::IsNewBonusWindowOpen(NEW_BONUS_TOOL) || Interface::IsNewBonusWindowOpen(NEW_BONUS_ABILITY) ||
+           Interface::IsNewBonusWindowOpen(NEW_BONUS_TROPHY) ||
+           Interface::IsNewBonusWindowOpen(NEW_BONUS_COLLECTION_ITEM);
 }
 
 bool IsBonusPresentationBusy()
@@ -175,14 +172,13 @@ void PresentNextBonus(const tBonusPresenter& p)
     }
     if (pending) {
         p.EndPending();
-        CWindowsManager::Instance().RefreshAllWindows();
+        Interface::RefreshAllWindows();
     }
     // A pop-up waits for every open window (a talk, the map, the bag): the
     // one-window registry would otherwise close either the pop-up unread or
     // the window the player is using.
-    const CWindowsManager& windows = CWindowsManager::Instance();
     if (queue.empty() || enGameManager::Instance().bGamePaused || !CanStartBonusPresentation() ||
-        windows.IsAnyWindowOpen() || !windows.GetPendingWindowID().empty()) {
+        Interface::IsAnyWindowOpen() || Interface::HasPendingWindow()) {
         return;
     }
     const bool hasWindow = ObtainWindow(p);
@@ -207,7 +203,7 @@ void PresentNextBonus(const tBonusPresenter& p)
     // not start.
     if (!hasWindow || !gaEntityManager::Instance().CreateEntityByName(hashstring_entityname(id + " SpawnSE"))) {
         p.GrantNow(entry);
-        CWindowsManager::Instance().RefreshAllWindows();
+        Interface::RefreshAllWindows();
         return;
     }
     p.StartFlight(entry);
@@ -222,11 +218,11 @@ CToolsManager& CToolsManager::Instance()
 void CToolsManager::UpdateNewTools()
 {
     CInventoryManager& inventory = CInventoryManager::Instance();
-    PresentInventoryBonus<CAINewToolWindow>(
+    PresentInventoryBonus(
         {kNewToolsPath, "View\\Tool\\bSpawningATool", kFlyingToolPath,
          "CToolsManager: Failed to obtain NewTool window AI.", "NewTool Window"},
         inventory.m_sPendingTool, m_bWindowMissingLogged,
-        [&inventory](const std::string& tool) { inventory.AddTool(tool, true, true); }, &CAINewToolWindow::SetTool);
+        [&inventory](const std::string& tool) { inventory.AddTool(tool, true, true); }, NEW_BONUS_TOOL);
 }
 
 CAbilitiesManager& CAbilitiesManager::Instance()
@@ -238,12 +234,12 @@ CAbilitiesManager& CAbilitiesManager::Instance()
 void CAbilitiesManager::UpdateNewAbilities()
 {
     CInventoryManager& inventory = CInventoryManager::Instance();
-    PresentInventoryBonus<CAINewAbilityWindow>(
+    PresentInventoryBonus(
         {kNewAbilitiesPath, "View\\Ability\\bSpawningAnAbility", kFlyingAbilityPath,
          "CAbilitiesManager: Failed to obtain NewAbility window AI.", "NewAbility Window"},
         inventory.m_sPendingAbility, m_bWindowMissingLogged,
         [&inventory](const std::string& ability) { inventory.AddAbility(ability, true); },
-        &CAINewAbilityWindow::SetAbility);
+        NEW_BONUS_ABILITY);
 }
 
 void CInventoryManager::Update()

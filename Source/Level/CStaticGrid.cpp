@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Source/Options/gaGlobalOptions.h"
-#include "Source/Windows/CAIMiniMap.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -320,7 +320,7 @@ void CStaticGrid::SortDynamicLayers(const CVector3& view, bool force)
     }
     m_pDynamicLayer->UpdateGlobalVisibility();
     m_pInvisibleLayer->UpdateGlobalVisibility();
-    CAIMiniMap::UpdateObjectsLayer(false);
+    Interface::UpdateMiniMapObjectsLayer(false);
 }
 
 void CStaticGrid::ScreenToWorld(CVector2& out, const CVector2& in) const

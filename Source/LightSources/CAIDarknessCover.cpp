@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Source/HUD/CAIHUDDialog.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CLightSourcesManager.h"
 #include "engine/base/PixelFormat.h"
@@ -322,7 +322,7 @@ void CAIDarknessCover::BuildGrid()
 void CAIDarknessCover::LightGrid(CCustomD3DMesh& mesh)
 {
     // The heads-up display keeps the darkness of the location under the hero.
-    const uint32_t darkness = CAIHUDDialog::GetDarknessColor();
+    const uint32_t darkness = Interface::GetDarknessColor();
     for (tCustomVertex& v : mesh.vertices) {
         v.dwDiffuse = darkness;
     }

@@ -4,13 +4,12 @@
 #include <cfloat>
 #include <utility>
 
-#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/Magic/CMagicManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
@@ -148,12 +147,12 @@ bool CMagic5::PreActivating()
     log.LogLevel(2, "Magic5::PreActivating");
     if (broker.GetBoolSubParameterRet("Game\\Magic\\Magic5\\bDisabled", false)) {
         log.LogLevel(2, "Magic5::PreActivating -- Magic5 is disabled.");
-        SpawnMessageBox(CLocalisation::Instance().TranslateString("abil_magic_5_disabled"), "", "", kLargeMessageBox);
+        Interface::SpawnMessageBox(CLocalisation::Instance().TranslateString("abil_magic_5_disabled"), "", "", kLargeMessageBox);
         return false;
     }
     // The map window clears the mode itself once a target is chosen.
     broker.SetBoolSubParameter("Game\\FullMap\\bTeleportsModeActive", true);
-    if (!CWindowsManager::Instance().OpenWindow(hashstring("Windows\\Map"), std::string())) {
+    if (!Interface::OpenWindow(hashstring("Windows\\Map"), std::string())) {
         log.LogLevel(1, "Magic5::PreActivating failed -- can't show map window.");
         return false;
     }

@@ -2,10 +2,9 @@
 
 #include <list>
 
-#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -153,14 +152,14 @@ bool CMagicManager::RefuseReservedPotion(int32_t type)
         return false;
     }
     CMusicManager::Instance().PlaySoundByName("error");
-    SpawnMessageBox(CLocalisation::Instance().TranslateString("inv_reserved_eat"), "", "", kLargeMessageBox);
+    Interface::SpawnMessageBox(CLocalisation::Instance().TranslateString("inv_reserved_eat"), "", "", kLargeMessageBox);
     return true;
 }
 
 void CMagicManager::TakePotion(int32_t type)
 {
     if (CInventoryManager::Instance().RemoveItemFromInventory(PotionID(type), 1, true)) {
-        CWindowsManager::Instance().RefreshAllWindows();
+        Interface::RefreshAllWindows();
     }
 }
 

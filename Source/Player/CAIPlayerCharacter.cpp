@@ -9,7 +9,7 @@
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
@@ -432,7 +432,7 @@ void CAIPlayerCharacter::StartFishing()
         return;
     }
     ShowFlyingTextAbovePlayer(CLocalisation::Instance().TranslateString("pop_needbait"), 0xFFFFFFFFu);
-    CBaloonHelpManager::Instance().EnableToSpawn(17);
+    Interface::EnableBaloonToSpawn(17);
 }
 
 void CAIPlayerCharacter::ConsumeWalkEnergy(float distance, bool running)

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Source/GlobalNavigation/CGlobalNavigationManager.h"
-#include "Source/HUD/CAILocationSwitchNotifier.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
@@ -13,7 +13,6 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
 #include "Source/Projectiles/CAIProjectiles.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -59,7 +58,7 @@ CEntity* CreateProjectile(const char* name, const CVector2& point)
 void SetCooking(const char* path, bool enable)
 {
     CBroker::Instance().SetBoolSubParameter(path, enable);
-    CWindowsManager::Instance().RefreshAllWindows();
+    Interface::RefreshAllWindows();
 }
 }  // namespace
 
@@ -289,7 +288,7 @@ bool CAIPlayerCharacter::UpdateChopping()
         return false;
     }
     system->RestartAnimation();
-    CAIHealthBarPhysics::ShowHealthBar(target);
+    Interface::ShowHealthBar(target);
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include <luabind/luabind.hpp>
 
 #include "Source/GameLogic/CAIGameLogic.h"
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
@@ -23,7 +23,6 @@
 #include "Source/Player/PlayerText.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/base/CRandom.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -248,7 +247,7 @@ void CAIPlayerCharacter::UpdateDeath()
     if (!m_pDeathFade) {
         m_pDeathFade = std::make_unique<CSAP_FadeScreen>();
         m_pDeathFade->FadeOut();
-        CWindowsManager::Instance().CloseAllWindows();
+        Interface::CloseAllWindows();
     }
     if (m_pDeathFade->Update()) {
         return;
@@ -272,7 +271,7 @@ void CAIPlayerCharacter::UpdateDeath()
     m_bDead = false;
     GoIdle(false);
     ShowFlyingTextAbovePlayer(m_sAfterDeathMessage, 0xFFFFFFFFu);
-    CBaloonHelpManager::Instance().EnableToSpawn(30);
+    Interface::EnableBaloonToSpawn(30);
 }
 
 // ---- items lost on death ----

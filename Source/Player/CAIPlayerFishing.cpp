@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Source/GameLogic/CAIGameLogic.h"
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Informers/Informers.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InventoryManager/CInventoryManager.h"
@@ -19,7 +19,6 @@
 #include "Source/Player/PlayerText.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
-#include "Source/Windows/CAITaskBar.h"
 #include "engine/base/CRandom.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/ComponentValues.h"
@@ -219,10 +218,10 @@ void CAIPlayerFishing::GiveFish()
     if (!CInventoryManager::Instance().AddItemToInventory("Fish", 1, true, true)) {
         ShowInformer(PlayerText("pop_invnospace"));
         PlaySound("error");
-        CBaloonHelpManager::Instance().EnableToSpawn(7);
+        Interface::EnableBaloonToSpawn(7);
         return;
     }
-    CAITaskBar::HighlightTasksForItem(hashstring("Fish"));
+    Interface::HighlightTasksForItem(hashstring("Fish"));
     PlaySound("hero_fishing_catch");
     CTrophysManager::Instance().CheckFisherTrophy();
     const CMatrix& global = m_pFish->GetGlobalMatrix();
@@ -392,7 +391,7 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
         if (m_bShark) {
             m_fDistance += m_fSharkSlipSpeed;
             PlaceFloat();
-            CBaloonHelpManager::Instance().HideShownBaloons(false);
+            Interface::HideShownBaloons(false);
             if (m_fDistance > m_fFishLostDistance) {
                 m_ePhase = PHASE_LOST;
                 ShowInformer(PlayerText("ic_fish_hmm"));
@@ -404,8 +403,8 @@ void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
         PlaceFloat();
         if (m_fDistance > m_fFishLostDistance) {
             m_ePhase = PHASE_LOST;
-            CBaloonHelpManager::Instance().HideShownBaloons(false);
-            CBaloonHelpManager::Instance().EnableToSpawn(25);
+            Interface::HideShownBaloons(false);
+            Interface::EnableBaloonToSpawn(25);
             ShowInformer(PlayerText("balhelp_fish_7"));
             break;
         }
@@ -582,8 +581,8 @@ void CAIPlayerFishing::HandleInput()
         m_fTension += m_fTensionRaisePerPull[size_t(RodLevel() - 1)];
         if (m_fTension > 99.0f) {
             m_ePhase = PHASE_LOST;
-            CBaloonHelpManager::Instance().HideShownBaloons(false);
-            CBaloonHelpManager::Instance().EnableToSpawn(24);
+            Interface::HideShownBaloons(false);
+            Interface::EnableBaloonToSpawn(24);
             ShowInformer(PlayerText("balhelp_fish_6"));
             return;
         }
@@ -597,8 +596,8 @@ void CAIPlayerFishing::HandleInput()
     } else if ((m_ePhase == PHASE_THROW && m_fDistance > 100.0f) || m_ePhase == PHASE_WAIT_FOR_FISH ||
                m_ePhase == PHASE_BITE) {
         StopFishing();
-        CBaloonHelpManager::Instance().HideShownBaloons(false);
-        CBaloonHelpManager::Instance().EnableToSpawn(22);
+        Interface::HideShownBaloons(false);
+        Interface::EnableBaloonToSpawn(22);
         ShowInformer(PlayerText("balhelp_fish_4"));
     }
 }
@@ -616,8 +615,8 @@ void CAIPlayerFishing::CheckFloatOnWater(const CAIPlayerCharacter& player)
     }
     m_ePhase = PHASE_LOST;
     m_bShark = false;
-    CBaloonHelpManager::Instance().HideShownBaloons(false);
-    CBaloonHelpManager::Instance().EnableToSpawn(23);
+    Interface::HideShownBaloons(false);
+    Interface::EnableBaloonToSpawn(23);
     ShowInformer(PlayerText("balhelp_fish_5"));
 }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Source/Creatures/CAICrab.h"
-#include "Source/HUD/CAILocationSwitchNotifier.h"
 #include "Source/InteractiveObjects/CAITrap.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
@@ -180,7 +180,7 @@ void CAIArrow::Damage(CEntity& target) const
         return;
     }
     animal->TakeDamage(damage[level - 1]);
-    CAIHealthBarPhysics::ShowHealthBar(&target);
+    Interface::ShowHealthBar(&target);
 }
 
 void CAIArrow::LayOnGround() const

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Scenario/SAPlayers/CSAPlayer.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "engine/broker/CBroker.h"
@@ -279,9 +279,7 @@ bool CScenarioPlayer::UpdateNode(tNodeRecord& record, bool& blocking)
         PublishExclamation(record);
         record.bInteractionToNPCDone = false;
         if (!node.GetList(CScenarioGraph::YELLOW).empty() && node.bSpawnWantsTalkHint) {
-            if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
-                notifiers->AddNotifier(hashstring(node.sNPC));
-            }
+            Interface::AddWantsTalkNotifier(hashstring(node.sNPC));
         }
     }
     if (record.eCurActionsList == CScenarioGraph::YELLOW) {
@@ -429,9 +427,7 @@ void CScenarioPlayer::ForceStopNode(tNodeRecord& record)
         }
         record.eCurActionsList = CScenarioGraph::GRAY;
         PublishExclamation(record);
-        if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
-            notifiers->RemoveNotifier(hashstring(node.sNPC));
-        }
+        Interface::RemoveWantsTalkNotifier(hashstring(node.sNPC));
         if (closed) {
             record.eState = FINISHED;
             return;
@@ -451,9 +447,7 @@ void CScenarioPlayer::OnInteractionWithNPC(const std::string& npc)
     for (tNodeRecord* record : m_working) {
         if (record->node->sNPC == npc) {
             record->bInteractionToNPCDone = true;
-            if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
-                notifiers->RemoveNotifier(hashstring(npc));
-            }
+            Interface::RemoveWantsTalkNotifier(hashstring(npc));
             return;
         }
     }

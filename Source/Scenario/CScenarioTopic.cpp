@@ -12,7 +12,7 @@
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Scenario/TopicSections.h"
 #include "Source/TasksManager/CTasksManager.h"
-#include "Source/Windows/CAIMiniMap.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -313,7 +313,7 @@ void CScenarioTopic::StartTopic()
     CreateEntities(m_objects, false);
     m_player.Initialization(m_graph);
     TopicSections::Start(*m_zones, *m_sounds, *m_triggers, *m_lights, m_bGlobalsLoaded);
-    CAIMiniMap::UpdateObjectsLayer(true);
+    Interface::UpdateMiniMapObjectsLayer(true);
     m_bStarted                            = true;
     enGameManager::Instance().bGamePaused = false;
 }
@@ -580,7 +580,7 @@ bool CScenarioTopic::MoveObject(const hashstring& id, const CVector2& place, std
             }
         }
         if (!character) {
-            CAIMiniMap::UpdateObjectsLayer(true);
+            Interface::UpdateMiniMapObjectsLayer(true);
         }
         CStaticGrid::Instance().UpdateViewport(true);
         return true;
@@ -647,7 +647,7 @@ bool CScenarioTopic::ShowObject(const hashstring& id, bool show)
         }
         entity->SetVisible(show);
         entity->UpdateGlobalVisibility();
-        CAIMiniMap::UpdateObjectsLayer(false);
+        Interface::UpdateMiniMapObjectsLayer(false);
         return true;
     }
     if (TopicSections::SetObjectActive(id.str(), show)) {

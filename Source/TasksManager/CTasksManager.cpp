@@ -8,7 +8,7 @@
 
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/InventoryManager/CInventoryManager.h"
-#include "Source/Windows/CAITaskBar.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "engine/broker/CBroker.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/script/CGameScript.h"
@@ -81,7 +81,7 @@ void SetCompleted(enXml& task, bool done)
     task.GetBoolAttribute(kCompleted, old);
     task.SetBoolAttribute(kCompleted, done);
     if (done != old) {
-        CAITaskBar::ShowAndHighlightTask(task.GetTag());
+        Interface::ShowAndHighlightTask(task.GetTag());
     }
 }
 }  // namespace
@@ -131,7 +131,7 @@ enXml* CTasksManager::CreateApplyItemTask(const std::string& npc, const std::str
     if (task) {
         task->SetStringSubParameter(hashstring("sItemToApply"), item);
         task->SetStringSubParameter(hashstring("sTargetObject"), target);
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -142,7 +142,7 @@ enXml* CTasksManager::CreateContactWithTask(const std::string& npc, const std::s
     enXml* task = CreateTaskForNPC(npc, kContactWith, overrideText, fullInfo, true);
     if (task) {
         task->SetStringSubParameter(kContactNPC, contact);
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -153,7 +153,7 @@ enXml* CTasksManager::CreateMoveToLocationTask(const std::string& npc, const std
     enXml* task = CreateTaskForNPC(npc, kMoveToLocation, overrideText, fullInfo, true);
     if (task) {
         task->SetStringSubParameter(hashstring("sTargetLocation"), location);
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -164,7 +164,7 @@ enXml* CTasksManager::CreateObtainItemTask(const std::string& npc, const enXml& 
     enXml* task = CreateTaskForNPC(npc, kObtainItem, overrideText, fullInfo, true);
     if (task) {
         task->AddChild(itemsList.Clone().release());
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -175,7 +175,7 @@ enXml* CTasksManager::CreateInteractWithTriggerTask(const std::string& npc, cons
     enXml* task = CreateTaskForNPC(npc, kWithTrigger, overrideText, fullInfo, true);
     if (task) {
         task->SetStringSubParameter(kTriggerID, trigger);
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -187,7 +187,7 @@ enXml* CTasksManager::CreateScriptedTask(const std::string& npc, const std::stri
     if (task) {
         task->SetStringSubParameter(kScriptPath, script);
         task->SetBoolSubParameter(kInvertResult, invert);
-        CAITaskBar::ShowTaskIfListClosed(hashstring(npc));
+        Interface::ShowTaskIfListClosed(hashstring(npc));
     }
     return task;
 }
@@ -289,7 +289,7 @@ bool CTasksManager::CompleteWhere(const std::function<bool(const enXml& task)>& 
     for (enXml* task = TasksBranch(true)->GetFirstChild(); task; task = task->GetNext()) {
         if (matches(*task)) {
             task->SetBoolAttribute(kCompleted, true);
-            CAITaskBar::ShowAndHighlightTask(task->GetTag());
+            Interface::ShowAndHighlightTask(task->GetTag());
             matched = true;
         }
     }

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "Source/GameAssets/CGameAssets.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Trophys/TrophyPublishing.h"
-#include "Source/Windows/CAINewBonusWindows.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/files/Paths.h"
@@ -417,7 +417,7 @@ void CTrophysManager::Update()
         commit(m_sPresentedTrophy, m_iPresentedLevel);
         m_sPresentedTrophy.clear();
     };
-    p.HasWindow  = [] { return CAINewTrophyWindow::GetInstance() != nullptr; };
+    p.HasWindow  = [] { return Interface::HasNewBonusWindow(NEW_BONUS_TROPHY); };
     // An entry is "id,level".
     const auto parse = [](const std::string& entry, std::string& id, int32_t& level) {
         std::vector<std::string> parts;
@@ -441,7 +441,7 @@ void CTrophysManager::Update()
     };
     p.StartFlight = [this, parse](const std::string& entry) {
         parse(entry, m_sPresentedTrophy, m_iPresentedLevel);
-        CAINewTrophyWindow::GetInstance()->SetTrophy(m_sPresentedTrophy, m_iPresentedLevel);
+        Interface::FillNewBonusWindow(NEW_BONUS_TROPHY, m_sPresentedTrophy, m_iPresentedLevel);
     };
     PresentNextBonus(p);
 }

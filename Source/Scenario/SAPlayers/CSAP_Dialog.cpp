@@ -6,15 +6,13 @@
 #include <tuple>
 
 #include "Source/GameAssets/CGameAssets.h"
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
-#include "Source/Windows/CAIWindow.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -155,9 +153,7 @@ void WithdrawFrontend(CEntity& entity)
     components.insert(components.end(), entity.GetSuffixAIs().begin(), entity.GetSuffixAIs().end());
     components.push_back(entity.GetLifeTimeAI());
     for (C_AI* const component : components) {
-        if (auto* const window = dynamic_cast<CAIWindow*>(component)) {
-            window->WithdrawFromRegistry();
-        }
+        Interface::WithdrawWindow(component);
         if (auto* const dialog = dynamic_cast<CAIDialog*>(component)) {
             dialog->Withdraw();
         }
@@ -180,14 +176,13 @@ CSAP_Dialog::CSAP_Dialog(const CScenarioActionDialog& action)
         broker.SetBoolSubParameter("Game\\bMovieModeOn", true);
         m_bMovieModeStartedHere = true;
         CMusicManager::Instance().PlaySoundByName("story_mode_appear");
-        CBaloonHelpManager::Instance().HideShownBaloons(false);
+        Interface::HideShownBaloons(false);
     }
     if (CEntity* const window = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("Dialog Window"))) {
         m_iWindowEntity = window->GetID();
     }
-    CWindowsManager& windows = CWindowsManager::Instance();
-    windows.OpenWindow(WindowID(), std::string());
-    windows.FindWindow(WindowID(), false);
+    Interface::OpenWindow(WindowID(), std::string());
+    Interface::HasWindow(WindowID(), false);
     ResetPortraits();
     m_lines = ParseDialogText(action.sDialogText);
 }
@@ -413,7 +408,7 @@ void CSAP_Dialog::ShowNextLine()
         m_iCountdown = m_voice.IsPlaying() ? AutoswitchDelayTicks() : kUnvoicedLineTicks;
         return;
     }
-    CWindowsManager::Instance().CloseAllWindows();
+    Interface::CloseAllWindows();
     CAIDialog::SetControlText(TextID(), std::string());
     m_bClosing = true;
 }
@@ -466,11 +461,10 @@ void CSAP_Dialog::TurnNPCTowardsHero() const
     system->SetDirection(GetDirectionFromVector(CVector2(target.x - matrix.m[3][0], target.y - matrix.m[3][1])));
 }
 
-CAIWindow* CSAP_Dialog::FindDialogWindow() const
+bool CSAP_Dialog::HasDialogWindow() const
 {
     const CEntity* const entity = LiveEntity(m_iWindowEntity);
-    CAIWindow* const     window = entity ? CWindowsManager::Instance().FindWindow(WindowID(), true) : nullptr;
-    return window && window->GetOwner() == entity ? window : nullptr;
+    return entity && Interface::GetWindowOwner(WindowID(), true) == entity;
 }
 
 void CSAP_Dialog::KillWindow()
@@ -492,7 +486,7 @@ bool CSAP_Dialog::Update()
             TurnNPCTowardsHero();
         }
     }
-    CAIWindow* const window = FindDialogWindow();
+    const bool window = HasDialogWindow();
     if (!window && m_bClosing) {
         return false;   // a window gone counts as hidden
     }
@@ -508,15 +502,15 @@ bool CSAP_Dialog::Update()
         log.LogLevel(0, "CSAP_Dialog: Empty dialog met!");
         return false;
     }
-    if (m_bClosing && window->GetState() == Hidden) {
+    if (m_bClosing && Interface::IsWindowHidden(WindowID())) {
         KillWindow();
         return false;
     }
     if (m_iCurrentLine >= int32_t(m_lines.size())) {
         return true;
     }
-    CWindowsManager::Instance().OpenWindow(WindowID(), std::string());
-    if (window->GetState() == Hidden) {
+    Interface::OpenWindow(WindowID(), std::string());
+    if (Interface::IsWindowHidden(WindowID())) {
         return true;
     }
     if (m_iCurrentLine >= 0) {

@@ -6,7 +6,6 @@
 #include "Source/Scenario/SAPlayers/CSAPlayer.h"
 #include "engine/sound/CSoundChannel.h"
 
-class CAIWindow;
 
 // Plays a "Dialog" action: its text cut into lines by tags "{Left,Right}:"
 // (with an optional command "<Name(arguments)>" in the tag), shown one by one
@@ -69,9 +68,9 @@ public:
     bool                              IsVoicePlaying() const { return m_voice.IsPlaying(); }
 
 private:
-    // The window of this player's window entity, or null (gone counts as
-    // hidden).
-    CAIWindow* FindDialogWindow() const;
+    // Whether the registry's dialog window is this player's window entity's
+    // (gone counts as hidden).
+    bool       HasDialogWindow() const;
     void       KillWindow();
     void       ShowNextLine();
     bool       CanAdvance(bool requested);

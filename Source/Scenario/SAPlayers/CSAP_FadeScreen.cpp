@@ -3,12 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
-#include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -119,14 +118,14 @@ CSAP_MovieMode::CSAP_MovieMode(const CScenarioActionMovieMode& action)
 
 bool CSAP_MovieMode::Update()
 {
-    CWindowsManager::Instance().CloseAllWindows();
+    Interface::CloseAllWindows();
     CBroker&   broker = CBroker::Instance();
     const bool on     = m_action.bOn;
     if (broker.GetBoolSubParameterRet("Game\\bMovieModeOn", false) == on) {
         CDebugLog::Instance().LogLevel(0, "Warning! Double %s of movie mode met!", on ? "activation" : "deactivation");
     }
     broker.SetBoolSubParameter("Game\\bMovieModeOn", on);
-    CBaloonHelpManager::Instance().HideShownBaloons(false);
+    Interface::HideShownBaloons(false);
     if (on && CAIPlayerCharacter::GetLiveInstance()) {
         ForcedlyStopPlayer();
     }

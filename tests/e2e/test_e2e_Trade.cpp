@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
@@ -131,6 +132,39 @@ struct tStep
     std::function<void()> act;
 };
 
+// Runs the steps, one after another, once the game of a new player plays.
+void PlaySteps(CGameHarness& game, std::vector<tStep>& steps, int& now, int& playTick, size_t& step)
+{
+    int nextAt = 0;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        now = tick;
+        if (tick == kStartTick) {
+            CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", "Trader");
+            for (const char* text : {"ConfirmReplaceProfile", "ResetScene", "ClearLevel", "FrontendStop",
+                                     "LoadScene(Game.xml)"}) {
+                Post(text);
+            }
+        }
+        // The topic's opening runs in story mode, where the windows stay shut.
+        if (State() != CAIGameLogic::STATE_PLAY || !CAIPlayerCharacter::GetLiveInstance() ||
+            (playTick < 0 && IsMovieModeOn())) {
+            return;
+        }
+        if (playTick < 0) {
+            playTick = tick;
+            nextAt = tick + 30;
+            // The tutorial opens the recipe list once on its own when a
+            // recipe is first known; this player has seen that help.
+            CBaloonHelpManager::Instance().MarkDone(kRecipesWindowHelp);
+        }
+        if (step < steps.size() && tick >= nextAt) {
+            steps[step].act();
+            nextAt = tick + steps[step].iWait;
+            ++step;
+        }
+    };
+}
+
 }  // namespace
 
 TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
@@ -140,7 +174,6 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     game.m_iTicks = 1400;
     int playTick = -1;
     size_t step = 0;
-    int nextAt = 0;
 
     // Results, read in the steps.
     int arrows = -1, lumber = -1, arrowFlyers = -1;
@@ -299,33 +332,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
          }},
     };
 
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        now = tick;
-        if (tick == kStartTick) {
-            broker.SetStringSubParameter("Profile\\sNewPlayerName", "Trader");
-            for (const char* text : {"ConfirmReplaceProfile", "ResetScene", "ClearLevel", "FrontendStop",
-                                     "LoadScene(Game.xml)"}) {
-                Post(text);
-            }
-        }
-        // The topic's opening runs in story mode, where the windows stay shut.
-        if (State() != CAIGameLogic::STATE_PLAY || !CAIPlayerCharacter::GetLiveInstance() ||
-            (playTick < 0 && IsMovieModeOn())) {
-            return;
-        }
-        if (playTick < 0) {
-            playTick = tick;
-            nextAt = tick + 30;
-            // The tutorial opens the recipe list once on its own when a
-            // recipe is first known; this player has seen that help.
-            CBaloonHelpManager::Instance().MarkDone(kRecipesWindowHelp);
-        }
-        if (step < steps.size() && tick >= nextAt) {
-            steps[step].act();
-            nextAt = tick + steps[step].iWait;
-            ++step;
-        }
-    };
+    PlaySteps(game, steps, now, playTick, step);
     ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
     ASSERT_GT(playTick, 0);
     EXPECT_EQ(step, steps.size());
@@ -356,4 +363,42 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     EXPECT_TRUE(axeBasket);
     EXPECT_EQ(axeLevel, 2);
     EXPECT_EQ(moneyAfterTools, 500 - 50);
+}
+
+// A player without pearls clicks Gorm's potion: the shop refuses in a message
+// box over the shop, and that box's Ok, clicked, closes it and leaves the shop
+// open (it used to open under the shop, out of the pointer's reach).
+TEST(E2ETrade, TheShopsRefusalIsAnsweredByItsOk)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 700;
+    int playTick = -1, now = 0;
+    size_t step = 0;
+    bool refused = false, shopAfterOk = false;
+    bool boxAfterOk = true;
+    std::vector<tStep> steps = {
+        {40, [&] {
+             CInventoryManager::Instance().SetMoneyAmount(0);
+             Interact("Stall");
+         }},
+        {30, [&] { ClickOn(game, SlotShowing("Shop Slots Window", "Game\\Shop\\", "Magic Potion 3"), "the potion"); }},
+        {30, [&] {
+             refused = CAIMessageBox::GetInstance() != nullptr;
+             game.m_screenshotsAt.push_back({now + 1, "trade-shop-refusal.png"});
+             ClickControl(game, "MessageBox\\Ok");
+         }},
+        {30, [&] {
+             boxAfterOk = CAIMessageBox::GetInstance() != nullptr;
+             CAIShopWindow* shop = CAIShopWindow::GetLiveInstance();
+             shopAfterOk = shop && shop->GetState() == Shown;
+         }},
+    };
+    PlaySteps(game, steps, now, playTick, step);
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_GT(playTick, 0);
+    EXPECT_EQ(step, steps.size());
+    EXPECT_TRUE(refused) << "no pearls: the shop says so";
+    EXPECT_FALSE(boxAfterOk) << "the refusal's Ok closes it";
+    EXPECT_TRUE(shopAfterOk) << "the shop stays open behind it";
 }

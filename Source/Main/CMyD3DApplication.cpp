@@ -312,7 +312,6 @@ void CMyD3DApplication::GameTick()
     GameSubsystems::WindowRegistryTick();
     GameSubsystems::EntityManagerUpdate();
     GameSubsystems::SceneLoaderProcessMessages();
-    GameSubsystems::LevelManagerTick();
     if (CMusicManager::HasInstance()) {
         CMusicManager::Instance().Update();
     }

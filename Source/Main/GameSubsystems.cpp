@@ -2,7 +2,6 @@
 
 #include "Source/Collection/CCollectionManager.h"
 #include "Source/Creatures/CAIAnimalPhysics.h"
-#include "Source/Demo/CDemoWorld.h"
 #include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
@@ -15,10 +14,8 @@
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Level/CTerrainMesh.h"
 #include "Source/InventoryManager/CInventoryManager.h"
-#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CWindowsManager.h"
-#include "engine/base/StringUtil.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/enSceneLoader.h"
 #include "engine/files/CGroupFile.h"
@@ -34,7 +31,6 @@
 #include "engine/render/CDynamicLightsManager.h"
 #include "engine/render/CRenderTargetsManager.h"
 #include "engine/model/CXModelManager.h"
-#include "engine/sound/CMusicManager.h"
 #include "engine/texture/CTextureCache.h"
 
 // Calls of subsystems that exist go to them; the stand-ins do the least that
@@ -224,13 +220,6 @@ void FirstSceneStarted(const std::string& sceneName)
 {
     // A game whose map fails goes back to where the program started.
     CAIGameLogic::SetStartUpScene(sceneName);
-    // The intro asks for its music from its own data (its frontend starter's
-    // message); its chime waits for the one-shot sound component, which does
-    // not exist yet, so it is rung here as the intro starts.
-    if (!EqualsNoCaseAscii(sceneName, "Intro.xml")) {
-        return;
-    }
-    CMusicManager::Instance().PlaySoundEvents({"chime"});
 }
 
 void ApplyCameraView(CRenderDevice& device)
@@ -266,13 +255,6 @@ void SceneLoaderProcessMessages()
     enSceneLoader::Instance().ProcessMessages();
 }
 
-void LevelManagerTick()
-{
-    // Until levels exist, the demo's world scene stands in for one.
-    if (auto* app = static_cast<CMyD3DApplication*>(CD3DApplication::GetLive())) {
-        CDemoWorld::Instance().Tick(app->GetInputState());
-    }
-}
 void DynamicLightsTick()
 {
     CDynamicLightsManager::Instance().Tick();

@@ -35,9 +35,7 @@ void CreateFrontendManager();
 // ---- device events, in the application's orders ----
 // Entity manager, static grid, pooled animals.
 void InitDeviceObjects(CRenderDevice& device);
-// The first scene has loaded. Stands in for what the scene's own components
-// will do at its start once the behaviour components exist: the intro rings
-// its chime.
+// The first scene has loaded: a game whose map fails goes back to it.
 void FirstSceneStarted(const std::string& sceneName);
 // The screen the cameras map onto (back buffer, display, windowed, aspect
 // correction), the world camera's aspect, then its view transform.
@@ -59,11 +57,9 @@ void CameraTick();
 void GameManagerProcessCommands();
 void FrontendUpdate();
 void WindowRegistryTick();
-// Advances the message board first, then updates the entities; then the
-// options shown through the broker (gaOptionsView).
+// Advances the message board first, then updates the entities.
 void EntityManagerUpdate();
 void SceneLoaderProcessMessages();
-void LevelManagerTick();
 // (the music manager ticks here: it exists)
 void DynamicLightsTick();
 

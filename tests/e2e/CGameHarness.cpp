@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Source/Demo/gaCreditsView.h"
-#include "Source/Demo/gaMusicTracksView.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/StartUp.h"
 #include "Source/Options/gaGlobalOptions.h"
-#include "Source/Options/gaOptionsView.h"
 #include "engine/base/AppTimer.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -33,6 +30,10 @@
 #include "engine/platform/shell/CPlatformMessageBox.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/BinaryXml.h"
+#include "tests/e2e/showcase/CDemoWorld.h"
+#include "tests/e2e/showcase/gaCreditsView.h"
+#include "tests/e2e/showcase/gaMusicTracksView.h"
+#include "tests/e2e/showcase/gaOptionsView.h"
 #include "tests/support/CToolRun.h"
 #include "tools/common/DemoProgramFolder.h"
 
@@ -63,6 +64,7 @@ public:
             h.m_pReplay->MouseButton(0, false);
         }
         if (h.m_bShowcaseGlue) {
+            CDemoWorld::Instance().Tick(GetInputState());
             gaOptionsView::Tick();
             gaMusicTracksView::Tick(streams);
             gaCreditsView::Tick();

@@ -42,7 +42,8 @@ public:
     std::vector<std::pair<int, std::string>> m_screenshotsAt;
     // Runs inside every game tick, after the game's own tick.
     std::function<void(CMyD3DApplication& app, int tick)> m_onTick;
-    // The engine showcase ("Frontend.xml"), a fixture of the engine's tests:
+    // The engine showcase ("Frontend.xml" and "World.xml"), a fixture of the
+    // engine's tests (tests/e2e/showcase): the world scene's level load and
     // its views of the options, the music tracks and the credits tick after
     // the game's own tick (before m_onTick).
     bool m_bShowcaseGlue = false;

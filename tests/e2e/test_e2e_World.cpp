@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "Source/Demo/CDemoWorld.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CLevelRenderer.h"
 #include "Source/Level/CStaticGrid.h"
@@ -25,6 +24,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "tests/e2e/CGameHarness.h"
+#include "tests/e2e/showcase/CDemoWorld.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Source/Demo/gaMusicTracksView.h"
+#include "tests/e2e/showcase/gaMusicTracksView.h"
 
 #include <vector>
 

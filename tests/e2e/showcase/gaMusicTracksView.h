@@ -6,10 +6,10 @@
 
 struct tMessage;
 
-// The settings dialog's "Tracks" list, until the game's own options page
-// exists: it lists the demo's music, shows the track playing and plays the
-// one the player picks ("MusicStart(<file>,CrossFade)" on the message board,
-// where the music manager reads it).
+// The showcase's settings dialog's "Tracks" list: it lists the demo's music,
+// shows the track playing and plays the one the player picks
+// ("MusicStart(<file>,CrossFade)" on the message board, where the music
+// manager reads it).
 namespace gaMusicTracksView
 {
 extern const char* const kListID;
@@ -57,9 +57,8 @@ private:
     uint32_t    m_iChanges = 0;
 };
 
-// Once per game tick, after the entity update, beside gaOptionsView::Tick
-// (the showcase's test harness ticks it after the whole game tick), with the
-// music manager's streams as they were before its update of the tick.
+// Once after each game tick, beside gaOptionsView::Tick, with the music
+// manager's streams as they were before its update of the tick.
 // Follows the playing track; while the list "Tracks" exists (the settings
 // dialog is loaded) fills it once, keeps its selection on the playing track
 // and starts the track of a row the player picks. Nothing else otherwise.

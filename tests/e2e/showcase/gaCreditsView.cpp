@@ -1,4 +1,4 @@
-#include "Source/Demo/gaCreditsView.h"
+#include "tests/e2e/showcase/gaCreditsView.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "Source/Options/gaGlobalOptions.h"
-#include "Source/Options/gaOptionsView.h"
 #include "engine/broker/CBroker.h"
+#include "tests/e2e/showcase/gaOptionsView.h"
 
 namespace {
 

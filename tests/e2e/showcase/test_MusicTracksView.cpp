@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Source/Demo/gaMusicTracksView.h"
 #include "engine/broker/CMessagesBroker.h"
+#include "tests/e2e/showcase/gaMusicTracksView.h"
 
 using gaMusicTracksView::CPlayingTrack;
 

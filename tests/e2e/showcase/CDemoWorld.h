@@ -3,14 +3,14 @@
 
 struct tInputState;
 
-// The game-side glue of the demo's world scene ("World.xml"): while the
+// What makes the showcase's world scene ("World.xml") work: while the
 // scene's root ("WorldLevel") is up it loads "Levels\Map.xml" one loader step
 // per tick into the broker's "View\Loading\fProgress" (a progress bar on the
 // overlay shows it), finishes the load, makes the level active and scrolls
 // the view with the arrow keys. Picking is the hit manager's: a click whose
 // topmost mouse hit is a level object picks it (broker "Demo\World\sPicked"
 // and "iPicks"; the overlay boxes it). Escape goes back to the frontend.
-// Ticked once per game tick after the entity manager's update. Main thread
+// The end-to-end harness ticks it once after each game tick. Main thread
 // only.
 class CDemoWorld
 {

@@ -1,4 +1,4 @@
-#include "Source/Options/gaOptionsView.h"
+#include "tests/e2e/showcase/gaOptionsView.h"
 
 #include <cmath>
 

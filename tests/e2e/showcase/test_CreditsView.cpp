@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Source/Demo/gaCreditsView.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -12,6 +11,7 @@
 #include "engine/frontend/CAIScrollingTextStatic.h"
 #include "engine/frontend/FrontendClasses.h"
 #include "engine/platform/core/CPlatformFolders.h"
+#include "tests/e2e/showcase/gaCreditsView.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
 #include "tests/support/CTempFolder.h"
 

@@ -1,15 +1,14 @@
 #pragma once
 
-// The options that the frontend's dialogs show through broker values, until
-// the game's own options page exists: the music volume slider reads and
-// writes "View\Settings\fMusicVolume"; the check box "SoundOn" is the
-// opposite of the option bMute.
+// The options that the showcase's dialogs show through broker values: the
+// music volume slider reads and writes "View\Settings\fMusicVolume"; the
+// check box "SoundOn" is the opposite of the option bMute.
 namespace gaOptionsView
 {
 extern const char* const kMusicVolumePath;
 extern const char* const kSoundOnControl;
 
-// Once per game tick, after the entity update. Publishes the options' value
+// Once after each game tick. Publishes the options' value
 // where the broker has none (first tick, after a scene reset); otherwise a
 // value changed there (a slider drag) goes into the options, truncated and
 // kept to 0..100, and the playing music follows at once. A value that is not

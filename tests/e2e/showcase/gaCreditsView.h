@@ -5,11 +5,11 @@
 
 class CAIScrollingTextStatic;
 
-// The credits dialog's rolling text and dial, until the game's own credits
-// window exists. A scrolling text rolls from the moment it is made, seen or
-// not, so the view makes the entity "CreditsText" under the dialog "Credits"
-// each time the dialog starts to show, makes it again a second after it has
-// run out while the dialog shows, and removes it when the dialog is hidden. The share
+// The showcase's credits dialog: its rolling text and dial. A scrolling text
+// rolls from the moment it is made, seen or not, so the view makes the
+// entity "CreditsText" under the dialog "Credits" each time the dialog starts
+// to show, makes it again a second after it has run out while the dialog
+// shows, and removes it when the dialog is hidden. The share
 // of the credits rolled goes to "View\Credits\fProgress" (0 to 100), where
 // the dial reads it.
 namespace gaCreditsView
@@ -40,7 +40,6 @@ private:
     bool   m_bFinished = false;
 };
 
-// Once per game tick, after the entity update. Nothing while no dialog
-// "Credits" exists.
+// Once after each game tick. Nothing while no dialog "Credits" exists.
 void Tick();
 }  // namespace gaCreditsView

@@ -1,4 +1,4 @@
-#include "Source/Demo/CDemoWorld.h"
+#include "tests/e2e/showcase/CDemoWorld.h"
 
 #include <algorithm>
 #include <cstdio>

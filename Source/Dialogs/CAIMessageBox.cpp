@@ -9,8 +9,6 @@
 #include "engine/log/CDebugLog.h"
 #include "engine/platform/input/KeyCodes.h"
 
-CAIMessageBox* CAIMessageBox::s_pInstance = nullptr;
-
 namespace {
 
 void ShowChild(CEntity& box, const char* name, bool visible)
@@ -39,22 +37,11 @@ bool EscapePressed()
 
 }  // namespace
 
-CAIMessageBox::CAIMessageBox(CEntity& owner) : CAIDialog(owner)
-{
-    s_pInstance = this;
-}
+CAIMessageBox::CAIMessageBox(CEntity& owner) : CAIDialog(owner), tmLiveWindowInstance(this) {}
 
-CAIMessageBox::CAIMessageBox(const enXml& element) : CAIDialog(element)
-{
-    s_pInstance = this;
-}
+CAIMessageBox::CAIMessageBox(const enXml& element) : CAIDialog(element), tmLiveWindowInstance(this) {}
 
-CAIMessageBox::~CAIMessageBox()
-{
-    if (s_pInstance == this) {
-        s_pInstance = nullptr;
-    }
-}
+CAIMessageBox::~CAIMessageBox() = default;
 
 void CAIMessageBox::Answer(const std::string& id)
 {
@@ -100,7 +87,7 @@ bool CAIMessageBox::Spawn(int32_t kind, const std::string& text, const std::stri
                           const std::string& noID, const std::string& cancelID, const std::string& closeID,
                           int32_t size)
 {
-    if (s_pInstance) {
+    if (GetInstance()) {
         CDebugLog::Instance().LogLevel(
             1, "CAIMessageBox:: Trying to spawn message box when one is already spawned. Rejecting.");
         return false;
@@ -114,7 +101,7 @@ bool CAIMessageBox::Spawn(int32_t kind, const std::string& text, const std::stri
     if (!entity) {
         return false;
     }
-    CAIMessageBox* box = s_pInstance;
+    CAIMessageBox* box = GetInstance();
     if (!box) {
         CDebugLog::Instance().LogLevel(
             1, "CAIMessageBox:: Created MessageBox entity but not got CAIMessageBox instance. (%s)", name);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Source/Windows/LiveWindowInstance.h"
 #include "engine/frontend/CAIDialog.h"
 
 struct lua_State;
@@ -12,7 +13,7 @@ struct lua_State;
 // posts "ButtonPressed" with that identifier, so the caller handles the
 // answer as one of its own buttons. Escape and the opening of the pause menu
 // answer with the Close identifier. A box answers once.
-class CAIMessageBox : public CAIDialog
+class CAIMessageBox : public CAIDialog, public tmLiveWindowInstance<CAIMessageBox>
 {
 public:
     enum : int32_t { kOkBox = 3, kQuestionBox = 4 };
@@ -23,9 +24,8 @@ public:
 
     void Tick() override;
 
-    // The live box, or null. Whether a box is up is exactly whether this is
-    // set.
-    static CAIMessageBox* GetInstance() { return s_pInstance; }
+    // GetInstance: the live box, or null. Whether a box is up is exactly
+    // whether there is one.
 
     // False, with a log line, while a box is up; false for a size other than
     // 0, 1, 2, an entity that cannot be made, or one without a box on it.
@@ -43,8 +43,6 @@ private:
     // Kills the box's entity and posts `id` (nothing when empty); only the
     // first answer counts.
     void Answer(const std::string& id);
-
-    static CAIMessageBox* s_pInstance;
 
     std::string m_sOkID;
     std::string m_sYesID;

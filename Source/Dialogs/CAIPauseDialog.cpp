@@ -21,8 +21,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIPauseDialog* CAIPauseDialog::s_pInstance = nullptr;
-
 namespace {
 
 bool KeyPressed(int code)
@@ -70,14 +68,10 @@ void ShowEntity(CEntity* entity, bool visible)
     }
 }
 
-CAIPauseDialog::CAIPauseDialog(CEntity& owner) : CAIDialog(owner)
-{
-    s_pInstance = this;
-}
+CAIPauseDialog::CAIPauseDialog(CEntity& owner) : CAIDialog(owner), tmLiveWindowInstance(this) {}
 
-CAIPauseDialog::CAIPauseDialog(const enXml& element) : CAIDialog(element)
+CAIPauseDialog::CAIPauseDialog(const enXml& element) : CAIDialog(element), tmLiveWindowInstance(this)
 {
-    s_pInstance = this;
     element.GetIntSubParameter(hashstring("iPanelMoveTime"), m_iPanelMoveTime);
     element.GetFloatSubParameter(hashstring("fMoveAmount"), m_fMoveAmount);
     element.GetStringSubParameter(hashstring("sWindowAppearSound"), m_sWindowAppearSound);
@@ -94,16 +88,12 @@ CAIPauseDialog::CAIPauseDialog(const enXml& element) : CAIDialog(element)
     }
 }
 
-CAIPauseDialog::~CAIPauseDialog()
-{
-    if (s_pInstance == this) {
-        s_pInstance = nullptr;
-    }
-}
+CAIPauseDialog::~CAIPauseDialog() = default;
 
 bool CAIPauseDialog::IsClosed()
 {
-    return !s_pInstance || s_pInstance->m_iState == Closed;
+    const CAIPauseDialog* const menu = GetInstance();
+    return !menu || menu->m_iState == Closed;
 }
 
 void CAIPauseDialog::SetState(int32_t state)
@@ -432,7 +422,7 @@ void CAIPauseDialog::OnButton(const std::string& pressed)
 
 bool CAIPauseDialog::ShowHelp(int32_t page)
 {
-    CAIPauseDialog* menu = s_pInstance;
+    CAIPauseDialog* menu = GetInstance();
     if (!menu) {
         return false;
     }

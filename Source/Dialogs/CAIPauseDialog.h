@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Windows/LiveWindowInstance.h"
 #include "engine/frontend/CAIDialog.h"
 
 // The in-game menu on a hidden panel of the game scene. Escape, Pause,
@@ -13,7 +14,7 @@
 // and back, opens help or the exit dialog, or leaves to the main menu,
 // which saves first. The one created last is the instance the static calls
 // answer for.
-class CAIPauseDialog : public CAIDialog
+class CAIPauseDialog : public CAIDialog, public tmLiveWindowInstance<CAIPauseDialog>
 {
 public:
     enum ePauseMenuState : int32_t
@@ -45,7 +46,7 @@ public:
     static bool IsClosed();
     // Opens the menu on the help at `page`; false without a pause dialog.
     static bool ShowHelp(int32_t page);
-    static CAIPauseDialog* GetInstance() { return s_pInstance; }
+    // GetInstance: the live pause dialog, or null.
 
     int32_t GetState() const { return m_iState; }
     int32_t GetInactiveTicks() const { return m_iInactiveTicks; }
@@ -88,6 +89,4 @@ private:
     int32_t                 m_iStateTicks = 0;
     int32_t                 m_iInactiveTicks = 0;
     bool                    m_bHelp = false;
-
-    static CAIPauseDialog* s_pInstance;
 };

@@ -217,6 +217,407 @@ void CAIGameLogic::UpdateShownBaloon()
     }
 }
 
+namespace {
+
+// What the rows of the tutorial's ladder read and change in one pass.
+struct tHintPass
+{
+    const CAIGameLogic& logic;
+    CBaloonHelpManager& baloons;
+    CAIPlayerCharacter& player;
+    hashstring&         exclamationItem;   // the object the marked-character balloons point at
+
+    CEntity*        Hero() const { return player.GetOwner(); }
+    const CVector2& Origin() const { return player.GetOrigin(); }
+    // Each returns true: a shown balloon ends the pass.
+    bool Show(int baloon) const
+    {
+        baloons.SpawnBaloon(baloon, nullptr);
+        return true;
+    }
+    bool ShowOn(int baloon, CEntity* entity) const
+    {
+        baloons.SpawnBaloonOnEntity(baloon, entity);
+        return true;
+    }
+};
+
+// A row of the ladder, tried only while its balloon may spawn: true when it
+// ends the pass (it showed its balloon, or a window it opened must be seen
+// first), false to go on to the next row.
+using tHintRow = bool (*)(tHintPass& pass, int baloon);
+
+struct tLadderRow
+{
+    int      iBaloon;
+    tHintRow fTry;
+};
+
+CEntity* MapMarkersLayer(CAIWindow* map)
+{
+    return Child(WindowEntity(map), "Markers Layer");
+}
+
+// The story hands the hero the scenario item that stands for the map: the
+// map opens and its totem blinks under the balloon. The window opens even
+// when the totem cannot be found.
+bool MapTotem(tHintPass& pass, int baloon)
+{
+    if (Amount("Fake Scenario Item 1") == 0) {
+        return false;
+    }
+    CWindowsManager::Instance().OpenWindow(kMapWindow, "");
+    CAIWindow* const map = FindWindow(kMapWindow);
+    CEntity* const   totem = IsOpen(map) ? Child(MapMarkersLayer(map), "Totem") : nullptr;
+    if (!totem) {
+        return false;
+    }
+    totem->SpawnChildEntity(hashstring_entityname("3 Times Blinker"), IdentityMatrix);
+    return pass.ShowOn(baloon, totem);
+}
+
+// A character marked in `color` within view gets the balloon; the shown
+// balloon goes once the mark changes.
+bool MarkedCharacter(tHintPass& pass, int baloon, const char* color)
+{
+    const hashstring id = pass.logic.FindExclamationObject(color, true, false);
+    CEntity* const   entity = id.empty() ? nullptr : CScenarioTopic::Instance().GetObjectEntity(id, true);
+    if (!entity) {
+        return false;
+    }
+    pass.ShowOn(baloon, entity);
+    pass.exclamationItem = id;
+    return true;
+}
+
+// Something in the first slot, and the window closed: its button.
+bool InventoryButton(tHintPass& pass, int baloon)
+{
+    if (!IsClosed(CAIInventoryWindow::GetLiveInstance())) {
+        return false;
+    }
+    const enXml* const slot = CBroker::Instance().FindNodeNoCreate("Game\\Inventory\\Slots\\Slot1");
+    int32_t            amount = 0;
+    std::string        item;
+    if (!slot || !slot->GetStringSubParameter("sItemID", item) || item.empty()) {
+        return false;
+    }
+    slot->GetIntSubParameter("iAmount", amount);
+    return amount > 0 && pass.Show(baloon);
+}
+
+// A banana to eat: the inventory opens (made only once the life bar's hint
+// was seen) and the balloon points at the banana's icon. An open window
+// ends the pass even without the icon; the window's own hint is then done.
+bool BananaInInventory(tHintPass& pass, int baloon)
+{
+    if (Amount("Banana") < 1) {
+        return false;
+    }
+    CAIInventoryWindow* window = CAIInventoryWindow::GetLiveInstance();
+    if (!window && pass.baloons.IsDone(5)) {
+        window = CAIInventoryWindow::CreateInstance();
+    }
+    if (!window) {
+        return false;
+    }
+    CWindowsManager::Instance().OpenWindow(kInventoryWindow, "");
+    pass.baloons.MarkDone(2);
+    CEntity* const slots = Child(window->GetOwner(), "Slots Window");
+    if (window->GetState() == Hidden || !slots) {
+        return false;
+    }
+    for (CEntity* slotEntity = slots->GetFirstChild(); slotEntity; slotEntity = slotEntity->GetNext()) {
+        CEntity* const place = Child(slotEntity, "Icon Place");
+        CEntity* const icon = place ? place->GetFirstChild() : nullptr;
+        if (icon && icon->GetName() == "Banana Icon") {
+            pass.ShowOn(baloon, icon);
+            break;
+        }
+    }
+    return true;
+}
+
+bool OnOpenInventory(tHintPass& pass, int baloon)
+{
+    CAIInventoryWindow* const window = CAIInventoryWindow::GetLiveInstance();
+    return IsOpen(window) && pass.ShowOn(baloon, window->GetOwner());
+}
+
+bool LifeBar(tHintPass& pass, int baloon)
+{
+    return pass.baloons.IsDone(3) && pass.Show(baloon);
+}
+
+template <int tEnergy>
+bool EnergyAtMost(tHintPass& pass, int baloon)
+{
+    return GetPlayerEnergy() <= float(tEnergy) && pass.Show(baloon);
+}
+
+bool PickUpNearby(tHintPass& pass, int baloon)
+{
+    CAIInteractiveObject* const pickUp =
+        CPickUpObjectsManager::Instance().FindNearestPickUp(pass.Origin(), kSearchRadius, true, true);
+    return pickUp && pass.ShowOn(baloon, pickUp->GetOwner());
+}
+
+bool FirstTask(tHintPass& pass, int baloon)
+{
+    return CTasksManager::GetNumTasks() >= 1 && pass.Show(baloon);
+}
+
+bool TaskBarScrolls()
+{
+    return CTasksManager::GetNumTasks() >= 2 && CAIDialog::IsControlVisible(hashstring("TaskBar Up"), true);
+}
+
+// The task bar's arrows; the task list's button follows.
+bool TaskBarArrows(tHintPass& pass, int baloon)
+{
+    if (!TaskBarScrolls()) {
+        return false;
+    }
+    pass.Show(baloon);
+    pass.baloons.EnableToSpawn(13);
+    return true;
+}
+
+bool TaskListButton(tHintPass& pass, int baloon)
+{
+    return TaskBarScrolls() && pass.Show(baloon);
+}
+
+// The map's totem was seen and the map closed again: its button.
+bool MapButton(tHintPass& pass, int baloon)
+{
+    CAIWindow* const map = FindWindow(kMapWindow);
+    return pass.baloons.IsDone(14) && map && map->GetState() == Hidden && pass.Show(baloon);
+}
+
+// On the open map: the marker of a green, else a yellow, character.
+bool MapMarker(tHintPass& pass, int baloon)
+{
+    CAIWindow* const map = FindWindow(kMapWindow);
+    if (!IsOpen(map)) {
+        return false;
+    }
+    hashstring id = pass.logic.FindExclamationObject("Green", false, true);
+    if (id.empty()) {
+        id = pass.logic.FindExclamationObject("Yellow", false, true);
+    }
+    CEntity* const marker = id.empty() ? nullptr : Child(MapMarkersLayer(map), id.c_str());
+    return marker && pass.ShowOn(baloon, marker);
+}
+
+// The story enables these when they are due.
+bool OnHero(tHintPass& pass, int baloon)
+{
+    return pass.ShowOn(baloon, pass.Hero());
+}
+
+bool SeedbedToDig(tHintPass& pass, int baloon)
+{
+    if (!ToolAvailable("Spade")) {
+        return false;
+    }
+    CAIInteractiveObject* const bed =
+        CInteractiveObjectsManager::Instance().FindNearestObject(pass.Origin(), kSearchRadius, hashstring("Seedbed"));
+    return bed && pass.ShowOn(baloon, bed->GetOwner());
+}
+
+bool ReadyToFish(tHintPass& pass, int baloon)
+{
+    return ToolAvailable("Spade") && ToolAvailable("FishingRod") && Amount("Bait") >= 1 &&
+           pass.ShowOn(baloon, pass.Hero());
+}
+
+template <bool (CAIPlayerFishing::*tFishingState)() const>
+bool OnFloat(tHintPass& pass, int baloon)
+{
+    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
+    CEntity* const floatEntity = fishing ? fishing->GetFloatEntity() : nullptr;
+    return floatEntity && (fishing->*tFishingState)() && pass.ShowOn(baloon, floatEntity);
+}
+
+int32_t Recipes()
+{
+    return CInventoryManager::Instance().GetNumRecipes(false);
+}
+
+CAIWindow* RecipeList()
+{
+    return FindWindow(kRecipeListWindow);
+}
+
+// The first recipe: the list opens with the balloon on it.
+bool RecipeListWindow(tHintPass& pass, int baloon)
+{
+    if (Recipes() < 1) {
+        return false;
+    }
+    // The balloon goes onto the window now: a window made here joins the
+    // registry and opens itself only in its first tick, and no hint is
+    // tried while an open window pauses the game, so a balloon left for
+    // a later pass would never show and the list would open again after
+    // every closing.
+    CAIWindow* recipeList = RecipeList();
+    CEntity*   owner = recipeList ? recipeList->GetOwner() : nullptr;
+    if (!recipeList) {
+        owner = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("RecipeList Window"));
+        recipeList = RecipeList();
+    }
+    if (recipeList) {
+        CWindowsManager::Instance().OpenWindow(kRecipeListWindow, "");
+    }
+    return owner && pass.ShowOn(baloon, owner);
+}
+
+template <int tRecipes>
+bool OnOpenRecipeList(tHintPass& pass, int baloon)
+{
+    CAIWindow* const recipeList = RecipeList();
+    return IsOpen(recipeList) && Recipes() >= tRecipes && pass.ShowOn(baloon, recipeList->GetOwner());
+}
+
+// The list was seen and closed: its button.
+bool RecipesButton(tHintPass& pass, int baloon)
+{
+    return pass.baloons.IsDone(26) && IsClosed(RecipeList()) && pass.Show(baloon);
+}
+
+bool SeedForHole(tHintPass& pass, int baloon)
+{
+    if (!ToolAvailable("Spade") || Amount("Seed") < 1) {
+        return false;
+    }
+    CAISeedbed* const bed =
+        FindNear<CAISeedbed>(pass.Origin(), "Seedbed", [](const CAISeedbed& b) { return b.IsHole(); });
+    return bed && pass.ShowOn(baloon, bed->GetOwner());
+}
+
+bool RipeSeedbed(tHintPass& pass, int baloon)
+{
+    if (!ToolAvailable("Spade")) {
+        return false;
+    }
+    CAISeedbed* const bed =
+        FindNear<CAISeedbed>(pass.Origin(), "Seedbed", [](const CAISeedbed& b) { return b.IsRipe(); });
+    return bed && pass.ShowOn(baloon, bed->GetOwner());
+}
+
+bool StandingTree(tHintPass& pass, int baloon)
+{
+    if (!ToolAvailable("Axe")) {
+        return false;
+    }
+    CAIDeadTree* const tree = FindNear<CAIDeadTree>(
+        pass.Origin(), "", [](const CAIDeadTree& t) { return t.eTreeState == CAIDeadTree::TREE_STANDING; });
+    return tree && pass.ShowOn(baloon, tree->GetOwner());
+}
+
+bool MagicRecipesButton(tHintPass& pass, int baloon)
+{
+    return CInventoryManager::Instance().GetNumRecipes(true) >= 1 && IsClosed(RecipeList()) && pass.Show(baloon);
+}
+
+bool FirstMagic()
+{
+    return CInventoryManager::Instance().IsAbilityAvailable("Ability_Magic_1");
+}
+
+bool MagicButton(tHintPass& pass, int baloon)
+{
+    return FirstMagic() && pass.Show(baloon);
+}
+
+// The first magic at work shows the herbs it reveals.
+bool MagicHerb(tHintPass& pass, int baloon)
+{
+    if (!FirstMagic() || !CBroker::Instance().GetBoolSubParameterRet("View\\Magic\\bMagic1Active", false)) {
+        return false;
+    }
+    CAIPickUpObject* const herb = FindNear<CAIPickUpObject>(pass.Origin(), "", [](const CAIPickUpObject& p) {
+        return p.sID.str().compare(0, 11, "Magic Herb ") == 0;
+    });
+    return herb && pass.ShowOn(baloon, herb->GetOwner());
+}
+
+bool TrophiesButton(tHintPass& pass, int baloon)
+{
+    return CInventoryManager::Instance().IsAbilityAvailable("Ability_Trophys") && pass.Show(baloon);
+}
+
+// A task's info button on the task bar, while the task list is closed.
+bool TaskInfoButton(tHintPass& pass, int baloon)
+{
+    CAITaskBar* const taskBar = CAITaskBar::GetLiveInstance();
+    if (!taskBar || IsOpen(FindWindow(hashstring("Windows\\TaskList")))) {
+        return false;
+    }
+    CEntity* const info = Child(Child(taskBar->GetOwner(), "Slot"), "Info Button");
+    return info && info->IsVisibleGlobal() && pass.Show(baloon);
+}
+
+// Nothing to teach: now and then a character who wants to talk blinks.
+bool BlinkWaitingCharacter(tHintPass&, int)
+{
+    if (++s_iBlinkCounter > kBlinkLimit) {
+        s_iBlinkCounter = 0;
+        if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
+            notifiers->BlinkFirstNotifier();
+        }
+    }
+    return true;
+}
+
+// The rows in the order they are tried, each with its balloon.
+const tLadderRow kLadder[] = {
+    {14, MapTotem},
+    {0, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Yellow"); }},
+    {1, InventoryButton},
+    {3, BananaInInventory},
+    {2, OnOpenInventory},
+    {4, LifeBar},
+    {5, EnergyAtMost<20>},
+    {6, EnergyAtMost<10>},
+    {7, OnOpenInventory},
+    {8, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Red"); }},
+    {9, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Green"); }},
+    {10, PickUpNearby},
+    {11, FirstTask},
+    {12, TaskBarArrows},
+    {13, TaskListButton},
+    {15, MapButton},
+    {16, MapMarker},
+    {17, OnHero},
+    {18, SeedbedToDig},
+    {19, ReadyToFish},
+    {20, OnFloat<&CAIPlayerFishing::IsWaitingForBite>},
+    {21, OnFloat<&CAIPlayerFishing::IsFishHooked>},
+    {22, OnHero},
+    {23, OnHero},
+    {24, OnHero},
+    {25, OnHero},
+    {26, RecipeListWindow},
+    {27, OnOpenRecipeList<1>},
+    {28, OnOpenRecipeList<2>},
+    {29, RecipesButton},
+    {30, OnHero},
+    {42, SeedForHole},
+    {43, RipeSeedbed},
+    {44, StandingTree},
+    {45, MagicRecipesButton},
+    {46, MagicButton},
+    {47, MagicHerb},
+    {48, TrophiesButton},
+    {50, TaskInfoButton},
+    {51, TaskInfoButton},
+    {49, BlinkWaitingCharacter},
+};
+
+}  // namespace
+
 void CAIGameLogic::UpdateTutorialHints()
 {
     CBaloonHelpManager& baloons = Baloons();
@@ -231,274 +632,10 @@ void CAIGameLogic::UpdateTutorialHints()
         IsBonusPresentationBusy()) {
         return;
     }
-    CEntity* const         hero = player->GetOwner();
-    const CVector2&        origin = player->GetOrigin();
-    CInventoryManager&     inventory = CInventoryManager::Instance();
-    CWindowsManager&       windows = CWindowsManager::Instance();
-    const CScenarioTopic&  topic = CScenarioTopic::Instance();
-    const auto can = [&baloons](int index) { return baloons.CanSpawn(index); };
-    const auto showOn = [&baloons](int index, CEntity* entity) { baloons.SpawnBaloonOnEntity(index, entity); };
-    const auto show = [&baloons](int index) { baloons.SpawnBaloon(index, nullptr); };
-
-    // 1: the map's totem.
-    if (can(14) && Amount("Fake Scenario Item 1") != 0) {
-        windows.OpenWindow(kMapWindow, "");
-        CAIWindow* const map = FindWindow(kMapWindow);
-        CEntity* const   totem = IsOpen(map) ? Child(Child(WindowEntity(map), "Markers Layer"), "Totem") : nullptr;
-        if (totem) {
-            totem->SpawnChildEntity(hashstring_entityname("3 Times Blinker"), IdentityMatrix);
-            showOn(14, totem);
+    tHintPass pass{*this, baloons, *player, m_sExclamationItem};
+    for (const tLadderRow& row : kLadder) {
+        if (baloons.CanSpawn(row.iBaloon) && row.fTry(pass, row.iBaloon)) {
             return;
-        }
-    }
-    // 2, 10, 11: marked characters in view.
-    const auto marked = [&](int index, const char* color) {
-        if (!can(index)) {
-            return false;
-        }
-        const hashstring id = FindExclamationObject(color, true, false);
-        CEntity* const   entity = id.empty() ? nullptr : topic.GetObjectEntity(id, true);
-        if (!entity) {
-            return false;
-        }
-        showOn(index, entity);
-        m_sExclamationItem = id;
-        return true;
-    };
-    if (marked(0, "Yellow")) {
-        return;
-    }
-    // 3: the inventory button, while the window is closed.
-    CAIInventoryWindow* inventoryWindow = CAIInventoryWindow::GetLiveInstance();
-    if (can(1) && IsClosed(inventoryWindow)) {
-        const enXml* slot = CBroker::Instance().FindNodeNoCreate("Game\\Inventory\\Slots\\Slot1");
-        int32_t      amount = 0;
-        std::string  item;
-        if (slot && slot->GetStringSubParameter("sItemID", item) && !item.empty() &&
-            (slot->GetIntSubParameter("iAmount", amount), amount > 0)) {
-            show(1);
-            return;
-        }
-    }
-    // 4: the banana in the inventory window.
-    if (can(3) && Amount("Banana") >= 1) {
-        if (!inventoryWindow && baloons.IsDone(5)) {
-            inventoryWindow = CAIInventoryWindow::CreateInstance();
-        }
-        if (inventoryWindow) {
-            windows.OpenWindow(kInventoryWindow, "");
-            baloons.MarkDone(2);
-            CEntity* const slots = Child(inventoryWindow->GetOwner(), "Slots Window");
-            if (inventoryWindow->GetState() != Hidden && slots) {
-                for (CEntity* slotEntity = slots->GetFirstChild(); slotEntity; slotEntity = slotEntity->GetNext()) {
-                    CEntity* const place = Child(slotEntity, "Icon Place");
-                    CEntity* const icon = place ? place->GetFirstChild() : nullptr;
-                    if (icon && icon->GetName() == "Banana Icon") {
-                        showOn(3, icon);
-                        break;
-                    }
-                }
-                return;
-            }
-        }
-    }
-    // 5-9.
-    if (can(2) && IsOpen(inventoryWindow)) {
-        showOn(2, inventoryWindow->GetOwner());
-        return;
-    }
-    if (can(4) && baloons.IsDone(3)) {
-        show(4);
-        return;
-    }
-    if (can(5) && GetPlayerEnergy() <= 20.0f) {
-        show(5);
-        return;
-    }
-    if (can(6) && GetPlayerEnergy() <= 10.0f) {
-        show(6);
-        return;
-    }
-    if (can(7) && IsOpen(inventoryWindow)) {
-        showOn(7, inventoryWindow->GetOwner());
-        return;
-    }
-    if (marked(8, "Red") || marked(9, "Green")) {
-        return;
-    }
-    // 12: a pick-up near the hero.
-    if (can(10)) {
-        if (CAIInteractiveObject* pickUp =
-                CPickUpObjectsManager::Instance().FindNearestPickUp(origin, kSearchRadius, true, true)) {
-            showOn(10, pickUp->GetOwner());
-            return;
-        }
-    }
-    // 13-15: tasks.
-    const int32_t tasks = CTasksManager::GetNumTasks();
-    if (can(11) && tasks >= 1) {
-        show(11);
-        return;
-    }
-    const bool taskBarUp = tasks >= 2 && CAIDialog::IsControlVisible(hashstring("TaskBar Up"), true);
-    if (can(12) && taskBarUp) {
-        show(12);
-        baloons.EnableToSpawn(13);
-        return;
-    }
-    if (can(13) && taskBarUp) {
-        show(13);
-        return;
-    }
-    // 16, 17: the map.
-    CAIWindow* const map = FindWindow(kMapWindow);
-    if (can(15) && baloons.IsDone(14) && map && map->GetState() == Hidden) {
-        show(15);
-        return;
-    }
-    if (can(16) && IsOpen(map)) {
-        hashstring id = FindExclamationObject("Green", false, true);
-        if (id.empty()) {
-            id = FindExclamationObject("Yellow", false, true);
-        }
-        if (CEntity* marker = id.empty() ? nullptr : Child(Child(WindowEntity(map), "Markers Layer"), id.c_str())) {
-            showOn(16, marker);
-            return;
-        }
-    }
-    // 18-23: fishing.
-    if (can(17)) {
-        showOn(17, hero);
-        return;
-    }
-    if (can(18) && ToolAvailable("Spade")) {
-        if (CAIInteractiveObject* bed =
-                CInteractiveObjectsManager::Instance().FindNearestObject(origin, kSearchRadius, hashstring("Seedbed"))) {
-            showOn(18, bed->GetOwner());
-            return;
-        }
-    }
-    if (can(19) && ToolAvailable("Spade") && ToolAvailable("FishingRod") && Amount("Bait") >= 1) {
-        showOn(19, hero);
-        return;
-    }
-    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
-    CEntity* const floatEntity = fishing ? fishing->GetFloatEntity() : nullptr;
-    if (can(20) && floatEntity && fishing->IsWaitingForBite()) {
-        showOn(20, floatEntity);
-        return;
-    }
-    if (can(21) && floatEntity && fishing->IsFishHooked()) {
-        showOn(21, floatEntity);
-        return;
-    }
-    for (const int index : {22, 23, 24, 25}) {
-        if (can(index)) {
-            showOn(index, hero);
-            return;
-        }
-    }
-    // 24-27: recipes.
-    const int32_t recipes = inventory.GetNumRecipes(false);
-    CAIWindow*    recipeList = FindWindow(kRecipeListWindow);
-    if (can(26) && recipes >= 1) {
-        // The balloon goes onto the window now: a window made here joins the
-        // registry and opens itself only in its first tick, and no hint is
-        // tried while an open window pauses the game, so a balloon left for
-        // a later pass would never show and the list would open again after
-        // every closing.
-        CEntity* owner = recipeList ? recipeList->GetOwner() : nullptr;
-        if (!recipeList) {
-            owner = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("RecipeList Window"));
-            recipeList = FindWindow(kRecipeListWindow);
-        }
-        if (recipeList) {
-            windows.OpenWindow(kRecipeListWindow, "");
-        }
-        if (owner) {
-            showOn(26, owner);
-            return;
-        }
-    }
-    if (can(27) && IsOpen(recipeList) && recipes >= 1) {
-        showOn(27, recipeList->GetOwner());
-        return;
-    }
-    if (can(28) && IsOpen(recipeList) && recipes >= 2) {
-        showOn(28, recipeList->GetOwner());
-        return;
-    }
-    if (can(29) && baloons.IsDone(26) && IsClosed(recipeList)) {
-        show(29);
-        return;
-    }
-    if (can(30)) {
-        showOn(30, hero);
-        return;
-    }
-    // 29-31: the garden and the trees.
-    if (can(42) && ToolAvailable("Spade") && Amount("Seed") >= 1) {
-        if (CAISeedbed* bed = FindNear<CAISeedbed>(origin, "Seedbed", [](const CAISeedbed& b) { return b.IsHole(); })) {
-            showOn(42, bed->GetOwner());
-            return;
-        }
-    }
-    if (can(43) && ToolAvailable("Spade")) {
-        if (CAISeedbed* bed = FindNear<CAISeedbed>(origin, "Seedbed", [](const CAISeedbed& b) { return b.IsRipe(); })) {
-            showOn(43, bed->GetOwner());
-            return;
-        }
-    }
-    if (can(44) && ToolAvailable("Axe")) {
-        if (CAIDeadTree* tree = FindNear<CAIDeadTree>(origin, "", [](const CAIDeadTree& t) {
-                return t.eTreeState == CAIDeadTree::TREE_STANDING;
-            })) {
-            showOn(44, tree->GetOwner());
-            return;
-        }
-    }
-    // 32-35: magic and trophies.
-    if (can(45) && inventory.GetNumRecipes(true) >= 1 && IsClosed(recipeList)) {
-        show(45);
-        return;
-    }
-    if (can(46) && inventory.IsAbilityAvailable("Ability_Magic_1")) {
-        show(46);
-        return;
-    }
-    if (can(47) && inventory.IsAbilityAvailable("Ability_Magic_1") &&
-        CBroker::Instance().GetBoolSubParameterRet("View\\Magic\\bMagic1Active", false)) {
-        if (CAIPickUpObject* herb = FindNear<CAIPickUpObject>(origin, "", [](const CAIPickUpObject& p) {
-                return p.sID.str().compare(0, 11, "Magic Herb ") == 0;
-            })) {
-            showOn(47, herb->GetOwner());
-            return;
-        }
-    }
-    if (can(48) && inventory.IsAbilityAvailable("Ability_Trophys")) {
-        show(48);
-        return;
-    }
-    // 36, 37: the task bar's info button.
-    CAITaskBar* const taskBar = CAITaskBar::GetLiveInstance();
-    if (taskBar && !IsOpen(FindWindow(hashstring("Windows\\TaskList")))) {
-        CEntity* const info = Child(Child(taskBar->GetOwner(), "Slot"), "Info Button");
-        if (info && info->IsVisibleGlobal()) {
-            for (const int index : {50, 51}) {
-                if (can(index)) {
-                    show(index);
-                    return;
-                }
-            }
-        }
-    }
-    // 38: nothing to teach; now and then a waiting character blinks.
-    if (can(49)) {
-        if (++s_iBlinkCounter > kBlinkLimit) {
-            s_iBlinkCounter = 0;
-            if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
-                notifiers->BlinkFirstNotifier();
-            }
         }
     }
 }

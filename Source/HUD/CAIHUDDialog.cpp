@@ -13,7 +13,6 @@
 #include "engine/localisation/CLocalisation.h"
 #include "engine/xml/enXml.h"
 
-CAIHUDDialog* CAIHUDDialog::s_pInstance       = nullptr;
 uint32_t      CAIHUDDialog::s_dwDarknessColor = 0xFF000000u;
 
 namespace {
@@ -65,24 +64,15 @@ void Enable(const std::string& id, bool enabled)
 
 }  // namespace
 
-CAIHUDDialog::CAIHUDDialog(CEntity& owner) : CAIDialog(owner)
-{
-    s_pInstance = this;
-}
+CAIHUDDialog::CAIHUDDialog(CEntity& owner) : CAIDialog(owner), tmLiveWindowInstance(this) {}
 
-CAIHUDDialog::CAIHUDDialog(const enXml& element) : CAIDialog(element)
+CAIHUDDialog::CAIHUDDialog(const enXml& element) : CAIDialog(element), tmLiveWindowInstance(this)
 {
-    s_pInstance = this;
     element.GetFloatSubParameter(hashstring("fEnergyBarBlinkThreshold"), m_fEnergyBlinkThreshold);
     element.GetFloatSubParameter(hashstring("fGlowBarBlinkThreshold"), m_fGlowBlinkThreshold);
 }
 
-CAIHUDDialog::~CAIHUDDialog()
-{
-    if (s_pInstance == this) {
-        s_pInstance = nullptr;
-    }
-}
+CAIHUDDialog::~CAIHUDDialog() = default;
 
 void CAIHUDDialog::Tick()
 {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Source/Windows/LiveWindowInstance.h"
 #include "engine/frontend/CAIDialog.h"
 
 // The in-game heads-up display. Every 20th tick it shows, hides and
@@ -11,7 +12,7 @@
 // tick it raises the bars' blink flags and turns a press of a window or tool
 // button into the window or the tool's help page. The one created last is
 // the instance.
-class CAIHUDDialog : public CAIDialog
+class CAIHUDDialog : public CAIDialog, public tmLiveWindowInstance<CAIHUDDialog>
 {
 public:
     explicit CAIHUDDialog(CEntity& owner);
@@ -24,7 +25,7 @@ public:
     // tool's own name without a level); empty for other controls.
     std::string GetToolTipText(const hashstring& controlID) const override;
 
-    static CAIHUDDialog* GetInstance() { return s_pInstance; }
+    // GetInstance: the live heads-up display, or null.
     // The darkness of the location under the hero (ARGB), which the
     // darkness cover shades the level with; opaque black at start.
     static uint32_t GetDarknessColor() { return s_dwDarknessColor; }
@@ -41,6 +42,5 @@ private:
     float m_fEnergyBlinkThreshold = 20.0f;
     float m_fGlowBlinkThreshold = 20.0f;
 
-    static CAIHUDDialog* s_pInstance;
     static uint32_t      s_dwDarknessColor;
 };

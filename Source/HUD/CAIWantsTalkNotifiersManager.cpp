@@ -106,25 +106,16 @@ bool IsInSubtree(const CEntity* hit, const CEntity* root)
 
 }  // namespace
 
-CAIWantsTalkNotifiersManager* CAIWantsTalkNotifiersManager::s_pInstance = nullptr;
-
-CAIWantsTalkNotifiersManager::CAIWantsTalkNotifiersManager(const enXml& element)
+CAIWantsTalkNotifiersManager::CAIWantsTalkNotifiersManager(const enXml& element) : tmLiveWindowInstance(this)
 {
-    s_pInstance = this;
     ReadParameters(element);
 }
 
-CAIWantsTalkNotifiersManager::CAIWantsTalkNotifiersManager(CEntity& owner) : C_AI(&owner)
-{
-    s_pInstance = this;
-}
+CAIWantsTalkNotifiersManager::CAIWantsTalkNotifiersManager(CEntity& owner) : C_AI(&owner), tmLiveWindowInstance(this) {}
 
 CAIWantsTalkNotifiersManager::~CAIWantsTalkNotifiersManager()
 {
     m_notifiers.clear();
-    if (s_pInstance == this) {
-        s_pInstance = nullptr;
-    }
 }
 
 hashstring CAIWantsTalkNotifiersManager::ControlIDFor(const hashstring& npc)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Windows/LiveWindowInstance.h"
 #include "engine/base/MathTypes.h"
 #include "engine/entity/C_AI.h"
 #include "engine/xml/hashstring.h"
@@ -19,7 +20,7 @@ class enXml;
 //
 // The one component of the windows whose state is saved with the game (the
 // profile's "WantsTalkNotifiersManager"). At most one lives.
-class CAIWantsTalkNotifiersManager : public C_AI
+class CAIWantsTalkNotifiersManager : public C_AI, public tmLiveWindowInstance<CAIWantsTalkNotifiersManager>
 {
 public:
     enum NotifierPhase : int32_t
@@ -75,8 +76,7 @@ public:
     bool RemoveNotifier(const hashstring& npc);
     // Three pulses of the first notifier; false with an empty stack.
     bool BlinkFirstNotifier();
-
-    static CAIWantsTalkNotifiersManager* GetInstance() { return s_pInstance; }
+    // GetInstance: the live manager, or null.
 
     const std::vector<tNotifier>& GetNotifiers() const { return m_notifiers; }
     int32_t GetBlinkCountdown() const { return m_iBlinkCountdown; }
@@ -116,6 +116,4 @@ private:
     int32_t m_iBlinkCountdown = 500;
     std::vector<tNotifier> m_notifiers;   // stack order, the oldest first
     int32_t m_iShowDelay   = 60;          // kept and saved; nothing uses it
-
-    static CAIWantsTalkNotifiersManager* s_pInstance;
 };

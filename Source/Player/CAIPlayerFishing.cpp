@@ -307,222 +307,234 @@ void CAIPlayerFishing::Tick()
 
 void CAIPlayerFishing::StepPhase(CAIPlayerCharacter& player)
 {
-    const int32_t level = RodLevel();
     switch (m_ePhase) {
-    case PHASE_START:
-        player.SetMovingAllowed(false);
-        EnterMovieMode();
-        m_pPlayerSystem->SwitchAnimation("RodIdle");
-        SetLocalXY(m_pFloat, CVector2());
-        m_fTension = 0.0f;
-        Show(m_pFloat, true);
-        Show(m_pFish, false);
-        Show(m_pWatertail, false);
-        m_pFloatSystem->SwitchAnimation("FloatFly");
-        m_bLineHanging = m_bFishOnLine = false;
-        m_ePhase = PHASE_THROW;
-        PlaySound("hero_fishing_reel");
-        m_fDistance = 0.0f;
-        StopShake();
-        break;
-
-    case PHASE_THROW: {
-        const float end = m_fLineInitialLength + 100.0f;
-        m_fDistance += m_fThrowSpeed;
-        PlaceFloat();
-        if (m_fDistance >= end) {
-            m_fDistance = end;
-            PlaceFloat();
-            m_pFloatSystem->SwitchAnimation("FloatIdle");
-            Show(m_pFish, true);
-            m_pFishSystem->SwitchAnimation("FishSwim");
-            m_pFishSystem->RestartAnimation();
-            m_pFishSystem->SetDirection(HeroDirection());
-            PlaceAtFloat(m_pFish);
-            m_iTimer = 60;
-            m_ePhase = PHASE_WAIT_FOR_FISH;
-            PlaySound("hero_fishing_bait_splash");
-        }
-        if (m_fDistance >= 2.0f * m_fThrowSpeed) {
-            m_bCameraOnFloat = true;
-            CBroker::Instance().SetBoolSubParameter("ViewPort\\bAttachToPlayer", false);
-            m_p2ShakeTarget = m_p2ShakeOffset = CVector2();
-        }
-        break;
+    case PHASE_START: StartCast(player); break;
+    case PHASE_THROW: StepThrow(); break;
+    case PHASE_WAIT_FOR_FISH: StepWaitForFish(); break;
+    case PHASE_BITE: StepBite(); break;
+    case PHASE_FISH_PULLS: StepFishPulls(); break;
+    case PHASE_REEL: StepReel(); break;
+    case PHASE_CATCH: Catch(); break;
+    case PHASE_LOST: Lose(); break;
+    case PHASE_RESULT: StepResult(); break;
+    case PHASE_END: StopFishing(); break;
+    default: break;
     }
+}
 
-    case PHASE_WAIT_FOR_FISH:
-        if (m_pFishSystem->IsAnimationPlaying()) {
-            break;
-        }
-        m_bShark = false;
-        if (m_fProbabilityToGetShark > 0.0f) {
-            const int q = CRandom::Next() * 101 / 32768;
-            m_bShark = float(q) < m_fProbabilityToGetShark;
-        }
-        if (m_bShark) {
-            m_pFloatSystem->SwitchAnimation("Shark");
-            m_pFloatSystem->SetDirection(HeroDirection());
-            Show(m_pFish, false);
-            m_iTimer = 0;
-            m_ePhase = PHASE_FISH_PULLS;
-        } else {
-            m_pFloatSystem->SetDirection(CD_Down);
-            m_pFloatSystem->SwitchAnimation("Biting");
-            m_pFishSystem->SwitchAnimation("FishBite");
-            m_ePhase = PHASE_BITE;
-        }
-        break;
+void CAIPlayerFishing::StartCast(CAIPlayerCharacter& player)
+{
+    player.SetMovingAllowed(false);
+    EnterMovieMode();
+    m_pPlayerSystem->SwitchAnimation("RodIdle");
+    SetLocalXY(m_pFloat, CVector2());
+    m_fTension = 0.0f;
+    Show(m_pFloat, true);
+    Show(m_pFish, false);
+    Show(m_pWatertail, false);
+    m_pFloatSystem->SwitchAnimation("FloatFly");
+    m_bLineHanging = m_bFishOnLine = false;
+    m_ePhase = PHASE_THROW;
+    PlaySound("hero_fishing_reel");
+    m_fDistance = 0.0f;
+    StopShake();
+}
 
-    case PHASE_BITE:
-        if (m_pFloatSystem->IsAnimationPlaying()) {
-            m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
-            break;
-        }
-        m_pFloatSystem->SwitchAnimation("Ripple");
-        m_pPlayerSystem->SwitchAnimation("RodIdle");
+void CAIPlayerFishing::StepThrow()
+{
+    const float end = m_fLineInitialLength + 100.0f;
+    m_fDistance += m_fThrowSpeed;
+    PlaceFloat();
+    if (m_fDistance >= end) {
+        m_fDistance = end;
+        PlaceFloat();
+        m_pFloatSystem->SwitchAnimation("FloatIdle");
+        Show(m_pFish, true);
+        m_pFishSystem->SwitchAnimation("FishSwim");
+        m_pFishSystem->RestartAnimation();
+        m_pFishSystem->SetDirection(HeroDirection());
+        PlaceAtFloat(m_pFish);
+        m_iTimer = 60;
+        m_ePhase = PHASE_WAIT_FOR_FISH;
+        PlaySound("hero_fishing_bait_splash");
+    }
+    if (m_fDistance >= 2.0f * m_fThrowSpeed) {
+        m_bCameraOnFloat = true;
+        CBroker::Instance().SetBoolSubParameter("ViewPort\\bAttachToPlayer", false);
+        m_p2ShakeTarget = m_p2ShakeOffset = CVector2();
+    }
+}
+
+void CAIPlayerFishing::StepWaitForFish()
+{
+    if (m_pFishSystem->IsAnimationPlaying()) {
+        return;
+    }
+    m_bShark = false;
+    if (m_fProbabilityToGetShark > 0.0f) {
+        const int q = CRandom::Next() * 101 / 32768;
+        m_bShark = float(q) < m_fProbabilityToGetShark;
+    }
+    if (m_bShark) {
+        m_pFloatSystem->SwitchAnimation("Shark");
+        m_pFloatSystem->SetDirection(HeroDirection());
+        Show(m_pFish, false);
         m_iTimer = 0;
         m_ePhase = PHASE_FISH_PULLS;
-        SetCameraShake(true);
-        break;
+    } else {
+        m_pFloatSystem->SetDirection(CD_Down);
+        m_pFloatSystem->SwitchAnimation("Biting");
+        m_pFishSystem->SwitchAnimation("FishBite");
+        m_ePhase = PHASE_BITE;
+    }
+}
 
-    case PHASE_FISH_PULLS:
-        ++m_iTimer;
-        if (m_bShark) {
-            m_fDistance += m_fSharkSlipSpeed;
-            PlaceFloat();
-            Interface::HideShownBaloons(false);
-            if (m_fDistance > m_fFishLostDistance) {
-                m_ePhase = PHASE_LOST;
-                ShowInformer(PlayerText("ic_fish_hmm"));
-            }
-            break;
-        }
-        m_fTension = std::max(m_fTension - m_fTensionRestoreSpeed[size_t(level - 1)], 0.0f);
-        m_fDistance += m_fFishSlipSpeed;
+void CAIPlayerFishing::StepBite()
+{
+    if (m_pFloatSystem->IsAnimationPlaying()) {
+        m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
+        return;
+    }
+    m_pFloatSystem->SwitchAnimation("Ripple");
+    m_pPlayerSystem->SwitchAnimation("RodIdle");
+    m_iTimer = 0;
+    m_ePhase = PHASE_FISH_PULLS;
+    SetCameraShake(true);
+}
+
+void CAIPlayerFishing::StepFishPulls()
+{
+    ++m_iTimer;
+    if (m_bShark) {
+        m_fDistance += m_fSharkSlipSpeed;
         PlaceFloat();
+        Interface::HideShownBaloons(false);
         if (m_fDistance > m_fFishLostDistance) {
             m_ePhase = PHASE_LOST;
-            Interface::HideShownBaloons(false);
-            Interface::EnableBaloonToSpawn(25);
-            ShowInformer(PlayerText("balhelp_fish_7"));
-            break;
+            ShowInformer(PlayerText("ic_fish_hmm"));
         }
-        if (!m_pFloatSystem->IsAnimationPlaying()) {
-            m_pFloatSystem->RestartAnimation();
-        }
-        m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
-        PlaceAtFloat(m_pFish);
-        break;
-
-    case PHASE_REEL:
-        if (m_pPlayerSystem->IsAnimationPlaying()) {
-            const float position = m_pPlayerSystem->GetAnimationPosition();
-            if (position >= m_fReelPosition - kComponentEpsilon) {
-                m_fDistance -= (position - m_fReelPosition) * m_fLineRodStepLength[size_t(level - 1)];
-                PlaceFloat();
-                m_fReelPosition = position;
-                PlaceAtFloat(m_pWatertail);
-            } else {
-                Show(m_pWatertail, false);   // the reel animation went back
-            }
-            if (m_fDistance <= 100.0f) {
-                TakeDistanceFromFloat();
-                Show(m_pWatertail, false);
-                m_ePhase = PHASE_CATCH;
-            }
-        } else {
-            Show(m_pWatertail, false);
-            TakeDistanceFromFloat();
-            if (m_fDistance <= 100.0f) {
-                m_ePhase = PHASE_CATCH;
-            } else {
-                m_pFloatSystem->SwitchAnimation("Ripple");
-                m_pPlayerSystem->SwitchAnimation("RodIdle");
-                m_iTimer = 0;
-                m_ePhase = PHASE_FISH_PULLS;
-                if (!m_bShaking) {
-                    SetCameraShake(true);
-                }
-            }
-        }
-        m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
-        PlaceAtFloat(m_pFish);
-        break;
-
-    case PHASE_CATCH: {
-        m_pPlayerSystem->RestartAnimation();
-        Show(m_pFloat, false);
-        Show(m_pWatertail, false);
-        bool crab = false;
-        bool seagrass = false;
-        if (m_fProbabilityToGetCrab > 0.0f) {
-            crab = float(CRandom::Next() * 101 / 32768) < m_fProbabilityToGetCrab;
-        }
-        if (m_fProbabilityToGetSeagrass > 0.0f) {
-            seagrass = float(CRandom::Next() * 101 / 32768) < m_fProbabilityToGetSeagrass;
-        }
-        Show(m_pFish, true);
-        SetLocalXY(m_pFish, m_pPlayerSystem->GetCurrentAnchor() + CVector2(0.0f, 100.0f));
-        m_pFishSystem->SwitchAnimation(crab ? "CrabOnHook" : (seagrass ? "SeagrassOnHook" : "FishOnHook"));
-        m_pFishSystem->SetDirection(CD_Down);
-        m_pPlayerSystem->SwitchAnimation("RodIdle");
-        m_iTimer = 180;
-        m_bFishOnLine = true;
-        m_ePhase = PHASE_RESULT;
-        LeaveMovieMode();
-        StopShake();
-        if (level != 3) {
-            CInventoryManager::Instance().RemoveItemFromInventory("Bait", 1, false);
-        }
-        if (!crab && !seagrass) {
-            GiveFish();
-        } else {
-            ShowFlyingTextAbovePlayer(PlayerText("ic_fish_hmm"), 0xFFFFFFFFu);
-        }
-        break;
+        return;
     }
+    m_fTension = std::max(m_fTension - m_fTensionRestoreSpeed[size_t(RodLevel() - 1)], 0.0f);
+    m_fDistance += m_fFishSlipSpeed;
+    PlaceFloat();
+    if (m_fDistance > m_fFishLostDistance) {
+        m_ePhase = PHASE_LOST;
+        Interface::HideShownBaloons(false);
+        Interface::EnableBaloonToSpawn(25);
+        ShowInformer(PlayerText("balhelp_fish_7"));
+        return;
+    }
+    if (!m_pFloatSystem->IsAnimationPlaying()) {
+        m_pFloatSystem->RestartAnimation();
+    }
+    m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
+    PlaceAtFloat(m_pFish);
+}
 
-    case PHASE_LOST:
-        Show(m_pFish, false);
-        if (!m_bShark) {
+void CAIPlayerFishing::StepReel()
+{
+    if (m_pPlayerSystem->IsAnimationPlaying()) {
+        const float position = m_pPlayerSystem->GetAnimationPosition();
+        if (position >= m_fReelPosition - kComponentEpsilon) {
+            m_fDistance -= (position - m_fReelPosition) * m_fLineRodStepLength[size_t(RodLevel() - 1)];
+            PlaceFloat();
+            m_fReelPosition = position;
+            PlaceAtFloat(m_pWatertail);
+        } else {
+            Show(m_pWatertail, false);   // the reel animation went back
+        }
+        if (m_fDistance <= 100.0f) {
+            TakeDistanceFromFloat();
+            Show(m_pWatertail, false);
+            m_ePhase = PHASE_CATCH;
+        }
+    } else {
+        Show(m_pWatertail, false);
+        TakeDistanceFromFloat();
+        if (m_fDistance <= 100.0f) {
+            m_ePhase = PHASE_CATCH;
+        } else {
+            m_pFloatSystem->SwitchAnimation("Ripple");
+            m_pPlayerSystem->SwitchAnimation("RodIdle");
+            m_iTimer = 0;
+            m_ePhase = PHASE_FISH_PULLS;
+            if (!m_bShaking) {
+                SetCameraShake(true);
+            }
+        }
+    }
+    m_pFishSystem->SetAnimationFrame(m_pFloatSystem->GetAnimationFrame());
+    PlaceAtFloat(m_pFish);
+}
+
+void CAIPlayerFishing::Catch()
+{
+    m_pPlayerSystem->RestartAnimation();
+    Show(m_pFloat, false);
+    Show(m_pWatertail, false);
+    bool crab = false;
+    bool seagrass = false;
+    if (m_fProbabilityToGetCrab > 0.0f) {
+        crab = float(CRandom::Next() * 101 / 32768) < m_fProbabilityToGetCrab;
+    }
+    if (m_fProbabilityToGetSeagrass > 0.0f) {
+        seagrass = float(CRandom::Next() * 101 / 32768) < m_fProbabilityToGetSeagrass;
+    }
+    Show(m_pFish, true);
+    SetLocalXY(m_pFish, m_pPlayerSystem->GetCurrentAnchor() + CVector2(0.0f, 100.0f));
+    m_pFishSystem->SwitchAnimation(crab ? "CrabOnHook" : (seagrass ? "SeagrassOnHook" : "FishOnHook"));
+    m_pFishSystem->SetDirection(CD_Down);
+    m_pPlayerSystem->SwitchAnimation("RodIdle");
+    m_iTimer = 180;
+    m_bFishOnLine = true;
+    m_ePhase = PHASE_RESULT;
+    LeaveMovieMode();
+    StopShake();
+    // The best rod keeps its bait.
+    if (RodLevel() != 3) {
+        CInventoryManager::Instance().RemoveItemFromInventory("Bait", 1, false);
+    }
+    if (!crab && !seagrass) {
+        GiveFish();
+    } else {
+        ShowFlyingTextAbovePlayer(PlayerText("ic_fish_hmm"), 0xFFFFFFFFu);
+    }
+}
+
+void CAIPlayerFishing::Lose()
+{
+    Show(m_pFish, false);
+    if (!m_bShark) {
+        Show(m_pFloat, false);
+    }
+    Show(m_pWatertail, false);
+    m_fTension = 100.0f;
+    m_fSwingAngle = 0.0f;
+    m_iTimer = 180;
+    m_bLineHanging = true;
+    m_ePhase = PHASE_RESULT;
+    StopShake();
+    LoseBait(true);
+}
+
+void CAIPlayerFishing::StepResult()
+{
+    if (IsMovieModeOn()) {
+        LeaveMovieMode();
+    }
+    if (m_iTimer == 0) {
+        m_ePhase = PHASE_END;
+    } else {
+        --m_iTimer;
+    }
+    ScrollCameraBack();
+    if (m_bShark) {
+        m_fDistance += m_fSharkSlipSpeed;
+        PlaceFloat();
+        if (!m_pFloatSystem->IsAnimationPlaying()) {
             Show(m_pFloat, false);
         }
-        Show(m_pWatertail, false);
-        m_fTension = 100.0f;
-        m_fSwingAngle = 0.0f;
-        m_iTimer = 180;
-        m_bLineHanging = true;
-        m_ePhase = PHASE_RESULT;
-        StopShake();
-        LoseBait(true);
-        break;
-
-    case PHASE_RESULT:
-        if (IsMovieModeOn()) {
-            LeaveMovieMode();
-        }
-        if (m_iTimer == 0) {
-            m_ePhase = PHASE_END;
-        } else {
-            --m_iTimer;
-        }
-        ScrollCameraBack();
-        if (m_bShark) {
-            m_fDistance += m_fSharkSlipSpeed;
-            PlaceFloat();
-            if (!m_pFloatSystem->IsAnimationPlaying()) {
-                Show(m_pFloat, false);
-            }
-        }
-        break;
-
-    case PHASE_END:
-        StopFishing();
-        break;
-
-    default:
-        break;
     }
 }
 

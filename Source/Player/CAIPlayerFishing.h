@@ -102,7 +102,17 @@ private:
     void Construct();
     // True when all eight are known; otherwise logs the first missing one.
     bool LookUpEntities();
+    // One step of the running phase, in its own function below.
     void StepPhase(CAIPlayerCharacter& player);
+    void StartCast(CAIPlayerCharacter& player);
+    void StepThrow();
+    void StepWaitForFish();
+    void StepBite();
+    void StepFishPulls();
+    void StepReel();
+    void Catch();
+    void Lose();
+    void StepResult();
     void HandleInput();
     void CheckFloatOnWater(const CAIPlayerCharacter& player);
     void PlaceFloat();

@@ -25,8 +25,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIInventoryWindow* CAIInventoryWindow::s_pLive = nullptr;
-
 namespace {
 
 // Paced by its own count of window ticks, never reset; unsigned, so it
@@ -141,33 +139,26 @@ int32_t RaiseStat(const char* path, float current, int32_t amount)
 
 // ---- life ----
 
-CAIInventoryWindow::CAIInventoryWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
-{
-    s_pLive = this;
-}
+CAIInventoryWindow::CAIInventoryWindow(CEntity& owner)
+    : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this) {}
 
-CAIInventoryWindow::CAIInventoryWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAIInventoryWindow::CAIInventoryWindow(const enXml& element)
+    : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     element.GetFloatSubParameter(hashstring("fTopSlotsCutLine"), m_fTopSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fBottomSlotsCutLine"), m_fBottomSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fLeftSlotsCutLine"), m_fLeftSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fRightSlotsCutLine"), m_fRightSlotsCutLine);
 }
 
-CAIInventoryWindow::~CAIInventoryWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIInventoryWindow::~CAIInventoryWindow() = default;
 
 CAIInventoryWindow* CAIInventoryWindow::CreateInstance()
 {
     if (!gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("Inventory Window"))) {
         return nullptr;
     }
-    return s_pLive;
+    return GetInstance();
 }
 
 CEntity* CAIInventoryWindow::Child(const std::string& name) const

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 #include "Source/Windows/PaneHelpers.h"
 
 class CEntity;
@@ -16,7 +17,7 @@ class enXml;
 // click, or eaten and deleted several at once through two amount panels.
 //
 // At most one lives: its entity is "Inventory Window" of the entity index.
-class CAIInventoryWindow : public CAIWindow
+class CAIInventoryWindow : public CAIWindow, public tmLiveWindowInstance<CAIInventoryWindow>
 {
 public:
     explicit CAIInventoryWindow(CEntity& owner);
@@ -26,7 +27,7 @@ public:
     ~CAIInventoryWindow() override;
 
     // The live window, or null.
-    static CAIInventoryWindow* GetLiveInstance() { return s_pLive; }
+    static CAIInventoryWindow* GetLiveInstance() { return GetInstance(); }
     // Makes the entity "Inventory Window" (a new one each call) and returns
     // the live window afterwards.
     static CAIInventoryWindow* CreateInstance();
@@ -91,8 +92,6 @@ private:
     // The chosen amount as far as reservations allow; 0 when none.
     int32_t ChosenUnreserved(bool trash) const;
     CEntity* Child(const std::string& name) const;
-
-    static CAIInventoryWindow* s_pLive;
 
     float    m_fTopSlotsCutLine    = -100.0f;
     float    m_fBottomSlotsCutLine = 100.0f;

@@ -19,18 +19,15 @@ const char* kTeleportsMode = "Game\\FullMap\\bTeleportsModeActive";
 
 }  // namespace
 
-CAIMapWindow* CAIMapWindow::s_pLive = nullptr;
-
-CAIMapWindow::CAIMapWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner), CAIMapFunctionality(owner)
+CAIMapWindow::CAIMapWindow(CEntity& owner)
+    : CAIDialog(owner), CAIWindow(owner), CAIMapFunctionality(owner), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetBrokerBase("Game\\FullMap");
 }
 
 CAIMapWindow::CAIMapWindow(const enXml& element)
-    : CAIDialog(element), CAIWindow(element), CAIMapFunctionality(element)
+    : CAIDialog(element), CAIWindow(element), CAIMapFunctionality(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetBrokerBase("Game\\FullMap");
     element.GetDwordSubParameter(hashstring("dwLocationsNamesAlpha"), m_dwLocationsNamesAlpha);
 }
@@ -38,9 +35,6 @@ CAIMapWindow::CAIMapWindow(const enXml& element)
 CAIMapWindow::~CAIMapWindow()
 {
     m_teleportButtons.clear();
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
 }
 
 std::string CAIMapWindow::RemoveAll(std::string text, const std::string& what)

@@ -5,6 +5,7 @@
 
 #include "Source/Windows/CAIMapFunctionality.h"
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -18,7 +19,7 @@ class enXml;
 //
 // At most one lives: the entity "Map Window" of the game scene, identifier
 // "Windows\Map".
-class CAIMapWindow : public CAIWindow, public CAIMapFunctionality
+class CAIMapWindow : public CAIWindow, public CAIMapFunctionality, public tmLiveWindowInstance<CAIMapWindow>
 {
 public:
     explicit CAIMapWindow(CEntity& owner);
@@ -27,7 +28,7 @@ public:
     ~CAIMapWindow() override;
 
     // The live window, or null.
-    static CAIMapWindow* GetLiveInstance() { return s_pLive; }
+    static CAIMapWindow* GetLiveInstance() { return GetInstance(); }
 
     // Runs while hidden too: the hero's marker and the uncovering go on.
     void Tick() override;
@@ -55,6 +56,4 @@ public:
 private:
     uint32_t                m_dwLocationsNamesAlpha = 0xFF;
     std::vector<hashstring> m_teleportButtons;
-
-    static CAIMapWindow* s_pLive;
 };

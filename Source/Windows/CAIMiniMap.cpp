@@ -25,18 +25,15 @@ float RowLength(const CMatrix& m, int row)
 
 }  // namespace
 
-CAIMiniMap* CAIMiniMap::s_pLive = nullptr;
-
-CAIMiniMap::CAIMiniMap(CEntity& owner) : CAIDialog(owner), CAIMapFunctionality(owner)
+CAIMiniMap::CAIMiniMap(CEntity& owner) : CAIDialog(owner), CAIMapFunctionality(owner), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetBrokerBase("Game\\MiniMap");
     SetUseEntityVisibility(true);
 }
 
-CAIMiniMap::CAIMiniMap(const enXml& element) : CAIDialog(element), CAIMapFunctionality(element)
+CAIMiniMap::CAIMiniMap(const enXml& element)
+    : CAIDialog(element), CAIMapFunctionality(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetBrokerBase("Game\\MiniMap");
     SetUseEntityVisibility(true);
     element.GetFloatSubParameter(hashstring("fTopCutLine"), m_viewRect.top);
@@ -56,22 +53,18 @@ CAIMiniMap::CAIMiniMap(const enXml& element) : CAIDialog(element), CAIMapFunctio
     }
 }
 
-CAIMiniMap::~CAIMiniMap()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIMiniMap::~CAIMiniMap() = default;
 
 bool CAIMiniMap::UpdateObjectsLayer(bool rebuild)
 {
-    if (!s_pLive) {
+    CAIMiniMap* const map = GetInstance();
+    if (!map) {
         return false;
     }
     if (rebuild) {
-        return s_pLive->RebuildObjectsLayer();
+        return map->RebuildObjectsLayer();
     }
-    s_pLive->RefreshObjectsLayer();
+    map->RefreshObjectsLayer();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Source/Level/CStaticGrid.h"   // tRect
 #include "Source/Windows/CAIMapFunctionality.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -17,7 +18,7 @@ class enXml;
 // clipped at the left and bottom lines.
 //
 // At most one lives, on the game scene's entity "Mini Map".
-class CAIMiniMap : public CAIMapFunctionality
+class CAIMiniMap : public CAIMapFunctionality, public tmLiveWindowInstance<CAIMiniMap>
 {
 public:
     explicit CAIMiniMap(CEntity& owner);
@@ -27,7 +28,7 @@ public:
     explicit CAIMiniMap(const enXml& element);
     ~CAIMiniMap() override;
 
-    static CAIMiniMap* GetLiveInstance() { return s_pLive; }
+    static CAIMiniMap* GetLiveInstance() { return GetInstance(); }
     // Rebuilds (true) or refreshes (false) the live mini map's objects
     // layer. False without a mini map or when the rebuild fails.
     static bool UpdateObjectsLayer(bool rebuild);
@@ -61,6 +62,4 @@ private:
     std::string m_sCellTemplate;
     std::string m_sCellTextureTemplate;
     uint32_t    m_iTickCounter = 0;
-
-    static CAIMiniMap* s_pLive;
 };

@@ -27,8 +27,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIRecipeListWindow* CAIRecipeListWindow::s_pLive = nullptr;
-
 namespace {
 
 // Shared by every recipe list and never reset; unsigned, so it wraps.
@@ -114,14 +112,12 @@ void RestoreBranch(const char* path, const enXml& snapshot)
 
 // ---- life ----
 
-CAIRecipeListWindow::CAIRecipeListWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
-{
-    s_pLive = this;
-}
+CAIRecipeListWindow::CAIRecipeListWindow(CEntity& owner)
+    : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this) {}
 
-CAIRecipeListWindow::CAIRecipeListWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAIRecipeListWindow::CAIRecipeListWindow(const enXml& element)
+    : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     element.GetFloatSubParameter(hashstring("fTopSlotsCutLine"), m_fTopSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fBottomSlotsCutLine"), m_fBottomSlotsCutLine);
     element.GetStringSubParameter(hashstring("sRecipesBrokerPath"), m_sRecipesBrokerPath);
@@ -130,19 +126,14 @@ CAIRecipeListWindow::CAIRecipeListWindow(const enXml& element) : CAIDialog(eleme
     WarnUnlessAutoDestroyed("CAIRecipeListWindow");
 }
 
-CAIRecipeListWindow::~CAIRecipeListWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIRecipeListWindow::~CAIRecipeListWindow() = default;
 
 CAIRecipeListWindow* CAIRecipeListWindow::CreateInstance()
 {
     if (!gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("RecipeList Window"))) {
         return nullptr;
     }
-    return s_pLive;
+    return GetInstance();
 }
 
 CEntity* CAIRecipeListWindow::Child(const std::string& name) const

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -17,7 +18,7 @@ class enXml;
 //
 // Both variants use the same control identifiers, so at most one may live:
 // their data must set "bAutoDestroyOnHidden".
-class CAIRecipeListWindow : public CAIWindow
+class CAIRecipeListWindow : public CAIWindow, public tmLiveWindowInstance<CAIRecipeListWindow>
 {
 public:
     explicit CAIRecipeListWindow(CEntity& owner);
@@ -27,7 +28,7 @@ public:
     ~CAIRecipeListWindow() override;
 
     // The live window (the last made), or null.
-    static CAIRecipeListWindow* GetLiveInstance() { return s_pLive; }
+    static CAIRecipeListWindow* GetLiveInstance() { return GetInstance(); }
     // Makes the entity "RecipeList Window" and returns the live window
     // afterwards, or null.
     static CAIRecipeListWindow* CreateInstance();
@@ -61,8 +62,6 @@ private:
     // The recipe identifier in slot `n` (empty when none).
     std::string RecipeInSlot(int32_t n) const;
     void     ShowMessageInIngredientSlot(const char* entityName, int32_t slot);
-
-    static CAIRecipeListWindow* s_pLive;
 
     float       m_fTopSlotsCutLine    = -100.0f;
     float       m_fBottomSlotsCutLine = 100.0f;

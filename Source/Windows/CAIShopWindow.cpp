@@ -31,8 +31,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIShopWindow* CAIShopWindow::s_pLive = nullptr;
-
 namespace {
 
 // Shared by every shop window and never reset; unsigned, so it wraps.
@@ -170,14 +168,10 @@ void RestoreBranch(const char* path, const enXml& snapshot)
 
 // ---- life ----
 
-CAIShopWindow::CAIShopWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
-{
-    s_pLive = this;
-}
+CAIShopWindow::CAIShopWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this) {}
 
-CAIShopWindow::CAIShopWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAIShopWindow::CAIShopWindow(const enXml& element) : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     element.GetFloatSubParameter(hashstring("fTopSlotsCutLine"), m_fTopSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fBottomSlotsCutLine"), m_fBottomSlotsCutLine);
     element.GetBoolSubParameter(hashstring("bSellMagicItems"), m_bSellMagicItems);
@@ -204,12 +198,7 @@ CAIShopWindow::CAIShopWindow(const enXml& element) : CAIDialog(element), CAIWind
     }
 }
 
-CAIShopWindow::~CAIShopWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIShopWindow::~CAIShopWindow() = default;
 
 CEntity* CAIShopWindow::Child(const std::string& name) const
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 #include "Source/Windows/PaneHelpers.h"
 
 class CEntity;
@@ -20,7 +21,7 @@ struct lua_State;
 // The goods live in the broker's game branch (sShopBrokerPath), filled once
 // per game from the items list file. The window opens itself whenever it is
 // hidden, so its data must set "bAutoDestroyOnHidden".
-class CAIShopWindow : public CAIWindow
+class CAIShopWindow : public CAIWindow, public tmLiveWindowInstance<CAIShopWindow>
 {
 public:
     // Pane numbers, which also name the direction of a trade.
@@ -40,7 +41,7 @@ public:
     ~CAIShopWindow() override;
 
     // The live shop window, or null.
-    static CAIShopWindow* GetLiveInstance() { return s_pLive; }
+    static CAIShopWindow* GetLiveInstance() { return GetInstance(); }
 
     void Tick() override;
     void Reset() override {}
@@ -106,8 +107,6 @@ private:
     bool IsOverDropTarget() const;
     void Drop(const std::string& targetName);
     static bool ShowRefusal(const char* key);
-
-    static CAIShopWindow* s_pLive;
 
     float       m_fTopSlotsCutLine    = -100.0f;
     float       m_fBottomSlotsCutLine = 100.0f;

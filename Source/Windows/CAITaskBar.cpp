@@ -18,8 +18,6 @@
 #include "engine/frontend/CAIDialog.h"
 #include "engine/xml/enXml.h"
 
-CAITaskBar* CAITaskBar::s_pLive = nullptr;
-
 namespace {
 
 // Counts the ticks in which the list was closed, for the whole program;
@@ -68,48 +66,41 @@ void CountTick(int32_t& counter)
 
 // ---- life ----
 
-CAITaskBar::CAITaskBar(CEntity& owner) : C_AI(&owner)
+CAITaskBar::CAITaskBar(CEntity& owner) : C_AI(&owner), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetSlotShown(true);
 }
 
-CAITaskBar::CAITaskBar(const enXml& element)
+CAITaskBar::CAITaskBar(const enXml& element) : tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     SetSlotShown(true);
     ReadSecondsAsTicks(element, "fTasksAutoSwitchTime", m_iAutoSwitchPeriod);
     ReadSecondsAsTicks(element, "fFadeTime", m_iFadeLength);
 }
 
-CAITaskBar::~CAITaskBar()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAITaskBar::~CAITaskBar() = default;
 
 // ---- the statics ----
 
 void CAITaskBar::ShowTaskIfListClosed(const hashstring& npc)
 {
-    if (s_pLive && !IsTaskListOpen()) {
-        s_pLive->ShowTask(npc);
+    if (CAITaskBar* const bar = GetInstance(); bar && !IsTaskListOpen()) {
+        bar->ShowTask(npc);
     }
 }
 
 void CAITaskBar::ShowAndHighlightTask(const hashstring& npc)
 {
-    if (s_pLive && s_pLive->ShowTask(npc)) {
-        s_pLive->Highlight(hashstring(s_pLive->m_sCurrentTask));
+    if (CAITaskBar* const bar = GetInstance(); bar && bar->ShowTask(npc)) {
+        bar->Highlight(hashstring(bar->m_sCurrentTask));
     }
 }
 
 void CAITaskBar::HighlightTasksForItem(const hashstring& itemID)
 {
-    if (s_pLive && !IsTaskListOpen()) {
-        s_pLive->FindTaskForObtainedItems(itemID);
-        s_pLive->Highlight(itemID);
+    if (CAITaskBar* const bar = GetInstance(); bar && !IsTaskListOpen()) {
+        bar->FindTaskForObtainedItems(itemID);
+        bar->Highlight(itemID);
     }
 }
 

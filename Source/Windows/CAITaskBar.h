@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Source/Windows/LiveWindowInstance.h"
 #include "engine/entity/C_AI.h"
 #include "engine/xml/hashstring.h"
 
@@ -16,7 +17,7 @@ class enXml;
 //
 // The one made last is the instance the statics act on; without one they do
 // nothing. Nothing is saved: after a load the bar starts from the first task.
-class CAITaskBar : public C_AI
+class CAITaskBar : public C_AI, public tmLiveWindowInstance<CAITaskBar>
 {
 public:
     // Both make this the instance and show the slot ("View\bShowTaskBarSlot").
@@ -30,7 +31,7 @@ public:
     // the bar, and steps on the first button press of the tick.
     void Tick() override;
 
-    static CAITaskBar* GetLiveInstance() { return s_pLive; }
+    static CAITaskBar* GetLiveInstance() { return GetInstance(); }
 
     // A new task: shown unless the task list window is open.
     static void ShowTaskIfListClosed(const hashstring& npc);
@@ -73,8 +74,6 @@ private:
     // A switch shows the task at once: a fade under way is cancelled.
     void ShowCurrentNow();
     bool MouseRestsOnBar() const;
-
-    static CAITaskBar* s_pLive;
 
     int32_t     m_iAutoSwitchPeriod  = 300;
     int32_t     m_iFadeLength        = 30;

@@ -15,8 +15,6 @@
 #include "engine/localisation/CLocalisation.h"
 #include "engine/xml/enXml.h"
 
-CAITaskListWindow* CAITaskListWindow::s_pLive = nullptr;
-
 namespace {
 
 constexpr uint32_t kDefaultEnoughColor    = 0xFF00FF00u;
@@ -131,16 +129,15 @@ uint32_t CAITaskListWindow::s_dwNotEnoughColor = kDefaultNotEnoughColor;
 
 // ---- life ----
 
-CAITaskListWindow::CAITaskListWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
+CAITaskListWindow::CAITaskListWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this)
 {
-    s_pLive            = this;
     s_dwEnoughColor    = kDefaultEnoughColor;
     s_dwNotEnoughColor = kDefaultNotEnoughColor;
 }
 
-CAITaskListWindow::CAITaskListWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAITaskListWindow::CAITaskListWindow(const enXml& element)
+    : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive            = this;
     s_dwEnoughColor    = kDefaultEnoughColor;
     s_dwNotEnoughColor = kDefaultNotEnoughColor;
     element.GetIntSubParameter(hashstring("iNumSlots"), m_iNumSlots);
@@ -148,12 +145,7 @@ CAITaskListWindow::CAITaskListWindow(const enXml& element) : CAIDialog(element),
     element.GetDwordSubParameter(hashstring("dwNotEnoughItemsColor"), s_dwNotEnoughColor);
 }
 
-CAITaskListWindow::~CAITaskListWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAITaskListWindow::~CAITaskListWindow() = default;
 
 // ---- the tick ----
 

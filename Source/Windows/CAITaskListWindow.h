@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -15,7 +16,7 @@ class enXml;
 // with the task bar's single slot.
 //
 // At most one lives: its entity is "TaskList Window" of the entity index.
-class CAITaskListWindow : public CAIWindow
+class CAITaskListWindow : public CAIWindow, public tmLiveWindowInstance<CAITaskListWindow>
 {
 public:
     // Defaults only, unregistered (a restored window).
@@ -25,7 +26,7 @@ public:
     explicit CAITaskListWindow(const enXml& element);
     ~CAITaskListWindow() override;
 
-    static CAITaskListWindow* GetLiveInstance() { return s_pLive; }
+    static CAITaskListWindow* GetLiveInstance() { return GetInstance(); }
 
     // Builds the slots on the first tick; refills on the first tick shown
     // and once a second in any state.
@@ -63,7 +64,6 @@ public:
     bool            AreSlotsBuilt() const { return !m_bSlotsNotBuilt; }
 
 private:
-    static CAITaskListWindow* s_pLive;
     // One pair for the class, read by the item list builder that the task
     // bar calls too.
     static uint32_t s_dwEnoughColor;

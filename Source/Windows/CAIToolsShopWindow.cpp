@@ -20,8 +20,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIToolsShopWindow* CAIToolsShopWindow::s_pLive = nullptr;
-
 namespace {
 
 const std::string kSlotsPane("Slots Window");
@@ -78,14 +76,12 @@ void HideBalloonsWhenShown(std::initializer_list<int> indices)
 
 }  // namespace
 
-CAIToolsShopWindow::CAIToolsShopWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
-{
-    s_pLive = this;
-}
+CAIToolsShopWindow::CAIToolsShopWindow(CEntity& owner)
+    : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this) {}
 
-CAIToolsShopWindow::CAIToolsShopWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAIToolsShopWindow::CAIToolsShopWindow(const enXml& element)
+    : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     element.GetFloatSubParameter(hashstring("fTopSlotsCutLine"), m_fTopSlotsCutLine);
     element.GetFloatSubParameter(hashstring("fBottomSlotsCutLine"), m_fBottomSlotsCutLine);
     element.GetDwordSubParameter(hashstring("dwDisableColor"), m_dwDisableColor);
@@ -127,12 +123,7 @@ CAIToolsShopWindow::CAIToolsShopWindow(const enXml& element) : CAIDialog(element
     }
 }
 
-CAIToolsShopWindow::~CAIToolsShopWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIToolsShopWindow::~CAIToolsShopWindow() = default;
 
 CEntity* CAIToolsShopWindow::SlotsPane() const
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -16,7 +17,7 @@ class enXml;
 //
 // It opens itself whenever it is hidden, so its data must set
 // "bAutoDestroyOnHidden".
-class CAIToolsShopWindow : public CAIWindow
+class CAIToolsShopWindow : public CAIWindow, public tmLiveWindowInstance<CAIToolsShopWindow>
 {
 public:
     struct tToolOffer
@@ -45,7 +46,7 @@ public:
     ~CAIToolsShopWindow() override;
 
     // The live tools shop, or null.
-    static CAIToolsShopWindow* GetLiveInstance() { return s_pLive; }
+    static CAIToolsShopWindow* GetLiveInstance() { return GetInstance(); }
 
     void Tick() override;
     void Reset() override {}
@@ -80,8 +81,6 @@ private:
     int64_t  CostOf(const hashstring& tool, int32_t level) const;
     static int32_t OwnedLevel(const hashstring& tool);
     static int32_t AvailableLevel(const hashstring& tool);
-
-    static CAIToolsShopWindow* s_pLive;
 
     float       m_fTopSlotsCutLine    = -100.0f;
     float       m_fBottomSlotsCutLine = 100.0f;

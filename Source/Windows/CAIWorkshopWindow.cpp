@@ -13,8 +13,6 @@
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
-CAIWorkshopWindow* CAIWorkshopWindow::s_pLive = nullptr;
-
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -41,14 +39,11 @@ CEntity* ControlEntity(const char* id)
 
 }  // namespace
 
-CAIWorkshopWindow::CAIWorkshopWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner)
-{
-    s_pLive = this;
-}
+CAIWorkshopWindow::CAIWorkshopWindow(CEntity& owner) : CAIDialog(owner), CAIWindow(owner), tmLiveWindowInstance(this) {}
 
-CAIWorkshopWindow::CAIWorkshopWindow(const enXml& element) : CAIDialog(element), CAIWindow(element)
+CAIWorkshopWindow::CAIWorkshopWindow(const enXml& element)
+    : CAIDialog(element), CAIWindow(element), tmLiveWindowInstance(this)
 {
-    s_pLive = this;
     element.GetIntSubParameter(hashstring("iNumArrowsFromTimber"), m_iNumArrowsFromTimber);
     element.GetIntSubParameter(hashstring("iNumArrowsFromLumber"), m_iNumArrowsFromLumber);
     element.GetDwordSubParameter(hashstring("dwDisableColorText"), m_dwDisableColorText);
@@ -57,12 +52,7 @@ CAIWorkshopWindow::CAIWorkshopWindow(const enXml& element) : CAIDialog(element),
     WarnUnlessAutoDestroyed("CAIWorkshopWindow");
 }
 
-CAIWorkshopWindow::~CAIWorkshopWindow()
-{
-    if (s_pLive == this) {
-        s_pLive = nullptr;
-    }
-}
+CAIWorkshopWindow::~CAIWorkshopWindow() = default;
 
 void CAIWorkshopWindow::Tick()
 {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Source/Windows/CAIWindow.h"
+#include "Source/Windows/LiveWindowInstance.h"
 
 class CEntity;
 class enXml;
@@ -14,7 +15,7 @@ class enXml;
 //
 // It opens itself whenever it is hidden, so its data must set
 // "bAutoDestroyOnHidden".
-class CAIWorkshopWindow : public CAIWindow
+class CAIWorkshopWindow : public CAIWindow, public tmLiveWindowInstance<CAIWorkshopWindow>
 {
 public:
     explicit CAIWorkshopWindow(CEntity& owner);
@@ -25,7 +26,7 @@ public:
     ~CAIWorkshopWindow() override;
 
     // The live workshop window, or null.
-    static CAIWorkshopWindow* GetLiveInstance() { return s_pLive; }
+    static CAIWorkshopWindow* GetLiveInstance() { return GetInstance(); }
 
     void Tick() override;
     void Reset() override {}
@@ -44,8 +45,6 @@ public:
 private:
     void UpdateHints();
     void FlyArrowsToHUD();
-
-    static CAIWorkshopWindow* s_pLive;
 
     int32_t  m_iNumArrowsFromTimber = 5;
     int32_t  m_iNumArrowsFromLumber = 10;

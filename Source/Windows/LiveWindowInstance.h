@@ -1,9 +1,11 @@
 #pragma once
 
-// The one live instance of a window class that other code must reach while
-// it may not exist: every constructor makes the new object the instance and
-// the destructor clears it when it is still this one. The class is its own
-// factory (its static CreateInstance spawns the window's entity by name).
+// The one live instance of a window, dialog or heads-up display class that
+// other code must reach while it may not exist: every constructor makes the
+// new object the instance and the destructor clears it when it is still this
+// one. Derive from it last, so the instance is set only once the other bases
+// are built and cleared before they go. A window that may be missing often
+// is its own factory (its static CreateInstance spawns its entity by name).
 template <class tWindow>
 class tmLiveWindowInstance
 {

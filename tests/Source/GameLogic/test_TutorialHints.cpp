@@ -3,6 +3,8 @@
 // the fishing hints through, and a shown balloon goes when its job is done.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,18 +12,54 @@
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
+#include "Source/InteractiveObjects/CAIDeadTree.h"
+#include "Source/InteractiveObjects/CAIPickUpObject.h"
+#include "Source/InteractiveObjects/CAISeedbed.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
+#include "Source/Windows/CAIInventoryWindow.h"
+#include "Source/Windows/CAIMapWindow.h"
+#include "Source/Windows/CAIRecipeListWindow.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
+#include "engine/entity/enHitManager.h"
 #include "engine/xml/enXml.h"
 #include "tests/engine/entity/EntityTestWorld.h"
 
 namespace
 {
+void SetEnergy(float energy) { CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", energy); }
+void SetStoryMode(bool on) { CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", on); }
+void Tool(const char* id)
+{
+    CBroker::Instance().SetBoolSubParameter(std::string("Game\\Tools\\") + id + "\\bAvailable", true);
+}
+void Ability(const char* id)
+{
+    CBroker::Instance().SetBoolSubParameter(std::string("Game\\Abilities\\") + id + "\\bAvailable", true);
+}
+// The first inventory slot holds `amount` of `item`.
+void FirstSlot(const char* item, int amount)
+{
+    CBroker::Instance().SetStringSubParameter("Game\\Inventory\\Slots\\Slot1\\sItemID", item);
+    CBroker::Instance().SetIntSubParameter("Game\\Inventory\\Slots\\Slot1\\iAmount", amount);
+}
+void Done(std::initializer_list<int> indices)
+{
+    for (const int index : indices) {
+        CBaloonHelpManager::Instance().MarkDone(index);
+    }
+}
+void Enable(std::initializer_list<int> indices)
+{
+    for (const int index : indices) {
+        CBaloonHelpManager::Instance().EnableToSpawn(index);
+    }
+}
+
 class TutorialHints : public EntityWorld
 {
-protected:
+public:
     std::unique_ptr<CAIGameLogic> logic;
     CEntity*                      hero = nullptr;
     std::vector<std::string>      asked;   // entity names the ladder made
@@ -61,8 +99,37 @@ protected:
         logic->UpdateTutorialHints();
         return CBaloonHelpManager::Instance().GetShownIndex();
     }
-    static void SetEnergy(float energy) { CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", energy); }
-    static void SetStoryMode(bool on) { CBroker::Instance().SetBoolSubParameter("Game\\bMovieModeOn", on); }
+    // A clickable world object `x` to the right of the hero.
+    template <class T>
+    T* Object(float x, const char* id = "")
+    {
+        CEntity* owner = Make(std::string("Object ") + id);
+        owner->Matrix().m[3][0] = x;
+        owner->SetHitGroupMask(enHitManager::kMouseGroup);
+        enXml element("AI");
+        if (*id) {
+            element.AddChild("sID")->SetStringValue(id);
+        }
+        T* component = new T(element);
+        owner->AppendSuffixAI(component);
+        return component;
+    }
+    // A registered window in `state`.
+    template <class T>
+    T* Window(const char* entityName, const char* id, WindowState state)
+    {
+        enXml element("AI");
+        element.AddChild("sID")->SetStringValue(id);
+        T* window = new T(element);
+        Make(entityName)->AppendSuffixAI(window);
+        window->SetState(state);
+        return window;
+    }
+    CEntity* RecipeList(int recipes)
+    {
+        CBroker::Instance().SetIntSubParameter("Game\\Recipes\\iNumSlots", recipes);
+        return Window<CAIRecipeListWindow>("RecipeList Window", "Windows\\RecipeList", Shown)->GetOwner();
+    }
     // A fishing entity under the hero, waiting for the bite.
     CAIPlayerFishing* Fishing(int phase)
     {
@@ -99,6 +166,289 @@ TEST_F(TutorialHints, TheFirstRowThatHoldsShowsItsBalloon)
     // A hint enabled by the story, shown on the hero.
     EXPECT_EQ(Pass(), 17);
     EXPECT_EQ(Manager().GetEntityByName("BaloonHelp17 - FishingNoBait")->GetParent(), hero);
+}
+
+// One row of the ladder: the world it needs, and the balloon it shows with
+// the entity that carries it (null: a balloon of its own).
+struct tHintRow
+{
+    const char* what;
+    CEntity* (*setUp)(TutorialHints&);
+    int expected;   // -1: no balloon, the pass reaches the last row
+};
+
+class TutorialHintRows : public TutorialHints, public ::testing::WithParamInterface<tHintRow>
+{
+};
+
+const tHintRow kHintRows[] = {
+    {"the banana hint done: the life bar",
+     [](TutorialHints&) -> CEntity* {
+         Done({3});
+         return nullptr;
+     },
+     4},
+    {"energy at 20",
+     [](TutorialHints&) -> CEntity* {
+         SetEnergy(20.0f);
+         return nullptr;
+     },
+     5},
+    {"energy at 10 after the first energy hint",
+     [](TutorialHints&) -> CEntity* {
+         SetEnergy(10.0f);
+         Done({5});
+         return nullptr;
+     },
+     6},
+    {"energy just above 10 after the first energy hint",
+     [](TutorialHints&) -> CEntity* {
+         SetEnergy(10.5f);
+         Done({5});
+         return nullptr;
+     },
+     -1},
+    {"a pick-up at the edge of the search radius",
+     [](TutorialHints& t) { return t.Object<CAIPickUpObject>(300.0f)->GetOwner(); }, 10},
+    {"a pick-up beyond it",
+     [](TutorialHints& t) -> CEntity* {
+         t.Object<CAIPickUpObject>(301.0f);
+         return nullptr;
+     },
+     -1},
+    {"a task",
+     [](TutorialHints&) -> CEntity* {
+         CBroker::Instance().SetStringSubParameter("Game\\Tasks\\Task1", "");
+         return nullptr;
+     },
+     11},
+    {"the recipe list open with a recipe",
+     [](TutorialHints& t) {
+         Done({26});
+         return t.RecipeList(1);
+     },
+     27},
+    {"the recipe list open with two recipes after the cook hint",
+     [](TutorialHints& t) {
+         Done({26, 27});
+         return t.RecipeList(2);
+     },
+     28},
+    {"the recipe list open with one recipe after the cook hint",
+     [](TutorialHints& t) -> CEntity* {
+         Done({26, 27});
+         t.RecipeList(1);
+         return nullptr;
+     },
+     -1},
+    {"the map closed after its totem",
+     [](TutorialHints& t) -> CEntity* {
+         Done({14});
+         t.Window<CAIMapWindow>("Map Window", "Windows\\Map", Hidden);
+         return nullptr;
+     },
+     15},
+    {"no map window after its totem",
+     [](TutorialHints&) -> CEntity* {
+         Done({14});
+         return nullptr;
+     },
+     -1},
+    {"the inventory window open",
+     [](TutorialHints& t) {
+         return t.Window<CAIInventoryWindow>("Inventory Window", "Windows\\Inventory", FadingIn)->GetOwner();
+     },
+     2},
+    {"the inventory window open after its hint, with the trash hint enabled",
+     [](TutorialHints& t) {
+         Done({2});
+         Enable({7});
+         return t.Window<CAIInventoryWindow>("Inventory Window", "Windows\\Inventory", Shown)->GetOwner();
+     },
+     7},
+    {"the story's first fishing hint",
+     [](TutorialHints& t) {
+         Enable({17});
+         return t.hero;
+     },
+     17},
+    {"a spade near a seedbed",
+     [](TutorialHints& t) {
+         Tool("Spade");
+         return t.Object<CAIInteractiveObject>(100.0f, "Seedbed")->GetOwner();
+     },
+     18},
+    {"a seedbed without the spade",
+     [](TutorialHints& t) -> CEntity* {
+         t.Object<CAIInteractiveObject>(100.0f, "Seedbed");
+         return nullptr;
+     },
+     -1},
+    {"spade, rod and bait",
+     [](TutorialHints& t) {
+         Tool("Spade");
+         Tool("FishingRod");
+         FirstSlot("Bait", 1);
+         Done({1});
+         return t.hero;
+     },
+     19},
+    {"rod and bait without the spade",
+     [](TutorialHints&) -> CEntity* {
+         Tool("FishingRod");
+         FirstSlot("Bait", 1);
+         Done({1});
+         return nullptr;
+     },
+     -1},
+    {"the story's later fishing hints, first of them",
+     [](TutorialHints& t) {
+         Enable({23, 25});
+         return t.hero;
+     },
+     23},
+    {"the recipe list's hint done, the list closed",
+     [](TutorialHints&) -> CEntity* {
+         Done({26});
+         return nullptr;
+     },
+     29},
+    {"the hero's death hint",
+     [](TutorialHints& t) {
+         Enable({30});
+         return t.hero;
+     },
+     30},
+    {"spade, a seed and a dug hole",
+     [](TutorialHints& t) {
+         Tool("Spade");
+         FirstSlot("Seed", 1);
+         Done({1, 18});
+         CAISeedbed* bed = t.Object<CAISeedbed>(100.0f, "Seedbed");
+         bed->eSeedbedState = CAISeedbed::BED_HOLE;
+         return bed->GetOwner();
+     },
+     42},
+    {"a dug hole and no seed",
+     [](TutorialHints& t) -> CEntity* {
+         Tool("Spade");
+         Done({18});
+         t.Object<CAISeedbed>(100.0f, "Seedbed")->eSeedbedState = CAISeedbed::BED_HOLE;
+         return nullptr;
+     },
+     -1},
+    {"spade and a ripe bed",
+     [](TutorialHints& t) {
+         Tool("Spade");
+         Done({18});
+         CAISeedbed* bed = t.Object<CAISeedbed>(100.0f, "Seedbed");
+         bed->eSeedbedState = CAISeedbed::BED_RIPE;
+         return bed->GetOwner();
+     },
+     43},
+    {"axe and a standing tree",
+     [](TutorialHints& t) {
+         Tool("Axe");
+         return t.Object<CAIDeadTree>(100.0f)->GetOwner();
+     },
+     44},
+    {"axe and a stump",
+     [](TutorialHints& t) -> CEntity* {
+         Tool("Axe");
+         t.Object<CAIDeadTree>(100.0f)->eTreeState = CAIDeadTree::TREE_STUMP;
+         return nullptr;
+     },
+     -1},
+    {"a magic recipe, the list closed",
+     [](TutorialHints&) -> CEntity* {
+         CBroker::Instance().SetIntSubParameter("Game\\MagicRecipes\\iNumSlots", 1);
+         return nullptr;
+     },
+     45},
+    {"the first magic",
+     [](TutorialHints&) -> CEntity* {
+         Ability("Ability_Magic_1");
+         return nullptr;
+     },
+     46},
+    {"the first magic at work near a magic herb",
+     [](TutorialHints& t) {
+         Ability("Ability_Magic_1");
+         Done({10, 46});
+         CBroker::Instance().SetBoolSubParameter("View\\Magic\\bMagic1Active", true);
+         t.Object<CAIPickUpObject>(50.0f, "Herb");
+         return t.Object<CAIPickUpObject>(100.0f, "Magic Herb 1")->GetOwner();
+     },
+     47},
+    {"the first magic at rest near a magic herb",
+     [](TutorialHints& t) -> CEntity* {
+         Ability("Ability_Magic_1");
+         Done({10, 46});
+         t.Object<CAIPickUpObject>(100.0f, "Magic Herb 1");
+         return nullptr;
+     },
+     -1},
+    {"the trophies",
+     [](TutorialHints&) -> CEntity* {
+         Ability("Ability_Trophys");
+         return nullptr;
+     },
+     48},
+};
+
+TEST_P(TutorialHintRows, ShowItsBalloonOnItsEntity)
+{
+    const tHintRow& row = GetParam();
+    CEntity* const  anchor = row.setUp(*this);
+    ASSERT_EQ(Pass(), row.expected);
+    if (row.expected < 0) {
+        EXPECT_EQ(CAIGameLogic::GetBlinkCounter(), 1);
+        return;
+    }
+    const CEntity* const baloon = Manager().GetEntityByName(CBaloonHelpManager::GetEntityName(row.expected));
+    ASSERT_NE(baloon, nullptr);
+    if (anchor) {
+        EXPECT_EQ(baloon->GetParent(), anchor);
+    } else {
+        EXPECT_EQ(baloon->GetParent(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ladder, TutorialHintRows, ::testing::ValuesIn(kHintRows),
+                         [](const ::testing::TestParamInfo<tHintRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(TutorialHints, EveryRowThatHoldsGetsItsTurnInLadderOrder)
+{
+    // Most rows hold at once; each balloon seen to its end lets the next
+    // through.
+    SetEnergy(5.0f);
+    FirstSlot("Bait", 1);
+    Done({3});
+    Enable({17, 22, 23, 24, 25, 30});
+    Tool("Spade");
+    Tool("FishingRod");
+    Tool("Axe");
+    Ability("Ability_Magic_1");
+    Ability("Ability_Trophys");
+    CBroker::Instance().SetStringSubParameter("Game\\Tasks\\Task1", "");
+    CBroker::Instance().SetIntSubParameter("Game\\MagicRecipes\\iNumSlots", 1);
+    Object<CAIPickUpObject>(200.0f);
+    Object<CAIInteractiveObject>(100.0f, "Seedbed");
+    Object<CAIDeadTree>(150.0f);
+
+    std::vector<int> shown;
+    for (int index = Pass(); index >= 0 && shown.size() < 60; index = Pass()) {
+        shown.push_back(index);
+        CBaloonHelpManager::Instance().HideShownBaloons(true);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 4, 5, 6, 10, 11, 17, 18, 19, 22, 23, 24, 25, 30, 44, 45, 46, 48}));
+    EXPECT_EQ(CAIGameLogic::GetBlinkCounter(), 1);
 }
 
 TEST_F(TutorialHints, NothingIsShownWhilePaused)

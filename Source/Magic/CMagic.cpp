@@ -1,7 +1,6 @@
 #include "Source/Magic/CMagic.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <utility>
 
 #include "Source/Dialogs/CAIMessageBox.h"
@@ -11,6 +10,7 @@
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/Windows/CWindowsManager.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
@@ -99,7 +99,7 @@ bool CTimedMagic::Update()
     }
     CBroker&    broker   = CBroker::Instance();
     const float progress = broker.GetFloatSubParameterRet(m_sProgressPath, 0.0f) - kStep;
-    if (progress < FLT_EPSILON) {
+    if (progress < kFloatEpsilon) {
         PlaySound("magic_is_over");
         CMagicManager::Instance().ForcedlyStopAllMagic();
         return true;

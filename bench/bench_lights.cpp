@@ -218,7 +218,7 @@ float BruteSquaredDistance(const CLightSource& light, const CVector2& p)
         int above = 0, below = 0;
         const CVector2* q = &loop.back();
         for (const CVector2& r : loop) {
-            if ((p.x < q->x) != (p.x < r.x) && std::fabs(q->x - r.x) >= 1.1920929e-07f) {
+            if ((p.x < q->x) != (p.x < r.x) && std::fabs(q->x - r.x) >= kFloatEpsilon) {
                 const float y = (r.y - q->y) * (p.x - q->x) / (r.x - q->x) + q->y;
                 ++(y >= p.y ? above : below);
             }

@@ -8,6 +8,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "engine/base/CRandom.h"
@@ -158,7 +159,7 @@ CVector2 CAIAnimal::Position() const
 void CAIAnimal::SetGroundPosition(const CVector2& point)
 {
     if (CEntity* owner = GetOwner()) {
-        SetEntityPosition(*owner, CVector3(point.x, point.y, (100000.0f - point.y) * 0.000005f));
+        SetEntityPosition(*owner, CVector3(point.x, point.y, DepthFromGroundY(point.y)));
     }
 }
 

@@ -11,12 +11,12 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Projectiles/CAIProjectiles.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/xml/enXml.h"
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-07f;
 // From the busy cell, any cell whose whole byte is 0, the start allowed.
 const CAIAnimal::tStroll kCrabWalk{true, 1u << 0, false, "Walk", false};
 
@@ -220,7 +220,7 @@ void CAICrab::FearCheck()
     }
     const CVector2 here = Position();
     const float    fear = fFearDistance * fFearDistance;
-    if (GetPlayerMagicProtection() < kEpsilon && DistanceSquared(hero, here) <= fear) {
+    if (GetPlayerMagicProtection() < kFloatEpsilon && DistanceSquared(hero, here) <= fear) {
         SetState(eCrabState, CRAB_FLEE);
         return;
     }

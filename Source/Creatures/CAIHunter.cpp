@@ -4,14 +4,13 @@
 #include "Source/InteractiveObjects/WorldObjectServices.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/sound/CSoundEvent.h"
 #include "engine/xml/enXml.h"
 
 namespace {
-
-constexpr float kEpsilon = 1.1920929e-07f;
 
 struct tKeys
 {
@@ -112,7 +111,7 @@ bool CAIHunter::LoadState(const enXml& element)
 
 bool CAIHunter::IsHeroProtected() const
 {
-    return GetPlayerMagicProtection() > kEpsilon;
+    return GetPlayerMagicProtection() > kFloatEpsilon;
 }
 
 bool CAIHunter::DetectHero(bool mayNotice, bool& noticed)
@@ -127,7 +126,8 @@ bool CAIHunter::DetectHero(bool mayNotice, bool& noticed)
         return false;
     }
     const float distance = IsHeroProtected() ? fDetectDistancePP : fDetectDistance;
-    noticed = distance > kEpsilon && DistanceSquared(hero->GetGroundPosition(), Position()) <= distance * distance;
+    noticed              = distance > kFloatEpsilon &&
+              DistanceSquared(hero->GetGroundPosition(), Position()) <= distance * distance;
     return false;
 }
 

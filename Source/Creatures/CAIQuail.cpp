@@ -9,17 +9,18 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "engine/app/CD3DApplication.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-07f;
 const CAIAnimal::tStroll kWalk{true, 1u << 0, false, "Walk", false};
 
 struct tKeys
@@ -123,7 +124,8 @@ void CAIQuail::FearCheck()
         return;
     }
     const CVector2 here = Position();
-    if (GetPlayerMagicProtection() < kEpsilon && DistanceSquared(hero, here) <= fFearDistance * fFearDistance) {
+    if (GetPlayerMagicProtection() < kFloatEpsilon &&
+        DistanceSquared(hero, here) <= fFearDistance * fFearDistance) {
         SetState(eQuailState, QUAIL_RUN);
         return;
     }
@@ -259,7 +261,7 @@ void CAIQuail::Fly()
     CVector3 p = GetEntityPosition(*owner);
     p.x += fFlySpeed * p2RunAwayVector.x;
     p.y += fFlySpeed * p2RunAwayVector.y;
-    p.z = (100000.0f - (p.y + fFlyUpPos + fFlyUpYZ)) * 0.000005f;
+    p.z = DepthFromGroundY(p.y + fFlyUpPos + fFlyUpYZ);
     if (fFlyUpPos < fFlyUpHeight) {
         fFlyUpPos += fFlyUpSpeed;
         p.y -= fFlyUpSpeed;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Source/Windows/LiveWindowInstance.h"
+#include "engine/app/GameFrame.h"
 #include "engine/frontend/CAIDialog.h"
 
 // The in-game menu on a hidden panel of the game scene. Escape, Pause,
@@ -54,7 +55,7 @@ public:
     const std::vector<int32_t>&    GetFrontendEntityIDs() const { return m_frontendIDs; }
 
     // The panel's resting y: the middle of the 768-line logical screen.
-    static constexpr float kVerticalCentre = 768.0f * 0.5f - 0.5f;
+    static constexpr float kVerticalCentre = kVirtualScreenHeight * 0.5f - 0.5f;
 
 private:
     void SetState(int32_t state);

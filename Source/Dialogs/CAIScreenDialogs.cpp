@@ -8,6 +8,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Windows/WindowHelpers.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -280,15 +281,16 @@ void CAIVictoryDialog::Launch()
     // Margins beyond the area leave a span of 0: the firework starts at the
     // margin.
     const auto span = [](float size) { return size > 0.0f && std::isfinite(size) ? int64_t(size) : int64_t(0); };
-    const int64_t width  = span(kAreaWidth - m_fMarginLeft - m_fMarginRight);
-    const int64_t height = span(kAreaHeight - m_fMarginTop - m_fMarginBottom);
+    const int64_t width  = span(kVirtualScreenWidth - m_fMarginLeft - m_fMarginRight);
+    const int64_t height = span(kVirtualScreenHeight - m_fMarginTop - m_fMarginBottom);
     const float   halfW = m_fCenterWidth * 0.5f, halfH = m_fCenterHeight * 0.5f;
     float         x = 0.0f, y = 0.0f;
     bool          placed = false;
     for (int draw = 0; draw <= kMaxRedraws && !placed; ++draw) {
         x      = m_fMarginLeft + float(DrawBelow(width + 1));
         y      = m_fMarginTop + float(DrawBelow(height + 1));
-        placed = !(std::fabs(x - kAreaWidth * 0.5f) < halfW && std::fabs(y - kAreaHeight * 0.5f) < halfH);
+        placed = !(std::fabs(x - kVirtualScreenWidth * 0.5f) < halfW &&
+                   std::fabs(y - kVirtualScreenHeight * 0.5f) < halfH);
     }
     if (!placed) {
         return;

@@ -102,8 +102,6 @@ public:
     void Tick() override;
 
     // The area the fireworks start in and its centre.
-    static constexpr float kAreaWidth = 1024.0f;
-    static constexpr float kAreaHeight = 768.0f;
     // Draws of a point inside the centre rectangle before the firework is
     // skipped: a rectangle covering the area would never let one through.
     static constexpr int kMaxRedraws = 64;

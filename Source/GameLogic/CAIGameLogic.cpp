@@ -19,6 +19,7 @@
 #include "Source/Triggers/CTriggersManager.h"
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Zones/CZonesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kTicksPerSecond = 60;
 // How long a topic start waits for bonus flights with no pop-up open before
 // it gives up on them: a flight takes a second.
 constexpr int32_t kFlightWaitLimit = 10 * kTicksPerSecond;
@@ -408,7 +408,7 @@ void CAIGameLogic::UpdateAutosave()
         COverlayRenderer& overlay = COverlayRenderer::Instance();
         const uint32_t    before  = overlay.m_color;
         overlay.m_color           = 0xFFFFFFFFu;
-        overlay.AddText(1024.0f / 2.0f, 768.0f * 5.0f / 6.0f, 1.0f, 1.0f,
+        overlay.AddText(kVirtualScreenWidth / 2.0f, kVirtualScreenHeight * 5.0f / 6.0f, 1.0f, 1.0f,
                         CLocalisation::Instance().TranslateString("pop_autosaving"), "Large", 0x25);
         overlay.m_color  = before;
         m_iAutosavePhase = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Source/Options/gaGlobalOptions.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -75,8 +76,8 @@ void CAIMouse::Tick()
     }
     // A NaN from a damaged option would stick to the cursor for good: it
     // stays where it was instead.
-    x = x == x ? std::clamp(x, 0.0f, 1024.0f) : m.m[3][0];
-    y = y == y ? std::clamp(y, 0.0f, 768.0f) : m.m[3][1];
+    x = x == x ? std::clamp(x, 0.0f, float(kVirtualScreenWidth)) : m.m[3][0];
+    y = y == y ? std::clamp(y, 0.0f, float(kVirtualScreenHeight)) : m.m[3][1];
     m.m[3][0] = x;
     m.m[3][1] = y;
     mouse->SetFloatSubParameter(hashstring("fXPosition"), x);

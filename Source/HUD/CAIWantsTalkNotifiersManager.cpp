@@ -11,6 +11,7 @@
 #include "Source/Windows/CAIMapWindow.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Windows/WindowHelpers.h"
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
 #include "engine/entity/gaEntityManager.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 60.0f;
 constexpr float kDefaultSlideSpeed = 20.0f;
 const char*     kNotifierEntity = "WantsTalk Notifier";
 const hashstring kTemplateControlID("HUD\\NPCNotifier");

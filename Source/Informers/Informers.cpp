@@ -2,6 +2,7 @@
 
 #include "Source/Informers/MovieMode.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/app/GameFrame.h"
 #include "engine/components/CAIMovers.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -95,7 +96,7 @@ void CInformerQueue::Update()
         const CAIPlayerCharacter* hero  = CAIPlayerCharacter::GetLiveInstance();
         const CEntity*            owner = hero ? hero->GetOwner() : nullptr;
         const CVector2 start = owner ? CVector2(owner->GetGlobalMatrix().m[3][0], owner->GetGlobalMatrix().m[3][1] - 100.0f)
-                                     : CVector2(1024.0f / 2.0f, 768.0f / 2.0f);
+                                     : CVector2(kVirtualScreenWidth / 2.0f, kVirtualScreenHeight / 2.0f);
         SpawnItemFlyer(id, start);
         informerName = magic ? "MagicRecipe Informer" : "Recipe Informer";
     }

@@ -6,6 +6,7 @@
 
 #include "Source/Informers/MovieMode.h"
 #include "Source/Scenario/CScenarioTopic.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -48,7 +49,7 @@ void ReadTicks(const enXml& element, const hashstring& key, int32_t& out)
 {
     float seconds = 0.0f;
     if (element.GetFloatSubParameter(key, seconds)) {
-        const double ticks = std::trunc(double(seconds) * 60.0);
+        const double ticks = std::trunc(double(seconds) * kTicksPerSecond);
         // Out-of-range seconds would make the conversion undefined.
         out = ticks > 2147483647.0 ? INT32_MAX : ticks < -2147483648.0 ? INT32_MIN : int32_t(ticks);
     }
@@ -160,9 +161,9 @@ bool CAINPCAnimationSystem::SaveState(enXml& element) const
         names += (i ? "," : "") + m_sIdleSpecialAnimations[i].str();
     }
     element.SetStringSubParameter(k.sIdleSpecialAnimations, names);
-    element.SetFloatSubParameter(k.fIdleSpecialWaitTimeMin, float(m_fIdleSpecialWaitTimeMin) * (1.0f / 60.0f));
-    element.SetFloatSubParameter(k.fIdleSpecialWaitTimeMax, float(m_fIdleSpecialWaitTimeMax) * (1.0f / 60.0f));
-    element.SetFloatSubParameter(k.fIdleSpecialWaitTime, float(m_fIdleSpecialWaitTime) * (1.0f / 60.0f));
+    element.SetFloatSubParameter(k.fIdleSpecialWaitTimeMin, float(m_fIdleSpecialWaitTimeMin) * kTickInterval);
+    element.SetFloatSubParameter(k.fIdleSpecialWaitTimeMax, float(m_fIdleSpecialWaitTimeMax) * kTickInterval);
+    element.SetFloatSubParameter(k.fIdleSpecialWaitTime, float(m_fIdleSpecialWaitTime) * kTickInterval);
     element.SetStringSubParameter(k.sIdleSpecialAnimationSet, m_sIdleSpecialAnimationSet.str());
     element.SetStringSubParameter(k.sActionAnimationSet, m_sActionAnimationSet.str());
     element.SetIntSubParameter(k.iTickCounter, m_iTickCounter);

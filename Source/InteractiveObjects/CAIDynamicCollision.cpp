@@ -4,13 +4,12 @@
 
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/log/CDebugLog.h"
 
 namespace {
-
-constexpr float kEpsilon = 1.1920929e-07f;
 
 // The level outlives no component in the game; in tools and tests it may be
 // gone already, and then there is nothing to stamp.
@@ -35,10 +34,10 @@ CAIDynamicCollision::~CAIDynamicCollision()
 bool CAIDynamicCollision::HasMoved(float before, float now)
 {
     if (before == 0.0f) {
-        return !(now >= -kEpsilon && now <= kEpsilon);
+        return !(now >= -kFloatEpsilon && now <= kFloatEpsilon);
     }
     const float ratio = now / before;
-    return !(ratio >= 1.0f - kEpsilon && ratio <= 1.0f + kEpsilon);
+    return !(ratio >= 1.0f - kFloatEpsilon && ratio <= 1.0f + kFloatEpsilon);
 }
 
 void CAIDynamicCollision::Tick()

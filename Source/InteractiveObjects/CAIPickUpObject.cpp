@@ -9,6 +9,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/InterfaceEvents/InterfaceEvents.h"
@@ -36,12 +37,6 @@ const tKeys& Keys()
     return s_keys;
 }
 
-
-// The depth of an object standing at `y` on the level.
-float DepthForY(float y)
-{
-    return (100000.0f - y) * 0.000005f;
-}
 
 bool IsNoCell(const CollisionCell& cell)
 {
@@ -251,7 +246,7 @@ void CAISlidingPickUpObject::SlideStep()
         // The same share of what is left each tick: the item slows down.
         const float x = p.x + fSlideSpeedFactor * dx;
         const float y = p.y + fSlideSpeedFactor * dy;
-        SetEntityPosition(*owner, CVector3(x, y, DepthForY(y)));
+        SetEntityPosition(*owner, CVector3(x, y, DepthFromGroundY(y)));
         return;
     }
     SetEntityPosition(*owner, p3TargetPosition);

@@ -10,6 +10,7 @@
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "Source/InterfaceEvents/InterfaceEvents.h"
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -31,7 +32,6 @@ const tKeys& Keys()
     return s_keys;
 }
 
-constexpr float kTicksPerSecond = 60.0f;
 const hashstring& Hero()
 {
     static const hashstring s_hero("Hero");

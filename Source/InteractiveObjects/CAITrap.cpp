@@ -9,6 +9,7 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
 #include "Source/Trophys/CTrophysManager.h"
@@ -189,7 +190,7 @@ void CAITrap::Place()
     }
     ShowOwner(owner, true);
     const CVector2 point = PlayerMousePosition() + PlayerViewOrigin();
-    SetEntityPosition(*owner, CVector3(point.x, point.y, (100000.0f - point.y) * 0.000005f));
+    SetEntityPosition(*owner, CVector3(point.x, point.y, DepthFromGroundY(point.y)));
     owner->UpdateGlobalMatrix(true);
     const bool free = IsSpotFree();
     SetPlayerMouseCursor((free ? sDragEnableMouseCursor : sDragDisableMouseCursor).c_str(), true);
@@ -367,7 +368,7 @@ void CAITrap::PlaceAt(const CVector2& point, bool caught)
         return;
     }
     trap->RemoveCollision();
-    SetEntityPosition(*owner, CVector3(point.x, point.y, (100000.0f - point.y) * 0.000005f));
+    SetEntityPosition(*owner, CVector3(point.x, point.y, DepthFromGroundY(point.y)));
     owner->UpdateGlobalMatrix(true);
     ShowOwner(owner, true);
     trap->StampCollision();

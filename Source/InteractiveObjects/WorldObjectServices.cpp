@@ -7,6 +7,7 @@
 
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/app/GameFrame.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CEntity.h"
 #include "engine/localisation/CLocalisation.h"
@@ -89,7 +90,7 @@ bool ReadSecondsAsTicks(const enXml& element, const hashstring& key, int32_t& ti
 void WriteSavedSeconds(enXml& element, const hashstring& key, int32_t ticks)
 {
     char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", double(float(ticks) * (1.0f / 60.0f)));
+    std::snprintf(text, sizeof(text), "%.9g", double(float(ticks) * kTickInterval));
     element.SetStringSubParameter(key, text);
 }
 
@@ -99,7 +100,7 @@ bool ReadSavedSeconds(const enXml& element, const hashstring& key, int32_t& tick
     if (!element.GetFloatSubParameter(key, seconds)) {
         return false;
     }
-    ticks = TruncateToInt(std::floor(double(seconds) * 60.0 + 0.5));
+    ticks = TruncateToInt(std::floor(double(seconds) * kTicksPerSecond + 0.5));
     return true;
 }
 

@@ -11,8 +11,6 @@
 namespace
 {
 
-constexpr float kEpsilon = 1.1920929e-07f;
-
 float DistanceSq(const CAIInteractiveObject& object, const CVector2& point)
 {
     const CVector2 p  = GetInteractiveObjectPosition(object);
@@ -28,7 +26,7 @@ bool Matches(const CAIInteractiveObject& object, const CVector2& point, float ra
         return false;
     }
     distanceSq = DistanceSq(object, point);
-    return radiusSq <= kEpsilon || distanceSq <= radiusSq;
+    return radiusSq <= kFloatEpsilon || distanceSq <= radiusSq;
 }
 
 }  // namespace

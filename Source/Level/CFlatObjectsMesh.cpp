@@ -8,6 +8,7 @@
 
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelCache.h"
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/files/Paths.h"
@@ -404,9 +405,9 @@ bool CFlatObjectsMesh::FillBuffers(CRenderDevice& device)
 
 void CFlatObjectsMesh::Render(CRenderDevice& device, const CVector3& viewOrigin)
 {
-    Draw(device, viewOrigin.x, viewOrigin.y, viewOrigin.x + CTerrainMesh::kViewWidth,
-         viewOrigin.y + CTerrainMesh::kViewHeight, CVector3(viewOrigin.x + 0.5f, -viewOrigin.y + 0.5f, viewOrigin.z),
-         true);
+    Draw(device, viewOrigin.x, viewOrigin.y, viewOrigin.x + kVirtualScreenWidth,
+         viewOrigin.y + kVirtualScreenHeight,
+         CVector3(viewOrigin.x + 0.5f, -viewOrigin.y + 0.5f, viewOrigin.z), true);
 }
 
 void CFlatObjectsMesh::RenderRect(CRenderDevice& device, const tLevelRect& rect)

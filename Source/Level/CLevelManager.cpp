@@ -5,6 +5,8 @@
 #include "Source/Level/CFlatObjectsMesh.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Level/CTerrainMesh.h"
+#include "Source/Level/GroundDepth.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/AppTimer.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -37,7 +39,7 @@ CMatrix PlacementMatrix(const LevelObjectRecord& record)
     return CMatrix(c3 * c2 * s.x, s3 * c2 * s.x, -s2 * s.x, 0.0f,                                   //
                    (s1 * s2 * c3 - c1 * s3) * s.y, (s1 * s2 * s3 + c1 * c3) * s.y, s1 * c2 * s.y, 0.0f,  //
                    (c1 * s2 * c3 + s1 * s3) * s.z, (c1 * s2 * s3 - s1 * c3) * s.z, c1 * c2 * s.z, 0.0f,  //
-                   x, y, (100000.0f - y) * 0.000005f, 1.0f);
+                   x, y, DepthFromGroundY(y), 1.0f);
 }
 
 bool CacheNotOlder(const std::string& cachePath, int32_t levelTime)
@@ -217,7 +219,7 @@ bool CLevelManager::StepEntities(int& progress)
         for (; m_iNextRecord < end; ++m_iNextRecord) {
             CreateEntity(records[m_iNextRecord]);
         }
-        if (AppTimer(TIMER_GETAPPTIME) - t0 >= kTickInterval) {
+        if (AppTimer(TIMER_GETAPPTIME) - t0 >= 1.0 / kTicksPerSecond) {
             break;
         }
     }

@@ -62,7 +62,6 @@ public:
     // Records turned into entities per batch; a step runs further batches
     // only while less than one tick has passed.
     static constexpr uint32_t kBatchSize = 50;
-    static constexpr double   kTickInterval = 1.0 / 60.0;
 
 private:
     CLevelManager();

@@ -119,14 +119,14 @@ bool CLevelRenderer::RenderTiled(CRenderDevice& device, int32_t ix, int32_t iy)
 {
     const int32_t    tx = TileOrigin(ix);
     const int32_t    ty = TileOrigin(iy);
-    const tLevelRect view{ix, iy, ix + 1024, iy + 768};
+    const tLevelRect view{ix, iy, ix + kVirtualScreenWidth, iy + kVirtualScreenHeight};
 
     const bool switched = CTerrainMesh::Instance().UpdateSwitchedTextures();
     if (switched) {
         m_region = tLevelRect();
     }
-    if (m_region.IsValid() && m_region.left <= ix && ix + 1024 <= m_region.right && m_region.top <= iy &&
-        iy + 768 <= m_region.bottom) {
+    if (m_region.IsValid() && m_region.left <= ix && ix + kVirtualScreenWidth <= m_region.right &&
+        m_region.top <= iy && iy + kVirtualScreenHeight <= m_region.bottom) {
         if (ComposeTiles(device, view)) {
             return true;
         }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Source/Level/CTerrainMesh.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/MathTypes.h"
 #include "engine/xml/hashstring.h"
 
@@ -27,8 +28,8 @@ class CLevelRenderer
 {
 public:
     static constexpr int32_t kTileSize = 256;
-    static constexpr int     kColumns  = 1024 / kTileSize + 1;   // 5
-    static constexpr int     kRows     = 768 / kTileSize + 1;    // 4
+    static constexpr int     kColumns  = kVirtualScreenWidth / kTileSize + 1;   // 5
+    static constexpr int     kRows     = kVirtualScreenHeight / kTileSize + 1;   // 4
 
     // Made on first use; its tiles' render targets come from the render
     // target manager, so the manager should have its device by then.

@@ -5,6 +5,7 @@
 
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/InterfaceEvents/InterfaceEvents.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -13,18 +14,16 @@
 namespace
 {
 
-constexpr float kScreenWidth  = 1024.0f;
-constexpr float kScreenHeight = 768.0f;
 constexpr float kHalfPixel    = 0.5f;
 
 // The view rectangle of a view origin, its ends sorted.
 tRect ViewRect(const CVector3& view)
 {
     tRect r;
-    r.left   = std::min(view.x, view.x + kScreenWidth);
-    r.right  = std::max(view.x, view.x + kScreenWidth);
-    r.top    = std::min(view.y, view.y + kScreenHeight);
-    r.bottom = std::max(view.y, view.y + kScreenHeight);
+    r.left   = std::min(view.x, view.x + kVirtualScreenWidth);
+    r.right  = std::max(view.x, view.x + kVirtualScreenWidth);
+    r.top    = std::min(view.y, view.y + kVirtualScreenHeight);
+    r.bottom = std::max(view.y, view.y + kVirtualScreenHeight);
     return r;
 }
 
@@ -37,7 +36,7 @@ tRect Widened(const tRect& r, float by)
 const tRect& DynamicScreenRect()
 {
     static const tRect s_rect =
-        Widened(tRect{0.0f, 0.0f, kScreenWidth, kScreenHeight}, CStaticGrid::kDynamicMargin);
+        Widened(tRect{0.0f, 0.0f, kVirtualScreenWidth, kVirtualScreenHeight}, CStaticGrid::kDynamicMargin);
     return s_rect;
 }
 

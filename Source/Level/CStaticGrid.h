@@ -15,8 +15,8 @@ struct tRect
 {
     float left   = 0.0f;
     float top    = 0.0f;
-    float right  = -1.1920929e-07f;
-    float bottom = -1.1920929e-07f;
+    float right  = -kFloatEpsilon;
+    float bottom = -kFloatEpsilon;
 
     bool IsEmpty() const { return left > right || top > bottom; }
     // Not empty and no number missing: what the level files into its cells.

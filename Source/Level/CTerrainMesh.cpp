@@ -9,6 +9,7 @@
 
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelCache.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/files/Paths.h"
 #include "engine/font/TextScreen.h"
@@ -606,7 +607,7 @@ bool CTerrainMesh::SetAspectClipPlanes(CRenderDevice& device)
         return false;
     }
     const float ratio = float(back.width) / float(back.height);
-    const float logical = 1024.0f / 768.0f;
+    const float logical = kVirtualScreenAspect;
     if (std::fabs(ratio - logical) < 0.001f) {
         return false;
     }
@@ -638,7 +639,8 @@ void CTerrainMesh::Render(CRenderDevice& device, const CVector3& viewOrigin)
     m_worldMatrix.m[3][0] = viewOrigin.x;
     m_worldMatrix.m[3][1] = -viewOrigin.y;
     m_worldMatrix.m[3][2] = viewOrigin.z;
-    DrawCells(device, viewOrigin.x, viewOrigin.y, viewOrigin.x + kViewWidth, viewOrigin.y + kViewHeight, true);
+    DrawCells(device, viewOrigin.x, viewOrigin.y, viewOrigin.x + kVirtualScreenWidth,
+              viewOrigin.y + kVirtualScreenHeight, true);
 }
 
 void CTerrainMesh::RenderRect(CRenderDevice& device, const tLevelRect& rect)

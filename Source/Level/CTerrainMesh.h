@@ -92,8 +92,6 @@ public:
     static constexpr int32_t  kMaxPattern      = 1023;
     static constexpr uint32_t kCacheVersion    = 1;
     static constexpr uint32_t kVertexFormat    = 0x202;   // position and two texture-coordinate sets
-    static constexpr float    kViewWidth       = 1024.0f;
-    static constexpr float    kViewHeight      = 768.0f;
 
     CTerrainMesh();
     ~CTerrainMesh();

@@ -8,6 +8,7 @@
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CLightSourcesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/PixelFormat.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
@@ -24,7 +25,6 @@ namespace
 {
 CAIDarknessCover* s_pLive = nullptr;
 
-constexpr float kEpsilon = 1.1920929e-07f;
 // 16-bit indices: at most 256 x 256 vertices, and the grid has one cell more
 // each way than asked for.
 constexpr int32_t kMaxCells = 254;
@@ -192,7 +192,7 @@ CAIDarknessCover::CAIDarknessCover(const enXml& element)
     element.GetBoolSubParameter(k.bCorrectPositioning, m_bCorrectPositioning);
     float fadeIn = 0.0f;
     if (element.GetFloatSubParameter(k.fFadeInTime, fadeIn) && fadeIn > 0.0f) {
-        m_iFadeInTicks = Trunc(std::min(fadeIn, 3600.0f) * 60.0f);
+        m_iFadeInTicks = Trunc(std::min(fadeIn, 3600.0f) * kTicksPerSecond);
     }
     if (m_iNumCellsX > kMaxCells || m_iNumCellsY > kMaxCells) {
         CDebugLog::Instance().LogLevel(1, "CAIDarknessCover: a grid of %i x %i cells does not fit 16-bit indices; at most %i each.",
@@ -293,8 +293,8 @@ void CAIDarknessCover::BuildGrid()
     m_fCellHeight = 788.0f / float(m_iNumCellsY);
     m_gridRect[0] = -15.0f;
     m_gridRect[1] = -10.0f;
-    m_gridRect[2] = 1024.0f + 15.0f + m_fCellWidth;
-    m_gridRect[3] = 768.0f + 10.0f + m_fCellHeight;
+    m_gridRect[2] = kVirtualScreenWidth + 15.0f + m_fCellWidth;
+    m_gridRect[3] = kVirtualScreenHeight + 10.0f + m_fCellHeight;
     for (int32_t j = 0; j <= Rows(); ++j) {
         for (int32_t i = 0; i <= Columns(); ++i) {
             tCustomVertex v;
@@ -404,7 +404,7 @@ void CAIDarknessCover::ProcessPlainLightSource(CCustomD3DMesh& mesh, CLightSourc
                     alpha = uint32_t(std::min(int32_t(alpha) - Trunc(255.0f * strength), 255));
                 } else {
                     const float s = 2.0f - a;
-                    alpha = s <= kEpsilon ? 255u : uint32_t(std::min(Trunc(float(alpha) / s), 255));
+                    alpha = s <= kFloatEpsilon ? 255u : uint32_t(std::min(Trunc(float(alpha) / s), 255));
                 }
             }
             v.dwDiffuse = WithAlpha(v.dwDiffuse, alpha);

@@ -58,7 +58,7 @@ private:
     int32_t m_iNumCellsY = 10;
     bool    m_bMultiplySources = false;
     bool    m_bCorrectPositioning = true;
-    float   m_gridRect[4] = {0.0f, 0.0f, -1.1920929e-07f, -1.1920929e-07f};   // left, top, right, bottom
+    float   m_gridRect[4] = {0.0f, 0.0f, -kFloatEpsilon, -kFloatEpsilon};   // left, top, right, bottom
     float   m_fCellWidth = 1.0f;
     float   m_fCellHeight = 1.0f;
     bool    m_bFirstTick = true;

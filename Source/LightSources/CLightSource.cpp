@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr float  kEpsilon = 1.1920929e-07f;
 constexpr double kPiDouble = 3.14159265358979323846;
 
 struct tKeys
@@ -205,7 +204,7 @@ bool CLightSource::LoadOptions(const enXml& element, LightSourceOptions& options
     element.GetStringSubParameter(k.sMaskXFilePath, options.sMaskXFilePath);
     options.fIntensity = std::min(std::max(options.fIntensity, -100.0f), 100.0f);
     options.fIntensityDeviation = std::fabs(options.fIntensityDeviation);
-    if (options.fInnerRadius < kEpsilon) {
+    if (options.fInnerRadius < kFloatEpsilon) {
         options.fInnerRadius = 1.0f;
     }
     if (options.fOuterRadius < options.fInnerRadius) {
@@ -245,7 +244,7 @@ void CLightSource::Update()
 float CLightSource::GetCurrentIntensity() const
 {
     double intensity = m_options.fIntensity;
-    if (m_options.fIntensityDeviation > kEpsilon) {
+    if (m_options.fIntensityDeviation > kFloatEpsilon) {
         intensity += std::sin(double(m_iPhaseTicks) * double(m_options.fIntensityDeviationSpeed) *
                               double(0.0055555557f) * kPiDouble) *
                      double(m_options.fIntensityDeviation);
@@ -359,7 +358,7 @@ void CLightSource::RebuildShape(float margin)
 
     if (m_nodes.empty()) {
         m_boundsRect[0] = m_boundsRect[1] = 0.0f;
-        m_boundsRect[2] = m_boundsRect[3] = -kEpsilon;
+        m_boundsRect[2] = m_boundsRect[3] = -kFloatEpsilon;
     } else {
         m_boundsRect[0] = m_boundsRect[2] = m_nodes.front().x;
         m_boundsRect[1] = m_boundsRect[3] = m_nodes.front().y;
@@ -401,7 +400,7 @@ void CLightSource::RebuildShape(float margin)
         const CSegment2D& s = m_segments[i];
         // Two nodes at one place make no segment: its zero direction would
         // put every point of the square at distance 0. The nodes still count.
-        if (s.fLength <= kEpsilon) {
+        if (s.fLength <= kFloatEpsilon) {
             continue;
         }
         ForCellsOf(std::min(s.x1, s.x2) - margin, std::min(s.y1, s.y2) - margin, std::max(s.x1, s.x2) + margin,
@@ -432,7 +431,7 @@ float CLightSource::GetSquaredDistance(const CVector2& p) const
         int32_t above = 0, below = 0;
         const CVector2* q = &loop.back();
         for (const CVector2& r : loop) {
-            if ((p.x < q->x) != (p.x < r.x) && std::fabs(q->x - r.x) >= kEpsilon) {
+            if ((p.x < q->x) != (p.x < r.x) && std::fabs(q->x - r.x) >= kFloatEpsilon) {
                 const float y = (r.y - q->y) * (p.x - q->x) / (r.x - q->x) + q->y;
                 ++(y >= p.y ? above : below);
             }

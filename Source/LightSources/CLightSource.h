@@ -128,7 +128,7 @@ private:
     std::vector<std::pair<int32_t, int32_t>> m_links;      // the valid links, file order
     std::vector<std::vector<CVector2>>       m_loops;
     std::vector<tRect>                       m_loopRects;  // one per loop
-    float                                    m_boundsRect[4] = {0.0f, 0.0f, -1.1920929e-07f, -1.1920929e-07f};
+    float                                    m_boundsRect[4] = {0.0f, 0.0f, -kFloatEpsilon, -kFloatEpsilon};
     int32_t                                  m_iGridColumns = 1;
     int32_t                                  m_iGridRows = 1;
     float                                    m_fCellWidth = 1.0f;

@@ -1,7 +1,6 @@
 #include "Source/Magic/CMagic.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <utility>
 
 #include "Source/InterfaceEvents/InterfaceEvents.h"
@@ -10,6 +9,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
@@ -98,7 +98,7 @@ bool CTimedMagic::Update()
     }
     CBroker&    broker   = CBroker::Instance();
     const float progress = broker.GetFloatSubParameterRet(m_sProgressPath, 0.0f) - kStep;
-    if (progress < FLT_EPSILON) {
+    if (progress < kFloatEpsilon) {
         PlaySound("magic_is_over");
         CMagicManager::Instance().ForcedlyStopAllMagic();
         return true;

@@ -87,10 +87,10 @@ CMyD3DApplication::CMyD3DApplication()
     m_inputState = tInputState();
 
     m_strWindowTitle              = CLocalisation::Instance().TranslateString("Ostrel 2");
-    m_dwCreationWidth             = 1024;
-    m_dwCreationHeight            = 768;
-    m_dwPreferredFullscreenWidth  = 1024;
-    m_dwPreferredFullscreenHeight = 768;
+    m_dwCreationWidth             = kVirtualScreenWidth;
+    m_dwCreationHeight            = kVirtualScreenHeight;
+    m_dwPreferredFullscreenWidth  = kVirtualScreenWidth;
+    m_dwPreferredFullscreenHeight = kVirtualScreenHeight;
     m_dwPreferredRefreshRate      = 75;
     m_bMatchDesktopAspect         = true;
     m_bStartFullscreen            = false;
@@ -152,8 +152,8 @@ void CMyD3DApplication::LoadWindowSettings()
         }
         if (m_dwCreationWidth == 0 || m_dwCreationHeight == 0 || m_dwCreationWidth > kMaxWindowSide ||
             m_dwCreationHeight > kMaxWindowSide) {
-            m_dwCreationWidth  = 1024;
-            m_dwCreationHeight = 768;
+            m_dwCreationWidth  = kVirtualScreenWidth;
+            m_dwCreationHeight = kVirtualScreenHeight;
         }
     }
     gaGlobalOptions::Instance().Load();
@@ -348,17 +348,19 @@ tStatus CMyD3DApplication::RenderFrame()
 
 int CMyD3DApplication::ComputeScreenBars(float aspect, tScreenRect bars[2])
 {
-    if (std::fabs(aspect - 4.0f / 3.0f) < 0.001f) {
+    if (std::fabs(aspect - kVirtualScreenAspect) < 0.001f) {
         return 0;
     }
     if (aspect * 0.75f >= 1.0f) {
-        const float w = (aspect * 768.0f - 1024.0f) * 0.5f + 300.0f;
-        bars[0]       = {-w, -10.0f, 0.0f, 778.0f};
-        bars[1]       = {1023.5f, -10.0f, 1024.0f + w, 778.0f};
+        const float w = (aspect * kVirtualScreenHeight - kVirtualScreenWidth) * 0.5f + 300.0f;
+        bars[0]       = {-w, -10.0f, 0.0f, kVirtualScreenHeight + 10.0f};
+        bars[1]       = {kVirtualScreenWidth - 0.5f, -10.0f, kVirtualScreenWidth + w,
+                         kVirtualScreenHeight + 10.0f};
     } else {
-        const float h = (1024.0f / aspect - 768.0f) * 0.5f + 300.0f;
-        bars[0]       = {-10.0f, -h, 1034.0f, 0.0f};
-        bars[1]       = {-10.0f, 767.5f, 1034.0f, 768.0f + h};
+        const float h = (kVirtualScreenWidth / aspect - kVirtualScreenHeight) * 0.5f + 300.0f;
+        bars[0]       = {-10.0f, -h, kVirtualScreenWidth + 10.0f, 0.0f};
+        bars[1]       = {-10.0f, kVirtualScreenHeight - 0.5f, kVirtualScreenWidth + 10.0f,
+                         kVirtualScreenHeight + h};
     }
     return 2;
 }

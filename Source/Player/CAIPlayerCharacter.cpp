@@ -14,6 +14,7 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Player/PlayerInput.h"
@@ -21,6 +22,7 @@
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Zones/CZonesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/entity/CAIBoot.h"
@@ -38,7 +40,6 @@ namespace
 {
 CAIPlayerCharacter* s_pLive = nullptr;
 
-constexpr float kEpsilon = 1.1920929e-07f;
 // Half the logical screen: the view is centred on the hero.
 constexpr float kHalfScreenX = 512.0f;
 constexpr float kHalfScreenY = 384.0f;
@@ -81,7 +82,7 @@ const tKeys& Keys()
 // Seconds in data, ticks in the game: truncated toward zero.
 int32_t SecondsToTicks(float seconds)
 {
-    const float ticks = seconds * 60.0f;
+    const float ticks = seconds * kTicksPerSecond;
     return ticks >= -2147483648.0f && ticks < 2147483648.0f ? int32_t(ticks) : 0;
 }
 
@@ -181,7 +182,7 @@ CAIPlayerCharacter::CAIPlayerCharacter(const enXml& element) : CAIPlayerCharacte
     const auto perTick = [&](const hashstring& key, float& field) {
         float perSecond = 0.0f;
         if (element.GetFloatSubParameter(key, perSecond)) {
-            field = perSecond * (1.0f / 60.0f);
+            field = perSecond * kTickInterval;
         }
     };
     const auto ticks = [&](const hashstring& key, int32_t& field) {
@@ -354,7 +355,7 @@ void CAIPlayerCharacter::DecideRunning(bool movie)
 void CAIPlayerCharacter::Move(bool movie)
 {
     const float distance = Length(m_p2Destination - m_p2Origin);
-    if (m_fStopDistance > kEpsilon) {
+    if (m_fStopDistance > kFloatEpsilon) {
         const float toGoal = m_route.empty() ? distance : Length(m_route.front() - m_p2Origin);
         if (toGoal <= m_fStopDistance) {
             DropRoute();
@@ -363,7 +364,7 @@ void CAIPlayerCharacter::Move(bool movie)
             return;
         }
     }
-    if (distance > kEpsilon) {
+    if (distance > kFloatEpsilon) {
         const tNames& names = Names();
         m_bSprint = CBroker::Instance().GetBoolSubParameterRet("Game\\Player\\bSprintModeOn", false);
         const float speed = m_bRunning ? (m_bSprint ? m_fSprintSpeed : m_fRunSpeed) : m_fWalkSpeed;
@@ -471,7 +472,7 @@ void CAIPlayerCharacter::UpdateEntityPosition(bool force)
     CMatrix&       m = owner->Matrix();
     m.m[3][0] = m_p2Origin.x - view.x + 0.5f;
     m.m[3][1] = m_p2Origin.y - view.y + 0.5f;
-    m.m[3][2] = (100000.0f - m_p2Origin.y) * 0.000005f;
+    m.m[3][2] = DepthFromGroundY(m_p2Origin.y);
 }
 
 void CAIPlayerCharacter::SetPosition(const CVector2& point)
@@ -717,7 +718,8 @@ bool CAIPlayerCharacter::WalkToEntityWithin(CEntity* entity, float distance, Pla
 void CAIPlayerCharacter::HandleGroundClick()
 {
     const CVector2 mouse = GetMousePosition();
-    if (!(mouse.x >= 0.0f && mouse.x < 1024.0f && mouse.y >= 0.0f && mouse.y < 768.0f)) {
+    if (!(mouse.x >= 0.0f && mouse.x < kVirtualScreenWidth && mouse.y >= 0.0f &&
+          mouse.y < kVirtualScreenHeight)) {
         return;
     }
     const CInputDeviceMouse* device = CInputDeviceMouse::Current();

@@ -9,6 +9,7 @@
 #include "Source/InteractiveObjectsManager/CPickUpObjectsManager.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/PlayerInput.h"
@@ -48,7 +49,7 @@ void ShowTextAbovePlayer(const char* key)
 CEntity* CreateProjectile(const char* name, const CVector2& point)
 {
     CEntity* entity = gaEntityManager::Instance().CreateEntityByName(
-        hashstring_entityname(name), MatrixTranslation(point.x, point.y, (100000.0f - point.y) * 0.000005f), false);
+        hashstring_entityname(name), MatrixTranslation(point.x, point.y, DepthFromGroundY(point.y)), false);
     if (entity) {
         CStaticGrid::Instance().AddToDynamicLayer(entity);
     }

@@ -16,6 +16,7 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Player/CAIPlayerCharacter.h"
@@ -24,6 +25,7 @@
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -35,7 +37,6 @@
 
 namespace
 {
-constexpr float kEpsilon = 1.1920929e-07f;
 // The reminder that the hero cannot move shows every 5 s of sitting.
 constexpr int32_t kSittingReminderTicks = 300;
 constexpr int32_t kUpRight = 7;
@@ -121,7 +122,7 @@ bool CAIPlayerCharacter::TakeDamage(float amount, bool show, bool flash)
     const tConditionNames& names = Names();
     const float            oldEnergy = GetPlayerEnergy();
     float                  newEnergy = oldEnergy - amount;
-    if (newEnergy < kEpsilon) {
+    if (newEnergy < kFloatEpsilon) {
         m_bSitting = false;
         m_bStandFalling = true;
         newEnergy = 0.0f;
@@ -154,7 +155,7 @@ bool CAIPlayerCharacter::TakeDamage(float amount, bool show, bool flash)
     if (flash) {
         gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("FullScreenSaturateRed"));
     }
-    return newEnergy <= kEpsilon;
+    return newEnergy <= kFloatEpsilon;
 }
 
 void CAIPlayerCharacter::ClearActionState()
@@ -177,7 +178,7 @@ bool CAIPlayerCharacter::UpdateFallAndDeath()
     const float            energy = GetPlayerEnergy();
     const auto anyPosture = [this] { return m_bSitting || m_bSittingDown || m_bStandFalling || m_bSitFalling || m_bDead; };
     if (!anyPosture()) {
-        if (energy > kEpsilon) {
+        if (energy > kFloatEpsilon) {
             return false;
         }
         CancelWalk();
@@ -200,7 +201,7 @@ bool CAIPlayerCharacter::UpdateFallAndDeath()
     if (m_bSitting) {
         if (m_bStandFalling) {
             m_bSitting = false;
-        } else if (energy > kEpsilon) {
+        } else if (energy > kFloatEpsilon) {
             m_bSitting = false;
             GoIdle(false);
         } else if (CInventoryManager::Instance().HaveSomethingToEat()) {
@@ -278,7 +279,7 @@ void CAIPlayerCharacter::UpdateDeath()
 
 bool CAIPlayerCharacter::LoseItemsOnDeath()
 {
-    if (m_looseItems.empty() || !(m_fLooseItemsAmount >= kEpsilon)) {
+    if (m_looseItems.empty() || !(m_fLooseItemsAmount >= kFloatEpsilon)) {
         return false;
     }
     ClearDroppedItems();
@@ -330,7 +331,7 @@ bool CAIPlayerCharacter::LoseItemsOnDeath()
         CMatrix&       m = entity->Matrix();
         m.m[3][0] = point.x;
         m.m[3][1] = point.y;
-        m.m[3][2] = (100000.0f - point.y) * 0.000005f;
+        m.m[3][2] = DepthFromGroundY(point.y);
         m_droppedItemIDs.push_back(entity->GetID());
         CStaticGrid::Instance().AddToDynamicLayer(entity);
     }

@@ -8,6 +8,7 @@
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAIFootStepsSurface.h"
 #include "engine/entity/CEntity.h"
@@ -18,7 +19,6 @@
 namespace
 {
 constexpr uint8_t kGhostForestLocation = 11;
-constexpr int32_t kTicksPerSecond = 60;
 
 // Process-wide, as the ghost forest is one place whoever walks in it.
 int32_t s_iGhostForestUpdateCountdown = kTicksPerSecond;

@@ -19,6 +19,7 @@
 #include "Source/Player/PlayerText.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
 #include "Source/Trophys/CTrophysManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/ComponentValues.h"
@@ -38,7 +39,7 @@ const CVector2 kFishDirectionOffsets[8] = {
     {0.0f, 0.5f},  {0.7f, 0.35f},   {1.0f, 0.0f},  {0.7f, -0.35f},
 };
 
-const CVector2 kHalfScreen(float(1024 / 2), float(768 / 2));
+const CVector2 kHalfScreen(float(kVirtualScreenWidth / 2), float(kVirtualScreenHeight / 2));
 constexpr int  kEscapeKey = 1;
 
 float WholeHalfAway(float value)

@@ -9,6 +9,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/Quaternion.h"
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 #include "engine/entity/CAIBoot.h"
@@ -32,8 +33,6 @@ const tKeys& Keys()
     static const tKeys s_keys;
     return s_keys;
 }
-
-constexpr float kTicksPerSecond = 60.0f;
 
 void ReadSpeed(const enXml& element, float& speed)
 {

@@ -7,6 +7,7 @@
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAICharacterAnimationSystem.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
@@ -52,12 +53,6 @@ std::string GlobalsFilePath(const enXml& topicDocument, const std::string& topic
     std::string path = ResolveRelativePath(name, topicPath);
     NormalizePath(path);
     return path;
-}
-
-// Objects lie on the ground: the lower on the screen, the nearer.
-float DepthOf(float y)
-{
-    return (100000.0f - y) * 0.000005f;
 }
 
 template <class T>
@@ -297,7 +292,7 @@ void CScenarioTopic::CreateEntities(std::vector<tObject>& objects, bool heroMove
         CMatrix matrix = IdentityMatrix;
         matrix.m[3][0] = object.p3Origin.x;
         matrix.m[3][1] = object.p3Origin.y;
-        matrix.m[3][2] = DepthOf(object.p3Origin.y);
+        matrix.m[3][2] = DepthFromGroundY(object.p3Origin.y);
         entity->SetMatrix(matrix);
         if (layer) {
             layer->AddChild(entity);
@@ -573,7 +568,7 @@ bool CScenarioTopic::MoveObject(const hashstring& id, const CVector2& place, std
         CMatrix& matrix = entity->Matrix();
         matrix.m[3][0]  = place.x;
         matrix.m[3][1]  = place.y;
-        matrix.m[3][2]  = DepthOf(place.y);
+        matrix.m[3][2]  = DepthFromGroundY(place.y);
         if (character && angle) {
             if (auto* animation = dynamic_cast<CAICharacterAnimationSystem*>(entity->GetLifeTimeAI())) {
                 animation->SetDirection(GetDirectionFromAngle(*angle));

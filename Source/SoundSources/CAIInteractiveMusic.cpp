@@ -7,7 +7,9 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/SoundSources/CSoundSourcesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/sound/CMusicManager.h"
@@ -22,8 +24,6 @@ CAIInteractiveMusic* s_pLive = nullptr;
 float    s_fActionLevel = 0.0f;
 float    s_fDangerLevel = 0.0f;
 uint32_t s_iTickCounter = 0;
-
-constexpr float kEpsilon = 1.1920929e-07f;
 
 std::string PickTheme(const std::vector<std::string>& themes)
 {
@@ -54,25 +54,25 @@ CAIInteractiveMusic::CAIInteractiveMusic(const enXml& element)
     }
     float value = 0.0f;
     if (element.GetFloatSubParameter("fFadeTime", value) && std::fabs(value) > 0.001f) {
-        m_fFadeStep = 100.0f / (60.0f * value);
+        m_fFadeStep = 100.0f / (kTicksPerSecond * value);
     }
     if (element.GetFloatSubParameter("fAfterActionFalloffDelay", value)) {
-        m_iAfterActionDelay = int32_t(value * 60.0f);
+        m_iAfterActionDelay = int32_t(value * kTicksPerSecond);
     }
     if (element.GetFloatSubParameter("fActionFalloffSpeed", value)) {
-        m_fActionFalloffSpeed = value / 60.0f;
+        m_fActionFalloffSpeed = value / kTicksPerSecond;
     }
     if (element.GetFloatSubParameter("fAfterAttackFalloffDelay", value)) {
-        m_iAfterAttackDelay = int32_t(value * 60.0f);
+        m_iAfterAttackDelay = int32_t(value * kTicksPerSecond);
     }
     if (element.GetFloatSubParameter("fDangerFalloffSpeed", value)) {
-        m_fDangerFalloffSpeed = value / 60.0f;
+        m_fDangerFalloffSpeed = value / kTicksPerSecond;
     }
     if (element.GetFloatSubParameter("fAfterSuppressFalloffDelay", value)) {
-        m_iAfterSuppressDelay = int32_t(value * 60.0f);
+        m_iAfterSuppressDelay = int32_t(value * kTicksPerSecond);
     }
     if (element.GetFloatSubParameter("fSuppressFalloffSpeed", value)) {
-        m_fSuppressFalloffSpeed = value / 60.0f;
+        m_fSuppressFalloffSpeed = value / kTicksPerSecond;
     }
     element.GetFloatSubParameter("fSuppressedVolume", m_fSuppressedVolume);
     element.GetBoolSubParameter("bSuppressAlsoAmbientSounds", m_bSuppressAlsoAmbientSounds);
@@ -234,9 +234,10 @@ void CAIInteractiveMusic::UpdateActionLayer()
     }
     s_fActionLevel = std::clamp(s_fActionLevel + direction * std::fabs(m_fActionFalloffSpeed), 0.0f, 100.0f);
     const CSoundChannel& track = m_action.slots[0].channel;
-    if (track.IsPlaying() && !track.IsPaused() && s_fActionLevel <= kEpsilon) {
+    if (track.IsPlaying() && !track.IsPaused() && s_fActionLevel <= kFloatEpsilon) {
         track.Pause();
-    } else if (!(track.IsPlaying() && !track.IsPaused()) && s_fActionLevel > kEpsilon && track.IsValid()) {
+    } else if (!(track.IsPlaying() && !track.IsPaused()) && s_fActionLevel > kFloatEpsilon &&
+               track.IsValid()) {
         track.Play(false);
         track.SyncPositionWith(m_main.slots[0].channel);
     }
@@ -251,9 +252,10 @@ void CAIInteractiveMusic::UpdateDangerLayer()
     }
     s_fDangerLevel = std::clamp(s_fDangerLevel + direction * std::fabs(m_fDangerFalloffSpeed), 0.0f, 100.0f);
     const CSoundChannel& track = m_danger.slots[0].channel;
-    if (track.IsPlaying() && !track.IsPaused() && s_fDangerLevel <= kEpsilon) {
+    if (track.IsPlaying() && !track.IsPaused() && s_fDangerLevel <= kFloatEpsilon) {
         track.Pause();
-    } else if (!(track.IsPlaying() && !track.IsPaused()) && s_fDangerLevel > kEpsilon && track.IsValid()) {
+    } else if (!(track.IsPlaying() && !track.IsPaused()) && s_fDangerLevel > kFloatEpsilon &&
+               track.IsValid()) {
         track.Play(false);
         track.SyncPositionWith(m_main.slots[0].channel);
     }

@@ -11,7 +11,7 @@ void CSegment2D::Set(const CVector2& start, const CVector2& end)
     dx = x2 - x1;
     dy = y2 - y1;
     fLength = std::sqrt(dx * dx + dy * dy);
-    if (fLength > 1.1920929e-07f) {
+    if (fLength > kFloatEpsilon) {
         ux = dx / fLength;
         uy = dy / fLength;
     } else {

@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr float kEpsilon = 1.1920929e-07f;
 
 float Distance(const CVector2& a, const CVector2& b)
 {
@@ -214,7 +213,7 @@ void CSoundSource::DrawDebug() const
         const CVector2 a = map(s.x1, s.y1);
         const CVector2 b = map(s.x2, s.y2);
         const float    length = Distance(a, b);
-        if (length <= kEpsilon) {
+        if (length <= kFloatEpsilon) {
             continue;
         }
         const CVector2 n(-(b.y - a.y) / length, (b.x - a.x) / length);

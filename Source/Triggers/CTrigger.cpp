@@ -28,8 +28,6 @@ const tKeys& Keys()
     return s_keys;
 }
 
-constexpr float kEpsilon = 1.1920929e-07f;
-
 }  // namespace
 
 bool CTrigger::InitFromXml(const enXml& element)
@@ -61,7 +59,7 @@ bool CTrigger::InitFromXml(const enXml& element)
             // which would put every point at distance 0: the nodes alone
             // count there.
             const CSegment2D scaled(nodesScaled[size_t(from)], nodesScaled[size_t(to)]);
-            if (scaled.fLength > kEpsilon) {
+            if (scaled.fLength > kFloatEpsilon) {
                 segments.emplace_back(nodes[size_t(from)], nodes[size_t(to)]);
                 segmentsScaled.push_back(scaled);
             }

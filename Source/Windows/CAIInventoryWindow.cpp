@@ -12,6 +12,7 @@
 #include "Source/Player/PlayerInput.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "Source/Windows/CAISlotsWindow.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -193,7 +194,7 @@ void CAIInventoryWindow::Tick()
     const bool hidden = GetState() == Hidden;
     // A hidden window shows nothing: showing it fills and lays it out anew
     // (OnShow), so its ticks until then cost no walk of its slots.
-    if (++s_uRefreshCounter % 60 == 0 && !hidden) {
+    if (++s_uRefreshCounter % kTicksPerSecond == 0 && !hidden) {
         UpdateContents();
     }
     if (!hidden) {

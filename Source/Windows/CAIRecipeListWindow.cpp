@@ -14,6 +14,7 @@
 #include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Windows/PaneHelpers.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
@@ -186,7 +187,7 @@ void CAIRecipeListWindow::Tick()
         ClampSelection();
         UpdateContents();
     }
-    if (s_uRefreshCounter++ % 60 == 0) {
+    if (s_uRefreshCounter++ % kTicksPerSecond == 0) {
         UpdateContents();
     }
     m_bScrollBarShown = m_iSlotCount > kMinimumSlots;

@@ -16,6 +16,7 @@
 #include "Source/Trophys/CTrophysManager.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/WindowHelpers.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
@@ -251,7 +252,7 @@ void CAIShopWindow::Tick()
     if (GetState() == Hidden && !IsMovieModeOn()) {
         Open();
     }
-    if (s_uRefreshCounter++ % 60 == 0) {
+    if (s_uRefreshCounter++ % kTicksPerSecond == 0) {
         UpdateContents();
     } else if (wasFadingIn || GetState() == FadingIn) {
         ApplyDisabledItems();

@@ -1,6 +1,5 @@
 #include "Source/Windows/CAITaskBar.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +11,7 @@
 #include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/CWindowsManager.h"
 #include "Source/Windows/WindowHelpers.h"
+#include "engine/base/MathTypes.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
@@ -330,7 +330,7 @@ CAITaskBarPanel::CAITaskBarPanel(const enXml& element)
 void CAITaskBarPanel::Tick()
 {
     const float d = m_fTargetOffset - m_fCurrentOffset;
-    if (std::fabs(d) > FLT_EPSILON) {
+    if (std::fabs(d) > kFloatEpsilon) {
         if (std::fabs(d) <= m_fStep) {
             m_fCurrentOffset = m_fTargetOffset;
         } else {

@@ -6,6 +6,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/PaneHelpers.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -166,7 +167,7 @@ void CAITaskListWindow::Tick()
         owner->UpdateGlobalMatrix(true);
         UpdateContents();
     }
-    if (++s_uRefreshCounter % 60 == 0) {
+    if (++s_uRefreshCounter % kTicksPerSecond == 0) {
         UpdateContents();
     }
 }

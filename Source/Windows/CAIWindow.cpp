@@ -59,13 +59,13 @@ CAIWindow::CAIWindow(const enXml& element) : CAIDialog(element)
         m_fLeftLimit = margin;
     }
     if (element.GetFloatSubParameter(hashstring("fMarginRight"), margin)) {
-        m_fRightLimit = kScreenWidth - margin;
+        m_fRightLimit = kVirtualScreenWidth - margin;
     }
     if (element.GetFloatSubParameter(hashstring("fMarginTop"), margin)) {
         m_fTopLimit = margin;
     }
     if (element.GetFloatSubParameter(hashstring("fMarginBottom"), margin)) {
-        m_fBottomLimit = kScreenHeight - margin;
+        m_fBottomLimit = kVirtualScreenHeight - margin;
     }
     element.GetBoolSubParameter(hashstring("bPauseGame"), m_bPauseGame);
     m_bRegistered = CWindowsManager::Instance().RegisterWindow(this);

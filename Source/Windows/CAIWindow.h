@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/MathTypes.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/xml/enXml.h"   // CBox
@@ -84,9 +85,7 @@ public:
     // is registered again under it. False when there is no such control.
     static bool SetEntityControlID(CEntity* entity, const std::string& id);
 
-    // The screen is 1024 x 768 units, x to the right, y downwards.
-    static constexpr float kScreenWidth  = 1024.0f;
-    static constexpr float kScreenHeight = 768.0f;
+    // The screen is the virtual screen's units, x to the right, y downwards.
 
 protected:
     // The rectangle the drag keeps inside the limits: the 2D hit mask's
@@ -114,9 +113,9 @@ private:
     bool        m_bAllowMovement = true;
     bool        m_bAutoDestroyOnHidden = false;
     float       m_fLeftLimit   = 0.0f;
-    float       m_fRightLimit  = kScreenWidth;
+    float       m_fRightLimit  = kVirtualScreenWidth;
     float       m_fTopLimit    = 0.0f;
-    float       m_fBottomLimit = kScreenHeight;
+    float       m_fBottomLimit = kVirtualScreenHeight;
     bool        m_bPauseGame = false;
     bool        m_bDragging  = false;
     CVector2    m_p2DragOffset;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Source/Windows/CAIWindow.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -13,7 +14,7 @@
 
 int32_t SecondsToTicks(float seconds)
 {
-    const double ticks = std::trunc(double(seconds) * 60.0);
+    const double ticks = std::trunc(double(seconds) * kTicksPerSecond);
     if (std::isnan(ticks)) {
         return 0;
     }

@@ -9,9 +9,12 @@
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Level/CStaticGrid.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
@@ -23,7 +26,6 @@ namespace {
 constexpr float kNearBand = 100.0f;
 constexpr float kFarBand = 500.0f;
 constexpr float kCellCornerShift = 8.333333f;
-constexpr float kEpsilon = 1.1920929e-07f;
 
 struct tKeys
 {
@@ -68,7 +70,7 @@ std::vector<CollisionCell> CSpawningZone::CollectCandidates() const
 
 int32_t CSpawningZone::PeriodTicks(float seconds)
 {
-    const float ticks = seconds * 60.0f;
+    const float ticks = seconds * kTicksPerSecond;
     return ticks >= -2147483648.0f && ticks < 2147483648.0f ? int32_t(ticks) : 0;
 }
 
@@ -83,7 +85,7 @@ void CSpawningZone::Place(CEntity& entity, const CollisionCell& cell)
     CMatrix&       m = entity.Matrix();
     m.m[3][0] = point.x;
     m.m[3][1] = point.y;
-    m.m[3][2] = (100000.0f - point.y) * 0.000005f;
+    m.m[3][2] = DepthFromGroundY(point.y);
     CStaticGrid::Instance().AddToDynamicLayer(&entity);
 }
 
@@ -363,7 +365,7 @@ void CAnimalsZone::DrawDebug() const
     for (const auto& count : counts) {
         label << "\n(" << count.second << " of " << count.first << ")";
     }
-    if (std::fabs(fRespawnPeriod) > kEpsilon) {
+    if (std::fabs(fRespawnPeriod) > kFloatEpsilon) {
         label << "\n(RP=" << fRespawnPeriod << "s)";
     }
     DrawZone(animals.empty() ? 0x557f7f7fu : ZoneColor(0xffff7f3fu), label.str());

@@ -8,6 +8,7 @@
 #include "Source/Options/gaGlobalOptions.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Zones/CAnimalsZone.h"
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/log/CDebugLog.h"
@@ -161,7 +162,7 @@ bool CPickUpsZone::Save(enXml& element) const
     const tKeys& k = Keys();
     element.SetStringSubParameter(k.sPickUpID, sPickUpID.str());
     element.SetIntSubParameter(k.iAmount, iAmount);
-    element.SetFloatSubParameter(k.fSpawnPeriod, float(iSpawnPeriod) * (1.0f / 60.0f));
+    element.SetFloatSubParameter(k.fSpawnPeriod, float(iSpawnPeriod) * kTickInterval);
     WriteSpawnFlags(element);
     element.SetIntSubParameter(k.iTickCounter, iTickCounter);
     std::string list;
@@ -226,6 +227,6 @@ void CPickUpsZone::DrawDebug() const
 {
     char label[512];
     std::snprintf(label, sizeof(label), "%s\n(%i of %s (%is))", sID.c_str(), iAmount, sPickUpID.c_str(),
-                  iSpawnPeriod / 60);
+                  iSpawnPeriod / kTicksPerSecond);
     DrawZone(sPickUpID.str().empty() ? 0x557f7f7fu : ZoneColor(0xff3fff3fu), label);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/base/MathTypes.h"
 #include "engine/xml/hashstring.h"
 
 class enXml;
@@ -12,8 +13,8 @@ struct tZoneRect
 {
     float minX = 0.0f;
     float minY = 0.0f;
-    float maxX = -1.1920929e-07f;
-    float maxY = -1.1920929e-07f;
+    float maxX = -kFloatEpsilon;
+    float maxY = -kFloatEpsilon;
 
     bool IsEmpty() const { return !(minX <= maxX && minY <= maxY); }
 };

@@ -7,15 +7,14 @@
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Zones/CAnimalsZone.h"
 #include "Source/Zones/CZone.h"
+#include "engine/app/GameFrame.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
 namespace {
 
-constexpr float kScreenWidth  = 1024.0f;
-constexpr float kScreenHeight = 768.0f;
 // What ApplyCameraLimits adds to an origin to get the view.
-const tZoneRect kCameraLimitScreenRect{0.0f, 0.0f, kScreenWidth, kScreenHeight};
+const tZoneRect kCameraLimitScreenRect{0.0f, 0.0f, kVirtualScreenWidth, kVirtualScreenHeight};
 
 template <class T>
 void Erase(std::vector<T*>& list, const CZone* zone)
@@ -114,8 +113,8 @@ bool CZonesManager::InitAllZones(const enXml& section, bool fromSave, bool clear
 void CZonesManager::Update()
 {
     const CVector3 o = GetViewportOrigin(true);
-    ZonesViewRect()  = {std::min(o.x, o.x + kScreenWidth), std::min(o.y, o.y + kScreenHeight),
-                        std::max(o.x, o.x + kScreenWidth), std::max(o.y, o.y + kScreenHeight)};
+    ZonesViewRect()  = {std::min(o.x, o.x + kVirtualScreenWidth), std::min(o.y, o.y + kVirtualScreenHeight),
+                        std::max(o.x, o.x + kVirtualScreenWidth), std::max(o.y, o.y + kVirtualScreenHeight)};
     // A zone's step may not add or remove zones; index so a fault cannot
     // walk a moved vector.
     for (size_t i = 0; i < m_zones.size(); ++i) {

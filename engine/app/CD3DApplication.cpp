@@ -597,14 +597,13 @@ void CD3DApplication::UpdateScreenScale()
         m_fScreenScaleY = 1.0f;
         return;
     }
-    static const float virtualAspect = static_cast<float>(kVirtualScreenWidth) / kVirtualScreenHeight;
     const float        desktopAspect = static_cast<float>(m_dwDesktopWidth) / static_cast<float>(m_dwDesktopHeight);
     const float        w             = static_cast<float>(m_backBufferDesc.width);
     const float        h             = static_cast<float>(m_backBufferDesc.height);
-    if (!m_bWindowed && std::fabs(virtualAspect - desktopAspect) > 0.1f) {
+    if (!m_bWindowed && std::fabs(kVirtualScreenAspect - desktopAspect) > 0.1f) {
         // The full screen keeps the desktop's aspect: the virtual screen is
         // fitted along the shorter side, the rest is bars.
-        if (desktopAspect / virtualAspect < 1.0f) {
+        if (desktopAspect / kVirtualScreenAspect < 1.0f) {
             m_fScreenScaleX = w / kVirtualScreenWidth;
             m_fScreenScaleY = h / (kVirtualScreenWidth / desktopAspect);
         } else {
@@ -655,9 +654,9 @@ tStatus CD3DApplication::StepFrame()
         return STATUS_OK;
     }
     m_fTickAccumulator += elapsed;
-    if (m_fTickAccumulator < TickInterval) {
+    if (m_fTickAccumulator < kTickInterval) {
         // 90 % of what is left, so the next pass lands just before the tick.
-        CPlatformClock::Sleep(static_cast<uint32_t>((TickInterval - m_fTickAccumulator) * 900.0f));
+        CPlatformClock::Sleep(static_cast<uint32_t>((kTickInterval - m_fTickAccumulator) * 900.0f));
         return STATUS_OK;
     }
 
@@ -669,10 +668,10 @@ tStatus CD3DApplication::StepFrame()
     GameTick();
     // One tick per pass whatever piled up: after a stall the surplus beyond
     // five ticks is dropped rather than caught up in a burst.
-    if (m_fTickAccumulator > 5.0f * TickInterval) {
-        m_fTickAccumulator = std::fmod(m_fTickAccumulator, TickInterval);
+    if (m_fTickAccumulator > 5.0f * kTickInterval) {
+        m_fTickAccumulator = std::fmod(m_fTickAccumulator, kTickInterval);
     } else {
-        m_fTickAccumulator -= TickInterval;
+        m_fTickAccumulator -= kTickInterval;
     }
 
     if (!m_pDevice) {

@@ -4,18 +4,12 @@
 #include <string>
 
 #include "engine/app/CDeviceEnumeration.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/tmSingleton.h"
 
 class CPlatformWindow;
 struct tWindowEvent;
 struct tShellEvent;
-
-// The virtual screen the game lays its 2D out on, and the game's tick rate.
-constexpr int kVirtualScreenWidth  = 1024;
-constexpr int kVirtualScreenHeight = 768;
-constexpr int kTicksPerSecond      = 60;
-// One game tick in seconds, in single precision as the frame step adds it up.
-constexpr float TickInterval = 1.0f / 60.0f;
 
 // Framework failures beyond engine/base/Status.h.
 constexpr tStatus ERR_NODIRECT3D          = static_cast<tStatus>(0x82000001u);

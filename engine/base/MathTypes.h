@@ -1,4 +1,5 @@
 #pragma once
+#include <cfloat>
 #include <cmath>
 
 // Vectors and matrices in the left-handed, row-vector convention: a point is
@@ -106,4 +107,7 @@ CMatrix MatrixOrthoLH(float width, float height, float zNear, float zFar);
 CMatrix MatrixOrthoOffCenterLH(float left, float right, float bottom, float top, float zNear, float zFar);
 
 constexpr float kPi = 3.14159265358979323846f;
+// The gap between 1.0f and the next float: the tolerance the data's rules
+// compare floats with.
+constexpr float kFloatEpsilon = FLT_EPSILON;
 inline float DegreesToRadians(float degrees) { return degrees * (kPi / 180.0f); }

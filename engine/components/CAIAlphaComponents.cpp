@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/AppTimer.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -89,8 +91,8 @@ bool OpensLink(const tMessage& message)
 // the data's fades were tuned for.
 float FadeSpeed(float change, float t)
 {
-    const float seconds = std::fabs(t) < kComponentEpsilon ? kTickInterval : t;
-    return static_cast<float>(double(change) / (60.0 * double(seconds)));
+    const float seconds = std::fabs(t) < kFloatEpsilon ? kTickInterval : t;
+    return static_cast<float>(double(change) / (kTicksPerSecond * double(seconds)));
 }
 }
 
@@ -112,7 +114,7 @@ CAIBlinkAlpha::CAIBlinkAlpha(const enXml& element)
     element.GetFloatSubParameter(kStartAlphaMax, m_fStartAlphaMax);
     m_fCurrentAlpha = m_bRandomStartAlpha ? RandomStartAlpha() : m_fStartAlpha;
     if (element.GetFloatSubParameter(kSpeed, m_fSpeed)) {
-        m_fSpeed /= 60.0f;
+        m_fSpeed /= kTicksPerSecond;
         m_fSpeedInitial = m_fSpeed;
     }
     element.GetFloatSubParameter(kMinAlpha, m_fMinAlpha);
@@ -216,8 +218,8 @@ bool CAIBlinkAlpha::SaveState(enXml& element) const
     element.SetFloatSubParameter(kStartAlphaMin, m_fStartAlphaMin);
     element.SetFloatSubParameter(kStartAlphaMax, m_fStartAlphaMax);
     element.SetFloatSubParameter(kCurrentAlpha, m_fCurrentAlpha);
-    element.SetFloatSubParameter(kSpeed, m_fSpeed * 60.0f);
-    element.SetFloatSubParameter(kSpeedInitial, m_fSpeedInitial * 60.0f);
+    element.SetFloatSubParameter(kSpeed, m_fSpeed * kTicksPerSecond);
+    element.SetFloatSubParameter(kSpeedInitial, m_fSpeedInitial * kTicksPerSecond);
     element.SetFloatSubParameter(kMinAlpha, m_fMinAlpha);
     element.SetFloatSubParameter(kMaxAlpha, m_fMaxAlpha);
     element.SetFloatSubParameter(kInitialWaitTime, static_cast<float>(m_iInitialWait) * kTickInterval);
@@ -244,10 +246,10 @@ bool CAIBlinkAlpha::LoadState(const enXml& element)
     element.GetFloatSubParameter(kStartAlphaMax, m_fStartAlphaMax);
     element.GetFloatSubParameter(kCurrentAlpha, m_fCurrentAlpha);
     if (element.GetFloatSubParameter(kSpeed, m_fSpeed)) {
-        m_fSpeed /= 60.0f;
+        m_fSpeed /= kTicksPerSecond;
     }
     if (element.GetFloatSubParameter(kSpeedInitial, m_fSpeedInitial)) {
-        m_fSpeedInitial /= 60.0f;
+        m_fSpeedInitial /= kTicksPerSecond;
     }
     element.GetFloatSubParameter(kMinAlpha, m_fMinAlpha);
     element.GetFloatSubParameter(kMaxAlpha, m_fMaxAlpha);
@@ -342,10 +344,10 @@ void CAIFadeByAlpha::Tick()
         } else {
             // Ticks that come early (the frame step's jitter) count none
             // rather than taking time back.
-            const double ticks = std::round((now - m_dTimeMark) * 60.0);
+            const double ticks = std::round((now - m_dTimeMark) * kTicksPerSecond);
             m_iElapsedTicks = ticks > 0.0 ? TruncateToInt(ticks) : 0;
         }
-        m_dTimeMark += m_iElapsedTicks * (1.0 / 60.0);
+        m_dTimeMark += m_iElapsedTicks * (1.0 / kTicksPerSecond);
     }
     m_bFirstTick = false;
 
@@ -474,8 +476,8 @@ void CAIFadeOnBool::Tick()
     const float target = flag ? m_fAlphaOnTrue : m_fAlphaOnFalse;
     const float speed = flag ? m_fSpeedFalseTrue : m_fSpeedTrueFalse;
     float next = m_fCurAlpha + speed;
-    const bool arrived = std::fabs(target - m_fCurAlpha) < kComponentEpsilon ||
-                         std::fabs(target - next) < kComponentEpsilon ||
+    const bool arrived = std::fabs(target - m_fCurAlpha) < kFloatEpsilon ||
+                         std::fabs(target - next) < kFloatEpsilon ||
                          SignOf(target - m_fCurAlpha) != SignOf(target - next);
     if (arrived) {
         next = target;
@@ -497,7 +499,7 @@ bool CAIFadeOnBool::SaveState(enXml& element) const
 {
     const float difference = m_fAlphaOnTrue - m_fAlphaOnFalse;
     const auto seconds = [](float change, float speed) {
-        return std::fabs(speed) < kComponentEpsilon ? 0.0f : change / (60.0f * speed);
+        return std::fabs(speed) < kFloatEpsilon ? 0.0f : change / (kTicksPerSecond * speed);
     };
     element.SetStringSubParameter(kBrokerValue, m_sBrokerValue);
     element.SetBoolSubParameter(kDefaultValue, m_bDefaultValue);

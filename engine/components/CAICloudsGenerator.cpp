@@ -6,6 +6,7 @@
 
 #include "engine/base/AffineMath.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -73,7 +74,7 @@ void CAICloudsGenerator::Tick()
         ApplyRandomRotation(*cloud, DrawRandomRotation(true));
     }
     CVector3 source = m_placement.p3Source;
-    if (std::fabs(m_fRandomHeightRange) > kComponentEpsilon) {
+    if (std::fabs(m_fRandomHeightRange) > kFloatEpsilon) {
         const int32_t step = int32_t((int64_t(CRandom::Next()) * 1025) / 32768) - 512;
         source.y += m_fRandomHeightRange * float(step) * 0.001953125f;
     }

@@ -1,5 +1,6 @@
 #include "engine/components/CAICoreComponents.h"
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/Quaternion.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -27,7 +28,6 @@ const hashstring& NumTicksKey()
     return s_key;
 }
 
-constexpr float kTicksPerSecond = 60.0f;
 }
 
 void RegisterCoreComponentClasses(CAIBoot& boot)
@@ -81,7 +81,7 @@ void CAIDefaultLifeTime::Tick()
 
 bool CAIDefaultLifeTime::SaveState(enXml& element) const
 {
-    element.SetFloatSubParameter(TimeToLiveKey(), float(m_iTimeToLive) * (1.0f / kTicksPerSecond));
+    element.SetFloatSubParameter(TimeToLiveKey(), float(m_iTimeToLive) * kTickInterval);
     element.SetIntSubParameter(NumTicksKey(), m_iNumTicks);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/model/CCustomD3DMesh.h"
@@ -13,9 +14,6 @@
 
 namespace
 {
-constexpr float kLogicalWidth = 1024.0f;
-constexpr float kLogicalHeight = 768.0f;
-constexpr float kEpsilon = 1.1920929e-07f;
 
 CCustomD3DMesh* CustomMeshOf(const CEntity* owner)
 {
@@ -67,8 +65,8 @@ bool CAIFSRTMeshEffect::SetupMesh()
     m_gridPositions.clear();
     const CMatrix& world = owner->GetGlobalMatrix();
     const float    ox = world.m[3][0], oy = world.m[3][1];
-    const float    cellWidth = kLogicalWidth / float(m_iNumCellsX);
-    const float    cellHeight = kLogicalHeight / float(m_iNumCellsY);
+    const float    cellWidth = kVirtualScreenWidth / float(m_iNumCellsX);
+    const float    cellHeight = kVirtualScreenHeight / float(m_iNumCellsY);
     mesh->vertices.reserve(size_t(vertexCount));
     m_gridPositions.reserve(size_t(vertexCount));
     for (int32_t j = 0; j <= m_iNumCellsY; ++j) {
@@ -76,8 +74,8 @@ bool CAIFSRTMeshEffect::SetupMesh()
             const float x = float(i) * cellWidth - ox;
             const float y = float(j) * cellHeight - oy;
             mesh->vertices.push_back(tCustomVertex{x, y, 0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu,
-                                                   float(i) * cellWidth / kLogicalWidth,
-                                                   float(j) * cellHeight / kLogicalHeight});
+                                                   float(i) * cellWidth / kVirtualScreenWidth,
+                                                   float(j) * cellHeight / kVirtualScreenHeight});
             m_gridPositions.emplace_back(x, y);
         }
     }
@@ -147,7 +145,7 @@ void CAIFSRTMeshEffect::FitTextureCoordinates(CCustomD3DMesh& mesh, const CRende
     }
     const float sx = float(screen.backBufferWidth) / float(desc.width);
     const float sy = float(screen.backBufferHeight) / float(desc.height);
-    const float logical = kLogicalWidth / kLogicalHeight;
+    const float logical = kVirtualScreenAspect;
     float       aspect = float(screen.backBufferWidth) / float(screen.backBufferHeight);
     if (screen.bAspectCorrection && !screen.bWindowed && screen.displayHeight != 0) {
         const float display = float(screen.displayWidth) / float(screen.displayHeight);
@@ -238,7 +236,7 @@ void CAIFSRingWavesEffect::DeformMesh(CCustomD3DMesh& mesh)
             }
             const float x0 = grid[n].x, y0 = grid[n].y;
             const float d = std::sqrt(x0 * x0 + (2.0f * y0) * (2.0f * y0));
-            if (d > kEpsilon) {
+            if (d > kFloatEpsilon) {
                 const float s = std::sin(d * m_fShiftPhaseMultiplier - t * m_fShiftPhaseSpeed) * m_fShiftAmplitude;
                 mesh.vertices[n].x = x0 + s * x0 / d;
                 mesh.vertices[n].y = y0 + s * 2.0f * y0 / d;

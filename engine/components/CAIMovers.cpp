@@ -1,6 +1,5 @@
 #include "engine/components/CAIMovers.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "engine/components/CAIPosition.h"
@@ -322,7 +321,7 @@ void CAIMoveByBool::Tick()
     m_bRestingOnTrue  = false;
     m_bRestingOnFalse = false;
 
-    if (m_fSpeed >= FLT_EPSILON) {
+    if (m_fSpeed >= kFloatEpsilon) {
         m_fDistance += flag ? m_fSpeed : -m_fSpeed;
     } else {
         m_fDistance = flag ? m_fFullDistance : 0.0f;

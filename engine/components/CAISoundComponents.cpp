@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CAIBoot.h"
@@ -238,11 +240,11 @@ CAIPlayStreamSoundByBroker::CAIPlayStreamSoundByBroker(const enXml& element)
     element.GetFloatSubParameter(kVolumeOnTrue, m_fVolumeOnTrue);
     element.GetFloatSubParameter(kVolumeOnFalse, m_fVolumeOnFalse);
     float seconds = 0.0f;
-    if (element.GetFloatSubParameter(kFadeTimeFalseTrue, seconds) && std::fabs(seconds) > kComponentEpsilon) {
-        m_fStepToTrue = (m_fVolumeOnTrue - m_fVolumeOnFalse) / (60.0f * seconds);
+    if (element.GetFloatSubParameter(kFadeTimeFalseTrue, seconds) && std::fabs(seconds) > kFloatEpsilon) {
+        m_fStepToTrue = (m_fVolumeOnTrue - m_fVolumeOnFalse) / (kTicksPerSecond * seconds);
     }
-    if (element.GetFloatSubParameter(kFadeTimeTrueFalse, seconds) && std::fabs(seconds) > kComponentEpsilon) {
-        m_fStepToFalse = (m_fVolumeOnFalse - m_fVolumeOnTrue) / (60.0f * seconds);
+    if (element.GetFloatSubParameter(kFadeTimeTrueFalse, seconds) && std::fabs(seconds) > kFloatEpsilon) {
+        m_fStepToFalse = (m_fVolumeOnFalse - m_fVolumeOnTrue) / (kTicksPerSecond * seconds);
     }
     element.GetBoolSubParameter(kKillOnSilence, m_bKillOnSilence);
     if (element.GetFloatSubParameter(kStopOnSilenceTimeout, seconds)) {
@@ -270,12 +272,12 @@ void CAIPlayStreamSoundByBroker::Tick()
 
     const float target = flag ? m_fVolumeOnTrue : m_fVolumeOnFalse;
     const float step = flag ? m_fStepToTrue : m_fStepToFalse;
-    float next = std::fabs(step) > kComponentEpsilon ? m_fCurrentVolume + step : target;
+    float next = std::fabs(step) > kFloatEpsilon ? m_fCurrentVolume + step : target;
     if (SignOf(target - m_fCurrentVolume) != SignOf(target - next)) {
         next = target;
     }
     m_fCurrentVolume = next;
-    const bool audible = m_fCurrentVolume >= kComponentEpsilon;
+    const bool audible = m_fCurrentVolume >= kFloatEpsilon;
 
     if (audible) {
         if (m_iSilenceTimeout > 0) {

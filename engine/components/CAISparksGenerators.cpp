@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/CRandom.h"
 #include "engine/components/CAICoreComponents.h"
 #include "engine/components/CAIMovers.h"
@@ -104,7 +105,7 @@ CAIStarsGenerator::CAIStarsGenerator(const enXml& element)
 {
     element.GetFloatSubParameter("fSourceRadius", m_fSourceRadius);
     if (element.GetFloatSubParameter("fMaxVelocity", m_fMaxVelocity)) {
-        m_fMaxVelocity /= 60.0f;
+        m_fMaxVelocity /= kTicksPerSecond;
     }
     element.GetBoolSubParameter("bRandomSpawn", m_bRandomSpawn);
     element.GetBoolSubParameter("bSpawnAsChild", m_bSpawnAsChild);

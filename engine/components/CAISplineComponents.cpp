@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/AppTimer.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CAIBoot.h"
@@ -97,9 +98,9 @@ int32_t CAIMoveBySpline::NextStep()
     if (m_bRealTime) {
         const double now = AppTimer(TIMER_GETAPPTIME);
         if (!m_bFirstTick) {
-            step = TruncateToInt(std::round((now - m_dTimeMark) * 60.0));   // halves away from zero
+            step = TruncateToInt(std::round((now - m_dTimeMark) * kTicksPerSecond)); // halves away from zero
         }
-        m_dTimeMark += step * (1.0 / 60.0);
+        m_dTimeMark += step * (1.0 / kTicksPerSecond);
     }
     m_bFirstTick = false;
     return step;
@@ -110,7 +111,7 @@ void CAIMoveBySpline::Apply(CMatrix& matrix) const
     const float weights[3] = {m_p3AxisWeights.x, m_p3AxisWeights.y, m_p3AxisWeights.z};
     const float values[3] = {m_p3CurrentValue.x, m_p3CurrentValue.y, m_p3CurrentValue.z};
     for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(weights[axis]) > kComponentEpsilon) {
+        if (std::fabs(weights[axis]) > kFloatEpsilon) {
             matrix.m[3][axis] = values[axis] * weights[axis];
         }
     }
@@ -184,7 +185,7 @@ void CAIScaleBySpline::SetAxisLengths(CMatrix& matrix, const CVector3& value) co
     const float weights[3] = {m_p3AxisWeights.x, m_p3AxisWeights.y, m_p3AxisWeights.z};
     const float values[3] = {value.x, value.y, value.z};
     for (int axis = 0; axis < 3; ++axis) {
-        if (!(std::fabs(weights[axis]) > kComponentEpsilon)) {
+        if (!(std::fabs(weights[axis]) > kFloatEpsilon)) {
             continue;
         }
         float* const row = matrix.m[axis];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/components/ComponentValues.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -70,7 +71,7 @@ CAITextureMove::CAITextureMove(const enXml& element)
 {
     element.GetVector3SubParameter(kVector, m_p3Vector);
     if (element.GetFloatSubParameter(kSpeed, m_fSpeed)) {
-        m_fSpeed /= 60.0f;
+        m_fSpeed /= kTicksPerSecond;
     }
     if (element.GetIntSubParameter(kTextureChannel, m_iTextureChannel)) {
         m_iTextureChannel = CheckedTextureChannel(m_iTextureChannel, "CAITextureMove");
@@ -86,7 +87,7 @@ CAITextureMove::CAITextureMove(const enXml& element)
 bool CAITextureMove::ScaleVector()
 {
     const float lengthSq = m_p3Vector.x * m_p3Vector.x + m_p3Vector.y * m_p3Vector.y + m_p3Vector.z * m_p3Vector.z;
-    if (!(lengthSq >= kComponentEpsilon)) {
+    if (!(lengthSq >= kFloatEpsilon)) {
         return false;
     }
     m_p3Vector = m_p3Vector * (m_fSpeed / std::sqrt(lengthSq));
@@ -108,7 +109,7 @@ bool CAITextureMove::SaveState(enXml& element) const
 {
     element.SetVector3SubParameter(kCurrentPosition, m_p3CurrentPosition);
     element.SetVector3SubParameter(kVector, m_p3Vector);
-    element.SetFloatSubParameter(kSpeed, m_fSpeed * 60.0f);
+    element.SetFloatSubParameter(kSpeed, m_fSpeed * kTicksPerSecond);
     element.SetIntSubParameter(kTextureChannel, m_iTextureChannel);
     return true;
 }
@@ -118,7 +119,7 @@ bool CAITextureMove::LoadState(const enXml& element)
     element.GetVector3SubParameter(kCurrentPosition, m_p3CurrentPosition);
     element.GetVector3SubParameter(kVector, m_p3Vector);
     if (element.GetFloatSubParameter(kSpeed, m_fSpeed)) {
-        m_fSpeed /= 60.0f;
+        m_fSpeed /= kTicksPerSecond;
     }
     if (element.GetIntSubParameter(kTextureChannel, m_iTextureChannel)) {
         m_iTextureChannel = CheckedTextureChannel(m_iTextureChannel, "CAITextureMove");

@@ -259,7 +259,7 @@ void CAIOscillateScale::Prepare()
     } else {
         m_fCentre = (m_fMaxScale + m_fMinScale) * 0.5f;
         m_fHalfRange = std::fabs(m_fMaxScale - m_fMinScale) * 0.5f;
-        if (m_fHalfRange > kComponentEpsilon) {
+        if (m_fHalfRange > kFloatEpsilon) {
             // An initial scale outside the range would leave asin's domain.
             float ratio = (m_fInitalScale - m_fCentre) / m_fHalfRange;
             ratio = ratio < -1.0f ? -1.0f : (ratio > 1.0f ? 1.0f : ratio);
@@ -290,7 +290,7 @@ void CAIOscillateScale::Tick()
     CMatrix&    target = Target(*owner, m_bApplyToTrajectory);
     const float weights[3] = {m_p3AxisWeights.x, m_p3AxisWeights.y, m_p3AxisWeights.z};
     for (int row = 0; row < 3; ++row) {
-        if (std::fabs(weights[row]) > 1.1920928955078125e-07f) {
+        if (std::fabs(weights[row]) > kFloatEpsilon) {
             SetRowLength(target, row, m_fScale * weights[row]);
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/app/GameFrame.h"
 #include "engine/base/MathTypes.h"
 #include "engine/entity/C_AI.h"
 
@@ -64,7 +65,7 @@ public:
 
 private:
     float    m_fRotateAngle = 0.0f;
-    float    m_fRotateSpeed = kPi / 60.0f;   // 180 degrees per second
+    float    m_fRotateSpeed = kPi / kTicksPerSecond;   // 180 degrees per second
     CVector3 m_p3RotationAxis;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/MathTypes.h"
 #include "engine/log/CDebugLog.h"
 
@@ -10,9 +11,7 @@
 // entity files and saved games) turned into ticks, alphas and matrix slots
 // without the undefined conversions a damaged value would otherwise reach.
 
-constexpr float kComponentEpsilon = 1.1920929e-07f;   // FLT_EPSILON, as the data's rules use it
-constexpr float kTickInterval     = 1.0f / 60.0f;
-constexpr float kTicksPerSecond   = 60.0f;
+constexpr float kComponentEpsilon = kFloatEpsilon;
 constexpr float kTwoPi            = 6.2831855f;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
@@ -53,10 +52,10 @@ inline int SignOf(float value)
     return (value > 0.0f) - (value < 0.0f);
 }
 
-// Seconds of an entity file as whole ticks: 60 x value, towards zero.
+// Seconds of an entity file as whole ticks: rate x value, towards zero.
 inline int32_t SecondsToTicks(float seconds)
 {
-    return TruncateToInt(60.0f * seconds);
+    return TruncateToInt(kTicksPerSecond * seconds);
 }
 
 // A float alpha as the byte SetAlphaFactor takes: clamped to 0..255, then

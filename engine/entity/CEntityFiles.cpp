@@ -1,4 +1,5 @@
 // The entity's description (entity files) and its saved state.
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 
 #include <cfloat>
@@ -113,7 +114,7 @@ hashstring_filename DocumentName(const hashstring_filename& stored)
 
 bool IsNearlyZero(const CVector3& v)
 {
-    return Vec3Dot(v, v) <= FLT_EPSILON;
+    return Vec3Dot(v, v) <= kFloatEpsilon;
 }
 
 std::string StripClassPrefix(std::string name)

@@ -1,6 +1,5 @@
 #include "engine/entity/EntityMath.h"
 
-#include <cfloat>
 #include <cmath>
 
 float Determinant3x3(const CMatrix& m)
@@ -41,7 +40,7 @@ bool AffineInverse(const CMatrix& m, CMatrix& out)
 CBox MakeEmptyBox()
 {
     CBox box;
-    box.vMax = CVector3(-FLT_EPSILON, -FLT_EPSILON, -FLT_EPSILON);
+    box.vMax = CVector3(-kFloatEpsilon, -kFloatEpsilon, -kFloatEpsilon);
     return box;
 }
 
@@ -69,7 +68,7 @@ bool DiffersFromIdentity(const CMatrix& m)
 {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            if (std::fabs(m.m[i][j] - IdentityMatrix.m[i][j]) > FLT_EPSILON) {
+            if (std::fabs(m.m[i][j] - IdentityMatrix.m[i][j]) > kFloatEpsilon) {
                 return true;
             }
         }

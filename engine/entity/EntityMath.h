@@ -42,7 +42,7 @@ inline bool IsFiniteFast(const CMatrix& m) { return AllFinite(&m.m[0][0], 16); }
 // The smallest box holding both; an empty operand is ignored.
 CBox UnionBoxes(const CBox& a, const CBox& b);
 
-// True when some element differs from the identity's by more than FLT_EPSILON.
+// True when some element differs from the identity's by more than kFloatEpsilon.
 bool DiffersFromIdentity(const CMatrix& m);
 
 // The placement transform of descriptions: scale s, then rotations about x,

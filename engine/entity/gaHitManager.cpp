@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cfloat>
 #include <cmath>
 #include <strings.h>
 
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/gaEntityManager.h"
@@ -196,7 +196,7 @@ void gaHitManager::CollectMouseHits(const CVector3& p, std::vector<tHit>& hits)
         const CBox& box = e->GetWorldBB();
         const float x0 = std::min(box.vMin.x, box.vMax.x), x1 = std::max(box.vMin.x, box.vMax.x);
         const float y0 = std::min(box.vMin.y, box.vMax.y), y1 = std::max(box.vMin.y, box.vMax.y);
-        if (!(std::fabs((x1 - x0) * (y1 - y0)) > FLT_EPSILON)) {
+        if (!(std::fabs((x1 - x0) * (y1 - y0)) > kFloatEpsilon)) {
             continue;
         }
         if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) {
@@ -265,7 +265,7 @@ bool gaHitManager::IsPictureOpaqueAt(CEntity& entity, float x, float y)
     const CMatrix& m  = model->m4x4Local;
     const float    sx = std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
     const float    sz = std::sqrt(m.m[2][0] * m.m[2][0] + m.m[2][1] * m.m[2][1] + m.m[2][2] * m.m[2][2]);
-    if (!(sx > FLT_EPSILON) || !(sz > FLT_EPSILON)) {
+    if (!(sx > kFloatEpsilon) || !(sz > kFloatEpsilon)) {
         return false;
     }
     return HitTest2DPointAgainstHitMask(CVector3(local.x / sx, local.y / sz, 0.0f), *model);

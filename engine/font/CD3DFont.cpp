@@ -1,7 +1,6 @@
 #include "engine/font/CD3DFont.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -487,7 +486,8 @@ tStatus CD3DFont::LoadFreeTypeFont(const std::string& fontPath, const enXml& des
     description.GetFloatSubParameter(hashstring("fFTEmboldenValue"), m_fEmboldenValue);
 
     float italic = 0.0f;
-    if (description.GetFloatSubParameter(hashstring("fFTItalicValue"), italic) && std::fabs(italic) > FLT_EPSILON) {
+    if (description.GetFloatSubParameter(hashstring("fFTItalicValue"), italic) &&
+        std::fabs(italic) > kFloatEpsilon) {
         m_transform[1] = static_cast<int32_t>(std::trunc(std::clamp(italic, -1000.0f, 1000.0f) * 65536.0f));
     }
     std::string matrix;
@@ -562,7 +562,7 @@ bool CD3DFont::RasteriseOnce(char16_t unit)
         return false;
     }
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && std::fabs(m_fEmboldenValue) > FLT_EPSILON) {
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && std::fabs(m_fEmboldenValue) > kFloatEpsilon) {
         FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(std::trunc(m_fEmboldenValue)));
     }
     // The transform or the emboldening may make a glyph far larger than the

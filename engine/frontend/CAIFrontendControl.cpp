@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/font/FontFlags.h"
@@ -50,7 +51,7 @@ CAIFrontendControl::CAIFrontendControl(const enXml& element) : CAIFrontendElemen
     float timeOut = 0.0f;
     if (element.GetFloatSubParameter(keys.timeOut, timeOut)) {
         // Seconds in data, game ticks (60 a second) here, truncated.
-        m_iToolTipTimeOut = static_cast<int32_t>(timeOut * 60.0f);
+        m_iToolTipTimeOut = static_cast<int32_t>(timeOut * kTicksPerSecond);
     }
     element.GetStringSubParameter(keys.font, m_sToolTipFont);
     CVector3 size;
@@ -115,7 +116,8 @@ bool CAIFrontendControl::SaveState(enXml& element) const
     element.SetStringSubParameter(keys.text, m_sToolTipText);
     if (m_iToolTipTimeOut != -1) {
         char seconds[64];
-        std::snprintf(seconds, sizeof(seconds), "%g", static_cast<double>(m_iToolTipTimeOut) / 60.0);
+        std::snprintf(seconds, sizeof(seconds), "%g",
+                      static_cast<double>(m_iToolTipTimeOut) / kTicksPerSecond);
         element.SetStringSubParameter(keys.timeOut, seconds);
     }
     element.SetStringSubParameter(keys.font, m_sToolTipFont);

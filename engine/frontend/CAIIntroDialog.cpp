@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/AppTimer.h"
+#include "engine/base/MathTypes.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -25,12 +27,11 @@ constexpr int kRightAlt = 0xB8;
 
 bool SameCoordinate(float now, float old)
 {
-    constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
     if (now == 0.0f) {
-        return old >= -kEpsilon && old <= kEpsilon;
+        return old >= -kFloatEpsilon && old <= kFloatEpsilon;
     }
     const float ratio = old / now;
-    return ratio >= 1.0f - kEpsilon && ratio <= 1.0f + kEpsilon;
+    return ratio >= 1.0f - kFloatEpsilon && ratio <= 1.0f + kFloatEpsilon;
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ CAIIntroDialog::CAIIntroDialog(const enXml& element) : CAIDialog(element)
     element.GetBoolSubParameter(s_smartHide, m_bSmartHideMouse);
     float hideSeconds = 0.0f;
     if (element.GetFloatSubParameter(s_smartHideTime, hideSeconds)) {
-        m_iSmartHideMouseTime = static_cast<int32_t>(std::fmin(std::fmax(hideSeconds * 60.0f, -2e9f), 2e9f));
+        m_iSmartHideMouseTime =
+            static_cast<int32_t>(std::fmin(std::fmax(hideSeconds * kTicksPerSecond, -2e9f), 2e9f));
     }
     const std::string& declaringFile = element.GetFileName().str();
     for (const enXml* child = element.GetFirstChild(); child; child = child->GetNext()) {
@@ -154,10 +156,10 @@ void CAIIntroDialog::Tick()
         if (m_iElapsed == 0) {
             m_iStep = 1;
         } else {
-            const double d = (now - m_dTimeBase) * 60.0;
+            const double d = (now - m_dTimeBase) * kTicksPerSecond;
             m_iStep = static_cast<int32_t>(std::trunc(d + (d > 0.0 ? 0.5 : (d < 0.0 ? -0.5 : 0.0))));
         }
-        m_dTimeBase += static_cast<float>(m_iStep) * (1.0f / 60.0f);
+        m_dTimeBase += static_cast<float>(m_iStep) * kTickInterval;
     }
     CAIDialog::Tick();
     m_iElapsed += m_iStep;

@@ -1,7 +1,6 @@
 #include "engine/frontend/CAIListBox.h"
 
 #include <cctype>
-#include <limits>
 
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -40,7 +39,7 @@ CAIListBox::CAIListBox(const enXml& element) : CAIFrontendControl(element)
     element.GetVector3SubParameter(s_rightDown, m_p3RightDownCorner);
     element.GetFloatSubParameter(s_height, m_fTextHeight);
     // Rows must lie apart, or a click could not tell them from each other.
-    if (!(m_fTextHeight >= std::numeric_limits<float>::epsilon())) {
+    if (!(m_fTextHeight >= kFloatEpsilon)) {
         m_fTextHeight = 1.0f;
     }
     if (const enXml* columns = element.FindChild(s_columns)) {

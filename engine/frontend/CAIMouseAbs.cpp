@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/CD3DApplication.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -18,8 +19,6 @@ CAIMouseAbs* CAIMouseAbs::s_pLive = nullptr;
 
 namespace {
 
-constexpr int32_t kLogicalWidth  = 1024;
-constexpr int32_t kLogicalHeight = 768;
 
 bool ApplicationClientSize(int& width, int& height)
 {
@@ -135,8 +134,9 @@ bool CAIMouseAbs::FollowPointer()
     if (mouse && mouse->GetCursorPosition(cx, cy)) {
         // Truncating integer division, not clamped: a pointer outside the
         // window lies outside the logical screen.
-        const int32_t x = static_cast<int32_t>(static_cast<int64_t>(kLogicalWidth) * cx / clientWidth);
-        const int32_t y = static_cast<int32_t>(static_cast<int64_t>(kLogicalHeight) * cy / clientHeight);
+        const int32_t x = static_cast<int32_t>(static_cast<int64_t>(kVirtualScreenWidth) * cx / clientWidth);
+        const int32_t y =
+            static_cast<int32_t>(static_cast<int64_t>(kVirtualScreenHeight) * cy / clientHeight);
         CMatrix& local = owner->Matrix();
         local.m[3][0] = static_cast<float>(x);
         local.m[3][1] = static_cast<float>(y);

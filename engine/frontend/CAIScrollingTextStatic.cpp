@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <limits>
 
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enEntityManager.h"
@@ -14,8 +13,6 @@
 #include "engine/xml/enXml.h"
 
 namespace {
-
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
 bool IsEntityName(const std::string& text)
 {
@@ -146,7 +143,7 @@ void CAIScrollingTextStatic::SpawnNextLine()
     owner->UpdateGlobalVisibility();
     owner->UpdateGlobalMatrix(true);
     m_rows.push_back(row);
-    if (std::fabs(m_fRowsIndent) >= kEpsilon) {
+    if (std::fabs(m_fRowsIndent) >= kFloatEpsilon) {
         m_fGap += m_fRowsIndent;
     } else {
         row->UpdateWorldBoundingBox(true);
@@ -175,7 +172,7 @@ void CAIScrollingTextStatic::Tick()
         float k = 1.0f;
         if (y < top) {
             k = 1.0f - (top - y) / m_fScaleHeaderHeight;
-        } else if (y >= bottom && m_fScaleFooterHeight > kEpsilon) {
+        } else if (y >= bottom && m_fScaleFooterHeight > kFloatEpsilon) {
             // Without a footer zone a row enters at full size (no 0 / 0).
             k = 1.0f - (y - bottom) / m_fScaleFooterHeight;
         }
@@ -190,7 +187,7 @@ void CAIScrollingTextStatic::Tick()
         local.m[3][2] = z;
         local.m[3][3] = 1.0f;
         row->SetMatrix(local);
-        if (m_fFadeHeaderHeight > kEpsilon && m_fFadeFooterHeight > kEpsilon) {
+        if (m_fFadeHeaderHeight > kFloatEpsilon && m_fFadeFooterHeight > kFloatEpsilon) {
             const float yy = y - move;
             int32_t alpha = 255;
             if (yy < top) {

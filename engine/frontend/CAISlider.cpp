@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include <cmath>
-#include <limits>
 
+#include "engine/base/MathTypes.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
 #include "engine/entity/enHitManager.h"
@@ -13,12 +13,10 @@
 
 namespace {
 
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
-
 CBox UnmeasuredBox()
 {
     CBox box;
-    box.vMax = CVector3(-kEpsilon, -kEpsilon, -kEpsilon);
+    box.vMax = CVector3(-kFloatEpsilon, -kFloatEpsilon, -kFloatEpsilon);
     return box;
 }
 
@@ -34,7 +32,7 @@ float Axis(const CVector3& v, bool vertical) { return vertical ? v.y : v.x; }
 bool Unchanged(float current, float remembered)
 {
     if (current == 0.0f) {
-        return remembered >= -kEpsilon && remembered <= kEpsilon;
+        return remembered >= -kFloatEpsilon && remembered <= kFloatEpsilon;
     }
     const float ratio = remembered / current;
     return ratio >= 0.99999988f && ratio <= 1.00000012f;
@@ -289,7 +287,7 @@ void CAISlider::ProcessInput()
     global.m[3][m_bVertical ? 1 : 0] = m;
     thumb->SetGlobalMatrix(global);
     float value = (m - lo) * (m_fRangeMax - m_fRangeMin) / (hi - lo) + m_fRangeMin;
-    if (m_fValueStep > kEpsilon) {
+    if (m_fValueStep > kFloatEpsilon) {
         const float q = (value - m_fRangeMin) / m_fValueStep;
         const float n = std::trunc(q > 0.0f ? q + 0.5f : (q < 0.0f ? q - 0.5f : 0.0f));
         SetValue(n * m_fValueStep + m_fRangeMin);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
 #include "engine/font/CD3DFont.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float kScreenWidth = 1024.0f;
 
 // Scales row `row` of the matrix to `length`; a row of length 0 stays.
 void RescaleRow(CMatrix& m, int row, float length)
@@ -157,7 +157,8 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
     }
     owner->UpdateBoundsFromModel();
 
-    m_bTurnedLeft = m_bTurnLeftForcedly || kScreenWidth - m_fScreenMarginRight < boxW + ax + m_fCornerX;
+    m_bTurnedLeft =
+        m_bTurnLeftForcedly || kVirtualScreenWidth - m_fScreenMarginRight < boxW + ax + m_fCornerX;
     m_bTurnedDown = m_bTurnDownForcedly || ay + m_fCornerY - boxH < m_fScreenMarginTop;
     global = owner->GetGlobalMatrix();
     global.m[0][0] = m_bTurnedLeft ? -1.0f : 1.0f;

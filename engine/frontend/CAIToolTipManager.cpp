@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/EntityMath.h"
@@ -23,7 +24,7 @@ const char kForgottenControl = 0;
 tToolTipParams BuiltInDefaults()
 {
     tToolTipParams defaults;
-    defaults.iTimeOut = 60 / 3;
+    defaults.iTimeOut = kTicksPerSecond / 3;
     defaults.fSizeX = 1.0f;
     defaults.fSizeY = 1.0f;
     defaults.iFlags = 0;
@@ -52,7 +53,8 @@ CAIToolTipManager::CAIToolTipManager(const enXml& element) : m_defaults(BuiltInD
         s_flags("sDefaultTextFlags"), s_color("dwDefaultTextColor");
     float seconds = 0.0f;
     if (element.GetFloatSubParameter(s_timeOut, seconds)) {
-        m_defaults.iTimeOut = static_cast<int32_t>(std::fmin(std::fmax(seconds * 60.0f, -2e9f), 2e9f));
+        m_defaults.iTimeOut =
+            static_cast<int32_t>(std::fmin(std::fmax(seconds * kTicksPerSecond, -2e9f), 2e9f));
     }
     element.GetStringSubParameter(s_font, m_defaults.sFont);
     CVector3 size;

@@ -7,7 +7,7 @@
 
 // Bounding volumes of X files and meshes. A box is valid when its minimum is
 // at most its maximum on every axis; the empty box (minimum 0, maximum
-// -FLT_EPSILON) is not.
+// -kFloatEpsilon) is not.
 
 struct tSphere
 {
@@ -19,7 +19,7 @@ struct tSphere
 inline CBox EmptyBox()
 {
     CBox box;
-    box.vMax = CVector3(-FLT_EPSILON, -FLT_EPSILON, -FLT_EPSILON);
+    box.vMax = CVector3(-kFloatEpsilon, -kFloatEpsilon, -kFloatEpsilon);
     return box;
 }
 

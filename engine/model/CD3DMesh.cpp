@@ -1,10 +1,10 @@
 #include "engine/model/CD3DMesh.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/MathTypes.h"
 #include "engine/files/Paths.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/platform/xfile/XFileData.h"
@@ -87,7 +87,7 @@ tStatus CD3DMesh::Create(CRenderDevice*, const tXMesh& mesh, const std::string& 
     m_textures.resize(materials.size());
     for (size_t i = 0; i < materials.size(); ++i) {
         tMaterial material = materials[i].material;
-        if (material.specular.r + material.specular.g + material.specular.b <= FLT_EPSILON) {
+        if (material.specular.r + material.specular.g + material.specular.b <= kFloatEpsilon) {
             material.power = 0.0f;
         }
         m_materials.push_back(material);

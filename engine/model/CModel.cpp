@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cfloat>
 #include <cmath>
 
 #include "engine/files/Paths.h"
@@ -255,8 +254,8 @@ bool CModel::Create(const enXml& root, bool skipMesh)
     const bool hasRotation = root.GetVector3SubParameter(kRotation, rotation);
     const bool hasScale = root.GetVector3SubParameter(kScale, scale);
     if ((hasPosition || hasRotation || hasScale) &&
-        (Vec3LengthSq(position) > FLT_EPSILON || Vec3LengthSq(rotation) > FLT_EPSILON ||
-         Vec3LengthSq(scale - CVector3(1.0f, 1.0f, 1.0f)) > FLT_EPSILON)) {
+        (Vec3LengthSq(position) > kFloatEpsilon || Vec3LengthSq(rotation) > kFloatEpsilon ||
+         Vec3LengthSq(scale - CVector3(1.0f, 1.0f, 1.0f)) > kFloatEpsilon)) {
         const float toRadians = (1.0f / 180.0f) * kPi;
         CMatrix m = MatrixRotationX(rotation.x * toRadians) * MatrixRotationY(rotation.y * toRadians) *
                     MatrixRotationZ(rotation.z * toRadians);
@@ -279,7 +278,7 @@ bool CModel::Create(const enXml& root, bool skipMesh)
     }
 
     CVector3 shift;
-    if (root.GetVector3SubParameter(kShiftUVW, shift) && Vec3LengthSq(shift) > FLT_EPSILON) {
+    if (root.GetVector3SubParameter(kShiftUVW, shift) && Vec3LengthSq(shift) > kFloatEpsilon) {
         m4x4Texture[0].m[2][0] = shift.x;
         m4x4Texture[0].m[3][0] = shift.x;
         m4x4Texture[0].m[2][1] = shift.y;

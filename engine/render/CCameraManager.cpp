@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/GameFrame.h"
 #include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/render/CRenderDevice.h"
 #include "engine/texture/RenderServices.h"
@@ -58,7 +59,7 @@ void CCamera::SetViewParams(const CVector3& eye, const CVector3& lookAt, const C
     // bars at the sides of wide displays, above and below narrow ones.
     float       s = 1.0f;
     float       t = 1.0f;
-    const float v = 1024.0f / 768.0f;
+    const float v = kVirtualScreenAspect;
     if (s_screen.bAspectCorrection && !s_screen.bWindowed && s_screen.displayHeight != 0) {
         const float r = static_cast<float>(s_screen.displayWidth) / static_cast<float>(s_screen.displayHeight);
         if (std::fabs(v - r) > 0.1f) {

@@ -8,6 +8,7 @@
 #include <luabind/luabind.hpp>
 #include <luabind/out_value_policy.hpp>
 
+#include "engine/base/MathTypes.h"
 #include "engine/base/Quaternion.h"
 #include "engine/base/StringUtil.h"
 #include "engine/entity/CEntity.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kRadToDeg = 180.0f / kPi;
-constexpr float kFloatEpsilon = 1.1920928955078125e-07f;
 
 CVector3 Row(const CMatrix& m, int row) { return {m.m[row][0], m.m[row][1], m.m[row][2]}; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/files/Paths.h"
 #include "engine/log/CDebugLog.h"
@@ -310,7 +311,7 @@ CSoundChannel CMusicManager::CreateSoundStream(const std::string& name, int volu
     CDebugLog& log = CDebugLog::Instance();
     CPlatformAudio* audio = CSoundDevice::Get();
     const std::string path = ResolveRelativePath(name, m_sTablePath);
-    const bool tempo = std::fabs(pitch) > kSoundEpsilon;
+    const bool tempo = std::fabs(pitch) > kFloatEpsilon;
     const uint32_t flags = (loop ? AUDIOSTREAM_LOOP : 0u) | (tempo ? AUDIOSTREAM_DECODE : AUDIOSTREAM_AUTOFREE);
 
     tAudioHandle stream = OpenStream(audio, path, flags, "Sound");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/MathTypes.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/sound/SoundEnvironment.h"
 
@@ -104,7 +105,7 @@ bool CSoundChannel::SyncPositionWith(const CSoundChannel& other) const
     if (length < 0.0) {
         length = 0.0;
     }
-    if (std::fabs(length) < kSoundEpsilon) {
+    if (std::fabs(length) < kFloatEpsilon) {
         return false;
     }
     const uint64_t bytes = audio->SecondsToBytes(m_handle, std::fmod(position, length));
@@ -127,7 +128,7 @@ CSoundSample::~CSoundSample()
 CSoundChannel CSoundSample::PlayOnChannel(int volume, int pan, float pitch) const
 {
     const tSoundOptions options = SoundOptions();
-    if (std::fabs(pitch) > kSoundEpsilon && options.bEnableSoundPitching) {
+    if (std::fabs(pitch) > kFloatEpsilon && options.bEnableSoundPitching) {
         return CMusicManager::Instance().CreateSoundStream(m_sName, volume, pan, pitch, false, true);
     }
     CPlatformAudio* audio = CSoundDevice::Get();

@@ -68,4 +68,3 @@ private:
     std::string  m_sName;   // relative to the folder of the sound table
 };
 
-constexpr float kSoundEpsilon = 1.1920929e-07f;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/CRandom.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/sound/CMusicManager.h"
@@ -321,7 +322,7 @@ void CSoundEvent::UpdatePlaybacks()
 void CSoundEvent::Precache()
 {
     if (SoundOptions().bEnableSoundPitching &&
-        (std::fabs(fPitch) > kSoundEpsilon || std::fabs(fPitchRandomization) > kSoundEpsilon)) {
+        (std::fabs(fPitch) > kFloatEpsilon || std::fabs(fPitchRandomization) > kFloatEpsilon)) {
         return;   // such events play as streams
     }
     for (const std::string& file : m_files) {

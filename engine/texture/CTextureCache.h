@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/GameFrame.h"
 #include "engine/base/tmSingleton.h"
 #include "engine/texture/CTexture.h"
 
 // Unused for this many frames (five minutes of game ticks), a loaded file
 // texture may be unloaded when a load runs out of memory.
-constexpr uint32_t kTextureUnusedFrames = 60 * 300;
+constexpr uint32_t kTextureUnusedFrames = kTicksPerSecond * 300;
 
 // The file textures of the program, one per normalised absolute path. Made on
 // first use, lives until the program ends; emptied when the application

@@ -2,11 +2,13 @@
 
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/InventoryManager/CInventoryManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/script/CGameScript.h"
 
 CSAP_Delay::CSAP_Delay(const CScenarioActionDelay& action)
-    : m_action(action), m_iTickCount(static_cast<int32_t>(60.0 * static_cast<double>(action.fDelay)))
+    : m_action(action),
+      m_iTickCount(static_cast<int32_t>(kTicksPerSecond * static_cast<double>(action.fDelay)))
 {
 }
 

@@ -13,6 +13,7 @@
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/SoundSources/CAIInteractiveMusic.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -69,7 +70,7 @@ const hashstring& ClickMarkerID()
 // Ticks a voiced line waits after its voice ended, from the option.
 int32_t AutoswitchDelayTicks()
 {
-    const double ticks = double(gaGlobalOptions::Instance().fDlgAutoswitchDelay) * 60.0;
+    const double ticks = double(gaGlobalOptions::Instance().fDlgAutoswitchDelay) * kTicksPerSecond;
     return ticks >= 2147483647.0 ? INT32_MAX : ticks <= -2147483648.0 ? INT32_MIN : int32_t(ticks);
 }
 

@@ -1,13 +1,13 @@
 #include "Source/Scenario/SAPlayers/CSAP_FadeScreen.h"
 
 #include <cmath>
-#include <limits>
 
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Scenario/CScenarioAction.h"
 #include "Source/Scenario/CScenarioTopic.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -24,12 +24,11 @@ int32_t& FadeOutEntityID()
     return s_iID;
 }
 
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
-
 // Half the logical screen: the view origin is the screen's top left corner.
 const CVector3& HalfScreen()
 {
-    static const CVector3 s_half(static_cast<float>(1024 / 2), static_cast<float>(768 / 2), 0.0f);
+    static const CVector3 s_half(static_cast<float>(kVirtualScreenWidth / 2),
+                                 static_cast<float>(kVirtualScreenHeight / 2), 0.0f);
     return s_half;
 }
 
@@ -170,7 +169,7 @@ bool CSAP_ScrollCameraTo::Update()
         m_p3Target   = position - HalfScreen();
         m_p3Target.z = 0.0f;
         const float speed = std::fabs(m_action.fSpeed);
-        if (speed < kEpsilon) {
+        if (speed < kFloatEpsilon) {
             SetOrigin(m_p3Target);
             broker.SetBoolSubParameter("ViewPort\\bAttachToPlayer", TargetIsHero());
             CStaticGrid::Instance().UpdateViewport(true);
@@ -184,7 +183,7 @@ bool CSAP_ScrollCameraTo::Update()
         m_p3Step = m_p3Target - m_p3Current;
         const float length = Length(m_p3Step);
         if (length * length != 0.0f) {
-            m_p3Step = m_p3Step * (speed * (1.0f / 60.0f) / length);
+            m_p3Step = m_p3Step * (speed * kTickInterval / length);
         }
         m_p3Step.z = 0.0f;
         broker.SetBoolSubParameter("ViewPort\\bAttachToPlayer", false);

@@ -1,7 +1,6 @@
 #include "Source/Scenario/SAPlayers/CSAP_World.h"
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "Source/Inhabitants/CAINPCAnimationSystem.h"
@@ -9,14 +8,13 @@
 #include "Source/Player/CancelPlayerWalkToObject.h"
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Zones/CZonesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/entity/CEntity.h"
 #include "engine/log/CDebugLog.h"
 #include "engine/sound/CMusicManager.h"
 
 namespace
 {
-
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
 
 float Length(const CVector3& v)
 {
@@ -130,7 +128,7 @@ bool CSAP_MoveObjectTo::Update()
     CScenarioTopic&  topic = ScenarioTopicInstance();
     const hashstring object(m_action.sObjectID);
     if (m_bFirstUpdate) {
-        const bool wanted  = std::fabs(m_action.fMoveSpeed) >= kEpsilon && !m_action.sTargetTagID.empty();
+        const bool wanted = std::fabs(m_action.fMoveSpeed) >= kFloatEpsilon && !m_action.sTargetTagID.empty();
         bool       sliding = false;
         if (wanted) {
             const bool target  = topic.GetObjectPosition(hashstring(m_action.sTargetTagID), m_p3Target, true);
@@ -142,7 +140,7 @@ bool CSAP_MoveObjectTo::Update()
                 m_p3Step      = m_p3Target - m_p3Current;
                 const float length = Length(m_p3Step);
                 if (length * length != 0.0f) {
-                    m_p3Step = m_p3Step * (std::fabs(m_action.fMoveSpeed) * (1.0f / 60.0f) / length);
+                    m_p3Step = m_p3Step * (std::fabs(m_action.fMoveSpeed) * kTickInterval / length);
                 }
                 m_p3Step.z = 0.0f;
             }

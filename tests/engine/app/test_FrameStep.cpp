@@ -65,13 +65,13 @@ TEST_F(FrameStep, BelowOneTickSleepsNinetyPercentOfTheRest)
     EXPECT_EQ(StepAfter(0.010), STATUS_OK);
     EXPECT_TRUE(m_app.m_calls.empty());
     ASSERT_EQ(m_time.Sleeps().size(), 1u);
-    EXPECT_EQ(m_time.Sleeps()[0], static_cast<uint32_t>((TickInterval - 0.010f) * 900.0f));
+    EXPECT_EQ(m_time.Sleeps()[0], static_cast<uint32_t>((kTickInterval - 0.010f) * 900.0f));
 }
 
 TEST_F(FrameStep, OneTickRunsTheHooksInOrderAndPresents)
 {
     const uint32_t frames = CD3DApplication::FrameCounter;
-    EXPECT_EQ(StepAfter(TickInterval), STATUS_OK);
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
     EXPECT_EQ(m_app.m_calls, (tCalls{"UpdateFrame", "GameTick", "RenderFrame"}));
     EXPECT_EQ(CD3DApplication::FrameCounter, frames + 1);
     EXPECT_EQ(m_app.NullDevice()->GetPresentCount(), 1);
@@ -81,7 +81,7 @@ TEST_F(FrameStep, AStallRunsOneTickAndDropsTheBacklog)
 {
     EXPECT_EQ(StepAfter(0.5), STATUS_OK);
     EXPECT_EQ(m_app.m_iTicks, 1);
-    EXPECT_EQ(m_app.GetTickAccumulator(), std::fmod(0.5f, TickInterval));
+    EXPECT_EQ(m_app.GetTickAccumulator(), std::fmod(0.5f, kTickInterval));
 
     // No burst: passes a millisecond apart (sleeping no time) run only the
     // one tick that the remainder still holds.
@@ -94,12 +94,12 @@ TEST_F(FrameStep, AStallRunsOneTickAndDropsTheBacklog)
 
 TEST_F(FrameStep, FiveIntervalsAreReducedByOneNotByTheModulo)
 {
-    const float   fiveTicks = 5.0f * TickInterval;
+    const float   fiveTicks = 5.0f * kTickInterval;
     const int64_t ns        = NanosecondsReading(fiveTicks);
     ASSERT_NE(ns, 0);
     StepAfter(static_cast<double>(ns) * 1e-9);
     EXPECT_EQ(m_app.m_iTicks, 1);
-    EXPECT_EQ(m_app.GetTickAccumulator(), fiveTicks - TickInterval);
+    EXPECT_EQ(m_app.GetTickAccumulator(), fiveTicks - kTickInterval);
 }
 
 TEST_F(FrameStep, PauseIsNestedAndStopsTheTimer)
@@ -124,20 +124,20 @@ TEST_F(FrameStep, LostDeviceWaitsThenResets)
 {
     CNullRenderDevice* device = m_app.NullDevice();
     device->ScriptDeviceLost();
-    EXPECT_EQ(StepAfter(TickInterval), STATUS_OK);
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
     EXPECT_TRUE(m_app.IsDeviceLost());
     EXPECT_EQ(m_log.Count("Device Lost -- restoring..."), 1);
     EXPECT_EQ(m_app.m_iTicks, 0);
 
     device->ScriptDeviceResettable();
     m_app.m_calls.clear();
-    EXPECT_EQ(StepAfter(TickInterval), STATUS_OK);
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
     EXPECT_EQ(device->GetResetCount(), 1);
     EXPECT_EQ(m_app.m_calls, (tCalls{"InvalidateDeviceObjects", "RestoreDeviceObjects"}));
 
     // The next pass asks once more, finds the device good and runs.
     m_app.m_calls.clear();
-    EXPECT_EQ(StepAfter(TickInterval), STATUS_OK);
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
     EXPECT_EQ(m_log.Count("Device Lost -- restoring..."), 3);
     EXPECT_FALSE(m_app.IsDeviceLost());
     EXPECT_EQ(m_app.m_calls, (tCalls{"UpdateFrame", "GameTick", "RenderFrame"}));
@@ -302,7 +302,7 @@ TEST(FrameStepStart, WithoutAWindowTheNullDeviceRunsTheGame)
     ASSERT_EQ(app.Create(), STATUS_OK);
     EXPECT_TRUE(log.Contains("using the null render device"));
     ASSERT_NE(app.GetDevice(), nullptr);
-    time.Advance(TickInterval);
+    time.Advance(kTickInterval);
     EXPECT_EQ(app.StepFrame(), STATUS_OK);
     EXPECT_EQ(app.m_iTicks, 1);
 }

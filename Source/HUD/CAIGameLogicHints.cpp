@@ -24,6 +24,7 @@
 #include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/CWindowsManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/CEntity.h"
@@ -36,8 +37,9 @@ namespace {
 constexpr int   kHintPeriod = 15;
 constexpr float kSearchRadius = 300.0f;
 constexpr float kViewMargin = 50.0f;
-constexpr int   kBlinkLimit = (60 * 20) / 15;
-constexpr float kScrollRest = 1.1920928955078125e-07f;
+// Twenty seconds of the hint passes, which come every kHintPeriod ticks.
+constexpr int   kBlinkLimit = (kTicksPerSecond * 20) / kHintPeriod;
+constexpr float kScrollRest = kFloatEpsilon;
 
 // Every pass of the ladder that reaches its last row counts here, for the
 // whole program.

@@ -355,7 +355,7 @@ void CAIPlayerFishing::StepThrow()
         m_pFishSystem->RestartAnimation();
         m_pFishSystem->SetDirection(HeroDirection());
         PlaceAtFloat(m_pFish);
-        m_iTimer = 60;
+        m_iTimer = kTicksPerSecond;
         m_ePhase = PHASE_WAIT_FOR_FISH;
         PlaySound("hero_fishing_bait_splash");
     }
@@ -437,7 +437,7 @@ void CAIPlayerFishing::StepReel()
 {
     if (m_pPlayerSystem->IsAnimationPlaying()) {
         const float position = m_pPlayerSystem->GetAnimationPosition();
-        if (position >= m_fReelPosition - kComponentEpsilon) {
+        if (position >= m_fReelPosition - kFloatEpsilon) {
             m_fDistance -= (position - m_fReelPosition) * m_fLineRodStepLength[size_t(RodLevel() - 1)];
             PlaceFloat();
             m_fReelPosition = position;

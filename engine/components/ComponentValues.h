@@ -11,7 +11,6 @@
 // entity files and saved games) turned into ticks, alphas and matrix slots
 // without the undefined conversions a damaged value would otherwise reach.
 
-constexpr float kComponentEpsilon = kFloatEpsilon;
 constexpr float kTwoPi            = 6.2831855f;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 

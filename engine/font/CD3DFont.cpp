@@ -879,7 +879,12 @@ tStatus CD3DFont::DrawTextScaled(float x, float y, float z, float xScale, float 
                 const float descent = glyph.fDescent * static_cast<float>(page.iHeight);
                 const float left = penX;
                 const float right = penX + texelWidth * xs;
-                const float top = baseline - (texelHeight - descent) * ys;
+                // The quad's edges carry texel centres: on a back buffer
+                // smaller than the logical screen, a top edge between pixels
+                // put the first pixel more than a texel below the glyph's
+                // first row, which then vanished (an F read as a bar).
+                const float rawTop = baseline - (texelHeight - descent) * ys;
+                const float top = snapGlyphs ? SnapToPixel(rawTop, screen.fScaleY) : rawTop;
                 const float bottom = baseline + descent * ys;
                 tFontVertex* v = vertices + triangles * 3;
                 v[0] = {left, bottom, z, color, glyph.fLeft, glyph.fBottom};

@@ -363,7 +363,9 @@ TEST(EndToEnd, TextsAPlayerReads)
                                                           hashstring("Windows\\Dialog"), true))) {
                 next(tick);
             } else if (t % 30 == 20) {
-                hand.Click(ControlEntity("DialogText"), tick);
+                // Tobin's card, while it is up, is read on by its Proceed.
+                const CEntity* proceed = ControlEntity("InfoCard\\Proceed");
+                hand.Click(proceed && proceed->IsVisibleGlobal() ? proceed : ControlEntity("DialogText"), tick);
             }
             break;
         case BALLOON: {

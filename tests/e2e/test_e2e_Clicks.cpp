@@ -20,6 +20,7 @@
 #include "Source/Windows/CAIShopWindow.h"
 #include "Source/Windows/CAIWindow.h"
 #include "Source/Windows/CWindowsManager.h"
+#include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAIFrontendControl.h"
@@ -237,6 +238,36 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
 
 // A click on Gorm that opens his shop, then a while for it to show whether
 // the click acted in the shop as well.
+// The item pictures ("Picture") shown in a window's subtree that draw
+// behind something of the window carrying them: screen things draw from the
+// back (the greatest depth) to the front, so a picture deeper than its slot's
+// frame or the window's panel is covered by it.
+std::vector<std::string> PicturesDrawnBehind(const CEntity* root, int& shown)
+{
+    std::vector<std::string> behind;
+    shown = 0;
+    const std::function<void(const CEntity*)> walk = [&](const CEntity* entity) {
+        for (const CEntity* child = entity->GetFirstChild(); child; child = child->GetNext()) {
+            walk(child);
+        }
+        if (entity->GetName() != "Picture" || !entity->GetModel() || !entity->IsVisibleGlobal()) {
+            return;
+        }
+        ++shown;
+        const float depth = entity->GetGlobalMatrix().m[3][2];
+        for (const CEntity* up = entity->GetParent(); up; up = up == root ? nullptr : up->GetParent()) {
+            if (up->GetModel() && up->GetGlobalMatrix().m[3][2] <= depth) {
+                behind.push_back(entity->GetParent()->GetName() + " behind " + up->GetName());
+                break;
+            }
+        }
+    };
+    if (root) {
+        walk(root);
+    }
+    return behind;
+}
+
 void ClickGormOnce(CPlayer& player, const std::string& name, int every)
 {
     player.Step(
@@ -264,6 +295,15 @@ TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
     // From afar the shop opens when the hero reaches him; beside him, in the
     // click's own frames.
     ClickGormOnce(player, "a click on Gorm from afar", 300);
+    player.Expect("the goods' pictures draw over their slots and the shop's panel", [](CPlayer&) {
+        int        shown  = 0;
+        const auto behind = PicturesDrawnBehind(Entity("Shop Window"), shown);
+        for (const std::string& b : behind) {
+            ADD_FAILURE() << b;
+        }
+        return shown >= 5 && behind.empty();
+    });
+    player.Shot("clicks-gorms-shop.png");
     player.Step(
         "leave the shop",
         [](CPlayer& p, int t) {
@@ -357,4 +397,48 @@ TEST(E2EClicks, ATalkKeepsItsKeysAndEscapeClosesTheMenu)
     keyUntil("Escape closes the menu", KEY_ESCAPE, CAIPauseDialog::Closed);
     player.CloseWindow();
     Play(game, player, 9000);
+}
+
+// The first talk with an inhabitant opens with his info card: the talk waits
+// for the card, a click on the talk's panel does not move it on, the card's
+// Proceed lowers "Dialog\bShowInfoCard" and the card goes, leaving the line
+// to be read on.
+TEST(E2EClicks, TobinsInfoCardHoldsHisFirstTalkUntilItsProceed)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    StartNewGame(player);
+    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    Wait(player, "the view settles", 60);
+    player.Step(
+        "Tobin's talk opens",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 200 == 0) {
+                p.ClickEntity("Tobin");
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+    Wait(player, "the talk and the card fade in", 40);
+    const auto cardUp = [](CPlayer&) {
+        const CEntity* card = Entity("Tobin Info Card");
+        return card && card->IsVisibleGlobal() &&
+               CBroker::Instance().GetBoolSubParameterRet("Dialog\\bShowInfoCard", false);
+    };
+    player.Expect("Tobin's card is up with its flag raised", cardUp);
+    player.Shot("clicks-info-card.png");
+    Once(player, "a click on the talk's panel", [](CPlayer& p) { p.ClickEntity("Dialog Window"); });
+    Wait(player, "the click has had its say", 60);
+    player.Expect("the talk waits for the card", [cardUp](CPlayer& p) { return cardUp(p) && CPlayer::Talking(); });
+    player.Step(
+        "the card's Proceed", [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "InfoCard\\Proceed");
+            }
+        },
+        [](CPlayer&) { return Entity("Tobin Info Card") == nullptr; }, 240);
+    player.Expect("the flag is down and the talk still up", [](CPlayer&) {
+        return !CBroker::Instance().GetBoolSubParameterRet("Dialog\\bShowInfoCard", true) && CPlayer::Talking();
+    });
+    ClickThroughTalk(player, "the rest of Tobin's talk");
+    Play(game, player, 6000);
 }

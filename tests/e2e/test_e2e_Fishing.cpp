@@ -23,6 +23,8 @@
 #include "tests/e2e/E2EGameSteps.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -625,6 +627,7 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
     game.m_iTicks = 1500;
 
     int         playTick = -1, firstClick = -1, secondClick = -1, lineShown = -1, lineGone = -1, pierClick = -1;
+    int         cardClick = -1;   // Proceed on Mara's card, which her first line brings
     int         topicTick = -1, pointedAgain = -1;
     std::string mark, markAtPier;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -679,8 +682,18 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
         if (lineShown >= 0 && lineGone < 0 && (!dialog || dialog->GetCurrentLine() != 0)) {
             lineGone = tick;
         }
-        // Read for two seconds, then clicked away.
+        // Read for two seconds, then clicked away: her card by its Proceed
+        // first, then the line.
         if (lineShown >= 0 && tick == lineShown + 120) {
+            const CAIFrontendControl* proceed =
+                CFrontendManager::Instance().FindControl(hashstring("InfoCard\\Proceed"), true);
+            if (proceed && proceed->GetOwner() && proceed->GetOwner()->IsVisibleGlobal() &&
+                game.PointAt(proceed->GetOwner())) {
+                cardClick = tick;
+            }
+            game.ClickLeft();
+        }
+        if (cardClick >= 0 && tick == cardClick + 60) {
             game.ClickLeft();
         }
         if (lineGone >= 0 && !dialog && pierClick < 0 && tick > lineGone + 60) {

@@ -36,6 +36,8 @@
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
@@ -552,6 +554,12 @@ TEST(E2EHunting, ThePortalAndTheAltarLeadToTheFinish)
         {"the Elder's lines clicked through",
          [&](int tick, int t) {
              if (CSAP_Dialog::GetLiveInstance() && t % 40 == 39) {
+                 // The Elder's card, while it is up, is read on by its Proceed.
+                 const CAIFrontendControl* proceed =
+                     CFrontendManager::Instance().FindControl(hashstring("InfoCard\\Proceed"), true);
+                 if (proceed && proceed->GetOwner() && proceed->GetOwner()->IsVisibleGlobal()) {
+                     game.PointAt(proceed->GetOwner());
+                 }
                  game.m_pReplay->MouseButton(0, true);
                  dialogClickAt = tick + 1;
              }

@@ -67,7 +67,12 @@ TEST(E2EScenario, TobinAsksForApplesAndTheNextTopicBegins)
                 game.ClickLeft();
             }
             if (t > 60 && t % 40 == 0 && Entity("Dialog Window")) {
-                game.m_pReplay->MoveMouseTo(512, 300);
+                // Tobin's card, while it is up, is read on by its Proceed.
+                const CAIFrontendControl* proceed =
+                    CFrontendManager::Instance().FindControl(hashstring("InfoCard\\Proceed"), true);
+                if (!proceed || !proceed->GetOwner() || !game.PointAt(proceed->GetOwner())) {
+                    game.m_pReplay->MoveMouseTo(512, 300);
+                }
                 game.ClickLeft();
             }
         };

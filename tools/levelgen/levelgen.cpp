@@ -363,8 +363,11 @@ std::vector<tObject> Objects()
     // hero is sent to or of the way there: the game draws nothing see-through,
     // so a crown in front hides whoever stands behind it. The west meadow is
     // a wood; the others frame the meadow's north, the glade and the shore.
-    const int trees[][2] = {{20, 13}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 24},  {6, 21},  {7, 18},
-                            {8, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {16, 29}, {16, 37}, {18, 36},
+    // No tree stands in front of a zone of animals or pick-ups either: the
+    // hero follows them anywhere in it (the boars below the maze's wood, the
+    // swamp's fireflies, the boars north of the start).
+    const int trees[][2] = {{22, 12}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 20},  {6, 21},  {7, 18},
+                            {9, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {19, 38}, {16, 37}, {18, 36},
                             {17, 35}, {21, 37}, {26, 30}, {27, 3},  {27, 12}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});

@@ -1418,6 +1418,77 @@ tRGBA IconTimber(int x, int y)
 }
 
 // Flat objects: soft-edged patches lying on the ground.
+// The tools' pictures, one per tool (every level shows the same tool).
+tRGBA IconBag(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    float       d = 0;
+    if (OnSegment(fx, fy, 18, 13, 30, 13, 2.0f)) {
+        return {0.35f, 0.22f, 0.10f, 1};   // the cord
+    }
+    if (InEllipse(fx, fy, 24, 30, 15, 14, &d) || (fy > 12 && fy < 20 && std::fabs(fx - 24.0f) < 5.0f + (20.0f - fy) * 0.6f)) {
+        return Mix({0.80f, 0.64f, 0.40f}, {0.48f, 0.34f, 0.18f}, std::clamp(d, 0.0f, 1.0f) * 0.8f);
+    }
+    return kClear;
+}
+
+tRGBA IconSpade(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (OnSegment(fx, fy, 12, 7, 20, 7, 2.0f)) {
+        return {0.45f, 0.30f, 0.15f, 1};   // the grip
+    }
+    if (OnSegment(fx, fy, 16, 7, 24, 26, 1.8f)) {
+        return {0.62f, 0.44f, 0.22f, 1};   // the shaft
+    }
+    const float a = (fx - 30.0f) * 0.92f - (fy - 36.0f) * 0.38f, b = (fx - 30.0f) * 0.38f + (fy - 36.0f) * 0.92f;
+    if (std::fabs(a) < 8.0f && b > -10.0f && b < 8.0f - std::fabs(a) * 0.5f) {
+        return Mix({0.82f, 0.84f, 0.88f}, {0.45f, 0.47f, 0.52f}, (a + 8.0f) / 16.0f);
+    }
+    return kClear;
+}
+
+tRGBA IconAxe(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (OnSegment(fx, fy, 14, 42, 32, 8, 2.0f)) {
+        return {0.62f, 0.44f, 0.22f, 1};
+    }
+    // The head: a wedge across the handle's top, its edge to the right.
+    if (fy > 6 && fy < 22 && fx > 28 && fx < 42 && std::fabs(fy - 14.0f) < 4.0f + (fx - 28.0f) * 0.35f) {
+        return Mix({0.88f, 0.90f, 0.94f}, {0.42f, 0.44f, 0.50f}, (42.0f - fx) / 14.0f);
+    }
+    return kClear;
+}
+
+tRGBA IconBow(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    const float r = std::hypot(fx - 6.0f, fy - 24.0f);
+    if (fx > 6 && std::fabs(r - 30.0f) < 2.2f && std::fabs(fy - 24.0f) < 19.0f) {
+        return {0.58f, 0.36f, 0.16f, 1};   // the limbs
+    }
+    if (std::fabs(fx - 29.0f) < 0.8f && std::fabs(fy - 24.0f) < 19.0f) {
+        return {0.92f, 0.90f, 0.82f, 1};   // the string
+    }
+    return kClear;
+}
+
+tRGBA IconFishingRod(int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+    if (OnSegment(fx, fy, 8, 42, 38, 6, 1.6f)) {
+        return fx < 16 ? tRGBA{0.30f, 0.20f, 0.10f, 1} : tRGBA{0.66f, 0.50f, 0.28f, 1};
+    }
+    if (std::fabs(fx - 38.0f) < 0.6f && fy > 6 && fy < 34) {
+        return {0.90f, 0.90f, 0.90f, 1};   // the line
+    }
+    if (InEllipse(fx, fy, 38, 36, 3, 3)) {
+        return fy < 36 ? tRGBA{0.90f, 0.15f, 0.12f, 1} : tRGBA{0.95f, 0.95f, 0.95f, 1};   // the float
+    }
+    return kClear;
+}
+
 tRGBA FlatPath(int x, int y)
 {
     const float cx = (static_cast<float>(x) - 63.5f) / 64.0f, cy = (static_cast<float>(y) - 31.5f) / 32.0f;
@@ -1588,7 +1659,10 @@ int main(int argc, char** argv)
         {"MagicPotion1", IconPotion({0.85f, 0.15f, 0.15f, 1})}, {"MagicPotion2", IconPotion({0.20f, 0.45f, 0.95f, 1})},
         {"MagicPotion3", IconPotion({0.25f, 0.80f, 0.30f, 1})}, {"MagicPotion4", IconPotion({0.95f, 0.80f, 0.15f, 1})},
         {"MagicPotion5", IconPotion({0.70f, 0.30f, 0.90f, 1})}, {"OldCoin", IconOldCoin},
-        {"Timber", IconTimber},
+        {"Timber", IconTimber},                        {"Bag", IconBag},
+        {"Spade", IconSpade},                          {"Axe", IconAxe},
+        {"Bow", IconBow},                              {"FishingRod", IconFishingRod},
+        {"Fire", Fitted(SpriteCampFire, 48, 40)},
     };
     for (const auto& icon : icons) {
         const std::string name = std::string("IconPic") + icon.name;

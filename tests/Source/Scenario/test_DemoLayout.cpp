@@ -197,6 +197,13 @@ std::vector<tPlaced> Placed(const enXml& list, const char* nameKey, const char* 
     return placed;
 }
 
+// The level point at the middle of collision cell (column, row): cells lie
+// on the level's diamond axes, 50/3 across and 25/3 down.
+std::pair<float, float> CellPoint(float column, float row)
+{
+    return {(column - row) * 50.0f / 3.0f, (column + row + 1.0f) * 25.0f / 3.0f - 8025.0f};
+}
+
 const char* const kTopics[] = {"Globals", "Topic1", "Topic2", "Topic3", "Topic4", "Topic5", "Topic6", "Topic7"};
 
 TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
@@ -265,6 +272,64 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
     EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
 }
 
+// The zones' animals and pick-ups come anywhere in their cells, and the hero
+// follows them there to hunt, trap or pick them up: no tree may stand in
+// front of him in any cell of a zone, the west meadow's wood below the maze
+// included.
+TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
+{
+    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
+    tBox tree, hero;
+    ASSERT_TRUE(PictureOf("LevelTree", tree));
+    ASSERT_TRUE(PictureOf("Hero", hero));
+    std::vector<tPlaced> trees;
+    for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
+        if (p.name == "LevelTree") {
+            trees.push_back(p);
+        }
+    }
+
+    std::vector<std::string> hidden;
+    int                      zonesSeen = 0;
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        const enXml* zones = doc->FindChild(hashstring("Zones"));
+        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+            std::string type, id;
+            int32_t     left = 0, top = 0, right = 0, bottom = 0;
+            zone->GetStringAttribute(hashstring("sType"), type);
+            zone->GetStringAttribute(hashstring("sID"), id);
+            if ((type != "Animals" && type != "PickUps") || !zone->GetIntAttribute(hashstring("iLeft"), left) ||
+                !zone->GetIntAttribute(hashstring("iTop"), top) || !zone->GetIntAttribute(hashstring("iRight"), right) ||
+                !zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
+                continue;
+            }
+            ++zonesSeen;
+            for (const tPlaced& t : trees) {
+                const tBox crown = tree.At(t.x, t.y);
+                bool       found = false;
+                for (int column = left; column < right && !found; ++column) {
+                    for (int row = top; row < bottom && !found; ++row) {
+                        const auto [x, y] = CellPoint(float(column), float(row));
+                        // A tree behind the hero is drawn first: only one nearer the
+                        // screen's bottom can cover him.
+                        if (t.y > y && crown.Overlaps(hero.At(x, y))) {
+                            hidden.push_back(id + " (cell " + std::to_string(column) + ", " + std::to_string(row) +
+                                             ") under the tree at (" + std::to_string(int(t.x)) + ", " +
+                                             std::to_string(int(t.y)) + ")");
+                            found = true;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(zonesSeen, 8);
+    EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
+}
+
 // A zone's collision cells [left, right) x [top, bottom) as a box of level
 // points: cells lie on the level's diamond axes, 50/3 across and 25/3 down.
 tBox ZoneBox(int left, int top, int right, int bottom)
@@ -315,13 +380,6 @@ TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
             EXPECT_GT(box.DistanceTo(p.x, p.y), 60.0f) << id << " lies on " << p.name;
         }
     }
-}
-
-// The level point at the middle of collision cell (column, row): cells lie
-// on the level's diamond axes, 50/3 across and 25/3 down.
-std::pair<float, float> CellPoint(float column, float row)
-{
-    return {(column - row) * 50.0f / 3.0f, (column + row + 1.0f) * 25.0f / 3.0f - 8025.0f};
 }
 
 // Distance from a point to a zone's diamond of cells [left, right) x [top, bottom).

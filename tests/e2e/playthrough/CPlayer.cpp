@@ -325,6 +325,13 @@ void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, flo
         arrived, limit);
 }
 
+void ReadOnInTalk(CPlayer& player)
+{
+    if (!ClickControl(player, "InfoCard\\Proceed")) {
+        player.ClickEntity("Dialog Window");
+    }
+}
+
 void ClickThroughTalk(CPlayer& player, const std::string& name, int limit)
 {
     player.Step(
@@ -332,7 +339,7 @@ void ClickThroughTalk(CPlayer& player, const std::string& name, int limit)
         [](CPlayer& p, int t) {
             // On the talk's panel, as a player reads on.
             if (p.Idle() && t % 40 == 39 && CPlayer::Talking()) {
-                p.ClickEntity("Dialog Window");
+                ReadOnInTalk(p);
             }
         },
         [](CPlayer&) { return !CPlayer::Talking(); }, limit);
@@ -433,7 +440,7 @@ void WaitFor(CPlayer& player, const std::string& name, CPlayer::tCheck until, in
                 }
             }
             if (CPlayer::Talking()) {
-                p.ClickEntity("Dialog Window");
+                ReadOnInTalk(p);
             }
         },
         std::move(until), limit);

@@ -131,6 +131,10 @@ void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, flo
 // Clicks an inhabitant until the talk opens, then clicks the talk through
 // until the dialog window is gone.
 void TalkTo(CPlayer& player, const char* npc, int limit = 3000);
+// A player's click that reads on in a talk: the inhabitant's info card's
+// Proceed while the card is up (the talk waits for it), else the talk's
+// panel.
+void ReadOnInTalk(CPlayer& player);
 // Clicks through a talk already open until its window is gone.
 void ClickThroughTalk(CPlayer& player, const std::string& name, int limit = 3000);
 // Waits, doing nothing, for `ticks`.

@@ -200,7 +200,7 @@ void PlayStage1(CPlayer& player, tPlayState& atStop)
         "the opening scene",
         [](CPlayer& p, int t) {
             if (p.Idle() && t % 40 == 39 && CPlayer::Talking()) {
-                p.ClickEntity("Dialog Window");
+                ReadOnInTalk(p);
             }
         },
         [](CPlayer&) { return !IsMovieModeOn() && !CPlayer::Talking(); }, 3000);

@@ -105,7 +105,7 @@ bool PopUpShown()
 bool Answer(CPlayer& p)
 {
     if (CPlayer::Talking()) {
-        p.ClickEntity("Dialog Window");
+        ReadOnInTalk(p);
         return true;
     }
     for (const auto& popUp : kPopUps) {

@@ -218,6 +218,25 @@ TEST_F(ImageFont, SnapsToBackBufferPixelsUnlessMisaligned)
     EXPECT_FLOAT_EQ(snapped[7].x, 11.0f);
 }
 
+// On a short window the glyph's top edge lies on a back-buffer pixel too, so
+// its first row is sampled (the top bar of an F stays), and misaligned text
+// keeps the exact edge.
+TEST_F(ImageFont, GlyphTopsLieOnBackBufferPixelsOnAShortScreen)
+{
+    CD3DFont* const font = Make();
+    const float     scaleY = 500.0f / 768.0f;
+    SetTextScreen(tTextScreen{1.0f, scaleY, true});
+    for (const float y : {100.0f, 333.3f, 541.0f}) {
+        SCOPED_TRACE(y);
+        const std::vector<CVector2> snapped = Corners(*font, 10, y, "A", 0, 1);
+        const float                 pixels  = snapped[0].y * scaleY;
+        EXPECT_NEAR(pixels, std::round(pixels), 1e-3f);
+        const std::vector<CVector2> exact = Corners(*font, 10, y, "A", D3DFONT_PIXELMISALIGNED, 1);
+        EXPECT_FLOAT_EQ(exact[0].y, y - 5.0f);
+    }
+    SetTextScreen(tTextScreen{1.0f, 1.0f, false});
+}
+
 TEST_F(ImageFont, MissingGlyphWarnsOnceThenAdvancesBySpacing)
 {
     CD3DFont* const font = Make();

@@ -407,8 +407,7 @@ TEST(E2EClicks, TobinsInfoCardHoldsHisFirstTalkUntilItsProceed)
 {
     CGameHarness game;
     CPlayer      player(game);
-    StartNewGame(player);
-    WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
+    StartPlaying(player);
     Wait(player, "the view settles", 60);
     player.Step(
         "Tobin's talk opens",

@@ -148,6 +148,20 @@ void StartPlaying(CPlayer& player)
     WaitFor(player, "the game is under way", [](CPlayer&) { return Playing() && Hero() && !CPlayer::Talking(); });
 }
 
+// Tobin clicked, again every few seconds, until the hero stands in his talk.
+void OpenTobinsTalk(CPlayer& player)
+{
+    Wait(player, "the view settles", 60);
+    player.Step(
+        "Tobin's talk opens",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 200 == 0) {
+                p.ClickEntity("Tobin");
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+}
+
 void Play(CGameHarness& game, CPlayer& player, int ticks)
 {
     game.m_bWindow = true;
@@ -187,15 +201,7 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
     CGameHarness game;
     CPlayer      player(game);
     StartPlaying(player);
-    Wait(player, "the view settles", 60);
-    player.Step(
-        "Tobin's talk opens",
-        [](CPlayer& p, int t) {
-            if (p.Idle() && t % 200 == 0) {
-                p.ClickEntity("Tobin");
-            }
-        },
-        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+    OpenTobinsTalk(player);
     Wait(player, "the talk's panel fades in", 30);
     // The line's text, where a player clicks to read on.
     TapOffTheWorld(player, "the talk's line", [](int& x, int& y) { return EntityPoint("Dialog Window", x, y); });
@@ -408,15 +414,7 @@ TEST(E2EClicks, TobinsInfoCardHoldsHisFirstTalkUntilItsProceed)
     CGameHarness game;
     CPlayer      player(game);
     StartPlaying(player);
-    Wait(player, "the view settles", 60);
-    player.Step(
-        "Tobin's talk opens",
-        [](CPlayer& p, int t) {
-            if (p.Idle() && t % 200 == 0) {
-                p.ClickEntity("Tobin");
-            }
-        },
-        [](CPlayer&) { return CPlayer::Talking() && HeroIdle(); }, 3000);
+    OpenTobinsTalk(player);
     Wait(player, "the talk and the card fade in", 40);
     const auto cardUp = [](CPlayer&) {
         const CEntity* card = Entity("Tobin Info Card");

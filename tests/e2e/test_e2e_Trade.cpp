@@ -135,8 +135,9 @@ struct tStep
 // Runs the steps, one after another, once the game of a new player plays.
 void PlaySteps(CGameHarness& game, std::vector<tStep>& steps, int& now, int& playTick, size_t& step)
 {
-    int nextAt = 0;
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+    // The tick that runs the next step lives in the hook: this function
+    // returns before the game runs it.
+    game.m_onTick = [&steps, &now, &playTick, &step, nextAt = 0](CMyD3DApplication&, int tick) mutable {
         now = tick;
         if (tick == kStartTick) {
             CBroker::Instance().SetStringSubParameter("Profile\\sNewPlayerName", "Trader");

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kGlyphCount        = 65536;
 constexpr uint32_t kFirstTextureSize  = 256;
 constexpr uint32_t kVertexFormat      = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;
 constexpr uint32_t kVertexStride      = 24;
@@ -93,7 +92,7 @@ void ClearTexture(CTexture& texture)
 
 }  // namespace
 
-CD3DFont::CD3DFont(const hashstring& name) : m_name(name), m_glyphs(std::make_unique<tFontGlyph[]>(kGlyphCount))
+CD3DFont::CD3DFont(const hashstring& name) : m_name(name)
 {
 }
 
@@ -228,7 +227,7 @@ void CD3DFont::DeleteDeviceObjects()
     m_bSetUpFailed = false;
     // The glyphs pointed into the textures just dropped, and the face goes
     // with the manager's faces: the next set-up starts from nothing.
-    std::fill(m_glyphs.get(), m_glyphs.get() + kGlyphCount, tFontGlyph{});
+    m_glyphs.Clear();
     m_face = nullptr;
     m_bGlyphsOnDemand = false;
     m_bTextureFull = false;
@@ -413,7 +412,7 @@ void CD3DFont::ScanImageGlyphs(const uint8_t* bits, int pitch, uint32_t width, u
                 ++k;
             } else if (cellHeight > 0) {
                 const char16_t unit = letters[k];
-                tFontGlyph&    glyph = m_glyphs[unit];
+                tFontGlyph&    glyph = m_glyphs.Edit(unit);
                 glyph.fLeft = (start + 1.5f) / width;
                 glyph.fTop = (row + 1.5f) / height;
                 glyph.fRight = (start + cellWidth + 1.5f) / width;
@@ -588,7 +587,7 @@ bool CD3DFont::RasteriseOnce(char16_t unit)
     const int16_t lastIndex = static_cast<int16_t>(m_glyphTextures.size() - 1);
     tGlyphTexture& last = m_glyphTextures.back();
     const float    size = static_cast<float>(last.iWidth);
-    tFontGlyph&    glyph = m_glyphs[unit];
+    tFontGlyph&    glyph = m_glyphs.Edit(unit);
     if (unit == u' ') {
         const float advance = std::trunc(static_cast<float>(slot->metrics.horiAdvance) / 64.0f);
         glyph.fLeft = (m_iPenX + 0.5f) / size;
@@ -689,12 +688,12 @@ bool CD3DFont::AddGlyphTexture()
     last = {texture, doubled, doubled};
     m_iPenX = m_iPenY = m_iRowHeight = 0;
     std::vector<char16_t> again;
-    for (uint32_t u = 0; u < kGlyphCount; ++u) {
-        if (m_glyphs[u].iTexture == lastIndex) {
-            m_glyphs[u].iTexture = -1;
-            again.push_back(static_cast<char16_t>(u));
+    m_glyphs.ForEachMade([&again, lastIndex](char16_t unit, tFontGlyph& glyph) {
+        if (glyph.iTexture == lastIndex) {
+            glyph.iTexture = -1;
+            again.push_back(unit);
         }
-    }
+    });
     for (const char16_t unit : again) {
         RenderGlyphToTextures(unit);
     }
@@ -851,13 +850,13 @@ tStatus CD3DFont::DrawTextScaled(float x, float y, float z, float xScale, float 
             if (snapGlyphs) {
                 penX = SnapToPixel(penX, screen.fScaleX);
             }
-            tFontGlyph& glyph = m_glyphs[unit];
+            const tFontGlyph& glyph = m_glyphs[unit];
             if (glyph.iTexture == -1) {
                 CDebugLog::Instance().LogLevel(
                     2, "Warning! CD3DFont::DrawTextScaled: Trying to render unknown character glyph (%s).",
                     UnitToUtf8(unit).c_str());
                 if (!m_glyphTextures.empty()) {
-                    glyph.iTexture = 0;
+                    m_glyphs.Edit(unit).iTexture = 0;
                 }
                 continue;
             }

@@ -7,6 +7,7 @@
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Status.h"
+#include "engine/font/tGlyphTable.h"
 #include "engine/xml/hashstring.h"
 
 class CRenderDevice;
@@ -14,16 +15,6 @@ class CTexture;
 class CVertexBuffer;
 class enXml;
 struct FT_FaceRec_;
-
-// Where the image of one UTF-16 code unit lies in a glyph texture.
-// Coordinates are 0..1 across the texture, taken at texel centres (an edge
-// at texel p is stored as (p + 0.5) / size).
-struct tFontGlyph
-{
-    float   fLeft = 0.0f, fTop = 0.0f, fRight = 0.0f, fBottom = 0.0f;
-    float   fDescent = 0.0f;   // the part below the baseline, as a share of the texture's height
-    int16_t iTexture = -1;     // -1: no glyph yet
-};
 
 struct tGlyphTexture
 {
@@ -139,7 +130,7 @@ private:
     float                          m_fTextScale = 1.0f;
     int32_t                        m_iSpacing = 0;
     int32_t                        m_iTextureInterGlyphSpacing = 0;
-    std::unique_ptr<tFontGlyph[]>  m_glyphs;             // 65536, by code unit
+    tGlyphTable                    m_glyphs;             // by code unit
     FT_FaceRec_*                   m_face = nullptr;     // owned by the font manager
     uint32_t                       m_iPenX = 0, m_iPenY = 0, m_iRowHeight = 0;
     float                          m_fEmboldenValue = 0.0f;

@@ -893,8 +893,9 @@ private:
 };
 
 // More sources than OpenAL's default 256: every sample may sound on up to
-// 100 voices at once.
-const ALCint g_contextAttributes[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256, 0};
+// 100 voices at once. No effect sends: nothing is sent to an effect, and
+// each voice of the mixer's pool would carry room for two (0.75 MB).
+const ALCint g_contextAttributes[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256, ALC_MAX_AUXILIARY_SENDS, 0, 0};
 
 }  // namespace
 
@@ -939,7 +940,8 @@ std::unique_ptr<CPlatformAudioLoopback> CreateOpenALLoopbackAudio(int sampleRate
     }
     std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
                                       ALC_FLOAT_SOFT, ALC_FREQUENCY, sampleRate,
-                                      ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256};
+                                      ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 256,
+                                      ALC_MAX_AUXILIARY_SENDS, 0};
     // Plain stereo panning and no limiter, so levels come out as mixed.
     if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
         attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});

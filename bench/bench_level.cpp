@@ -464,7 +464,7 @@ void BM_FreadSurface(benchmark::State& state)
                 if (std::fread(&count, 4, 1, file) != 1) {
                     break;
                 }
-                std::vector<TerrainLayer>& layers = level.GetTerrainCell(column, row);
+                tTerrainLayers& layers = level.GetTerrainCell(column, row);
                 layers.resize(count);
                 benchmark::DoNotOptimize(std::fread(layers.data(), sizeof(TerrainLayer), count, file));
             }

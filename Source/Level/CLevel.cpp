@@ -310,7 +310,7 @@ bool CLevel::IsEntityAreaFree(const CModel& model, const CVector2& position) con
 
 void CLevel::Clear()
 {
-    for (std::vector<TerrainLayer>& cell : m_terrainCells) {
+    for (tTerrainLayers& cell : m_terrainCells) {
         cell.assign(1, TerrainLayer());   // keeps the list's memory for the next load
     }
     m_collisionMap.fill(uint8_t(CollisionCellType::Blocked));

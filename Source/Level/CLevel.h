@@ -7,6 +7,7 @@
 
 #include "Source/Level/CLevelCache.h"
 #include "Source/Level/CPathFinder.h"
+#include "Source/Level/tTerrainLayers.h"
 #include "Source/Level/LevelTypes.h"
 
 class CLevelCacheReader;
@@ -116,11 +117,11 @@ public:
     static constexpr uint32_t kSurfaceCacheVersion = 1;
 
     // ---- direct reads ----
-    const std::vector<TerrainLayer>& GetTerrainCell(int column, int row) const
+    const tTerrainLayers& GetTerrainCell(int column, int row) const
     {
         return m_terrainCells[size_t(row) * kMapGridSize + size_t(column)];
     }
-    std::vector<TerrainLayer>& GetTerrainCell(int column, int row)
+    tTerrainLayers& GetTerrainCell(int column, int row)
     {
         return m_terrainCells[size_t(row) * kMapGridSize + size_t(column)];
     }
@@ -176,7 +177,7 @@ private:
                              const char* wrongSizeMessage);
     void LoadTerrain(const enXml& terrain);
 
-    std::array<std::vector<TerrainLayer>, kMapCellCount> m_terrainCells;
+    std::array<tTerrainLayers, kMapCellCount> m_terrainCells;
     std::array<uint8_t, kCollisionCellCount>             m_collisionMap;
     std::array<uint8_t, kMapCellCount>                   m_locations;
     std::array<uint8_t, kMapCellCount>                   m_music;

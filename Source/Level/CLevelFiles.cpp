@@ -215,7 +215,7 @@ void CLevel::LoadTerrain(const enXml& terrain)
             if (thisColumn >= kMapGridSize) {
                 continue;
             }
-            std::vector<TerrainLayer>& layers = GetTerrainCell(thisColumn, thisRow);
+            tTerrainLayers& layers = GetTerrainCell(thisColumn, thisRow);
             layers.clear();
             for (const enXml* layer = cellElement->GetFirstChild(); layer; layer = layer->GetNext()) {
                 if (layer->GetTag() != kLayerTag) {
@@ -263,7 +263,7 @@ bool CLevel::SaveSurfaces(const std::string& path) const
 {
     CLevelCacheWriter writer("surface", kSurfaceCacheVersion, m_sourceStamp);
     writer.Reserve(size_t(kMapCellCount) * (4 + kSurfaceLayerBytes));
-    for (const std::vector<TerrainLayer>& layers : m_terrainCells) {
+    for (const tTerrainLayers& layers : m_terrainCells) {
         writer.WriteU32(static_cast<uint32_t>(layers.size()));
         for (const TerrainLayer& layer : layers) {
             writer.WriteI32(layer.iPattern);
@@ -314,7 +314,7 @@ bool CLevel::ReadSurfacePayload(CLevelCacheReader& reader)
         return reader.Fail("bytes after the last cell");
     }
     at = begin;
-    for (std::vector<TerrainLayer>& layers : m_terrainCells) {
+    for (tTerrainLayers& layers : m_terrainCells) {
         layers.resize(word(at));
         at += 4;
         for (TerrainLayer& layer : layers) {

@@ -255,7 +255,7 @@ void CTerrainMesh::BuildCell(const CLevel& level, int i, int j)
     std::map<std::pair<size_t, int32_t>, tTerrainBatch> batches;
     for (int Y = kCellBlock * j; Y < kCellBlock * (j + 1); ++Y) {
         for (int X = kCellBlock * i; X < kCellBlock * (i + 1); ++X) {
-            const std::vector<TerrainLayer>& layers = level.GetTerrainCell(X, Y);
+            const tTerrainLayers& layers = level.GetTerrainCell(X, Y);
             const float cx = 50.0f * float(X - Y) + 0.5f;
             const float cy = 25.0f * float(X + Y) - 8000.0f + 0.5f;
             for (size_t l = 0; l < layers.size(); ++l) {

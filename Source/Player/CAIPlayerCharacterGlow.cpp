@@ -186,7 +186,7 @@ bool CAIPlayerCharacter::OnAnimationEvent(const hashstring& eventID, int32_t /*s
         CollisionCell mapCell;
         uint32_t      surface = 0;
         if (CLevel::WorldToMapCell(m_p2Origin, mapCell)) {
-            const std::vector<TerrainLayer>& layers = level.GetTerrainCell(mapCell.x, mapCell.y);
+            const tTerrainLayers& layers = level.GetTerrainCell(mapCell.x, mapCell.y);
             surface = layers.empty() ? 0u : uint32_t(layers.front().iPattern) & 0xFFu;
         }
         if (surface < m_surfaceSteps.size()) {

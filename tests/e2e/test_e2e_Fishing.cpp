@@ -334,7 +334,7 @@ int GroundPattern(const CVector2& point)
     if (!CLevel::WorldToMapCell(point, cell)) {
         return -1;
     }
-    const std::vector<TerrainLayer>& layers = CLevelManager::Instance().GetLevel().GetTerrainCell(cell.x, cell.y);
+    const tTerrainLayers& layers = CLevelManager::Instance().GetLevel().GetTerrainCell(cell.x, cell.y);
     return layers.empty() ? -1 : int(layers.front().iPattern);
 }
 

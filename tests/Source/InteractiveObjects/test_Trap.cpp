@@ -30,22 +30,22 @@ TEST_F(TrapTest, TheSpotIsOneLayerOfSandWithFreeCellsAndNothingUnderTheMouse)
     MakeHero(Sand() + CVector2(200.0f, 0.0f));
     CollisionCell mapCell;
     ASSERT_TRUE(CLevel::WorldToMapCell(Sand(), mapCell));
-    std::vector<TerrainLayer>& terrain = Level().GetTerrainCell(mapCell.x, mapCell.y);
+    tTerrainLayers& terrain = Level().GetTerrainCell(mapCell.x, mapCell.y);
     CEntity*      bush = new CEntity();
     const struct
     {
         const char* name;
         CVector2    at;
-        void (*change)(std::vector<TerrainLayer>&, CEntity*);
+        void (*change)(tTerrainLayers&, CEntity*);
         bool free;
     } cases[] = {
-        {"one layer of sand", Sand(), [](std::vector<TerrainLayer>&, CEntity*) {}, true},
-        {"two layers", Sand(), [](std::vector<TerrainLayer>& t, CEntity*) { t.push_back(TerrainLayer{2, 0}); }, false},
-        {"grass", Sand(), [](std::vector<TerrainLayer>& t, CEntity*) { t = {TerrainLayer{1, -1}}; }, false},
-        {"off the map grid", CVector2(-20000.0f, -20000.0f), [](std::vector<TerrainLayer>&, CEntity*) {}, false},
-        {"an entity under the mouse", Sand(), [](std::vector<TerrainLayer>&, CEntity* e) { Point(e); }, false},
+        {"one layer of sand", Sand(), [](tTerrainLayers&, CEntity*) {}, true},
+        {"two layers", Sand(), [](tTerrainLayers& t, CEntity*) { t.push_back(TerrainLayer{2, 0}); }, false},
+        {"grass", Sand(), [](tTerrainLayers& t, CEntity*) { t = {TerrainLayer{1, -1}}; }, false},
+        {"off the map grid", CVector2(-20000.0f, -20000.0f), [](tTerrainLayers&, CEntity*) {}, false},
+        {"an entity under the mouse", Sand(), [](tTerrainLayers&, CEntity* e) { Point(e); }, false},
         {"a blocked cell under the trap", Sand(),
-         [](std::vector<TerrainLayer>&, CEntity*) { Level().EditCollisionMap()[480 * kCollisionGridSize + 480] = 1; },
+         [](tTerrainLayers&, CEntity*) { Level().EditCollisionMap()[480 * kCollisionGridSize + 480] = 1; },
          false},
     };
     for (const auto& c : cases) {

@@ -163,7 +163,7 @@ TEST(TerrainVisibility, NothingIsVisibleBeforeABuild)
 class TerrainMeshTest : public ::testing::Test
 {
 protected:
-    void SetLayers(int x, int y, std::vector<TerrainLayer> layers) { m_world.m_level->GetTerrainCell(x, y) = layers; }
+    void SetLayers(int x, int y, tTerrainLayers layers) { m_world.m_level->GetTerrainCell(x, y) = layers; }
 
     std::string CachePath() const { return MakeAbsolutePath("Levels\\T.terrain"); }
 

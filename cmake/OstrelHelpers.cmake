@@ -10,6 +10,23 @@ if(OSTREL_SANITIZE)
     target_link_options(ostrel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# A test build links about two hundred programs, each with the whole game in
+# it: LLVM's linker does that in a third of the CPU time of the system's
+# default one. Without it the default links as before.
+find_program(OSTREL_LLD ld.lld)
+mark_as_advanced(OSTREL_LLD)
+if(OSTREL_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Extra compile options for the test programs' own sources, not for the
+# libraries they test: scripts/test compiles them at -O0, which takes about a
+# third of the time of -O1 under the sanitizers, while the game's code keeps
+# its -O1 so the end-to-end tests play at speed.
+set(OSTREL_TEST_PROGRAM_OPTIONS "" CACHE STRING
+    "Compile options added to the test programs' own sources (tests/, the fuzz replays)")
+separate_arguments(ostrel_test_program_options UNIX_COMMAND "${OSTREL_TEST_PROGRAM_OPTIONS}")
+
 if(OSTREL_FUZZ)
     # Libraries get coverage instrumentation; only fuzz targets link the driver.
     target_compile_options(ostrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
@@ -59,6 +76,7 @@ endfunction()
 function(ostrel_test name)
     cmake_parse_arguments(ARG "GL;NO_CTEST" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${ostrel_test_program_options})
     target_link_libraries(${name} PRIVATE ostrel_options ostrel_testsupport ${ARG_LIBS}
         GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -95,6 +113,7 @@ function(ostrel_fuzz name)
     endif()
     if(OSTREL_TESTS)
         add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/CorpusReplay.cpp)
+        target_compile_options(${name}_replay PRIVATE ${ostrel_test_program_options})
         target_link_libraries(${name}_replay PRIVATE ostrel_options ${ARG_LIBS})
         set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
         add_test(NAME ${name}_corpus COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}

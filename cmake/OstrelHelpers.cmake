@@ -11,7 +11,7 @@ if(OSTREL_SANITIZE)
 endif()
 
 # A test build links about two hundred programs, each with the whole game in
-# it: LLVM's linker does that in a third of the CPU time of the system's
+# it: LLVM's linker does that in half the CPU time of the system's
 # default one. Without it the default links as before.
 find_program(OSTREL_LLD ld.lld)
 mark_as_advanced(OSTREL_LLD)

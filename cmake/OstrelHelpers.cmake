@@ -10,6 +10,24 @@ if(OSTREL_SANITIZE)
     target_link_options(ostrel_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# A test build links about two hundred programs, each with the whole game in
+# it: LLVM's linker does that in half the CPU time of the system's
+# default one. Without it the default links as before.
+find_program(OSTREL_LLD ld.lld)
+mark_as_advanced(OSTREL_LLD)
+if(OSTREL_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Extra compile options for the test and benchmark programs' own sources,
+# not for the libraries they test: scripts/test compiles them at -O0, which
+# takes about half the time of -O1 under the sanitizers, while the game's
+# code keeps its -O1 so the end-to-end tests play at speed. (That build only
+# compiles the benchmarks; they are measured in the Release build.)
+set(OSTREL_TEST_PROGRAM_OPTIONS "" CACHE STRING
+    "Compile options added to the test, fuzz replay and benchmark programs' own sources")
+separate_arguments(ostrel_test_program_options UNIX_COMMAND "${OSTREL_TEST_PROGRAM_OPTIONS}")
+
 if(OSTREL_FUZZ)
     # Libraries get coverage instrumentation; only fuzz targets link the driver.
     target_compile_options(ostrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
@@ -59,6 +77,7 @@ endfunction()
 function(ostrel_test name)
     cmake_parse_arguments(ARG "GL;NO_CTEST" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${ostrel_test_program_options})
     target_link_libraries(${name} PRIVATE ostrel_options ostrel_testsupport ${ARG_LIBS}
         GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -76,6 +95,7 @@ endfunction()
 function(ostrel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${ostrel_test_program_options})
     target_link_libraries(${name} PRIVATE ostrel_options ostrel_benchsupport ${ARG_LIBS} benchmark::benchmark)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
@@ -94,8 +114,15 @@ function(ostrel_fuzz name)
         set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     endif()
     if(OSTREL_TESTS)
-        add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/CorpusReplay.cpp)
-        target_link_libraries(${name}_replay PRIVATE ostrel_options ${ARG_LIBS})
+        # The driver is the same for every target: compiled once.
+        if(NOT TARGET ostrel_corpus_replay)
+            add_library(ostrel_corpus_replay STATIC ${PROJECT_SOURCE_DIR}/fuzz/CorpusReplay.cpp)
+            target_compile_options(ostrel_corpus_replay PRIVATE ${ostrel_test_program_options})
+            target_link_libraries(ostrel_corpus_replay PRIVATE ostrel_options)
+        endif()
+        add_executable(${name}_replay ${ARG_SOURCES})
+        target_compile_options(${name}_replay PRIVATE ${ostrel_test_program_options})
+        target_link_libraries(${name}_replay PRIVATE ostrel_options ostrel_corpus_replay ${ARG_LIBS})
         set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
         add_test(NAME ${name}_corpus COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -82,6 +82,32 @@ TEST(lbmCompile, SameBytesAsTheProgramsWriter)
     EXPECT_EQ(ReadBytes(folder.Path() + "/Doc.lbm"), expected);
 }
 
+// The build compiles a folder in one run: every good pair is written, a bad
+// one fails the run without a file, and a pair cut in half is a usage error.
+TEST(lbmCompile, ManyPairsInOneRun)
+{
+    CTempFolder folder;
+    const std::string a   = folder.WriteFile("A.xml", "<A x=\"1\"/>");
+    const std::string bad = folder.WriteFile("Bad.xml", "<A><B></A>");
+    const std::string b   = folder.WriteFile("B.xml", "<B y=\"2\"/>");
+    const tToolRun run = RunLbm(folder, {"compile", a, folder.Path() + "/A.lbm", bad, folder.Path() + "/Bad.lbm",
+                                         b, folder.Path() + "/B.lbm"});
+    EXPECT_EQ(run.iExit, 1);
+    EXPECT_NE(run.sErr.find("Bad.xml:1:"), std::string::npos) << run.sErr;
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(ReadWholeFile(folder.Path() + "/Bad.lbm", bytes));
+    for (const char* name : {"A", "B"}) {
+        SCOPED_TRACE(name);
+        enXml doc;
+        ASSERT_TRUE(doc.Load(DiskPathToEnginePath(folder.Path() + "/" + name + ".xml")));
+        EXPECT_EQ(doc.GetTag(), hashstring(name));
+    }
+
+    const tToolRun odd = RunLbm(folder, {"compile", a, folder.Path() + "/A2.lbm", b});
+    EXPECT_EQ(odd.iExit, 2);
+    EXPECT_FALSE(ReadWholeFile(folder.Path() + "/A2.lbm", bytes));
+}
+
 TEST(lbmDump, IndentedTextThatCompilesBackToTheSameBytes)
 {
     CTempFolder folder;

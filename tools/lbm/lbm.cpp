@@ -2,11 +2,17 @@
 // documents as text. Compiling goes through the program's own writer, so the
 // bytes are exactly those the program would save for the same tree.
 //
-//   lbm compile IN.xml OUT.lbm
+//   lbm compile IN.xml OUT.lbm [IN.xml OUT.lbm ...]
 //   lbm dump IN.lbm
+//
+// The build compiles a folder's documents in one run: starting the tool
+// costs more than compiling a document, most of all under the sanitizers.
+// Every pair is tried; one that fails leaves no file of its own and the
+// others are still written.
 //
 // Exit codes: 0 done, 1 bad input or a failed write, 2 wrong usage.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -41,7 +47,7 @@ public:
 
 int Usage()
 {
-    std::fputs("usage: lbm compile IN.xml OUT.lbm\n"
+    std::fputs("usage: lbm compile IN.xml OUT.lbm [IN.xml OUT.lbm ...]\n"
                "       lbm dump IN.lbm\n",
                stderr);
     return 2;
@@ -188,8 +194,12 @@ int Dump(const std::string& in)
 int main(int argc, char** argv)
 {
     CStderrLog log;
-    if (argc == 4 && std::strcmp(argv[1], "compile") == 0) {
-        return Compile(argv[2], argv[3]);
+    if (argc >= 4 && argc % 2 == 0 && std::strcmp(argv[1], "compile") == 0) {
+        int result = 0;
+        for (int i = 2; i < argc; i += 2) {
+            result = std::max(result, Compile(argv[i], argv[i + 1]));
+        }
+        return result;
     }
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
         return Dump(argv[2]);

@@ -49,7 +49,8 @@ private:
 // connects them at start-up; unset, nothing is a recipe or a collection item.
 struct tInformerCatalogue
 {
-    // True and the recipe's product item and magic flag for a recipe.
+    // True and the recipe's product item and magic flag for a recipe that
+    // is no item (an identifier naming both is the item).
     std::function<bool(const std::string& id, std::string& productItem, bool& magic)> FindRecipe;
     // True for an item the collection presents itself.
     std::function<bool(const std::string& id)> IsCollectionItem;

@@ -84,7 +84,13 @@ void CreateGameManagerAndLoadProfiles()
 
     tInformerCatalogue& catalogue = InformerCatalogue();
     catalogue.FindRecipe = [](const std::string& id, std::string& productItem, bool& magic) {
-        const CGameAssets::tRecipe* recipe = CGameAssets::Instance().FindRecipe(hashstring(id));
+        // A cooking recipe may carry its dish's own name ("Fish Soup",
+        // "Baked Apple"): a dish cooked or given is announced as the dish,
+        // never as a recipe learned. Items are looked up first, as a story
+        // gift does.
+        CGameAssets&                assets = CGameAssets::Instance();
+        const CGameAssets::tRecipe* recipe =
+            assets.FindItem(hashstring(id)) ? nullptr : assets.FindRecipe(hashstring(id));
         if (!recipe) {
             return false;
         }

@@ -534,17 +534,20 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
 // With the soup's fish and carrot in the bag, a click on the shore's camp
 // fire walks the hero there and opens the recipes: the fire counts as held,
 // like the others, in green. (The recipe list the tutorial opens for the
-// first recipe is closed first, as a player does.)
+// first recipe is closed first, as a player does.) A click on Cook makes the
+// soup, announced as a new item: the dish shares its name with a recipe, and
+// a player told "New recipe" looked for one he never got.
 TEST(E2EFishing, TheCampFireCountsAsHeldInTheRecipeList)
 {
     CGameHarness game;
     game.m_bWindow = true;
-    game.m_iTicks = 1200;
+    game.m_iTicks = 1600;
 
-    enum eStep { START, TUTORIAL, CLOSED, AT_FIRE, DONE };
+    enum eStep { START, TUTORIAL, CLOSED, AT_FIRE, COOK, DONE };
     int         step = START, stepTick = -1;
     std::string fireAmount = "(never shown)";
     bool        fireGreen = false, fireRed = true;
+    std::string soupInformer = "(none shown)";
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         if (tick == 5) {
             PostNewGame("Cook");
@@ -602,7 +605,26 @@ TEST(E2EFishing, TheCampFireCountsAsHeldInTheRecipeList)
                     fireRed = slot->GetChildByName("Red Frame")->IsVisible();
                 }
                 Picture(game, tick + 2, "fishing-recipes-at-the-fire.png");
-                next(DONE);
+                next(COOK);
+            }
+            break;
+        case COOK:
+            if (s == 10 && list) {
+                game.PointAt(list->GetOwner()->FindDescendantByName("Create"));
+            }
+            if (s == 12) {
+                game.ClickLeft();
+            }
+            if (s > 12 && Amount("Fish Soup") == 1) {
+                const CAIGameLogic* logic = CAIGameLogic::GetLiveInstance();
+                const CEntity*      shown =
+                    logic ? gaEntityManager::Instance().GetEntityByID(logic->GetInformers().GetShownInformer()) : nullptr;
+                // The fish and the carrot taken go first, on panels of their own.
+                if (shown && shown->GetChildByName("Fish Soup Icon")) {
+                    soupInformer = shown->GetName();
+                    Picture(game, tick + 2, "fishing-soup-cooked.png");
+                    next(DONE);
+                }
             }
             break;
         default:
@@ -614,6 +636,7 @@ TEST(E2EFishing, TheCampFireCountsAsHeldInTheRecipeList)
     EXPECT_EQ(fireAmount, "1/1");
     EXPECT_TRUE(fireGreen);
     EXPECT_FALSE(fireRed);
+    EXPECT_EQ(soupInformer, "Item Informer");
 }
 
 // Topic 4's meeting, as a player makes it: a click on Mara, another on her

@@ -531,6 +531,128 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
     EXPECT_EQ(game.m_screenshotsWritten.size(), game.m_screenshotsAt.size());
 }
 
+namespace
+{
+// A level point on the pier's middle line (map row 22.5) at a local map
+// column, fractions included.
+CVector2 OnThePierLine(float column)
+{
+    return AreaCell(0, 22) + CVector2(50.0f * (column - 0.5f), 25.0f * (column - 0.5f));
+}
+
+// A pixel of the last frame kept that looks like the pier's wood: brown,
+// neither the blue of the water nor the grey of the stony shallows.
+bool LooksLikeWood(const CGameHarness& game, const CVector2& screen)
+{
+    if (game.m_iFrameWidth == 0 || screen.x < 0.0f || screen.y < 0.0f || screen.x >= 1024.0f || screen.y >= 768.0f) {
+        return false;
+    }
+    const size_t   px = size_t(screen.x) * game.m_iFrameWidth / 1024, py = size_t(screen.y) * game.m_iFrameHeight / 768;
+    const uint32_t c  = game.m_lastFrame[py * game.m_iFrameWidth + px];
+    const int      r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+    return r > b + 60 && r > g + 20 && r < 200;
+}
+}  // namespace
+
+// A player who sees the planks reach out over the water clicks their far
+// end to walk out there: the hero walks out on the pier and does not cast
+// (a cast starts only from a click on the deep water past its end).
+TEST(E2EFishing, AClickOnThePiersDrawnEndWalksOutOnIt)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 1500;
+
+    enum eStep { START, TOPIC, SETUP, LOOK, WALK, DONE };
+    int   step = START, stepTick = -1;
+    float drawnEnd = 0.0f;   // the farthest column where the planks are drawn
+    bool  fished = false, heldLeft = false;
+    int   endColumn = -1, endGround = -1;
+
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (heldLeft) {
+            game.m_pReplay->MouseButton(0, false);
+            heldLeft = false;
+        }
+        if (tick == 5) {
+            PostNewGame("Walker");
+        }
+        CAIPlayerCharacter*     hero    = CAIPlayerCharacter::GetLiveInstance();
+        const CAIPlayerFishing* fishing = CAIPlayerFishing::GetLiveInstance();
+        fished = fished || (fishing && fishing->GetPhase() != CAIPlayerFishing::PHASE_OFF);
+        const auto next = [&](int to) {
+            step     = to;
+            stepTick = tick;
+        };
+        const int s = tick - stepTick;
+        if (step >= SETUP) {
+            CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        }
+        switch (step) {
+        case START:
+            if (Playing() && hero) {
+                CAIGameLogic::SetTopic(4);
+                next(TOPIC);
+            }
+            break;
+        case TOPIC:
+            if (Playing() && hero) {
+                next(SETUP);
+            }
+            break;
+        case SETUP:
+            if (s == 1) {
+                CInventoryManager::Instance().AddTool("FishingRod", true, false);
+                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
+                hero->SetPosition(kPierRoot);
+            }
+            // The view settles on him; then a look at the screen.
+            if (s == 90) {
+                Picture(game, tick + 1, "fishing-pier-before-the-click.png");
+                next(LOOK);
+            }
+            break;
+        case LOOK:
+            if (s == 4) {
+                const CVector2 view = View();
+                for (float column = 29.5f; column < 33.0f; column += 0.02f) {
+                    if (LooksLikeWood(game, OnThePierLine(column) - view)) {
+                        drawnEnd = column;
+                    }
+                }
+                const CVector2 click = OnThePierLine(drawnEnd - 0.1f) - view;
+                game.m_pReplay->MoveMouseTo(int(std::lround(click.x)), int(std::lround(click.y)));
+            }
+            if (s == 6) {
+                game.m_pReplay->MouseButton(0, true);
+                heldLeft = true;
+                next(WALK);
+            }
+            break;
+        case WALK:
+            if (s > 20 && !hero->IsMoving()) {
+                CollisionCell cell;
+                if (CLevel::WorldToMapCell(hero->GetGroundPosition(), cell)) {
+                    endColumn = cell.x - 140;
+                }
+                endGround = GroundPattern(hero->GetGroundPosition());
+                Picture(game, tick + 2, "fishing-pier-walked-out.png");
+                next(DONE);
+                game.EndWithin(10);
+            }
+            break;
+        default:
+            break;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    ASSERT_EQ(step, DONE);
+    EXPECT_GT(drawnEnd, 30.0f) << "no planks seen along the pier";
+    EXPECT_FALSE(fished) << "the click on the planks drawn at column " << drawnEnd << " cast the rod";
+    EXPECT_GE(endColumn, 30);
+    EXPECT_EQ(endGround, kShallowsPattern);
+}
+
 // With the soup's fish and carrot in the bag, a click on the shore's camp
 // fire walks the hero there and opens the recipes: the fire counts as held,
 // like the others, in green. (The recipe list the tutorial opens for the
@@ -673,7 +795,7 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
         if (playTick < 0) {
             return;
         }
-        CBroker::Instance().SetFloatSubParameter("Game\fEnergy", 100.0f);
+        CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
         CBroker::Instance().GetStringSubParameter("View\\Exclamations\\Mara", mark);
         const CSAP_Dialog* dialog = CSAP_Dialog::GetLiveInstance();
         // A loaded machine: from the first click on, each frame carries

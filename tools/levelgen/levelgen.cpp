@@ -425,8 +425,11 @@ std::vector<tObject> FlatObjects()
     }
     // Mara's pier: planks from the sand by her fire out across the
     // shallows along row 22, ending at the deep water (columns 28.3 to 31;
-    // its picture is drawn about its middle).
-    flats.push_back({"FlatPier", CellCentre(29.65f, 22.0f)});
+    // its picture is drawn about its middle, column 29.65, which CellCentre
+    // reaches from the cell's corner half a column before). The planks stop
+    // where the deep water starts: a click on them walks the hero out, one
+    // past their end fishes.
+    flats.push_back({"FlatPier", CellCentre(29.15f, 22.0f)});
     return flats;
 }
 

@@ -25,10 +25,12 @@ namespace {
 const char* const kTools[]    = {"Bag", "Spade", "Axe", "Bow", "FishingRod"};
 const char* const kPeople[]   = {"Tobin", "Mara", "Gorm", "Bran", "Elder"};
 
-fs::path HandoffFolder(int stage)
+fs::path HandoffFolder(const std::string& name)
 {
-    return fs::path(OSTREL_BINARY_DIR) / "e2e-artifacts" / "playthrough" / ("after-" + std::to_string(stage));
+    return fs::path(OSTREL_BINARY_DIR) / "e2e-artifacts" / "playthrough" / name;
 }
+
+std::string StageFolderName(int stage) { return "after-" + std::to_string(stage); }
 
 }  // namespace
 
@@ -205,7 +207,12 @@ int32_t SavedTopic(const CGameHarness& game)
 
 bool LeaveHandoff(const CGameHarness& game, int stage, const tPlayState& state)
 {
-    const fs::path  folder = HandoffFolder(stage);
+    return LeaveHandoff(game, StageFolderName(stage), state);
+}
+
+bool LeaveHandoff(const CGameHarness& game, const std::string& name, const tPlayState& state)
+{
+    const fs::path  folder = HandoffFolder(name);
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder / "user", error);
@@ -220,7 +227,7 @@ bool LeaveHandoff(const CGameHarness& game, int stage, const tPlayState& state)
 
 bool TakeHandoff(CGameHarness& game, int stage, tPlayState& state)
 {
-    const fs::path folder = HandoffFolder(stage);
+    const fs::path folder = HandoffFolder(StageFolderName(stage));
     std::ifstream  in(folder / "state.txt");
     if (!in) {
         return false;

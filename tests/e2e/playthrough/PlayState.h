@@ -46,4 +46,8 @@ int32_t SavedTopic(const CGameHarness& game);
 // folder: stage `n` leaves "playthrough/after-<n>/" (the folder and
 // "state.txt"), stage n + 1 starts from it.
 bool LeaveHandoff(const CGameHarness& game, int stage, const tPlayState& state);
+// The same under a folder name of its own ("playthrough/<name>/"): a game
+// left mid-stage for people and later sessions to start from, which no
+// stage takes.
+bool LeaveHandoff(const CGameHarness& game, const std::string& name, const tPlayState& state);
 bool TakeHandoff(CGameHarness& game, int stage, tPlayState& state);

@@ -382,6 +382,14 @@ void PlayTopic6(CPlayer& player)
     player.Step(
         "topic 7 begins", [](CPlayer&, int) {}, [](CPlayer&) { return Topic() == 7 && Playing(); }, 1500);
     player.Shot("playthrough-6-end.png");
+    // The last topic's start kept as a saved game of its own
+    // ("playthrough/topic-7/user"), for playing topic 7 by hand.
+    player.Step(
+        "the profile saved at topic 7", [](CPlayer&, int) {}, [](CPlayer& p) { return SavedTopic(p.Game()) == 7; },
+        4000);
+    player.Expect("the game at topic 7's start left in playthrough/topic-7", [](CPlayer& p) {
+        return LeaveHandoff(p.Game(), "topic-7", tPlayState::Capture());
+    });
 }
 
 // ---- topic 7 ----

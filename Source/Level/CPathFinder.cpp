@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kNeighbours[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+// kNeighbours as steps of the row-major cell index.
+constexpr int32_t kNeighbourSteps[8] = {-1, 1, -kCollisionGridSize, kCollisionGridSize, kCollisionGridSize + 1,
+                                        kCollisionGridSize - 1, -kCollisionGridSize - 1, -kCollisionGridSize + 1};
 constexpr uint8_t kOutsideGrid = static_cast<uint8_t>(CollisionCellType::Blocked);
 
 bool IsInGrid(int x, int y)
@@ -99,7 +102,7 @@ void CPathFinder::ReserveNodes()
         m_cellNodes = MakeCellTable();
     }
     m_iPoolSize = 0;
-    m_iRoot = m_iHead = m_iTail = kNone;
+    m_open.Clear();
 }
 
 // Mid-search: the nodes made so far move over; their indices stay.
@@ -439,7 +442,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
                          int32_t mask, eSearch mode, int32_t limit)
 {
     m_bTemporaryBlocksPassable = mode == SEARCH_TO_OBJECT;
-    m_iRoot = m_iHead = m_iTail = kNone;
+    m_open.Clear();
     m_iPoolSize = 0;
     m_goal      = goal;
     path.clear();
@@ -454,22 +457,22 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
     const uint32_t goalCell  = IsInGrid(goal.x, goal.y) ? CellIndex(goal.x, goal.y) : kNone;
     tPathNode&     first     = m_pool[0];
     first.g       = 0.0f;
-    first.f       = first.g + DistanceToGoal(startCell);
     first.iCell   = startCell;
     first.iParent = kNone;
     m_iPoolSize   = 1;
-    m_cellNodes[startCell] = 0;
-    InsertBefore(0, kNone);
+    m_cellNodes[startCell] = 1;
+    m_open.Insert(0, first.g + DistanceToGoal(startCell));
 
     uint32_t found = kNone;
     uint32_t best  = 0;
     int64_t  taken = 0;
     for (;;) {
-        if (m_iHead == kNone || (m_iPoolSize + 7 >= m_iPoolCapacity && !GrowPool())) {
+        if (m_open.IsEmpty() || (m_iPoolSize + 7 >= m_iPoolCapacity && !GrowPool())) {
             break;
         }
-        const uint32_t current = TakeHead();
+        const uint32_t current = m_open.TakeHead();
         const uint32_t cell    = m_pool[current].iCell;
+        m_cellNodes[cell] |= kClosedMark;
         if (mode == SEARCH_PLAIN) {
             if (cell == goalCell) {
                 found = current;
@@ -501,6 +504,9 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
     if (found != kNone) {
         BuildPath(found, mask, path);
     }
+    for (uint32_t k = 0; k < m_iPoolSize; ++k) {
+        m_cellNodes[m_pool[k].iCell] = 0;
+    }
     m_bTemporaryBlocksPassable = false;
     return found != kNone;
 }
@@ -510,38 +516,37 @@ bool CPathFinder::Expand(uint32_t node, int32_t mask)
     const uint8_t* map          = m_level->GetCollisionMap();
     const uint32_t cell         = m_pool[node].iCell;
     const int      cx           = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
+    const bool     inside       = cx > 0 && cx < kCollisionGridSize - 1 && cy > 0 && cy < kCollisionGridSize - 1;
     const float    g            = m_pool[node].g;
     bool           besideObject = false;
     for (int i = 0; i < 8; ++i) {
-        const int x = cx + kNeighbours[i][0], y = cy + kNeighbours[i][1];
-        if (!IsInGrid(x, y)) {
+        if (!inside && !IsInGrid(cx + kNeighbours[i][0], cy + kNeighbours[i][1])) {
             continue;
         }
-        const uint32_t next     = CellIndex(x, y);
+        const uint32_t next     = cell + kNeighbourSteps[i];
         const uint8_t  nextByte = map[next];
         if (!Passes(nextByte, mask)) {
             continue;
         }
         besideObject = besideObject || (nextByte & TemporaryBlockBit) != 0;
-        const float reached = g + (i < 4 ? 1.0f : kDiagonal);
-        const uint32_t     known     = m_cellNodes[next];
-        if (known < m_iPoolSize && m_pool[known].iCell == next) {
-            tPathNode& other = m_pool[known];
-            if (other.iUp != kTaken && reached < other.g) {
-                other.g       = reached;
-                other.iParent = node;
-                Lower(known, reached + DistanceToGoal(next));
+        const float    reached = g + (i < 4 ? 1.0f : kDiagonal);
+        const uint32_t entry   = m_cellNodes[next];
+        if (entry != 0) {
+            const uint32_t known = entry - 1;
+            if ((entry & kClosedMark) == 0 && reached < m_pool[known].g) {
+                m_pool[known].g       = reached;
+                m_pool[known].iParent = node;
+                m_open.Lower(known, reached + DistanceToGoal(next));
             }
             continue;
         }
         const uint32_t created = m_iPoolSize++;
         tPathNode&     fresh   = m_pool[created];
         fresh.g       = reached;
-        fresh.f       = reached + DistanceToGoal(next);
         fresh.iCell   = next;
         fresh.iParent = node;
-        m_cellNodes[next] = created;
-        InsertBefore(created, FirstNotBelow(fresh.f));
+        m_cellNodes[next] = created + 1;
+        m_open.Insert(created, reached + DistanceToGoal(next));
     }
     return besideObject;
 }
@@ -560,160 +565,6 @@ void CPathFinder::BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCel
             path.push_back(CellOf(m_pool[k].iCell));
             last = k;
         }
-    }
-}
-
-// ---- the open list ----
-
-uint32_t CPathFinder::FirstNotBelow(float f) const
-{
-    uint32_t at = m_iRoot;
-    if (at == kNone || m_pool[at].fMaxF < f) {
-        return kNone;
-    }
-    // Most new nodes go first or last; both are known without a descent.
-    if (m_pool[m_iHead].f >= f) {
-        return m_iHead;
-    }
-    for (;;) {
-        const uint32_t left = m_pool[at].iLeft;
-        if (left != kNone && m_pool[left].fMaxF >= f) {
-            at = left;
-        } else if (m_pool[at].f >= f) {
-            return at;
-        } else {
-            at = m_pool[at].iRight;   // its largest f is the one not below
-        }
-    }
-}
-
-void CPathFinder::InsertBefore(uint32_t node, uint32_t before)
-{
-    tPathNode& n = m_pool[node];
-    n.iLeft = n.iRight = kNone;
-    n.fMaxF = n.f;
-    if (m_iRoot == kNone) {
-        n.iUp   = kNone;
-        m_iRoot = m_iHead = m_iTail = node;
-        return;
-    }
-    if (before == kNone) {
-        m_pool[m_iTail].iRight = node;   // the last node has no right child
-        n.iUp   = m_iTail;
-        m_iTail = node;
-    } else if (m_pool[before].iLeft == kNone) {
-        m_pool[before].iLeft = node;
-        n.iUp = before;
-    } else {
-        uint32_t at = m_pool[before].iLeft;
-        while (m_pool[at].iRight != kNone) {
-            at = m_pool[at].iRight;
-        }
-        m_pool[at].iRight = node;
-        n.iUp = at;
-    }
-    if (before == m_iHead) {
-        m_iHead = node;
-    }
-    for (uint32_t at = n.iUp; at != kNone && m_pool[at].fMaxF < n.f; at = m_pool[at].iUp) {
-        m_pool[at].fMaxF = n.f;
-    }
-    RotateUp(node);
-}
-
-void CPathFinder::RotateUp(uint32_t node)
-{
-    tPathNode& n = m_pool[node];
-    while (n.iUp != kNone && Priority(node) < Priority(n.iUp)) {
-        const uint32_t parent = n.iUp;
-        tPathNode&     p      = m_pool[parent];
-        const uint32_t grand  = p.iUp;
-        if (p.iLeft == node) {
-            p.iLeft = n.iRight;
-            if (n.iRight != kNone) {
-                m_pool[n.iRight].iUp = parent;
-            }
-            n.iRight = parent;
-        } else {
-            p.iRight = n.iLeft;
-            if (n.iLeft != kNone) {
-                m_pool[n.iLeft].iUp = parent;
-            }
-            n.iLeft = parent;
-        }
-        p.iUp = node;
-        n.iUp = grand;
-        if (grand == kNone) {
-            m_iRoot = node;
-        } else if (m_pool[grand].iLeft == parent) {
-            m_pool[grand].iLeft = node;
-        } else {
-            m_pool[grand].iRight = node;
-        }
-        // The node's subtree is now the parent's old one.
-        n.fMaxF = p.fMaxF;
-        float largest = p.f;
-        if (p.iLeft != kNone) {
-            largest = std::max(largest, m_pool[p.iLeft].fMaxF);
-        }
-        if (p.iRight != kNone) {
-            largest = std::max(largest, m_pool[p.iRight].fMaxF);
-        }
-        p.fMaxF = largest;
-    }
-}
-
-uint32_t CPathFinder::TakeHead()
-{
-    const uint32_t head  = m_iHead;
-    tPathNode&     h     = m_pool[head];
-    const uint32_t right = h.iRight;
-    const uint32_t up    = h.iUp;
-    // The head has no left child and is its parent's left child.
-    if (up == kNone) {
-        m_iRoot = right;
-    } else {
-        m_pool[up].iLeft = right;
-    }
-    if (right != kNone) {
-        m_pool[right].iUp = up;
-        uint32_t next = right;
-        while (m_pool[next].iLeft != kNone) {
-            next = m_pool[next].iLeft;
-        }
-        m_iHead = next;
-    } else {
-        m_iHead = up;
-    }
-    if (head == m_iTail) {
-        m_iTail = kNone;
-    }
-    RefreshMaxUpwards(up);
-    h.iUp = kTaken;
-    return head;
-}
-
-void CPathFinder::Lower(uint32_t node, float f)
-{
-    m_pool[node].f = f;
-    RefreshMaxUpwards(node);
-}
-
-void CPathFinder::RefreshMaxUpwards(uint32_t node)
-{
-    for (uint32_t at = node; at != kNone; at = m_pool[at].iUp) {
-        tPathNode& n       = m_pool[at];
-        float      largest = n.f;
-        if (n.iLeft != kNone) {
-            largest = std::max(largest, m_pool[n.iLeft].fMaxF);
-        }
-        if (n.iRight != kNone) {
-            largest = std::max(largest, m_pool[n.iRight].fMaxF);
-        }
-        if (largest == n.fMaxF) {
-            return;
-        }
-        n.fMaxF = largest;
     }
 }
 

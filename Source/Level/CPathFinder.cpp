@@ -62,6 +62,7 @@ float Root(int squares)
 }
 
 const float kDiagonal = Root(2);
+const float kStepCosts[8] = {1.0f, 1.0f, 1.0f, 1.0f, kDiagonal, kDiagonal, kDiagonal, kDiagonal};
 
 }  // namespace
 
@@ -455,6 +456,10 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
 
     const uint32_t startCell = CellIndex(start.x, start.y);
     const uint32_t goalCell  = IsInGrid(goal.x, goal.y) ? CellIndex(goal.x, goal.y) : kNone;
+    for (uint32_t b = 0; b < 256; ++b) {
+        m_cellKinds[b] = uint8_t((Passes(uint8_t(b), mask) ? kPasses : 0u) |
+                                 ((b & TemporaryBlockBit) != 0 ? kTemporaryBlock : 0u));
+    }
     tPathNode&     first     = m_pool[0];
     first.g       = 0.0f;
     first.iCell   = startCell;
@@ -513,42 +518,48 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
 
 bool CPathFinder::Expand(uint32_t node, int32_t mask)
 {
-    const uint8_t* map          = m_level->GetCollisionMap();
-    const uint32_t cell         = m_pool[node].iCell;
-    const int      cx           = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
-    const bool     inside       = cx > 0 && cx < kCollisionGridSize - 1 && cy > 0 && cy < kCollisionGridSize - 1;
-    const float    g            = m_pool[node].g;
-    bool           besideObject = false;
+    // Locals: the compiler cannot tell the tables written below from the
+    // members, and would read these again at every neighbour.
+    const uint8_t* const map        = m_level->GetCollisionMap();
+    uint32_t* const      cellNodes  = m_cellNodes.get();
+    tPathNode* const     pool       = m_pool.get();
+    const uint32_t       cell       = pool[node].iCell;
+    const float          g          = pool[node].g;
+    const int            cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
+
+    // Which neighbours pass (bit i for kNeighbours[i]) and which carry the
+    // temporary block, without a branch a cell: on rough ground those
+    // branches would be guesses.
+    uint32_t   passing = 0, blocks = 0;
+    const bool inside  = cx > 0 && cx < kCollisionGridSize - 1 && cy > 0 && cy < kCollisionGridSize - 1;
     for (int i = 0; i < 8; ++i) {
-        if (!inside && !IsInGrid(cx + kNeighbours[i][0], cy + kNeighbours[i][1])) {
-            continue;
+        if (inside || IsInGrid(cx + kNeighbours[i][0], cy + kNeighbours[i][1])) {
+            const uint32_t kind = m_cellKinds[map[cell + kNeighbourSteps[i]]];
+            passing |= (kind & kPasses) << i;
+            blocks |= (kind >> 1) << i;
         }
-        const uint32_t next     = cell + kNeighbourSteps[i];
-        const uint8_t  nextByte = map[next];
-        if (!Passes(nextByte, mask)) {
-            continue;
-        }
-        besideObject = besideObject || (nextByte & TemporaryBlockBit) != 0;
-        const float    reached = g + (i < 4 ? 1.0f : kDiagonal);
-        const uint32_t entry   = m_cellNodes[next];
+    }
+    for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
+        const int      i       = __builtin_ctz(rest);
+        const uint32_t next    = cell + kNeighbourSteps[i];
+        const float    reached = g + kStepCosts[i];
+        const uint32_t entry   = cellNodes[next];
         if (entry != 0) {
+            // A closed node's own line of the pool is not read.
             const uint32_t known = entry - 1;
-            if ((entry & kClosedMark) == 0 && reached < m_pool[known].g) {
-                m_pool[known].g       = reached;
-                m_pool[known].iParent = node;
+            if ((entry & kClosedMark) == 0 && reached < pool[known].g) {
+                pool[known].g       = reached;
+                pool[known].iParent = node;
                 m_open.Lower(known, reached + DistanceToGoal(next));
             }
             continue;
         }
         const uint32_t created = m_iPoolSize++;
-        tPathNode&     fresh   = m_pool[created];
-        fresh.g       = reached;
-        fresh.iCell   = next;
-        fresh.iParent = node;
-        m_cellNodes[next] = created + 1;
+        pool[created]          = tPathNode{reached, next, node};
+        cellNodes[next]        = created + 1;
         m_open.Insert(created, reached + DistanceToGoal(next));
     }
-    return besideObject;
+    return (passing & blocks) != 0;
 }
 
 void CPathFinder::BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const

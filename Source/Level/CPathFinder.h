@@ -94,6 +94,9 @@ public:
 private:
     static constexpr uint32_t kNone       = 0xFFFFFFFFu;
     static constexpr uint32_t kClosedMark = 0x80000000u;   // in m_cellNodes
+    // Bits of m_cellKinds.
+    static constexpr uint32_t kPasses         = 1;
+    static constexpr uint32_t kTemporaryBlock = 2;
 
     // Numbered in order of making, which is the order they enter the open
     // list (it keeps their f).
@@ -152,6 +155,8 @@ private:
     const CLevel* m_level;
     CollisionCell m_goal;
     bool          m_bTemporaryBlocksPassable = false;
+    // What a collision byte is to this search: kPasses, kTemporaryBlock.
+    uint8_t       m_cellKinds[256] = {};
 
     std::unique_ptr<tPathNode[]> m_pool;
     uint32_t                     m_iPoolSize = 0;

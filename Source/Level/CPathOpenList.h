@@ -7,13 +7,16 @@
 // newest first among equals) and a node whose f is lowered keeps its place,
 // so the list is not always sorted.
 //
-// The list is cut into short runs kept in order, each knowing its largest f,
-// with the running largest f over the runs beside them: that running
-// maximum never falls along the list, so the run holding the first node not
-// below an f is a binary search away, and the node a short scan of
-// contiguous floats. Everything a search touches stays within a few cache
-// lines a step, where a tree over the nodes would chase pointers through
-// the whole pool.
+// The list is cut into short runs kept in order, each with a bound on its
+// largest f, and beside them the running maximum of those bounds: it never
+// falls along the list, so the run holding the first node not below an f is
+// a binary search away, and the node a short scan of contiguous floats.
+// Everything a step touches lies in a few cache lines, where a tree over
+// the nodes would chase pointers through the whole pool.
+//
+// Bounds are only ever too high: a lowered f or a taken head leaves them as
+// they were. A scan that finds nothing not below f in a run whose bound
+// said it would tightens that run's bounds and goes on to the next run.
 //
 // Nodes are numbered by the caller in the order they are inserted (0, 1, 2
 // ...), from Clear to Clear.
@@ -36,37 +39,32 @@ public:
 
 private:
     static constexpr uint32_t kTaken   = 0xFFFFFFFFu;
-    static constexpr uint32_t kRunSize = 64;
+    static constexpr uint32_t kRunSize = 16;
 
     // A run's entries are [iBegin, iEnd) of its arrays: taking the head only
-    // moves iBegin, and an entry goes in by moving the shorter side.
+    // moves iBegin, and an entry goes in by moving the shorter side. f[iEnd]
+    // is infinite, so a scan for an f needs no test of the end.
     struct tRun
     {
         uint32_t iBegin = 0;
         uint32_t iEnd   = 0;
-        float    fMax   = 0.0f;
-        uint32_t iPlace = 0;   // its index in m_order
-        float    f[kRunSize];
+        float    fMax   = 0.0f;   // not below any f of the run
+        float    f[kRunSize + 1];
         uint32_t nodes[kRunSize];
     };
 
     uint32_t NewRun();
     // Puts the entry at index `at` of the run (iBegin <= at <= iEnd); the
     // run has room.
-    void     PutInto(uint32_t run, uint32_t at, uint32_t node, float f);
+    inline void PutInto(uint32_t run, uint32_t at, uint32_t node, float f);
     // Moves the upper half of the full run at `place` into a new run after
     // it; returns the new run.
     uint32_t Split(uint32_t place);
-    void     RemoveFirstRun();
     float    LargestOf(const tRun& run) const;
-    // Brings the running maxima up to date from `place` on, after the run
-    // there lost its largest f.
-    void     RefreshRunningMax(uint32_t place);
-    void     Renumber(uint32_t fromPlace);
 
     std::vector<tRun>     m_runs;       // by number; m_free holds unused ones
     std::vector<uint32_t> m_free;
     std::vector<uint32_t> m_order;      // run numbers in list order
-    std::vector<float>    m_runningMax; // largest f of the runs up to each place
+    std::vector<float>    m_runningMax; // largest bound of the runs up to each place
     std::vector<uint32_t> m_runOf;      // each node's run, kTaken once taken
 };

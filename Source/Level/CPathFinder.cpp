@@ -232,35 +232,52 @@ CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
     return *slot;
 }
 
+// One pass in row order: a passable cell joins the regions of the
+// neighbours already passed (W, NW, N, NE: 8-connected, as the search steps
+// diagonally past blocked corners); regions that meet there are joined
+// through the parents. No flood fill, so no stack, and each row is read
+// once.
 void CPathFinder::Relabel(tRegions& regions)
 {
     ++m_iWholeRelabels;
-    regions.labels.assign(kCollisionCellCount, 0);
-    // 8-connected, as the search steps diagonally past blocked corners.
-    const uint8_t*        map = m_level->GetCollisionMap();
-    std::vector<uint32_t> stack;
-    uint32_t              label = 0;
-    for (uint32_t seed = 0; seed < uint32_t(kCollisionCellCount); ++seed) {
-        if (regions.labels[seed] != 0 || !PassesMask(map[seed], regions.iMask)) {
-            continue;
+    const uint8_t* const map  = m_level->GetCollisionMap();
+    const uint32_t       mask = uint32_t(regions.iMask);
+    regions.labels.resize(kCollisionCellCount);
+    regions.parents.assign(1, 0);
+    uint32_t* const labels = regions.labels.data();
+    const auto      join   = [&regions](uint32_t into, uint32_t label) {
+        // Both are roots once looked up; the later one points to the earlier.
+        label = regions.Root(label);
+        if (label != into) {
+            regions.parents[std::max(label, into)] = std::min(label, into);
         }
-        regions.labels[seed] = ++label;
-        stack.push_back(seed);
-        while (!stack.empty()) {
-            const uint32_t cell = stack.back();
-            stack.pop_back();
-            VisitNeighbours(cell, [&](uint32_t next) {
-                if (regions.labels[next] == 0 && PassesMask(map[next], regions.iMask)) {
-                    regions.labels[next] = label;
-                    stack.push_back(next);
+        return std::min(label, into);
+    };
+    for (int y = 0; y < kCollisionGridSize; ++y) {
+        const uint32_t* const above = y > 0 ? labels + CellIndex(0, y - 1) : nullptr;
+        uint32_t* const       row   = labels + CellIndex(0, y);
+        const uint8_t* const  cells = map + CellIndex(0, y);
+        for (int x = 0; x < kCollisionGridSize; ++x) {
+            if (((mask >> (cells[x] & kPassabilityBits)) & 1u) == 0) {
+                row[x] = 0;
+                continue;
+            }
+            uint32_t label = x > 0 ? row[x - 1] : 0;
+            if (above) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int      ax    = x + dx;
+                    const uint32_t other = ax >= 0 && ax < kCollisionGridSize ? above[ax] : 0;
+                    if (other != 0) {
+                        label = label == 0 ? regions.Root(other) : join(regions.Root(label), other);
+                    }
                 }
-                return true;
-            });
+            }
+            if (label == 0) {
+                label = uint32_t(regions.parents.size());
+                regions.parents.push_back(label);
+            }
+            row[x] = label;
         }
-    }
-    regions.parents.resize(label + 1);
-    for (uint32_t k = 0; k <= label; ++k) {
-        regions.parents[k] = k;
     }
 }
 
@@ -483,7 +500,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
                 found = current;
                 break;
             }
-            Expand(current, mask);
+            Expand(current);
         } else if (mode == SEARCH_TOWARDS) {
             if (cell == goalCell) {
                 best = current;
@@ -495,9 +512,9 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
             if (taken++ > limit) {
                 break;
             }
-            Expand(current, mask);
+            Expand(current);
         } else {
-            if (Expand(current, mask) || cell == goalCell) {
+            if (Expand(current) || cell == goalCell) {
                 found = current;
                 break;
             }
@@ -516,7 +533,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
     return found != kNone;
 }
 
-bool CPathFinder::Expand(uint32_t node, int32_t mask)
+bool CPathFinder::Expand(uint32_t node)
 {
     // Locals: the compiler cannot tell the tables written below from the
     // members, and would read these again at every neighbour.

@@ -137,7 +137,7 @@ private:
                 int32_t mask, eSearch mode, int32_t limit);
     bool CannotReach(const CollisionCell& start, const CollisionCell& goal, int32_t mask);
     // Visits the passable neighbours; true when one carries TemporaryBlockBit.
-    bool Expand(uint32_t node, int32_t mask);
+    bool Expand(uint32_t node);
     void BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const;
     float DistanceToGoal(uint32_t cell) const;
     bool  Passes(uint8_t cellByte, int32_t mask) const

@@ -250,6 +250,7 @@ void BM_HeroToObject(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(level.GetPathFinder().FindPathToObject(start, object, path));
     }
+    state.counters["nodes"] = level.GetPathFinder().GetLastNodeCount();
     level.ClearTemporaryBlock();
 }
 BENCHMARK(BM_HeroToObject)->ArgsProduct({{50, 200, 400}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Source/Level/CFlatObjectsMesh.h"
+#include "Source/Level/CPathFinder.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/Level/CTerrainMesh.h"
 #include "Source/Level/GroundDepth.h"
@@ -278,6 +279,10 @@ bool CLevelManager::FinishContinuousLevelLoading()
         grid.AddToDynamicLayer(entity);
     }
     grid.UpdateViewport(false);
+    // The animals search with the default mask: its regions are built now,
+    // behind the loading bar, rather than in the tick of play where the
+    // first animal sets off (a whole map's worth of work in one frame).
+    m_pLevel->GetPathFinder().PrepareRegions(CPathFinder::kDefaultMask);
     CDebugLog::Instance().LogLevel(2, "------------- CLevelManager::ContinuousLevelLoading finished -----------------");
     m_iLoaderState = -1;
     return true;

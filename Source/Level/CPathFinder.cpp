@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kNeighbours[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+// kNeighbours as steps of the row-major cell index.
+constexpr int32_t kNeighbourSteps[8] = {-1, 1, -kCollisionGridSize, kCollisionGridSize, kCollisionGridSize + 1,
+                                        kCollisionGridSize - 1, -kCollisionGridSize - 1, -kCollisionGridSize + 1};
 constexpr uint8_t kOutsideGrid = static_cast<uint8_t>(CollisionCellType::Blocked);
 
 bool IsInGrid(int x, int y)
@@ -59,6 +62,7 @@ float Root(int squares)
 }
 
 const float kDiagonal = Root(2);
+const float kStepCosts[8] = {1.0f, 1.0f, 1.0f, 1.0f, kDiagonal, kDiagonal, kDiagonal, kDiagonal};
 
 }  // namespace
 
@@ -99,7 +103,7 @@ void CPathFinder::ReserveNodes()
         m_cellNodes = MakeCellTable();
     }
     m_iPoolSize = 0;
-    m_iRoot = m_iHead = m_iTail = kNone;
+    m_open.Clear();
 }
 
 // Mid-search: the nodes made so far move over; their indices stay.
@@ -228,35 +232,52 @@ CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
     return *slot;
 }
 
+// One pass in row order: a passable cell joins the regions of the
+// neighbours already passed (W, NW, N, NE: 8-connected, as the search steps
+// diagonally past blocked corners); regions that meet there are joined
+// through the parents. No flood fill, so no stack, and each row is read
+// once.
 void CPathFinder::Relabel(tRegions& regions)
 {
     ++m_iWholeRelabels;
-    regions.labels.assign(kCollisionCellCount, 0);
-    // 8-connected, as the search steps diagonally past blocked corners.
-    const uint8_t*        map = m_level->GetCollisionMap();
-    std::vector<uint32_t> stack;
-    uint32_t              label = 0;
-    for (uint32_t seed = 0; seed < uint32_t(kCollisionCellCount); ++seed) {
-        if (regions.labels[seed] != 0 || !PassesMask(map[seed], regions.iMask)) {
-            continue;
+    const uint8_t* const map  = m_level->GetCollisionMap();
+    const uint32_t       mask = uint32_t(regions.iMask);
+    regions.labels.resize(kCollisionCellCount);
+    regions.parents.assign(1, 0);
+    uint32_t* const labels = regions.labels.data();
+    const auto      join   = [&regions](uint32_t into, uint32_t label) {
+        // Both are roots once looked up; the later one points to the earlier.
+        label = regions.Root(label);
+        if (label != into) {
+            regions.parents[std::max(label, into)] = std::min(label, into);
         }
-        regions.labels[seed] = ++label;
-        stack.push_back(seed);
-        while (!stack.empty()) {
-            const uint32_t cell = stack.back();
-            stack.pop_back();
-            VisitNeighbours(cell, [&](uint32_t next) {
-                if (regions.labels[next] == 0 && PassesMask(map[next], regions.iMask)) {
-                    regions.labels[next] = label;
-                    stack.push_back(next);
+        return std::min(label, into);
+    };
+    for (int y = 0; y < kCollisionGridSize; ++y) {
+        const uint32_t* const above = y > 0 ? labels + CellIndex(0, y - 1) : nullptr;
+        uint32_t* const       row   = labels + CellIndex(0, y);
+        const uint8_t* const  cells = map + CellIndex(0, y);
+        for (int x = 0; x < kCollisionGridSize; ++x) {
+            if (((mask >> (cells[x] & kPassabilityBits)) & 1u) == 0) {
+                row[x] = 0;
+                continue;
+            }
+            uint32_t label = x > 0 ? row[x - 1] : 0;
+            if (above) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int      ax    = x + dx;
+                    const uint32_t other = ax >= 0 && ax < kCollisionGridSize ? above[ax] : 0;
+                    if (other != 0) {
+                        label = label == 0 ? regions.Root(other) : join(regions.Root(label), other);
+                    }
                 }
-                return true;
-            });
+            }
+            if (label == 0) {
+                label = uint32_t(regions.parents.size());
+                regions.parents.push_back(label);
+            }
+            row[x] = label;
         }
-    }
-    regions.parents.resize(label + 1);
-    for (uint32_t k = 0; k <= label; ++k) {
-        regions.parents[k] = k;
     }
 }
 
@@ -439,7 +460,7 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
                          int32_t mask, eSearch mode, int32_t limit)
 {
     m_bTemporaryBlocksPassable = mode == SEARCH_TO_OBJECT;
-    m_iRoot = m_iHead = m_iTail = kNone;
+    m_open.Clear();
     m_iPoolSize = 0;
     m_goal      = goal;
     path.clear();
@@ -452,30 +473,34 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
 
     const uint32_t startCell = CellIndex(start.x, start.y);
     const uint32_t goalCell  = IsInGrid(goal.x, goal.y) ? CellIndex(goal.x, goal.y) : kNone;
+    for (uint32_t b = 0; b < 256; ++b) {
+        m_cellKinds[b] = uint8_t((Passes(uint8_t(b), mask) ? kPasses : 0u) |
+                                 ((b & TemporaryBlockBit) != 0 ? kTemporaryBlock : 0u));
+    }
     tPathNode&     first     = m_pool[0];
     first.g       = 0.0f;
-    first.f       = first.g + DistanceToGoal(startCell);
     first.iCell   = startCell;
     first.iParent = kNone;
     m_iPoolSize   = 1;
-    m_cellNodes[startCell] = 0;
-    InsertBefore(0, kNone);
+    m_cellNodes[startCell] = 1;
+    m_open.Insert(0, first.g + DistanceToGoal(startCell));
 
     uint32_t found = kNone;
     uint32_t best  = 0;
     int64_t  taken = 0;
     for (;;) {
-        if (m_iHead == kNone || (m_iPoolSize + 7 >= m_iPoolCapacity && !GrowPool())) {
+        if (m_open.IsEmpty() || (m_iPoolSize + 7 >= m_iPoolCapacity && !GrowPool())) {
             break;
         }
-        const uint32_t current = TakeHead();
+        const uint32_t current = m_open.TakeHead();
         const uint32_t cell    = m_pool[current].iCell;
+        m_cellNodes[cell] |= kClosedMark;
         if (mode == SEARCH_PLAIN) {
             if (cell == goalCell) {
                 found = current;
                 break;
             }
-            Expand(current, mask);
+            Expand(current);
         } else if (mode == SEARCH_TOWARDS) {
             if (cell == goalCell) {
                 best = current;
@@ -487,9 +512,9 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
             if (taken++ > limit) {
                 break;
             }
-            Expand(current, mask);
+            Expand(current);
         } else {
-            if (Expand(current, mask) || cell == goalCell) {
+            if (Expand(current) || cell == goalCell) {
                 found = current;
                 break;
             }
@@ -501,49 +526,57 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
     if (found != kNone) {
         BuildPath(found, mask, path);
     }
+    for (uint32_t k = 0; k < m_iPoolSize; ++k) {
+        m_cellNodes[m_pool[k].iCell] = 0;
+    }
     m_bTemporaryBlocksPassable = false;
     return found != kNone;
 }
 
-bool CPathFinder::Expand(uint32_t node, int32_t mask)
+bool CPathFinder::Expand(uint32_t node)
 {
-    const uint8_t* map          = m_level->GetCollisionMap();
-    const uint32_t cell         = m_pool[node].iCell;
-    const int      cx           = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
-    const float    g            = m_pool[node].g;
-    bool           besideObject = false;
+    // Locals: the compiler cannot tell the tables written below from the
+    // members, and would read these again at every neighbour.
+    const uint8_t* const map        = m_level->GetCollisionMap();
+    uint32_t* const      cellNodes  = m_cellNodes.get();
+    tPathNode* const     pool       = m_pool.get();
+    const uint32_t       cell       = pool[node].iCell;
+    const float          g          = pool[node].g;
+    const int            cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
+
+    // Which neighbours pass (bit i for kNeighbours[i]) and which carry the
+    // temporary block, without a branch a cell: on rough ground those
+    // branches would be guesses.
+    uint32_t   passing = 0, blocks = 0;
+    const bool inside  = cx > 0 && cx < kCollisionGridSize - 1 && cy > 0 && cy < kCollisionGridSize - 1;
     for (int i = 0; i < 8; ++i) {
-        const int x = cx + kNeighbours[i][0], y = cy + kNeighbours[i][1];
-        if (!IsInGrid(x, y)) {
-            continue;
+        if (inside || IsInGrid(cx + kNeighbours[i][0], cy + kNeighbours[i][1])) {
+            const uint32_t kind = m_cellKinds[map[cell + kNeighbourSteps[i]]];
+            passing |= (kind & kPasses) << i;
+            blocks |= (kind >> 1) << i;
         }
-        const uint32_t next     = CellIndex(x, y);
-        const uint8_t  nextByte = map[next];
-        if (!Passes(nextByte, mask)) {
-            continue;
-        }
-        besideObject = besideObject || (nextByte & TemporaryBlockBit) != 0;
-        const float reached = g + (i < 4 ? 1.0f : kDiagonal);
-        const uint32_t     known     = m_cellNodes[next];
-        if (known < m_iPoolSize && m_pool[known].iCell == next) {
-            tPathNode& other = m_pool[known];
-            if (other.iUp != kTaken && reached < other.g) {
-                other.g       = reached;
-                other.iParent = node;
-                Lower(known, reached + DistanceToGoal(next));
+    }
+    for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
+        const int      i       = __builtin_ctz(rest);
+        const uint32_t next    = cell + kNeighbourSteps[i];
+        const float    reached = g + kStepCosts[i];
+        const uint32_t entry   = cellNodes[next];
+        if (entry != 0) {
+            // A closed node's own line of the pool is not read.
+            const uint32_t known = entry - 1;
+            if ((entry & kClosedMark) == 0 && reached < pool[known].g) {
+                pool[known].g       = reached;
+                pool[known].iParent = node;
+                m_open.Lower(known, reached + DistanceToGoal(next));
             }
             continue;
         }
         const uint32_t created = m_iPoolSize++;
-        tPathNode&     fresh   = m_pool[created];
-        fresh.g       = reached;
-        fresh.f       = reached + DistanceToGoal(next);
-        fresh.iCell   = next;
-        fresh.iParent = node;
-        m_cellNodes[next] = created;
-        InsertBefore(created, FirstNotBelow(fresh.f));
+        pool[created]          = tPathNode{reached, next, node};
+        cellNodes[next]        = created + 1;
+        m_open.Insert(created, reached + DistanceToGoal(next));
     }
-    return besideObject;
+    return (passing & blocks) != 0;
 }
 
 void CPathFinder::BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const
@@ -560,160 +593,6 @@ void CPathFinder::BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCel
             path.push_back(CellOf(m_pool[k].iCell));
             last = k;
         }
-    }
-}
-
-// ---- the open list ----
-
-uint32_t CPathFinder::FirstNotBelow(float f) const
-{
-    uint32_t at = m_iRoot;
-    if (at == kNone || m_pool[at].fMaxF < f) {
-        return kNone;
-    }
-    // Most new nodes go first or last; both are known without a descent.
-    if (m_pool[m_iHead].f >= f) {
-        return m_iHead;
-    }
-    for (;;) {
-        const uint32_t left = m_pool[at].iLeft;
-        if (left != kNone && m_pool[left].fMaxF >= f) {
-            at = left;
-        } else if (m_pool[at].f >= f) {
-            return at;
-        } else {
-            at = m_pool[at].iRight;   // its largest f is the one not below
-        }
-    }
-}
-
-void CPathFinder::InsertBefore(uint32_t node, uint32_t before)
-{
-    tPathNode& n = m_pool[node];
-    n.iLeft = n.iRight = kNone;
-    n.fMaxF = n.f;
-    if (m_iRoot == kNone) {
-        n.iUp   = kNone;
-        m_iRoot = m_iHead = m_iTail = node;
-        return;
-    }
-    if (before == kNone) {
-        m_pool[m_iTail].iRight = node;   // the last node has no right child
-        n.iUp   = m_iTail;
-        m_iTail = node;
-    } else if (m_pool[before].iLeft == kNone) {
-        m_pool[before].iLeft = node;
-        n.iUp = before;
-    } else {
-        uint32_t at = m_pool[before].iLeft;
-        while (m_pool[at].iRight != kNone) {
-            at = m_pool[at].iRight;
-        }
-        m_pool[at].iRight = node;
-        n.iUp = at;
-    }
-    if (before == m_iHead) {
-        m_iHead = node;
-    }
-    for (uint32_t at = n.iUp; at != kNone && m_pool[at].fMaxF < n.f; at = m_pool[at].iUp) {
-        m_pool[at].fMaxF = n.f;
-    }
-    RotateUp(node);
-}
-
-void CPathFinder::RotateUp(uint32_t node)
-{
-    tPathNode& n = m_pool[node];
-    while (n.iUp != kNone && Priority(node) < Priority(n.iUp)) {
-        const uint32_t parent = n.iUp;
-        tPathNode&     p      = m_pool[parent];
-        const uint32_t grand  = p.iUp;
-        if (p.iLeft == node) {
-            p.iLeft = n.iRight;
-            if (n.iRight != kNone) {
-                m_pool[n.iRight].iUp = parent;
-            }
-            n.iRight = parent;
-        } else {
-            p.iRight = n.iLeft;
-            if (n.iLeft != kNone) {
-                m_pool[n.iLeft].iUp = parent;
-            }
-            n.iLeft = parent;
-        }
-        p.iUp = node;
-        n.iUp = grand;
-        if (grand == kNone) {
-            m_iRoot = node;
-        } else if (m_pool[grand].iLeft == parent) {
-            m_pool[grand].iLeft = node;
-        } else {
-            m_pool[grand].iRight = node;
-        }
-        // The node's subtree is now the parent's old one.
-        n.fMaxF = p.fMaxF;
-        float largest = p.f;
-        if (p.iLeft != kNone) {
-            largest = std::max(largest, m_pool[p.iLeft].fMaxF);
-        }
-        if (p.iRight != kNone) {
-            largest = std::max(largest, m_pool[p.iRight].fMaxF);
-        }
-        p.fMaxF = largest;
-    }
-}
-
-uint32_t CPathFinder::TakeHead()
-{
-    const uint32_t head  = m_iHead;
-    tPathNode&     h     = m_pool[head];
-    const uint32_t right = h.iRight;
-    const uint32_t up    = h.iUp;
-    // The head has no left child and is its parent's left child.
-    if (up == kNone) {
-        m_iRoot = right;
-    } else {
-        m_pool[up].iLeft = right;
-    }
-    if (right != kNone) {
-        m_pool[right].iUp = up;
-        uint32_t next = right;
-        while (m_pool[next].iLeft != kNone) {
-            next = m_pool[next].iLeft;
-        }
-        m_iHead = next;
-    } else {
-        m_iHead = up;
-    }
-    if (head == m_iTail) {
-        m_iTail = kNone;
-    }
-    RefreshMaxUpwards(up);
-    h.iUp = kTaken;
-    return head;
-}
-
-void CPathFinder::Lower(uint32_t node, float f)
-{
-    m_pool[node].f = f;
-    RefreshMaxUpwards(node);
-}
-
-void CPathFinder::RefreshMaxUpwards(uint32_t node)
-{
-    for (uint32_t at = node; at != kNone; at = m_pool[at].iUp) {
-        tPathNode& n       = m_pool[at];
-        float      largest = n.f;
-        if (n.iLeft != kNone) {
-            largest = std::max(largest, m_pool[n.iLeft].fMaxF);
-        }
-        if (n.iRight != kNone) {
-            largest = std::max(largest, m_pool[n.iRight].fMaxF);
-        }
-        if (largest == n.fMaxF) {
-            return;
-        }
-        n.fMaxF = largest;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Source/Level/CPathOpenList.h"
 #include "Source/Level/LevelTypes.h"
 
 class CLevel;
@@ -17,8 +18,7 @@ class CLevel;
 // The results are those of the plain algorithm (docs/level-data.md): a
 // sorted open list where a new node goes before the first node whose f is
 // not smaller (the newest first among equals) and an improved node keeps its
-// place. That order is kept here in O(log n) by a tree over the list's
-// order that knows each subtree's largest f. Searches that cannot succeed
+// place. That order is kept here by CPathOpenList. Searches that cannot succeed
 // end early with the same result: a goal that is neither passable nor the
 // start, or one outside the start's region (8-connected regions per mask,
 // brought up to date lazily after the collision map changed: around the
@@ -92,22 +92,20 @@ public:
     uint32_t GetWholeRelabelCount() const { return m_iWholeRelabels; }
 
 private:
-    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr uint32_t kNone       = 0xFFFFFFFFu;
+    static constexpr uint32_t kClosedMark = 0x80000000u;   // in m_cellNodes
+    // Bits of m_cellKinds.
+    static constexpr uint32_t kPasses         = 1;
+    static constexpr uint32_t kTemporaryBlock = 2;
 
+    // Numbered in order of making, which is the order they enter the open
+    // list (it keeps their f).
     struct tPathNode
     {
-        float    f;
         float    g;
         uint32_t iCell;     // y * 960 + x
         uint32_t iParent;   // kNone for the start
-        // The open list's tree, ordered as the list: children, parent
-        // (kNone at the root; kTaken once the node left the list).
-        uint32_t iLeft;
-        uint32_t iRight;
-        uint32_t iUp;
-        float    fMaxF;     // largest f in this subtree
     };
-    static constexpr uint32_t kTaken = 0xFFFFFFFEu;
 
     // A table of one entry a cell, zero until written. Taken with calloc:
     // a fresh block's pages become resident only where cells are written,
@@ -139,7 +137,7 @@ private:
                 int32_t mask, eSearch mode, int32_t limit);
     bool CannotReach(const CollisionCell& start, const CollisionCell& goal, int32_t mask);
     // Visits the passable neighbours; true when one carries TemporaryBlockBit.
-    bool Expand(uint32_t node, int32_t mask);
+    bool Expand(uint32_t node);
     void BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const;
     float DistanceToGoal(uint32_t cell) const;
     bool  Passes(uint8_t cellByte, int32_t mask) const
@@ -154,28 +152,21 @@ private:
     bool      RelabelAround(tRegions& regions, const std::vector<tCellRect>& changes);
     bool      GrowPool();
 
-    // The open list.
-    uint32_t FirstNotBelow(float f) const;
-    void     InsertBefore(uint32_t node, uint32_t before);
-    uint32_t TakeHead();
-    void     Lower(uint32_t node, float f);
-    void     RefreshMaxUpwards(uint32_t node);
-    void     RotateUp(uint32_t node);
-    static uint32_t Priority(uint32_t node) { return node * 2654435761u; }
-
     const CLevel* m_level;
     CollisionCell m_goal;
     bool          m_bTemporaryBlocksPassable = false;
+    // What a collision byte is to this search: kPasses, kTemporaryBlock.
+    uint8_t       m_cellKinds[256] = {};
 
     std::unique_ptr<tPathNode[]> m_pool;
     uint32_t                     m_iPoolSize = 0;
     uint32_t                     m_iPoolCapacity = 0;
-    // A cell's node, valid when it is below the pool size and that node is
-    // the cell's: no table to clear before a search.
+    // A cell's node + 1 in this search (0: none yet), with kClosedMark once
+    // it left the open list. A search zeroes the entries it wrote as it
+    // ends, which costs a step a node where clearing the table would cost
+    // all of it, and lets a neighbour be judged without reading its node.
     tCellTable                   m_cellNodes;
-    uint32_t                     m_iRoot = kNone;
-    uint32_t                     m_iHead = kNone;
-    uint32_t                     m_iTail = kNone;
+    CPathOpenList                m_open;
 
     std::vector<tRegions> m_regions;   // a few masks, least recently used replaced
     uint64_t              m_iRegionUses = 0;

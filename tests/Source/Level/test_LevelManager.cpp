@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/Level/CLevelManager.h"
+#include "Source/Level/CPathFinder.h"
 #include "Source/Level/CStaticGrid.h"
 #include "engine/base/AppTimer.h"
 #include "engine/entity/CEntity.h"
@@ -223,6 +224,19 @@ TEST_F(LevelManagerTest, TheFinishFilesStaticsIntoTheGridAndDynamicsUnderTheirLa
     EXPECT_TRUE(grid.GetCells().empty());
     EXPECT_EQ(grid.GetStaticLayer()->GetChildCount(), 0);
     grid.DetachFromScene();
+}
+
+// The animals' searches find their regions built: a whole map's relabel in
+// the tick of play where the first animal sets off is a hitch.
+TEST_F(LevelManagerTest, TheDefaultMasksRegionsAreBuiltWithTheLevel)
+{
+    WriteLevel({{"Tree"}, {}, {}});
+    ASSERT_TRUE(manager.LoadLevel(m_path, false));
+    CPathFinder&   finder = manager.GetLevel().GetPathFinder();
+    const uint32_t builds = finder.GetWholeRelabelCount();
+    EXPECT_GE(builds, 1u);
+    finder.RegionOf({480, 480}, CPathFinder::kDefaultMask);
+    EXPECT_EQ(finder.GetWholeRelabelCount(), builds);
 }
 
 TEST_F(LevelManagerTest, TheRebuildFlagIgnoresTheCachesAndWritesThemAgain)

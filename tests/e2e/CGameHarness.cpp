@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "Source/Main/CMyD3DApplication.h"
@@ -21,6 +22,7 @@
 #include "engine/files/Paths.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
+#include "engine/overlay/COverlayRenderer.h"
 #include "engine/platform/audio/CPlatformAudio.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/core/CPlatformFolders.h"
@@ -93,8 +95,11 @@ protected:
 
     tStatus RenderFrame() override
     {
+        CGameHarness& h = *s_pHarness;
+        if (!FrameWanted(h)) {
+            return STATUS_OK;
+        }
         const tStatus hr = CMyD3DApplication::RenderFrame();
-        CGameHarness& h  = *s_pHarness;
         if (m_iNextShot < h.m_screenshotsAt.size() && h.m_screenshotsAt[m_iNextShot].first <= h.m_iTicksRun) {
             GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
             h.m_screenshotsWritten.push_back(h.WriteScreenshot(h.m_screenshotsAt[m_iNextShot].second));
@@ -108,6 +113,19 @@ protected:
     }
 
 private:
+    // Drawing is most of a headless run's time; the ticks between drawn
+    // frames keep the back buffer (an offscreen target) as it was.
+    bool FrameWanted(const CGameHarness& h) const
+    {
+        const COverlayRenderer& overlay = COverlayRenderer::Instance();
+        const auto queued = [](const COverlayRenderer::tGroup& group) {
+            return !group.points.empty() || !group.lines.empty() || !group.triangles.empty();
+        };
+        return h.m_iTicksPerFrame <= 1 || h.m_iTicksRun % h.m_iTicksPerFrame == 0 || h.m_iTicksRun >= h.m_iTicks ||
+               (m_iNextShot < h.m_screenshotsAt.size() && h.m_screenshotsAt[m_iNextShot].first <= h.m_iTicksRun) ||
+               queued(overlay.Get2D()) || queued(overlay.Get3D()) || !overlay.GetTexts().empty();
+    }
+
     size_t m_iNextShot = 0;   // into m_screenshotsAt
 };
 
@@ -133,10 +151,26 @@ struct CGameHarness::tClock
     ~tClock() { CPlatformClock::Reset(); }
 };
 
+void CopyLevelCachesOfTheRun(const std::string& programFolder)
+{
+    const char* const caches = std::getenv("OSTREL_E2E_LEVEL_CACHES");
+    std::error_code   error;
+    if (!caches || !fs::is_directory(caches, error)) {
+        return;
+    }
+    const fs::path levels = fs::path(programFolder) / "Levels";
+    for (const fs::directory_entry& entry : fs::directory_iterator(caches, error)) {
+        if (entry.is_regular_file()) {
+            fs::copy_file(entry.path(), levels / entry.path().filename(), fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 CGameHarness::CGameHarness() : m_clock(std::make_unique<tClock>())
 {
     s_pHarness = this;
     CopyDemoProgramFolder(fs::path(OSTREL_BINARY_DIR) / "bin", m_program.Path());
+    CopyLevelCachesOfTheRun(m_program.Path());
     CPlatformFolders::SetTestProgramFolder(m_program.Path());
     CPlatformFolders::SetTestUserDataFolder(m_user.Path());
     CPlatformMessageBox::SetNonInteractive(true);

@@ -15,6 +15,13 @@ class CEntity;
 class CMyD3DApplication;
 class CReplayInput;
 
+// The level caches a ctest run builds once (the end-to-end CMakeLists'
+// fixture) for its other entries, named by OSTREL_E2E_LEVEL_CACHES: copied
+// into a program folder's "Levels", so its first game loads the level as a
+// player's second start does rather than rebuilding it. Nothing without the
+// variable or the folder (a test run by hand builds its own).
+void CopyLevelCachesOfTheRun(const std::string& programFolder);
+
 // Runs the real program (RunProgram, the game's CMyD3DApplication) over a copy
 // of the demo data built into the test build's program folder, headless: the
 // platform clock is virtual and every sleep advances it, so ticks run as fast
@@ -35,6 +42,12 @@ public:
     // ---- before Run ----
     int         m_iTicks = 300;      // the run closes the window after the frame of this tick
     bool        m_bWindow = false;   // the platform window and GL; else the null device
+    // A frame is drawn after every this many ticks, as on a machine that
+    // draws 30 frames a second, and always after a tick whose frame a test
+    // keeps (m_screenshotsAt, the run's last) or that queued overlay drawing
+    // (the autosave's notice, shown for one frame). Input is read and the
+    // game ticks every tick either way. 1: a frame after every tick.
+    int         m_iTicksPerFrame = 2;
     std::string m_sReplayScript;     // CReplayInput script of the run
     // Frames to keep on the way, in tick order: each is written as a PNG
     // (WriteScreenshot) under its name with the first frame drawn after its

@@ -83,6 +83,7 @@ void MakeProgramFolder(const fs::path& to)
 {
     const fs::path from = fs::path(OSTREL_BINARY_DIR) / "bin";
     CopyDemoProgramFolder(from, to);
+    CopyLevelCachesOfTheRun(to.string());
     std::error_code linkError;
     fs::create_hard_link(from / "ostrel2", to / "ostrel2", linkError);
     if (linkError) {

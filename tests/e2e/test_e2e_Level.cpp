@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,4 +108,28 @@ TEST(Level, AFailedLevelFailsTheRebuild)
     harness.WriteProgramFile("Levels/Map.coll", coll);
     EXPECT_EQ(harness.Run({"/autorebuildcache"}), 1);
     EXPECT_TRUE(harness.Log().Contains("Collision data file has wrong size or currupt."));
+}
+
+// Not a check of the level's own: the caches the other end-to-end entries of
+// a ctest run start with (the fixture in CMakeLists.txt), made by the
+// rebuild a fresh program folder runs and kept in the run's folder.
+TEST(LevelCachesOfTheRun, BuiltOnceByARebuild)
+{
+    const char* const kept = std::getenv("OSTREL_E2E_LEVEL_CACHES");
+    if (!kept) {
+        GTEST_SKIP() << "OSTREL_E2E_LEVEL_CACHES names no folder to keep them in";
+    }
+    namespace fs = std::filesystem;
+    const fs::path  folder = kept;
+    std::error_code error;
+    // Before the harness, which would start from the last run's.
+    fs::remove_all(folder, error);
+    CGameHarness harness;
+    ASSERT_EQ(harness.Run({"/autorebuildcache"}), 0);
+    fs::create_directories(folder, error);
+    ASSERT_FALSE(error) << folder << ": " << error.message();
+    for (const char* cache : {"Map.cache", "Map.flat", "Map.surface", "Map.terrain"}) {
+        EXPECT_TRUE(fs::copy_file(fs::path(harness.ProgramFolder()) / "Levels" / cache, folder / cache, error))
+            << cache << ": " << error.message();
+    }
 }

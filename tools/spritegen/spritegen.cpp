@@ -8,7 +8,8 @@
 //                        OUT/Textures/Animals/<Animal><Animation><Direction>.tga,
 //                        OUT/Textures/Fishing/<Tackle>.tga (one sheet for
 //                        every facing), OUT/Textures/People/<Name><Animation><Direction>.tga
-//                        and the hunting props in OUT/Textures/Hunting/
+//                        the hunting props in OUT/Textures/Hunting/ and
+//                        the shore's gull, OUT/Textures/Animals/Gull.tga
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -549,6 +550,37 @@ bool WriteHuntingProps(const std::string& out)
     return ok;
 }
 
+// The shore's gull gliding, seen from below and ahead in a cell of 64 x 32:
+// a white body and head, wings spread in a shallow "M" with grey tips, and
+// a yellow beak. A dark rim under it all keeps it apart from the surf and
+// the sand; on its own in cell 0.
+bool WriteShoreGull(const std::string& out)
+{
+    const tColour kRim{0.20f, 0.22f, 0.26f};
+    const tColour kWhite{0.97f, 0.97f, 0.96f};
+    const tColour kTip{0.45f, 0.47f, 0.52f};
+    const tColour kBeak{0.95f, 0.75f, 0.15f};
+    // Inner wing up from the shoulder, outer wing gently down to the tip.
+    const float wing[2][3][2] = {{{28.0f, 17.0f}, {18.0f, 9.0f}, {4.0f, 13.0f}},
+                                 {{36.0f, 17.0f}, {46.0f, 9.0f}, {60.0f, 13.0f}}};
+    CSheet gull(64, 32);
+    for (const auto& w : wing) {
+        gull.Limb(0, w[0][0], w[0][1], w[1][0], w[1][1], 7.0f, kRim);
+        gull.Limb(0, w[1][0], w[1][1], w[2][0], w[2][1], 6.0f, kRim);
+    }
+    gull.Ellipse(0, 32.0f, 18.0f, 6.5f, 6.0f, kRim, 0.8f);
+    for (const auto& w : wing) {
+        gull.Limb(0, w[0][0], w[0][1], w[1][0], w[1][1], 5.0f, kWhite);
+        gull.Limb(0, w[1][0], w[1][1], w[2][0], w[2][1], 4.0f, kWhite);
+        const float tx = w[1][0] + (w[2][0] - w[1][0]) * 0.6f, ty = w[1][1] + (w[2][1] - w[1][1]) * 0.6f;
+        gull.Limb(0, tx, ty, w[2][0], w[2][1], 4.0f, kTip);
+    }
+    gull.Ellipse(0, 32.0f, 19.0f, 5.0f, 4.5f, kWhite);
+    gull.Ellipse(0, 32.0f, 14.0f, 3.5f, 3.5f, kWhite);
+    gull.Limb(0, 32.0f, 16.5f, 32.0f, 19.0f, 2.0f, kBeak);
+    return gull.Write(out + "/Textures/Animals/Gull.tga");
+}
+
 }   // namespace
 
 // ---- the fishing tackle and what bites ----
@@ -733,6 +765,10 @@ int main(int argc, char** argv)
     }
     if (!WriteHuntingProps(out)) {
         std::fprintf(stderr, "spritegen: cannot write the hunting props\n");
+        ok = false;
+    }
+    if (!WriteShoreGull(out)) {
+        std::fprintf(stderr, "spritegen: cannot write the gull\n");
         ok = false;
     }
     return ok ? 0 : 1;

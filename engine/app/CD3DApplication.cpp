@@ -677,9 +677,13 @@ tStatus CD3DApplication::StepFrame()
     if (!m_pDevice) {
         return STATUS_OK;   // the tick closed the program
     }
+    m_bSkipPresent = false;
     hr = RenderFrame();
     if (StatusFailed(hr)) {
         return hr;
+    }
+    if (m_bSkipPresent) {
+        return STATUS_OK;
     }
     UpdateStats();
     if (m_pDevice->Present() != STATUS_OK) {

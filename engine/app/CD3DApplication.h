@@ -160,6 +160,9 @@ protected:
     virtual tStatus RestoreDeviceObjects()    { return STATUS_OK; }
     virtual tStatus UpdateFrame()             { return STATUS_OK; }
     virtual tStatus RenderFrame()             { return STATUS_OK; }
+    // From RenderFrame: this pass drew nothing new, so the picture on the
+    // screen stays and the pass presents nothing.
+    void SkipPresent() { m_bSkipPresent = true; }
     virtual tStatus InvalidateDeviceObjects() { return STATUS_OK; }
     virtual tStatus DeleteDeviceObjects()     { return STATUS_OK; }
     virtual tStatus Shutdown()                { return STATUS_OK; }
@@ -190,6 +193,7 @@ protected:
     bool            m_bWindowed = true;
     bool            m_bActive = false;
     bool            m_bDeviceLost = false;
+    bool            m_bSkipPresent = false;   // see SkipPresent
     bool            m_bMinimized = false;
     bool            m_bMaximized = false;
     bool            m_bIgnoreSizeChange = false;

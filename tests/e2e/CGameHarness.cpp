@@ -97,6 +97,7 @@ protected:
     {
         CGameHarness& h = *s_pHarness;
         if (!FrameWanted(h)) {
+            SkipPresent();
             return STATUS_OK;
         }
         const tStatus hr = CMyD3DApplication::RenderFrame();

@@ -61,7 +61,14 @@ tStatus CTestApplication::InitOnce()
 tStatus CTestApplication::InitDeviceObjects()       { m_calls.push_back("InitDeviceObjects"); return m_initDeviceObjectsResult; }
 tStatus CTestApplication::RestoreDeviceObjects()    { m_calls.push_back("RestoreDeviceObjects"); return STATUS_OK; }
 tStatus CTestApplication::UpdateFrame()             { m_calls.push_back("UpdateFrame"); return STATUS_OK; }
-tStatus CTestApplication::RenderFrame()             { m_calls.push_back("RenderFrame"); return STATUS_OK; }
+tStatus CTestApplication::RenderFrame()
+{
+    m_calls.push_back("RenderFrame");
+    if (m_bDrawNothing) {
+        SkipPresent();
+    }
+    return STATUS_OK;
+}
 tStatus CTestApplication::InvalidateDeviceObjects() { m_calls.push_back("InvalidateDeviceObjects"); return STATUS_OK; }
 tStatus CTestApplication::DeleteDeviceObjects()     { m_calls.push_back("DeleteDeviceObjects"); return STATUS_OK; }
 tStatus CTestApplication::Shutdown()                { m_calls.push_back("Shutdown"); return STATUS_OK; }

@@ -50,6 +50,7 @@ public:
     bool                     m_bUseDisplaySystem = false;   // the display's render system (GL)
     tStatus                  m_initDeviceObjectsResult = STATUS_OK;
     int                      m_iTicks = 0;
+    bool                     m_bDrawNothing = false;   // RenderFrame asks for no present
 
     CNullRenderSystem* NullSystem() const { return m_pNullSystem; }
     CNullRenderDevice* NullDevice() const { return dynamic_cast<CNullRenderDevice*>(GetDevice()); }

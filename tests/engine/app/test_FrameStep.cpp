@@ -77,6 +77,20 @@ TEST_F(FrameStep, OneTickRunsTheHooksInOrderAndPresents)
     EXPECT_EQ(m_app.NullDevice()->GetPresentCount(), 1);
 }
 
+// A pass whose frame drew nothing new presents nothing, and the next one
+// that draws presents again.
+TEST_F(FrameStep, AFrameThatDrewNothingIsNotPresented)
+{
+    m_app.m_bDrawNothing = true;
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
+    EXPECT_EQ(m_app.m_calls, (tCalls{"UpdateFrame", "GameTick", "RenderFrame"}));
+    EXPECT_EQ(m_app.NullDevice()->GetPresentCount(), 0);
+
+    m_app.m_bDrawNothing = false;
+    EXPECT_EQ(StepAfter(kTickInterval), STATUS_OK);
+    EXPECT_EQ(m_app.NullDevice()->GetPresentCount(), 1);
+}
+
 TEST_F(FrameStep, AStallRunsOneTickAndDropsTheBacklog)
 {
     EXPECT_EQ(StepAfter(0.5), STATUS_OK);

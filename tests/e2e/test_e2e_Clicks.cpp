@@ -4,6 +4,9 @@
 // off the world (the hero does not walk): a talk's panel, the task bar's "?"
 // (which shows its tooltip), the display's and the task bar's plates, the
 // Map button, the map itself and its Close (which closes it). One click on Gorm opens his shop and nothing in it.
+// A pointer resting on the "?", on the Map button over the open map and on
+// one of Gorm's goods shows its tooltip's text on top, where the player
+// reads it.
 // Keys during a talk stay with the talk: no display button under its panel
 // holds the highlight that Space would press, and the menu stays shut; Escape
 // opens the menu and closes it again.
@@ -29,6 +32,7 @@
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
+#include "tests/e2e/ToolTipSeen.h"
 #include "tests/e2e/playthrough/CPlayer.h"
 #include "tests/e2e/playthrough/Menus.h"
 
@@ -58,6 +62,53 @@ bool ControlPoint(const char* controlId, int& x, int& y)
 }
 
 bool EntityPoint(const char* name, int& x, int& y) { return BoxMiddle(Entity(name), x, y); }
+
+// Where a player's hand comes to rest on a control: inside its picture but
+// off its middle (up and left of it, a third of the way from the corner).
+bool ControlRestPoint(const char* controlId, int& x, int& y)
+{
+    const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
+    const CEntity*            owner   = control ? control->GetOwner() : nullptr;
+    if (!owner || !owner->IsVisibleGlobal()) {
+        return false;
+    }
+    const CBox& box = owner->GetWorldBB();
+    if (box.vMin.x >= box.vMax.x || box.vMin.y >= box.vMax.y) {
+        return false;
+    }
+    x = int(box.vMin.x + (box.vMax.x - box.vMin.x) / 3.0f);
+    y = int(box.vMin.y + (box.vMax.y - box.vMin.y) / 3.0f);
+    return true;
+}
+
+// The pointer moves onto the control and rests there until its tooltip
+// shows; the next frame must show the tooltip's text on top.
+void RestAndRead(CPlayer& player, const std::string& name, const char* controlId, const std::string& shot)
+{
+    const std::string id    = controlId;
+    auto              moved = std::make_shared<bool>(false);
+    player.Step(
+        "the pointer rests on " + name,
+        [id, moved](CPlayer& p, int) {
+            int x = 0, y = 0;
+            if (!*moved && p.Idle() && ControlRestPoint(id.c_str(), x, y)) {
+                p.MoveTo(x, y);
+                *moved = true;
+            }
+        },
+        [moved](CPlayer&) { return *moved && !tooltip_seen::ShownText().empty(); }, 300);
+    Wait(player, name + ": the tooltip settles", 3);
+    player.Shot(shot);
+    Wait(player, name + ": the frame is kept", 2);
+    player.Expect(name + ": the tooltip's text is drawn on top", [](CPlayer& p) {
+        std::string why;
+        const bool  seen = tooltip_seen::TextDrawnOnTop(p.Game(), why);
+        if (!seen) {
+            ADD_FAILURE() << why;
+        }
+        return seen;
+    });
+}
 
 // One tap on the control, with the move in the press's frame, must bring
 // up `dialog`: a lost press fails the step, there is no second try.
@@ -211,14 +262,7 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
         player, "the task bar's ?",
         [](int& x, int& y) { return ControlPoint("TaskBar\\Info", x, y); },
         [](CPlayer&) { return true; });
-    player.Step(
-        "the ? shows its tooltip under the resting pointer", [](CPlayer&, int) {},
-        [](CPlayer&) {
-            const CAIToolTipManager* tips = CAIToolTipManager::GetLiveInstance();
-            const CEntity*           tip  = tips ? tips->GetToolTipEntity() : nullptr;
-            return tip && tip->IsVisibleGlobal() && !tips->GetCurrentParams().sText.empty();
-        },
-        120);
+    RestAndRead(player, "the task bar's ?", "TaskBar\\Info", "clicks-tooltip-task.png");
     // The display's plates, between its buttons and labels.
     TapOffTheWorld(player, "the display's plate", [](int& x, int& y) { return EntityPoint("HUDPlate", x, y); });
     TapOffTheWorld(player, "the task bar's plate", [](int& x, int& y) {
@@ -229,6 +273,7 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
         player, "the Map button", [](int& x, int& y) { return ControlPoint("HUD\\Map", x, y); },
         [](CPlayer&) { return !WindowHidden("Windows\\Map"); });
     WaitFor(player, "the map is up", [](CPlayer&) { return WindowShown("Windows\\Map"); }, 120);
+    RestAndRead(player, "the Map button over the open map", "HUD\\Map", "clicks-tooltip-map.png");
     TapOffTheWorld(player, "the map's picture", [](int& x, int& y) {
         x = 400;
         y = 300;
@@ -310,6 +355,7 @@ TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
         return shown >= 5 && behind.empty();
     });
     player.Shot("clicks-gorms-shop.png");
+    RestAndRead(player, "Gorm's first good", "Windows\\Shop\\RightSlot1", "clicks-tooltip-good.png");
     player.Step(
         "leave the shop",
         [](CPlayer& p, int t) {

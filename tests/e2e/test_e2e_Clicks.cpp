@@ -265,6 +265,16 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
     RestAndRead(player, "the task bar's ?", "TaskBar\\Info", "clicks-tooltip-task.png");
     // The display's plates, between its buttons and labels.
     TapOffTheWorld(player, "the display's plate", [](int& x, int& y) { return EntityPoint("HUDPlate", x, y); });
+    // Off its middle too, right of the location's name: the plate is as
+    // large as it is drawn, not a point.
+    TapOffTheWorld(player, "the display's plate right of the location", [](int& x, int& y) {
+        if (!EntityPoint("HUDPlate", x, y)) {
+            return false;
+        }
+        x += 140;
+        y -= 22;
+        return true;
+    });
     TapOffTheWorld(player, "the task bar's plate", [](int& x, int& y) {
         const CEntity* bar = Entity("TaskBar");
         return BoxMiddle(bar ? bar->GetChildByName("Plate") : nullptr, x, y);

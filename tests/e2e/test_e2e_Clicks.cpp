@@ -40,8 +40,9 @@ namespace {
 
 std::string ActiveDialog() { return CFrontendManager::Instance().GetActiveDialogID().str(); }
 
-// The middle of a shown entity's box, or false.
-bool BoxMiddle(const CEntity* owner, int& x, int& y)
+// A point of a shown entity's box, `share` of the way from its top-left
+// corner (0.5: its middle), or false.
+bool BoxPoint(const CEntity* owner, float share, int& x, int& y)
 {
     if (!owner || !owner->IsVisibleGlobal()) {
         return false;
@@ -50,10 +51,12 @@ bool BoxMiddle(const CEntity* owner, int& x, int& y)
     if (box.vMin.x >= box.vMax.x || box.vMin.y >= box.vMax.y) {
         return false;
     }
-    x = int((box.vMin.x + box.vMax.x) * 0.5f);
-    y = int((box.vMin.y + box.vMax.y) * 0.5f);
+    x = int(box.vMin.x + (box.vMax.x - box.vMin.x) * share);
+    y = int(box.vMin.y + (box.vMax.y - box.vMin.y) * share);
     return true;
 }
+
+bool BoxMiddle(const CEntity* owner, int& x, int& y) { return BoxPoint(owner, 0.5f, x, y); }
 
 bool ControlPoint(const char* controlId, int& x, int& y)
 {
@@ -68,17 +71,7 @@ bool EntityPoint(const char* name, int& x, int& y) { return BoxMiddle(Entity(nam
 bool ControlRestPoint(const char* controlId, int& x, int& y)
 {
     const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
-    const CEntity*            owner   = control ? control->GetOwner() : nullptr;
-    if (!owner || !owner->IsVisibleGlobal()) {
-        return false;
-    }
-    const CBox& box = owner->GetWorldBB();
-    if (box.vMin.x >= box.vMax.x || box.vMin.y >= box.vMax.y) {
-        return false;
-    }
-    x = int(box.vMin.x + (box.vMax.x - box.vMin.x) / 3.0f);
-    y = int(box.vMin.y + (box.vMax.y - box.vMin.y) / 3.0f);
-    return true;
+    return BoxPoint(control ? control->GetOwner() : nullptr, 1.0f / 3.0f, x, y);
 }
 
 // The pointer moves onto the control and rests there until its tooltip

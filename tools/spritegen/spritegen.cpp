@@ -1,7 +1,8 @@
 // spritegen: the characters' directional sprite sheets, drawn from code so
 // the demo carries no image from elsewhere. Each animation gets five sheets
 // (Up, UpRight, Right, DownRight, Down; the left-facing three mirror them)
-// of 4 x 2 cells on a transparent ground, written as 32-bit TGA files.
+// of 4 x 2 cells on a transparent ground, written as 32-bit TGA files; an
+// animal's sheet keeps only the lower half of each cell, all its quad shows.
 // Deterministic: the same build always writes the same bytes.
 //
 //   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga,
@@ -12,6 +13,7 @@
 //                        the shore's gull, OUT/Textures/Animals/Gull.tga
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -26,6 +28,10 @@ constexpr int   kColumns = 4;
 constexpr int   kRows = 2;
 constexpr int   kCellWidth = 64;
 constexpr int   kCellHeight = 128;
+// The animals stand in the lower half of a cell, and their quad
+// (Models/Hero/AnimalSprite.x) shows only that half: their sheets keep
+// rows 64..127 of each cell, 256 x 128 in all.
+constexpr int   kAnimalBandTop = 64;
 
 struct tColour
 {
@@ -141,6 +147,25 @@ public:
     bool Write(const std::string& path) const
     {
         return WriteTgaFile(path, kColumns * m_iCellWidth, kRows * m_iCellHeight, m_pixels);
+    }
+    // Writes only rows [firstRow, firstRow + rowCount) of every cell, the
+    // cells still 4 x 2: a sheet whose quad shows a band of each cell needs
+    // no texture memory for the rest.
+    bool WriteBand(const std::string& path, int firstRow, int rowCount) const
+    {
+        if (firstRow < 0 || rowCount <= 0 || firstRow + rowCount > m_iCellHeight) {
+            return false;
+        }
+        const size_t         width = size_t(kColumns * m_iCellWidth);
+        std::vector<uint32_t> band;
+        band.reserve(width * size_t(kRows * rowCount));
+        for (int row = 0; row < kRows; ++row) {
+            for (int y = firstRow; y < firstRow + rowCount; ++y) {
+                const auto line = m_pixels.begin() + std::ptrdiff_t(size_t(row * m_iCellHeight + y) * width);
+                band.insert(band.end(), line, line + std::ptrdiff_t(width));
+            }
+        }
+        return WriteTgaFile(path, int(width), kRows * rowCount, band);
     }
 
 private:
@@ -736,7 +761,7 @@ int main(int argc, char** argv)
                 }
                 const std::string path =
                     out + "/Textures/Animals/" + animal.look.name + animation + facing.name + ".tga";
-                if (!sheet.Write(path)) {
+                if (!sheet.WriteBand(path, kAnimalBandTop, kCellHeight - kAnimalBandTop)) {
                     std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
                     ok = false;
                 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-// Every animation of the demo steps over a sheet of 4 x 2 cells this way
-// (fStepU, fStepV in its entity file).
-constexpr float kStepU = 0.25f;
-constexpr float kStepV = 0.5f;
-
 // A 32-bit TGA as spritegen writes it (18-byte header, top row first,
 // BGRA): its size and the alpha of every texel; empty when it is not one.
 struct tSheet
@@ -46,13 +41,6 @@ tSheet ReadSheet(const std::string& path)
     }
     return sheet;
 }
-
-enum eFeet
-{
-    FEET_NONE,        // the picture need not touch the block's bottom (the fishing tackle)
-    FEET_SOME_CELL,
-    FEET_EVERY_CELL,
-};
 
 // The sprite quad of a model: its extent on screen (x across, z up) and the
 // texture rectangle of the sheet's first cell.
@@ -84,16 +72,58 @@ bool ReadQuad(const std::string& path, tQuad& quad)
     return true;
 }
 
+// The values of every `<element attribute="...">` in a text XML file, in
+// order: enough to read the demo's entity and model files.
+std::vector<std::string> Values(const std::string& text, const std::string& element, const char* attribute)
+{
+    std::vector<std::string> values;
+    const std::string        open = "<" + element + " " + attribute + "=\"";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const size_t first = at + open.size(), end = text.find('"', first);
+        if (end != std::string::npos) {
+            values.push_back(text.substr(first, end - first));
+        }
+    }
+    return values;
+}
+
+// A data path as the files write it (".\Textures\Hero\Walk.tga") made a
+// relative path with slashes.
+std::string Slashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path.rfind("./", 0) == 0 ? path.substr(2) : path;
+}
+
+// How many of the sheet's 4 x 2 cells have a texel in their bottom rows,
+// where the character's feet are.
+int CellsStanding(const tSheet& sheet)
+{
+    const int blockWidth = sheet.iWidth / 4, blockHeight = sheet.iHeight / 2;
+    int       standing   = 0;
+    for (int cell = 0; cell < 8; ++cell) {
+        const int left = (cell % 4) * blockWidth, bottom = (cell / 4 + 1) * blockHeight;
+        bool      feet = false;
+        for (int y = bottom - 12; y < bottom && !feet; ++y) {
+            for (int x = left; x < left + blockWidth && !feet; ++x) {
+                feet = sheet.Alpha(x, y) > 0;
+            }
+        }
+        standing += feet ? 1 : 0;
+    }
+    return standing;
+}
+
 }  // namespace
 
-// Each sheet spritegen writes is drawn through its model's quad: cell (u, v)
-// of the animation shows the quad's texture rectangle moved by u steps
-// across and v down. Every cell must land on its own block of the sheet at
-// one texel per screen unit (so the point-filtered picture is the drawing,
-// texel for texel), with the character's feet in the block's bottom rows:
-// an animal's quad shows only the lower half of the cell it is drawn in,
-// and its sheet keeps only that half, so a block taken from the wrong half,
-// or a quad that still reaches for the dropped half, shows here.
+// Each sheet spritegen writes is drawn through the quad of the model its
+// animation's entity names: cell (u, v) shows the quad's texture rectangle
+// moved u steps across and v down. Every cell must land on its own block of
+// the sheet at one texel per screen unit, so the point-filtered picture is
+// the drawing texel for texel. An animal's quad may show only the lower
+// half of the cell it is drawn in, and its sheet then keeps only that half:
+// a sheet cut for another quad than its own, or a block taken from the
+// wrong half (with no feet in its bottom rows), shows here.
 TEST(Spritegen, EveryCellOfEverySheetIsShownTexelForTexel)
 {
     CTempFolder folder;
@@ -102,56 +132,48 @@ TEST(Spritegen, EveryCellOfEverySheetIsShownTexelForTexel)
     }
     ASSERT_EQ(RunTool(OSTREL_SPRITEGEN, {folder.Path()}, folder).iExit, 0);
 
-    struct tCase
-    {
-        const char* model;
-        const char* sheets;
-        eFeet       feet;
-    };
-    const tCase cases[] = {
-        {"Hero/HeroSprite.x", "Hero", FEET_EVERY_CELL},
-        {"Hero/HeroSprite.x", "People", FEET_EVERY_CELL},
-        {"Hero/HeroSprite.x", "Fishing", FEET_NONE},
-        // An animal sinking out of sight has empty cells at the end.
-        {"Hero/AnimalSprite.x", "Animals", FEET_SOME_CELL},
-    };
-    for (const tCase& c : cases) {
-        SCOPED_TRACE(c.sheets);
+    const std::string data = OSTREL_DATA_SOURCES;
+    int               checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data + "/Grouped/Entities")) {
+        const std::string entity = ReadText(entry.path().string());
+        if (entity.find("\"CAICharacterAnimation\"") == std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::vector<std::string> models = Values(entity, "Model", "FileName");
+        const std::vector<std::string> stepsU = Values(entity, "fStepU", "Value");
+        const std::vector<std::string> stepsV = Values(entity, "fStepV", "Value");
+        ASSERT_EQ(models.size(), 1u);
+        ASSERT_EQ(stepsU.size(), 1u);
+        ASSERT_EQ(stepsV.size(), 1u);
+        const std::string modelFile = data + "/Models/" + Slashed(models[0]);
+        const std::vector<std::string> xFiles = Values(ReadText(modelFile), "FileName", "Value");
+        ASSERT_EQ(xFiles.size(), 1u) << modelFile;
         tQuad quad;
-        ASSERT_TRUE(ReadQuad(std::string(OSTREL_DATA_SOURCES) + "/Models/" + c.model, quad));
+        ASSERT_TRUE(ReadQuad(std::filesystem::path(modelFile).parent_path().string() + "/" + xFiles[0], quad));
+        const float stepU = std::stof(stepsU[0]), stepV = std::stof(stepsV[0]);
         EXPECT_FLOAT_EQ(quad.fU0, 0.0f);
         EXPECT_FLOAT_EQ(quad.fV0, 0.0f);
-        EXPECT_FLOAT_EQ(quad.fU1 - quad.fU0, kStepU);
-        EXPECT_FLOAT_EQ(quad.fV1 - quad.fV0, kStepV);
-        int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path() + "/Textures/" + c.sheets)) {
-            const std::string name = entry.path().filename().string();
-            if (name == "Gull.tga") {
-                continue;   // the shore's gull has a model of its own
+        EXPECT_FLOAT_EQ(quad.fU1 - quad.fU0, stepU);
+        EXPECT_FLOAT_EQ(quad.fV1 - quad.fV0, stepV);
+        for (const std::string& texture : Values(entity, "sTexture", "Value")) {
+            const std::string path = folder.Path() + "/" + Slashed(texture);
+            if (!std::filesystem::exists(path)) {
+                continue;   // not spritegen's
             }
-            SCOPED_TRACE(name);
-            ++count;
-            const tSheet sheet = ReadSheet(entry.path().string());
+            SCOPED_TRACE(texture);
+            ++checked;
+            const tSheet sheet = ReadSheet(path);
             ASSERT_FALSE(sheet.alphas.empty());
-            EXPECT_FLOAT_EQ((quad.fU1 - quad.fU0) * float(sheet.iWidth), quad.fWidth);
-            EXPECT_FLOAT_EQ((quad.fV1 - quad.fV0) * float(sheet.iHeight), quad.fHeight);
-            if (c.feet == FEET_NONE) {
-                continue;
+            EXPECT_FLOAT_EQ(stepU * float(sheet.iWidth), quad.fWidth);
+            EXPECT_FLOAT_EQ(stepV * float(sheet.iHeight), quad.fHeight);
+            if (texture.find("Fishing") != std::string::npos) {
+                continue;   // the tackle floats
             }
-            const int blockWidth = int(kStepU * float(sheet.iWidth)), blockHeight = int(kStepV * float(sheet.iHeight));
-            int       standing = 0;
-            for (int cell = 0; cell < 8; ++cell) {
-                const int left = (cell % 4) * blockWidth, bottom = (cell / 4 + 1) * blockHeight;
-                bool      feet = false;
-                for (int y = bottom - 12; y < bottom && !feet; ++y) {
-                    for (int x = left; x < left + blockWidth && !feet; ++x) {
-                        feet = sheet.Alpha(x, y) > 0;
-                    }
-                }
-                standing += feet ? 1 : 0;
-            }
-            EXPECT_EQ(standing >= (c.feet == FEET_EVERY_CELL ? 8 : 1), true) << standing << " cells stand";
+            // An animal sinking out of sight leaves empty cells at the end.
+            const bool animal = texture.find("Animals") != std::string::npos;
+            EXPECT_GE(CellsStanding(sheet), animal ? 1 : 8);
         }
-        EXPECT_GT(count, 10);
     }
+    EXPECT_GT(checked, 300);
 }

@@ -2,7 +2,7 @@
 // the demo carries no image from elsewhere. Each animation gets five sheets
 // (Up, UpRight, Right, DownRight, Down; the left-facing three mirror them)
 // of 4 x 2 cells on a transparent ground, written as 32-bit TGA files; an
-// animal's sheet keeps only the lower half of each cell, all its quad shows.
+// animal's sheet keeps only what its quad shows of each cell.
 // Deterministic: the same build always writes the same bytes.
 //
 //   spritegen OUT        writes OUT/Textures/Hero/<Animation><Direction>.tga,
@@ -28,9 +28,10 @@ constexpr int   kColumns = 4;
 constexpr int   kRows = 2;
 constexpr int   kCellWidth = 64;
 constexpr int   kCellHeight = 128;
-// The animals stand in the lower half of a cell, and their quad
+// Most animals stand in the lower half of a cell, and their quad
 // (Models/Hero/AnimalSprite.x) shows only that half: their sheets keep
-// rows 64..127 of each cell, 256 x 128 in all.
+// rows 64..127 of each cell, 256 x 128 in all. The ghost floats higher and
+// is drawn on the hero's quad, the whole cell.
 constexpr int   kAnimalBandTop = 64;
 
 struct tColour
@@ -344,10 +345,18 @@ const tAnimalMotion kAnimalMotions[] = {
     {"Bury", 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 16.0f},
 };
 
+// How much of a cell an animal's quad shows.
+enum eAnimalQuad
+{
+    QUAD_LOWER_HALF,   // Models/Hero/AnimalSprite.x
+    QUAD_WHOLE_CELL,   // Models/Hero/HeroSprite.x
+};
+
 struct tAnimalSet
 {
     tAnimalLook              look;
     std::vector<const char*> animations;
+    eAnimalQuad              quad = QUAD_LOWER_HALF;
 };
 
 const tAnimalSet kAnimals[] = {
@@ -356,7 +365,8 @@ const tAnimalSet kAnimals[] = {
     {{"Crocodile", BUILD_FOURLEGS, 28.0f, 7.0f, {0.25f, 0.45f, 0.22f}, {0.15f, 0.30f, 0.14f}, 1.0f},
      {"Idle", "Walk", "Hit", "Run", "Attack"}},
     {{"Ghost", BUILD_GHOST, 14.0f, 22.0f, {0.85f, 0.90f, 1.0f}, {0.55f, 0.60f, 0.80f}, 0.7f},
-     {"Idle", "Walk", "Hit", "Run", "Attack"}},
+     {"Idle", "Walk", "Hit", "Run", "Attack"},
+     QUAD_WHOLE_CELL},
     {{"Quail", BUILD_BIRD, 9.0f, 7.0f, {0.60f, 0.48f, 0.30f}, {0.35f, 0.27f, 0.16f}, 1.0f},
      {"Eat", "Walk", "Watch", "FastRun", "Fly"}},
     {{"Snake", BUILD_SNAKE, 24.0f, 4.0f, {0.45f, 0.55f, 0.15f}, {0.25f, 0.32f, 0.08f}, 1.0f},
@@ -761,7 +771,10 @@ int main(int argc, char** argv)
                 }
                 const std::string path =
                     out + "/Textures/Animals/" + animal.look.name + animation + facing.name + ".tga";
-                if (!sheet.WriteBand(path, kAnimalBandTop, kCellHeight - kAnimalBandTop)) {
+                const bool written = animal.quad == QUAD_WHOLE_CELL
+                                         ? sheet.Write(path)
+                                         : sheet.WriteBand(path, kAnimalBandTop, kCellHeight - kAnimalBandTop);
+                if (!written) {
                     std::fprintf(stderr, "spritegen: cannot write %s\n", path.c_str());
                     ok = false;
                 }

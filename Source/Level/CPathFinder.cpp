@@ -207,11 +207,11 @@ CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
             break;
         }
     }
-    if (slot && slot->iVersion == version && !slot->labels.empty()) {
+    if (slot && slot->iVersion == version && slot->labels) {
         slot->iLastUse = ++m_iRegionUses;
         return *slot;
     }
-    const bool known = slot && !slot->labels.empty();
+    const bool known = slot && slot->labels;
     if (!slot) {
         constexpr size_t kMasksKept = 4;
         if (m_regions.size() < kMasksKept) {
@@ -220,7 +220,7 @@ CPathFinder::tRegions& CPathFinder::Regions(int32_t mask)
         } else {
             slot = &*std::min_element(m_regions.begin(), m_regions.end(),
                                       [](const tRegions& a, const tRegions& b) { return a.iLastUse < b.iLastUse; });
-            slot->labels.clear();
+            slot->labels.reset();
         }
     }
     slot->iMask    = mask;
@@ -242,9 +242,10 @@ void CPathFinder::Relabel(tRegions& regions)
     ++m_iWholeRelabels;
     const uint8_t* const map  = m_level->GetCollisionMap();
     const uint32_t       mask = uint32_t(regions.iMask);
-    regions.labels.resize(kCollisionCellCount);
+    // A fresh table: the cells that do not pass stay 0 without being written.
+    regions.labels = MakeCellTable();
     regions.parents.assign(1, 0);
-    uint32_t* const labels = regions.labels.data();
+    uint32_t* const labels = regions.labels.get();
     const auto      join   = [&regions](uint32_t into, uint32_t label) {
         // Both are roots once looked up; the later one points to the earlier.
         label = regions.Root(label);
@@ -259,7 +260,6 @@ void CPathFinder::Relabel(tRegions& regions)
         const uint8_t* const  cells = map + CellIndex(0, y);
         for (int x = 0; x < kCollisionGridSize; ++x) {
             if (((mask >> (cells[x] & kPassabilityBits)) & 1u) == 0) {
-                row[x] = 0;
                 continue;
             }
             uint32_t label = x > 0 ? row[x - 1] : 0;

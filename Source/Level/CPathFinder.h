@@ -122,7 +122,9 @@ private:
         int32_t               iMask = 0;
         uint32_t              iVersion = 0;
         uint64_t              iLastUse = 0;
-        std::vector<uint32_t> labels;   // 0: does not pass
+        // 0: does not pass. A cell table, so a level's blocked stretches of
+        // the grid take no memory: only passing cells are written.
+        tCellTable            labels;
         // Labels joined by later changes: a label's region is the root of
         // its chain (parents[0] is 0).
         std::vector<uint32_t> parents;

@@ -291,7 +291,9 @@ bool CPlayer::Exists(const char* entityName)
 void ClickToward(CPlayer& player, const CVector2& point)
 {
     // Towards the goal, at most 300 units from the hero, kept off the
-    // screen's edges where the display's buttons lie.
+    // screen's edges where the display's buttons lie and below the task
+    // bar's plate (its lower edge at 126): a click on the plate walks
+    // nobody, and a goal straight up would be clicked there for ever.
     const CVector2 from = CPlayer::Hero();
     CVector2       to   = point;
     const float    dx = point.x - from.x, dy = point.y - from.y;
@@ -301,7 +303,7 @@ void ClickToward(CPlayer& player, const CVector2& point)
     }
     CVector2 screen = CPlayer::ToScreen(to);
     screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
-    screen.y        = std::clamp(screen.y, 120.0f, 600.0f);
+    screen.y        = std::clamp(screen.y, 140.0f, 600.0f);
     player.Click(int(screen.x), int(screen.y));
 }
 

@@ -239,12 +239,12 @@ void HuntABoar(CPlayer& player)
         [](CPlayer&) { return Held("Boar Meat") > 0; }, 6000);
 }
 
-// The trap: dragged off the display's button onto the shore's sand (the hero
-// carries it there and sets it down), then thrown at an eating crab; the
-// caught crab is taken as meat.
+// The trap: dragged off the display's button onto the shore's sand south of
+// the crabs (the hero carries it there and sets it down), then thrown at an
+// eating crab; the caught crab is taken as meat.
 void CatchACrab(CPlayer& player)
 {
-    const CVector2 sand = CellPoint(505, 500);
+    const CVector2 sand = CellPoint(505, 512);
     WalkTo(player, "to the shore's sand", sand - CVector2(90.0f, 0.0f), 60.0f);
     Wait(player, "the view settles on the shore", 20);
     player.Step(

@@ -3,7 +3,7 @@
 // inhabitant or a spot the hero is sent to hides it (and takes its clicks);
 // a pick-up zone of decoys must not lie on a story object's spot; and the
 // crocodiles, which bite hard, keep their reach off the places the story
-// sends the hero to.
+// sends the hero to; and the first bow outreaches a boar's notice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,3 +469,20 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
 }
 
 }  // namespace
+
+TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
+{
+    // A hunter who clicks a boar stops at the bow's distance and looses: the
+    // draw and the arrow's flight take about half a second, in which a boar
+    // strolling towards him must not come within its notice, or it charges
+    // first (and a charge is not stopped by the arrows that follow).
+    const std::unique_ptr<enXml> boar = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
+    ASSERT_TRUE(boar);
+    const enXml* physics = boar->FindChild(hashstring("AIList"));
+    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    ASSERT_TRUE(physics);
+    const float notice = std::stof(ValueOf(*physics, "fDetectDistance"));
+    const float reach  = std::stof(ValueOf(*physics, "fBow1AttackDistance"));
+    const float stroll = std::stof(ValueOf(*physics, "fWalkSpeed")) * 30.0f;   // units in half a second
+    EXPECT_LE(notice + stroll, reach) << "a boar notices the hero at " << notice << ", the first bow reaches " << reach;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "Source/Level/CStaticGrid.h"
@@ -92,6 +93,10 @@ void CPlayer::Tick(int tick)
             m_iStepStart = tick;
         }
         if (step.done(*this)) {
+            char energy[32];
+            std::snprintf(energy, sizeof(energy), "%6d %6.1f ", tick,
+                          CBroker::Instance().GetFloatSubParameterRet("Game\\fEnergy", 50.0f));
+            m_trace.push_back(energy + step.name);
             ++m_iNext;
             m_iStepStart = -1;
             m_sLastRefusal.clear();

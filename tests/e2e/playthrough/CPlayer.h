@@ -45,6 +45,9 @@ public:
     const std::string&              LastRefusal() const { return m_sLastRefusal; }
     const std::string&              FailedStep() const { return m_sFailed; }
     const std::vector<std::string>& FailedChecks() const { return m_failedChecks; }
+    // One line per finished step: its tick, the hero's energy then and its
+    // name, so a run shows where the energy went.
+    const std::vector<std::string>& Trace() const { return m_trace; }
     int                             CurrentTick() const { return m_iTick; }
     CGameHarness&                   Game() { return m_game; }
 
@@ -107,6 +110,7 @@ private:
     std::vector<tStep>       m_steps;
     std::vector<tPending>    m_pending;
     std::vector<std::string> m_failedChecks;
+    std::vector<std::string> m_trace;
     std::string              m_sFailed;
     std::string              m_sLastRefusal;   // the step's last refused ClickOn
     int                      m_iPresses = 0;

@@ -293,16 +293,16 @@ bool CPlayer::Exists(const char* entityName)
 
 // ---- composite steps ----
 
-void ClickToward(CPlayer& player, const CVector2& point)
+void ClickToward(CPlayer& player, const CVector2& point, float reach)
 {
-    // Towards the goal, at most 300 units from the hero, kept off the
+    // Towards the goal, at most `reach` units from the hero, kept off the
     // screen's edges where the display's buttons lie.
     const CVector2 from = CPlayer::Hero();
     CVector2       to   = point;
     const float    dx = point.x - from.x, dy = point.y - from.y;
     const float    length = std::hypot(dx, dy);
-    if (length > 300.0f) {
-        to = CVector2(from.x + dx * 300.0f / length, from.y + dy * 300.0f / length);
+    if (length > reach) {
+        to = CVector2(from.x + dx * reach / length, from.y + dy * reach / length);
     }
     CVector2 screen = CPlayer::ToScreen(to);
     screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
@@ -316,16 +316,28 @@ void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, flo
         const CVector2 hero = CPlayer::Hero();
         return std::hypot(hero.x - point.x, hero.y - point.y) <= within;
     };
+    // Where the hero stood at the last click and how many clicks in a row
+    // left him there: a click that lands on a rock or a bush walks nowhere,
+    // and a player then clicks nearer, beside it.
+    struct tMisses
+    {
+        CVector2 at{1e9f, 1e9f};
+        int      count = 0;
+    };
+    auto misses = std::make_shared<tMisses>();
     player.Step(
         name,
-        [point](CPlayer& p, int t) {
+        [point, misses](CPlayer& p, int t) {
             const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
             // A new click when the hero stands, or now and then on the way
             // (the view follows him, so the goal comes nearer the screen).
             if (!p.Idle() || !hero || (hero->IsMoving() && t % 90 != 0)) {
                 return;
             }
-            ClickToward(p, point);
+            const CVector2 here = CPlayer::Hero();
+            misses->count       = std::hypot(here.x - misses->at.x, here.y - misses->at.y) < 1.0f ? misses->count + 1 : 0;
+            misses->at          = here;
+            ClickToward(p, point, misses->count % 2 == 0 ? 300.0f : 160.0f);
         },
         arrived, limit);
 }

@@ -124,9 +124,9 @@ private:
 
 // ---- composite steps, each a few queued steps ----
 
-// One click on the ground towards a level point, at most 300 units from the
-// hero and on the screen (a step of a walk across a long way).
-void ClickToward(CPlayer& player, const CVector2& point);
+// One click on the ground towards a level point, at most `reach` units from
+// the hero and on the screen (a step of a walk across a long way).
+void ClickToward(CPlayer& player, const CVector2& point, float reach = 300.0f);
 
 // Walks the hero to a level point by clicks on the ground towards it (each
 // at most a screen's part away, as a player clicks across a long way).

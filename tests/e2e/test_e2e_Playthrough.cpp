@@ -38,6 +38,11 @@ void Play(CGameHarness& game, CPlayer& player, bool openingScene = false)
         for (const std::string& line : game.Log().Lines()) {
             log << line << "\n";
         }
+        std::ofstream steps(std::string(OSTREL_BINARY_DIR) + "/e2e-artifacts/playthrough-" + test + "-steps.txt");
+        steps << "  tick energy step\n";
+        for (const std::string& line : player.Trace()) {
+            steps << line << "\n";
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // inhabitant or a spot the hero is sent to hides it (and takes its clicks);
 // a pick-up zone of decoys must not lie on a story object's spot; and the
 // crocodiles, which bite hard, keep their reach off the places the story
-// sends the hero to.
+// sends the hero to; and the first bow outreaches a boar's notice, even
+// one that strolls towards the hunter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -469,3 +470,28 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
 }
 
 }  // namespace
+
+TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
+{
+    // A hunter clicks a boar a good way off on the screen (300 units) and
+    // runs until he is within the bow's reach of where it stood; then the
+    // draw and the arrow's flight take about half a second. A boar that
+    // strolls straight at him all that while must still be short of its
+    // notice when the arrow lands: noticed first, it charges, and the
+    // arrows that follow do not stop a charge.
+    const std::unique_ptr<enXml> boarFile = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
+    const std::unique_ptr<enXml> heroFile = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
+    ASSERT_TRUE(boarFile && heroFile);
+    const enXml* boar = boarFile->FindChild(hashstring("AIList"));
+    boar              = boar ? boar->FindChild(hashstring("AIPhysics")) : nullptr;
+    const enXml* hero = heroFile->FindChild(hashstring("AIList"));
+    hero              = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
+    hero              = hero ? hero->FindChild(hashstring("AI")) : nullptr;
+    ASSERT_TRUE(boar && hero);
+    const float reach  = std::stof(ValueOf(*boar, "fBow1AttackDistance"));
+    const float notice = std::stof(ValueOf(*boar, "fDetectDistance"));
+    const float ticks  = std::max(0.0f, 300.0f - reach) / std::stof(ValueOf(*hero, "fRunSpeed")) + 30.0f;
+    const float gap    = reach - std::stof(ValueOf(*boar, "fWalkSpeed")) * ticks;
+    EXPECT_GT(gap, notice) << "the first bow reaches " << reach << "; a boar strolling at the hero is " << gap
+                           << " off when the arrow lands and notices him at " << notice;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "Source/Level/CStaticGrid.h"
@@ -92,6 +93,10 @@ void CPlayer::Tick(int tick)
             m_iStepStart = tick;
         }
         if (step.done(*this)) {
+            char energy[32];
+            std::snprintf(energy, sizeof(energy), "%6d %6.1f ", tick,
+                          CBroker::Instance().GetFloatSubParameterRet("Game\\fEnergy", 50.0f));
+            m_trace.push_back(energy + step.name);
             ++m_iNext;
             m_iStepStart = -1;
             m_sLastRefusal.clear();
@@ -288,9 +293,9 @@ bool CPlayer::Exists(const char* entityName)
 
 // ---- composite steps ----
 
-void ClickToward(CPlayer& player, const CVector2& point)
+void ClickToward(CPlayer& player, const CVector2& point, float reach)
 {
-    // Towards the goal, at most 300 units from the hero, kept off the
+    // Towards the goal, at most `reach` units from the hero, kept off the
     // screen's edges where the display's buttons lie and below the task
     // bar's plate (its lower edge at 126): a click on the plate walks
     // nobody, and a goal straight up would be clicked there for ever.
@@ -298,8 +303,8 @@ void ClickToward(CPlayer& player, const CVector2& point)
     CVector2       to   = point;
     const float    dx = point.x - from.x, dy = point.y - from.y;
     const float    length = std::hypot(dx, dy);
-    if (length > 300.0f) {
-        to = CVector2(from.x + dx * 300.0f / length, from.y + dy * 300.0f / length);
+    if (length > reach) {
+        to = CVector2(from.x + dx * reach / length, from.y + dy * reach / length);
     }
     CVector2 screen = CPlayer::ToScreen(to);
     screen.x        = std::clamp(screen.x, 140.0f, 860.0f);
@@ -313,16 +318,28 @@ void WalkTo(CPlayer& player, const std::string& name, const CVector2& point, flo
         const CVector2 hero = CPlayer::Hero();
         return std::hypot(hero.x - point.x, hero.y - point.y) <= within;
     };
+    // Where the hero stood at the last click and how many clicks in a row
+    // left him there: a click that lands on a rock or a bush walks nowhere,
+    // and a player then clicks nearer, beside it.
+    struct tMisses
+    {
+        CVector2 at{1e9f, 1e9f};
+        int      count = 0;
+    };
+    auto misses = std::make_shared<tMisses>();
     player.Step(
         name,
-        [point](CPlayer& p, int t) {
+        [point, misses](CPlayer& p, int t) {
             const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
             // A new click when the hero stands, or now and then on the way
             // (the view follows him, so the goal comes nearer the screen).
             if (!p.Idle() || !hero || (hero->IsMoving() && t % 90 != 0)) {
                 return;
             }
-            ClickToward(p, point);
+            const CVector2 here = CPlayer::Hero();
+            misses->count       = std::hypot(here.x - misses->at.x, here.y - misses->at.y) < 1.0f ? misses->count + 1 : 0;
+            misses->at          = here;
+            ClickToward(p, point, misses->count % 2 == 0 ? 300.0f : 160.0f);
         },
         arrived, limit);
 }

@@ -45,6 +45,9 @@ public:
     const std::string&              LastRefusal() const { return m_sLastRefusal; }
     const std::string&              FailedStep() const { return m_sFailed; }
     const std::vector<std::string>& FailedChecks() const { return m_failedChecks; }
+    // One line per finished step: its tick, the hero's energy then and its
+    // name, so a run shows where the energy went.
+    const std::vector<std::string>& Trace() const { return m_trace; }
     int                             CurrentTick() const { return m_iTick; }
     CGameHarness&                   Game() { return m_game; }
 
@@ -107,6 +110,7 @@ private:
     std::vector<tStep>       m_steps;
     std::vector<tPending>    m_pending;
     std::vector<std::string> m_failedChecks;
+    std::vector<std::string> m_trace;
     std::string              m_sFailed;
     std::string              m_sLastRefusal;   // the step's last refused ClickOn
     int                      m_iPresses = 0;
@@ -120,9 +124,9 @@ private:
 
 // ---- composite steps, each a few queued steps ----
 
-// One click on the ground towards a level point, at most 300 units from the
-// hero and on the screen (a step of a walk across a long way).
-void ClickToward(CPlayer& player, const CVector2& point);
+// One click on the ground towards a level point, at most `reach` units from
+// the hero and on the screen (a step of a walk across a long way).
+void ClickToward(CPlayer& player, const CVector2& point, float reach = 300.0f);
 
 // Walks the hero to a level point by clicks on the ground towards it (each
 // at most a screen's part away, as a player clicks across a long way).

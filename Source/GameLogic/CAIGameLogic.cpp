@@ -186,6 +186,12 @@ void CAIGameLogic::ApplyInitialBroker(const enXml& element)
 void CAIGameLogic::Tick()
 {
     m_bFirstTick = false;
+    // The loading window or the topic's card, made in the tick before this
+    // one, joins the drawn entities only now; until then the cover hides the
+    // bare scene (the display over an empty level).
+    if (m_iState != STATE_START_TOPIC && m_iState != STATE_START_SCENARIO) {
+        RemoveStartCover();
+    }
     switch (m_iState) {
     case STATE_START_TOPIC:    StartTopic(); break;
     case STATE_LOAD_MAP:       LoadMapStep(); break;
@@ -371,6 +377,15 @@ void CAIGameLogic::KillLoadingWindow()
         window->Kill();
     }
     m_iLoadingWindow = -1;
+}
+
+void CAIGameLogic::RemoveStartCover()
+{
+    CEntity* const owner = GetOwner();
+    CEntity* const cover = owner ? owner->GetChildByName("Start Cover") : nullptr;
+    if (cover && !cover->IsKilled()) {
+        cover->Kill();
+    }
 }
 
 void CAIGameLogic::Play()

@@ -120,6 +120,7 @@ private:
     void FailMap(const std::string& mapPath);
     void EnterPlay();
     void KillLoadingWindow();
+    void RemoveStartCover();
 
     bool           m_bMegaSelfTestMode = false;
     CInformerQueue m_informers;

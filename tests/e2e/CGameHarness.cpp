@@ -101,6 +101,9 @@ protected:
             return STATUS_OK;
         }
         const tStatus hr = CMyD3DApplication::RenderFrame();
+        if (h.m_bReadEveryFrame) {
+            GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
+        }
         if (m_iNextShot < h.m_screenshotsAt.size() && h.m_screenshotsAt[m_iNextShot].first <= h.m_iTicksRun) {
             GetDevice()->ReadRenderTarget(h.m_lastFrame, h.m_iFrameWidth, h.m_iFrameHeight);
             h.m_screenshotsWritten.push_back(h.WriteScreenshot(h.m_screenshotsAt[m_iNextShot].second));

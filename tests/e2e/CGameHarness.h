@@ -48,6 +48,10 @@ public:
     // (the autosave's notice, shown for one frame). Input is read and the
     // game ticks every tick either way. 1: a frame after every tick.
     int         m_iTicksPerFrame = 2;
+    // Every drawn frame read back into m_lastFrame, for a test that looks
+    // at each frame a player sees (a tick hook reads the one drawn after the
+    // tick before). Off, only the frames a test keeps and the run's last.
+    bool        m_bReadEveryFrame = false;
     std::string m_sReplayScript;     // CReplayInput script of the run
     // Frames to keep on the way, in tick order: each is written as a PNG
     // (WriteScreenshot) under its name with the first frame drawn after its

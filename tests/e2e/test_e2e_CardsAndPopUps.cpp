@@ -23,6 +23,7 @@
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/entity/gaHitManager.h"
 #include "engine/font/CD3DFont.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIFrontendControl.h"
@@ -30,6 +31,8 @@
 #include "engine/localisation/CLocalisation.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
+#include "tests/e2e/playthrough/CPlayer.h"
+#include "tests/e2e/playthrough/Menus.h"
 
 namespace {
 
@@ -463,4 +466,109 @@ TEST(EndToEnd, TextsAPlayerReads)
     EXPECT_TRUE(helpShown);
     EXPECT_FALSE(menuUnderHelp) << "the pause menu shows through its help page";
     EXPECT_TRUE(menuBack);
+}
+
+namespace {
+
+// The display's Map and Bag buttons, as a player sees them at the screen's
+// bottom: their faces are far brighter than the evening sky of the loading
+// window and the cards, and than the black of a scene not yet drawn.
+bool DisplayButtonsDrawn(const CGameHarness& game)
+{
+    const auto bright = [&game](int x, int y) {
+        const uint32_t p = Pixel(game, x, y);
+        return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) > 120;
+    };
+    return bright(460, 686) && bright(460, 732);
+}
+
+// The entity or one of its parts is what the pointer finds at a screen
+// point: the topmost thing a player sees there.
+bool TopmostAtIsPartOf(float x, float y, const CEntity& root)
+{
+    for (const CEntity* e = gaHitManager::Instance().GetTopmostMouseHitAt(x, y); e; e = e->GetParent()) {
+        if (e == &root) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A new game started with the mouse: from the click on Play to the first
+// play frame, no frame shows the display (over the level not yet loaded)
+// before the loading window covers the screen. In play, the map opened
+// from the display: the autosave's "Game saved" is written clear of it (a
+// window's caption lies where the notice was).
+TEST(EndToEnd, NewGameShowsNoBareSceneAndTheSaveNoticeStaysClearOfWindows)
+{
+    CGameHarness game;
+    game.m_bWindow        = true;
+    game.m_iTicks         = 6000;
+    game.m_iTicksPerFrame  = 1;      // every frame a player could see
+    game.m_bReadEveryFrame = true;
+    CPlayer player(game);
+    StartNewGame(player);
+    Wait(player, "the card fades in and out", 10);
+    WaitFor(player, "play, the card gone", [](CPlayer&) { return Playing() && !Entity("Topic1 SplashScreen"); });
+    player.Step(
+        "the map opened from the display",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "HUD\\Map");
+            }
+        },
+        [](CPlayer&) {
+            const CEntity* map = Entity("Map Window");
+            return map && map->IsVisibleGlobal();
+        },
+        600);
+    bool noticeSeen = false, noticeOverMap = false;
+    int  noticeTicks = 0;
+    player.Step(
+        "the autosave's notice with the map open", [](CPlayer&, int) {},
+        [&](CPlayer&) {
+            const CEntity* notice = Entity("System Text Message");
+            const CEntity* map    = Entity("Map Window");
+            // Placed by its first tick, a few ticks after it was made.
+            if (!notice || !notice->IsVisibleGlobal() || !map || ++noticeTicks < 4) {
+                return false;
+            }
+            const CMatrix& at = notice->GetGlobalMatrix();
+            noticeSeen        = true;
+            noticeOverMap     = TopmostAtIsPartOf(at.m[3][0], at.m[3][1], *map);
+            return true;
+        },
+        2400);
+    player.Shot("cards-save-notice-with-the-map.png");
+
+    int  bareSceneFrames = 0, bareSceneTick = -1;
+    bool logicLastTick   = false;
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        // The frame kept now was drawn after the last tick: it belongs to
+        // the game logic's start when the logic was there before it.
+        if (logicLastTick && !Playing() && DisplayButtonsDrawn(game)) {
+            ++bareSceneFrames;
+            if (bareSceneTick < 0) {
+                bareSceneTick = tick;
+                game.WriteScreenshot("cards-bare-scene-before-loading.png");
+            }
+        }
+        logicLastTick = CAIGameLogic::GetLiveInstance() != nullptr && !Playing();
+        if (Playing()) {
+            // Past the start, frames as the other tests draw them.
+            game.m_iTicksPerFrame  = 2;
+            game.m_bReadEveryFrame = false;
+        }
+        player.Tick(tick);
+        if (player.Finished()) {
+            game.EndWithin(3);
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+    EXPECT_EQ(bareSceneFrames, 0) << "the display over an empty level was drawn from tick " << bareSceneTick;
+    EXPECT_TRUE(noticeSeen);
+    EXPECT_FALSE(noticeOverMap) << "\"Game saved\" is written over the open map";
 }

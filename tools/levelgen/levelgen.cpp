@@ -75,6 +75,10 @@ bool Inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x 
 
 // Map-cell regions of the play area (local map coordinates).
 bool IsShore(int mx) { return mx >= 28; }
+// Where the shore's name holds: the sand and one column more, the grass
+// column whose sand half (blended towards the water) holds Mara's camp fire,
+// so that a hero standing on that sand reads "Shore", not "Meadow".
+bool IsShoreLocation(int mx) { return mx >= 27; }
 // The shore's water: two map columns of stony shallows the hero wades in,
 // then deep water from column 31, where the float swims. The shallows are
 // narrow so that a cast from their edge, out across the channel, falls
@@ -170,7 +174,7 @@ tLevel MakeLevel()
             uint8_t location = MEADOW;
             if (IsIsland(mx, my)) {
                 location = ISLAND;
-            } else if (IsShore(mx)) {
+            } else if (IsShoreLocation(mx)) {
                 location = SHORE;
             } else if (IsPocket(mx, my)) {
                 location = POCKET;

@@ -168,8 +168,14 @@ std::vector<tCursorImage> MakeCursorImages()
         // Holding something over a place that takes it, and one that does not.
         {"HandDrag", Render(With(Hand(1.5f, 1.5f), {okBadge, okTick1, okTick2}))},
         {"HandNoDrop", Render(With(Hand(1.5f, 1.5f), {noBadge, noBar}))},
-        // Over deep water: a float, red over white, with its quill.
-        {"Floater", Render({Capsule(16.0f, 3.0f, 16.0f, 12.0f, 1.3f, kWood), Circle(16.0f, 18.0f, 8.0f, kWhite),
+        // Over deep water: a float, red over white, with its quill, inside
+        // the four corners of an aiming frame: a float alone, resting on the
+        // water under a still pointer, read as one left bobbing there.
+        {"Floater", Render({Capsule(2.5f, 4.5f, 2.5f, 9.0f, 0.9f, kWhite), Capsule(2.5f, 4.5f, 7.0f, 4.5f, 0.9f, kWhite),
+                            Capsule(29.5f, 4.5f, 29.5f, 9.0f, 0.9f, kWhite), Capsule(29.5f, 4.5f, 25.0f, 4.5f, 0.9f, kWhite),
+                            Capsule(2.5f, 29.5f, 2.5f, 25.0f, 0.9f, kWhite), Capsule(2.5f, 29.5f, 7.0f, 29.5f, 0.9f, kWhite),
+                            Capsule(29.5f, 29.5f, 29.5f, 25.0f, 0.9f, kWhite), Capsule(29.5f, 29.5f, 25.0f, 29.5f, 0.9f, kWhite),
+                            Capsule(16.0f, 3.0f, 16.0f, 12.0f, 1.3f, kWood), Circle(16.0f, 18.0f, 8.0f, kWhite),
                             Polygon({7.5f, 18.0f, 24.5f, 18.0f, 23.0f, 13.0f, 16.0f, 10.0f, 9.0f, 13.0f}, kRed)})},
         // While the line is out: a hook on its line.
         {"Fishing", Render({Capsule(20.0f, 2.0f, 20.0f, 20.0f, 1.5f, kSteel),

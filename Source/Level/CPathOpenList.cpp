@@ -245,7 +245,7 @@ uint32_t CPathOpenList::TakeHead()
         ++m_iFirst;
         // Emptied places are taken back now and then, so a long search
         // does not grow the order without end.
-        constexpr uint32_t kEmptiedKept = 1024;
+        constexpr uint32_t kEmptiedKept = 256;
         if (m_iFirst >= kEmptiedKept) {
             m_order.erase(m_order.begin(), m_order.begin() + m_iFirst);
             m_runningMax.erase(m_runningMax.begin(), m_runningMax.begin() + m_iFirst);

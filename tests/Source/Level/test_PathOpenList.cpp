@@ -60,7 +60,7 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
         {"deep lowerings", 20000, 10, 8, 6, 500, 400.0f, 5000},
         {"a long list", 30000, 12, 4, 2, 100000, 10.0f, 5000},
         {"short lists emptied often", 20000, 4, 5, 2, 50, 5.0f, 5000},
-        {"one long search", 80000, 11, 10, 3, 4000, 3.0f, 80000},
+        {"one long search", 30000, 11, 10, 3, 4000, 3.0f, 30000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

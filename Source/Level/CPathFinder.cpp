@@ -558,12 +558,11 @@ bool CPathFinder::Expand(uint32_t node, uint32_t cell, float g)
     // What each passing neighbour calls for, judged before anything is
     // written (each step writes only its own cell's entry): a new node, a
     // cheaper way to a known one, or nothing, which is the usual case and
-    // now costs no branch. A cell that does not pass reads the entry of
-    // the cell being expanded, which is always in the grid.
+    // now costs no branch.
     uint32_t known = 0, improved = 0;
-    for (int i = 0; i < 8; ++i) {
-        const uint32_t   next  = (passing >> i) & 1u ? cell + kNeighbourSteps[i] : cell;
-        const tCellEntry entry = cells[next];
+    for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
+        const int        i     = __builtin_ctz(rest);
+        const tCellEntry entry = cells[cell + kNeighbourSteps[i]];
         known |= uint32_t(entry.iNode != 0) << i;
         improved |= uint32_t(g + kStepCosts[i] < entry.g) << i;
     }

@@ -557,8 +557,8 @@ bool CPathFinder::Expand(uint32_t node, uint32_t cell, float g)
     }
     // What each passing neighbour calls for, judged before anything is
     // written (each step writes only its own cell's entry): a new node, a
-    // cheaper way to a known one, or nothing, which is the usual case and
-    // now costs no branch.
+    // cheaper way to a known one, or nothing: the usual case, which then
+    // costs no branch of its own.
     uint32_t known = 0, improved = 0;
     for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
         const int        i     = __builtin_ctz(rest);

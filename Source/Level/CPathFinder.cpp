@@ -68,9 +68,10 @@ const float kStepCosts[8] = {1.0f, 1.0f, 1.0f, 1.0f, kDiagonal, kDiagonal, kDiag
 
 CPathFinder::CPathFinder(const CLevel* level) : m_level(level) {}
 
-CPathFinder::tCellTable CPathFinder::MakeCellTable()
+template <class T>
+CPathFinder::tCellTable<T> CPathFinder::MakeCellTable()
 {
-    tCellTable table(static_cast<uint32_t*>(std::calloc(kCollisionCellCount, sizeof(uint32_t))));
+    tCellTable<T> table(static_cast<T*>(std::calloc(kCollisionCellCount, sizeof(T))));
     if (!table) {
         throw std::bad_alloc();
     }
@@ -99,8 +100,8 @@ void CPathFinder::ReserveNodes()
         m_pool.reset(new tPathNode[wanted]);
         m_iPoolCapacity = wanted;
     }
-    if (!m_cellNodes) {
-        m_cellNodes = MakeCellTable();
+    if (!m_cells) {
+        m_cells = MakeCellTable<tCellEntry>();
     }
     m_iPoolSize = 0;
     m_open.Clear();
@@ -243,7 +244,7 @@ void CPathFinder::Relabel(tRegions& regions)
     const uint8_t* const map  = m_level->GetCollisionMap();
     const uint32_t       mask = uint32_t(regions.iMask);
     // A fresh table: the cells that do not pass stay 0 without being written.
-    regions.labels = MakeCellTable();
+    regions.labels = MakeCellTable<uint32_t>();
     regions.parents.assign(1, 0);
     uint32_t* const labels = regions.labels.get();
     const auto      join   = [&regions](uint32_t into, uint32_t label) {
@@ -322,7 +323,7 @@ bool CPathFinder::RelabelAround(tRegions& regions, const std::vector<tCellRect>&
     };
     std::vector<tFill> fills;
     if (!m_fillMarks) {
-        m_fillMarks = MakeCellTable();
+        m_fillMarks = MakeCellTable<uint32_t>();
     }
     const auto rootOf = [&fills](uint32_t fill) {
         while (fills[fill].iParent != fill) {
@@ -477,13 +478,10 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
         m_cellKinds[b] = uint8_t((Passes(uint8_t(b), mask) ? kPasses : 0u) |
                                  ((b & TemporaryBlockBit) != 0 ? kTemporaryBlock : 0u));
     }
-    tPathNode&     first     = m_pool[0];
-    first.g       = 0.0f;
-    first.iCell   = startCell;
-    first.iParent = kNone;
-    m_iPoolSize   = 1;
-    m_cellNodes[startCell] = 1;
-    m_open.Insert(0, first.g + DistanceToGoal(startCell));
+    m_pool[0]          = tPathNode{startCell, kNone};
+    m_iPoolSize        = 1;
+    m_cells[startCell] = tCellEntry{1, 0.0f};
+    m_open.Insert(0, DistanceToGoal(startCell));
 
     uint32_t found = kNone;
     uint32_t best  = 0;
@@ -494,13 +492,14 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
         }
         const uint32_t current = m_open.TakeHead();
         const uint32_t cell    = m_pool[current].iCell;
-        m_cellNodes[cell] |= kClosedMark;
+        const float    g       = m_cells[cell].g;
+        m_cells[cell].g        = kClosedCost;
         if (mode == SEARCH_PLAIN) {
             if (cell == goalCell) {
                 found = current;
                 break;
             }
-            Expand(current);
+            Expand(current, cell, g);
         } else if (mode == SEARCH_TOWARDS) {
             if (cell == goalCell) {
                 best = current;
@@ -512,9 +511,9 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
             if (taken++ > limit) {
                 break;
             }
-            Expand(current);
+            Expand(current, cell, g);
         } else {
-            if (Expand(current) || cell == goalCell) {
+            if (Expand(current, cell, g) || cell == goalCell) {
                 found = current;
                 break;
             }
@@ -527,22 +526,22 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
         BuildPath(found, mask, path);
     }
     for (uint32_t k = 0; k < m_iPoolSize; ++k) {
-        m_cellNodes[m_pool[k].iCell] = 0;
+        m_cells[m_pool[k].iCell] = tCellEntry{0, 0.0f};
     }
     m_bTemporaryBlocksPassable = false;
     return found != kNone;
 }
 
-bool CPathFinder::Expand(uint32_t node)
+bool CPathFinder::Expand(uint32_t node, uint32_t cell, float g)
 {
     // Locals: the compiler cannot tell the tables written below from the
     // members, and would read these again at every neighbour.
-    const uint8_t* const map        = m_level->GetCollisionMap();
-    uint32_t* const      cellNodes  = m_cellNodes.get();
-    tPathNode* const     pool       = m_pool.get();
-    const uint32_t       cell       = pool[node].iCell;
-    const float          g          = pool[node].g;
+    const uint8_t* const map   = m_level->GetCollisionMap();
+    tCellEntry* const    cells = m_cells.get();
+    tPathNode* const     pool  = m_pool.get();
     const int            cx = int(cell % kCollisionGridSize), cy = int(cell / kCollisionGridSize);
+    // The neighbour's offset from the goal is this cell's plus its step.
+    const int            goalDx = cx - m_goal.x, goalDy = cy - m_goal.y;
 
     // Which neighbours pass (bit i for kNeighbours[i]) and which carry the
     // temporary block, without a branch a cell: on rough ground those
@@ -556,25 +555,37 @@ bool CPathFinder::Expand(uint32_t node)
             blocks |= (kind >> 1) << i;
         }
     }
+    // What each passing neighbour calls for, judged before anything is
+    // written (each step writes only its own cell's entry): a new node, a
+    // cheaper way to a known one, or nothing: the usual case, which then
+    // costs no branch of its own.
+    uint32_t known = 0, improved = 0;
     for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
+        const int        i     = __builtin_ctz(rest);
+        const tCellEntry entry = cells[cell + kNeighbourSteps[i]];
+        known |= uint32_t(entry.iNode != 0) << i;
+        improved |= uint32_t(g + kStepCosts[i] < entry.g) << i;
+    }
+    // In neighbour order: an insertion's place depends on the f of nodes
+    // lowered before it.
+    for (uint32_t rest = passing & (~known | improved); rest != 0; rest &= rest - 1) {
         const int      i       = __builtin_ctz(rest);
         const uint32_t next    = cell + kNeighbourSteps[i];
         const float    reached = g + kStepCosts[i];
-        const uint32_t entry   = cellNodes[next];
-        if (entry != 0) {
-            // A closed node's own line of the pool is not read.
-            const uint32_t known = entry - 1;
-            if ((entry & kClosedMark) == 0 && reached < pool[known].g) {
-                pool[known].g       = reached;
-                pool[known].iParent = node;
-                m_open.Lower(known, reached + DistanceToGoal(next));
-            }
+        tCellEntry&    entry   = cells[next];
+        const int      dx = goalDx + kNeighbours[i][0], dy = goalDy + kNeighbours[i][1];
+        const float    h  = Root(dx * dx + dy * dy);
+        if ((known >> i) & 1u) {
+            // Closed nodes never get here (kClosedCost).
+            entry.g                       = reached;
+            pool[entry.iNode - 1].iParent = node;
+            m_open.Lower(entry.iNode - 1, reached + h);
             continue;
         }
         const uint32_t created = m_iPoolSize++;
-        pool[created]          = tPathNode{reached, next, node};
-        cellNodes[next]        = created + 1;
-        m_open.Insert(created, reached + DistanceToGoal(next));
+        pool[created]          = tPathNode{next, node};
+        entry                  = tCellEntry{created + 1, reached};
+        m_open.Insert(created, reached + h);
     }
     return (passing & blocks) != 0;
 }

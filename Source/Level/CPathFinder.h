@@ -80,7 +80,7 @@ public:
     uint32_t GetLastNodeCount() const { return m_iPoolSize; }
     // Bytes held by the node pool and by the table of each cell's node.
     size_t GetPoolBytes() const { return size_t(m_iPoolCapacity) * sizeof(tPathNode); }
-    size_t GetCellTableBytes() const { return m_cellNodes ? size_t(kCollisionCellCount) * sizeof(uint32_t) : 0; }
+    size_t GetCellTableBytes() const { return m_cells ? size_t(kCollisionCellCount) * sizeof(tCellEntry) : 0; }
     // Builds the regions of `mask` now when they are out of date (searches
     // do it when they need them).
     void PrepareRegions(int32_t mask);
@@ -92,30 +92,41 @@ public:
     uint32_t GetWholeRelabelCount() const { return m_iWholeRelabels; }
 
 private:
-    static constexpr uint32_t kNone       = 0xFFFFFFFFu;
-    static constexpr uint32_t kClosedMark = 0x80000000u;   // in m_cellNodes
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
     // Bits of m_cellKinds.
     static constexpr uint32_t kPasses         = 1;
     static constexpr uint32_t kTemporaryBlock = 2;
 
     // Numbered in order of making, which is the order they enter the open
-    // list (it keeps their f).
+    // list (it keeps their f). A node's g is in its cell's entry.
     struct tPathNode
     {
-        float    g;
         uint32_t iCell;     // y * 960 + x
         uint32_t iParent;   // kNone for the start
     };
 
-    // A table of one entry a cell, zero until written. Taken with calloc:
+    // What a search knows of a cell: what a neighbour is judged by, in the
+    // cache line its neighbours share, so the pool is not read for it.
+    struct tCellEntry
+    {
+        uint32_t iNode;   // the cell's node + 1 in this search, 0: none yet
+        // The node's cost from the start while it is open; kClosedCost once
+        // it left the open list, below every cost, so no step improves it.
+        float g;
+    };
+    static constexpr float kClosedCost = -1.0f;
+
+    // Tables of one entry a cell, zero until written. Taken with calloc:
     // a fresh block's pages become resident only where cells are written,
     // and a level uses a part of the grid.
     struct tFree
     {
-        void operator()(uint32_t* table) const { std::free(table); }
+        void operator()(void* table) const { std::free(table); }
     };
-    using tCellTable = std::unique_ptr<uint32_t[], tFree>;
-    static tCellTable MakeCellTable();   // throws std::bad_alloc as new does
+    template <class T>
+    using tCellTable = std::unique_ptr<T[], tFree>;
+    template <class T>
+    static tCellTable<T> MakeCellTable();   // throws std::bad_alloc as new does
 
     struct tRegions
     {
@@ -124,7 +135,7 @@ private:
         uint64_t              iLastUse = 0;
         // 0: does not pass. A cell table, so a level's blocked stretches of
         // the grid take no memory: only passing cells are written.
-        tCellTable            labels;
+        tCellTable<uint32_t>  labels;
         // Labels joined by later changes: a label's region is the root of
         // its chain (parents[0] is 0).
         std::vector<uint32_t> parents;
@@ -138,8 +149,9 @@ private:
     bool Search(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path,
                 int32_t mask, eSearch mode, int32_t limit);
     bool CannotReach(const CollisionCell& start, const CollisionCell& goal, int32_t mask);
-    // Visits the passable neighbours; true when one carries TemporaryBlockBit.
-    bool Expand(uint32_t node);
+    // Visits the passable neighbours of the node, which was just taken from
+    // the open list with cost g; true when one carries TemporaryBlockBit.
+    bool Expand(uint32_t node, uint32_t cell, float g);
     void BuildPath(uint32_t end, int32_t mask, std::vector<CollisionCell>& path) const;
     float DistanceToGoal(uint32_t cell) const;
     bool  Passes(uint8_t cellByte, int32_t mask) const
@@ -163,11 +175,9 @@ private:
     std::unique_ptr<tPathNode[]> m_pool;
     uint32_t                     m_iPoolSize = 0;
     uint32_t                     m_iPoolCapacity = 0;
-    // A cell's node + 1 in this search (0: none yet), with kClosedMark once
-    // it left the open list. A search zeroes the entries it wrote as it
-    // ends, which costs a step a node where clearing the table would cost
-    // all of it, and lets a neighbour be judged without reading its node.
-    tCellTable                   m_cellNodes;
+    // A search zeroes the entries it wrote as it ends, which costs a step
+    // a node where clearing the table would cost all of it.
+    tCellTable<tCellEntry>       m_cells;
     CPathOpenList                m_open;
 
     std::vector<tRegions> m_regions;   // a few masks, least recently used replaced
@@ -175,7 +185,7 @@ private:
     std::vector<tCellRect> m_changes;   // scratch of Regions
     // Which fill of RelabelAround reached a cell: base + fill, below base
     // not reached in this update (no clearing between updates).
-    tCellTable            m_fillMarks;
+    tCellTable<uint32_t>  m_fillMarks;
     uint32_t              m_iFillBase = 1;
     uint32_t              m_iWholeRelabels = 0;
 };

@@ -3,27 +3,44 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr float kEndOfRun = std::numeric_limits<float>::infinity();
-
-// The first of `count` non-decreasing values not below f (count when none),
-// halving without a branch on the values: a search lands anywhere in the
-// list, so those branches would be guesses.
-uint32_t FirstNotBelow(const float* values, uint32_t count, float f)
+// How many of `count` values are below f. The running maxima never fall, so
+// this is where the first one not below f is, found without a branch on the
+// values.
+uint32_t CountBelow(const float* values, uint32_t count, float f)
 {
-    if (count == 0) {
-        return 0;
+    uint32_t k = 0, below = 0;
+#if defined(__SSE2__)
+    const __m128 bound = _mm_set1_ps(f);
+    __m128i      sums  = _mm_setzero_si128();   // each lane counts down by one per value below
+    for (; k + 4 <= count; k += 4) {
+        sums = _mm_add_epi32(sums, _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(values + k), bound)));
     }
-    const float* base = values;
-    while (count > 1) {
-        const uint32_t half = count / 2;
-        base += half * uint32_t(base[half - 1] < f);
-        count -= half;
+    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    below = uint32_t(-_mm_cvtsi128_si32(sums));
+#endif
+    for (; k < count; ++k) {
+        below += values[k] < f ? 1u : 0u;
     }
-    return uint32_t(base - values) + (*base < f ? 1u : 0u);
+    return below;
+}
+
+uint32_t LowestBit(uint32_t bits)
+{
+    return uint32_t(__builtin_ctz(bits));
+}
+
+// Bits [first, end) set.
+uint32_t LaneRange(uint32_t first, uint32_t end)
+{
+    return ((1u << end) - 1u) & (~0u << first);
 }
 
 }  // namespace
@@ -36,6 +53,7 @@ void CPathOpenList::Clear()
     }
     m_order.clear();
     m_runningMax.clear();
+    m_iFirst = 0;
     m_runOf.clear();
 }
 
@@ -50,31 +68,66 @@ uint32_t CPathOpenList::NewRun()
         m_free.pop_back();
     }
     m_runs[run].iBegin = m_runs[run].iEnd = 0;
-    m_runs[run].f[0]   = kEndOfRun;
     return run;
 }
 
-inline void CPathOpenList::PutInto(uint32_t run, uint32_t at, uint32_t node, float f)
+uint32_t CPathOpenList::FirstNotBelowIn(const tRun& run, float f)
 {
-    tRun&      r          = m_runs[run];
-    const bool roomAfter  = r.iEnd < kRunSize;
-    const bool roomBefore = r.iBegin > 0;
-    if (roomAfter && (!roomBefore || r.iEnd - at <= at - r.iBegin)) {
-        for (uint32_t k = r.iEnd; k > at; --k) {
-            r.f[k]     = r.f[k - 1];
-            r.nodes[k] = r.nodes[k - 1];
-        }
-        r.f[++r.iEnd] = kEndOfRun;
-    } else {
-        --r.iBegin;
-        --at;
-        for (uint32_t k = r.iBegin; k < at; ++k) {
-            r.f[k]     = r.f[k + 1];
-            r.nodes[k] = r.nodes[k + 1];
-        }
+    uint32_t notBelow = 0;
+#if defined(__SSE2__)
+    const __m128 bound = _mm_set1_ps(f);
+    for (uint32_t lane = 0; lane < kRunSize; lane += 4) {
+        const __m128 values = _mm_loadu_ps(run.f + 1 + lane);
+        notBelow |= uint32_t(_mm_movemask_ps(_mm_cmpge_ps(values, bound))) << lane;
     }
-    r.f[at]       = f;
-    r.nodes[at]   = node;
+#else
+    for (uint32_t lane = 0; lane < kRunSize; ++lane) {
+        notBelow |= uint32_t(run.f[1 + lane] >= f) << lane;
+    }
+#endif
+    // Lanes outside the entries hold old values; iEnd stops the search.
+    return LowestBit((notBelow | (1u << run.iEnd)) & (~0u << run.iBegin));
+}
+
+void CPathOpenList::PutInto(uint32_t run, uint32_t at, uint32_t node, float f)
+{
+    tRun& r = m_runs[run];
+    assert(r.iBegin <= at && at <= r.iEnd && r.iEnd < kRunSize);
+#if defined(__SSE2__)
+    // Every lane at once: below `at` a lane keeps its entry, above it takes
+    // the one below (read before anything is written), at it the new one.
+    constexpr uint32_t kVectors = kRunSize / 4;
+    __m128i            values[kVectors], below[kVectors], nodes[kVectors], nodesBelow[kVectors];
+    for (uint32_t v = 0; v < kVectors; ++v) {
+        values[v]     = _mm_castps_si128(_mm_loadu_ps(r.f + 1 + 4 * v));
+        below[v]      = _mm_castps_si128(_mm_loadu_ps(r.f + 4 * v));
+        nodes[v]      = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 1 + 4 * v));
+        nodesBelow[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 4 * v));
+    }
+    const __m128i place    = _mm_set1_epi32(int32_t(at));
+    const __m128i newValue = _mm_castps_si128(_mm_set1_ps(f));
+    const __m128i newNode  = _mm_set1_epi32(int32_t(node));
+    for (uint32_t v = 0; v < kVectors; ++v) {
+        const __m128i lanes = _mm_setr_epi32(int32_t(4 * v), int32_t(4 * v + 1), int32_t(4 * v + 2), int32_t(4 * v + 3));
+        const __m128i above = _mm_cmpgt_epi32(lanes, place);
+        const __m128i here  = _mm_cmpeq_epi32(lanes, place);
+        const __m128i keep  = _mm_andnot_si128(_mm_or_si128(above, here), _mm_set1_epi32(-1));
+        const auto    blend = [&](__m128i kept, __m128i moved, __m128i added) {
+            return _mm_or_si128(_mm_or_si128(_mm_and_si128(keep, kept), _mm_and_si128(above, moved)),
+                                _mm_and_si128(here, added));
+        };
+        _mm_storeu_ps(r.f + 1 + 4 * v, _mm_castsi128_ps(blend(values[v], below[v], newValue)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.nodes + 1 + 4 * v), blend(nodes[v], nodesBelow[v], newNode));
+    }
+#else
+    for (uint32_t k = r.iEnd; k > at; --k) {
+        r.f[1 + k]     = r.f[k];
+        r.nodes[1 + k] = r.nodes[k];
+    }
+    r.f[1 + at]     = f;
+    r.nodes[1 + at] = node;
+#endif
+    ++r.iEnd;
     m_runOf[node] = run;
 }
 
@@ -82,34 +135,44 @@ void CPathOpenList::Insert(uint32_t node, float f)
 {
     assert(node == m_runOf.size());
     m_runOf.push_back(kTaken);
-    uint32_t place = FirstNotBelow(m_runningMax.data(), uint32_t(m_runningMax.size()), f);
+    const uint32_t end   = uint32_t(m_order.size());
+    uint32_t       place = m_iFirst + CountBelow(m_runningMax.data() + m_iFirst, end - m_iFirst, f);
     // Every run before `place` holds only smaller f; the first one not below
     // f is in this run unless its bound is loose.
-    for (; place < m_order.size(); ++place) {
+    for (; place < end; ++place) {
         const uint32_t run = m_order[place];
         tRun&          r   = m_runs[run];
-        uint32_t       at  = r.iBegin;
-        while (r.f[at] < f) {
-            ++at;
-        }
+        uint32_t       at  = FirstNotBelowIn(r, f);
         if (at == r.iEnd) {
             r.fMax              = LargestOf(r);
-            m_runningMax[place] = place > 0 ? std::max(m_runningMax[place - 1], r.fMax) : r.fMax;
+            m_runningMax[place] = place > m_iFirst ? std::max(m_runningMax[place - 1], r.fMax) : r.fMax;
             continue;
         }
-        if (r.iBegin == 0 && r.iEnd == kRunSize) {
-            const uint32_t upper = Split(place);
-            if (at >= kRunSize / 2) {
-                PutInto(upper, at - kRunSize / 2, node, f);
-                return;
+        if (r.iEnd == kRunSize) {
+            if (r.iBegin > 0) {
+                at -= r.iBegin;
+                MoveToStart(r);
+            } else {
+                const uint32_t upper = Split(place);
+                if (at >= kRunSize / 2) {
+                    PutInto(upper, at - kRunSize / 2, node, f);
+                    return;
+                }
             }
         }
         PutInto(run, at, node, f);
         return;
     }
     // After every node: at the end of the last run, or of a new one.
-    uint32_t last = m_order.empty() ? kTaken : m_order.back();
-    if (last == kTaken || (m_runs[last].iBegin == 0 && m_runs[last].iEnd == kRunSize)) {
+    uint32_t last = IsEmpty() ? kTaken : m_order.back();
+    if (last != kTaken && m_runs[last].iEnd == kRunSize) {
+        if (m_runs[last].iBegin > 0) {
+            MoveToStart(m_runs[last]);
+        } else {
+            last = kTaken;
+        }
+    }
+    if (last == kTaken) {
         last = NewRun();
         m_order.push_back(last);
         m_runningMax.push_back(f);
@@ -119,6 +182,30 @@ void CPathOpenList::Insert(uint32_t node, float f)
     m_runningMax.back() = f;
 }
 
+void CPathOpenList::MoveToStart(tRun& run)
+{
+    const uint32_t count = run.iEnd - run.iBegin;
+    std::memmove(run.f + 1, run.f + 1 + run.iBegin, count * sizeof(float));
+    std::memmove(run.nodes + 1, run.nodes + 1 + run.iBegin, count * sizeof(uint32_t));
+    run.iBegin = 0;
+    run.iEnd   = count;
+}
+
+uint32_t CPathOpenList::OpenPlace(uint32_t place)
+{
+    const uint32_t end = uint32_t(m_order.size());
+    if (m_iFirst > 0 && place - m_iFirst < end - place) {
+        // The runs before move down into the room the emptied ones left.
+        std::copy(m_order.begin() + m_iFirst, m_order.begin() + place, m_order.begin() + m_iFirst - 1);
+        std::copy(m_runningMax.begin() + m_iFirst, m_runningMax.begin() + place, m_runningMax.begin() + m_iFirst - 1);
+        --m_iFirst;
+        return place - 1;
+    }
+    m_order.insert(m_order.begin() + place, kTaken);
+    m_runningMax.insert(m_runningMax.begin() + place, 0.0f);
+    return place;
+}
+
 uint32_t CPathOpenList::Split(uint32_t place)
 {
     constexpr uint32_t kHalf = kRunSize / 2;
@@ -126,36 +213,44 @@ uint32_t CPathOpenList::Split(uint32_t place)
     const uint32_t     upper = NewRun();   // may move m_runs: no reference held over it
     tRun&              low   = m_runs[run];
     tRun&              high  = m_runs[upper];
-    std::memcpy(high.f, &low.f[kHalf], kHalf * sizeof(float));
-    std::memcpy(high.nodes, &low.nodes[kHalf], kHalf * sizeof(uint32_t));
-    high.iBegin   = 0;
-    high.iEnd     = kHalf;
-    low.iEnd      = kHalf;
-    high.f[kHalf] = low.f[kHalf] = kEndOfRun;
+    std::memcpy(high.f + 1, low.f + 1 + kHalf, kHalf * sizeof(float));
+    std::memcpy(high.nodes + 1, low.nodes + 1 + kHalf, kHalf * sizeof(uint32_t));
+    high.iBegin = 0;
+    high.iEnd   = kHalf;
+    low.iEnd    = kHalf;
     for (uint32_t k = 0; k < kHalf; ++k) {
-        m_runOf[high.nodes[k]] = upper;
+        m_runOf[high.nodes[1 + k]] = upper;
     }
     low.fMax  = LargestOf(low);
     high.fMax = LargestOf(high);
     // The old running maximum still bounds both halves together.
-    m_order.insert(m_order.begin() + place + 1, upper);
-    m_runningMax.insert(m_runningMax.begin() + place + 1, m_runningMax[place]);
-    m_runningMax[place] = place > 0 ? std::max(m_runningMax[place - 1], low.fMax) : low.fMax;
+    const uint32_t slot  = OpenPlace(place + 1);
+    const uint32_t lower = slot - 1;
+    m_order[slot]        = upper;
+    m_runningMax[slot]   = m_runningMax[lower];
+    m_runningMax[lower]  = lower > m_iFirst ? std::max(m_runningMax[lower - 1], low.fMax) : low.fMax;
     return upper;
 }
 
 uint32_t CPathOpenList::TakeHead()
 {
-    assert(!m_order.empty());
-    tRun&          r    = m_runs[m_order.front()];
-    const uint32_t node = r.nodes[r.iBegin];
+    assert(!IsEmpty());
+    tRun&          r    = m_runs[m_order[m_iFirst]];
+    const uint32_t node = r.nodes[1 + r.iBegin];
     ++r.iBegin;
     m_runOf[node] = kTaken;
     if (r.iBegin == r.iEnd) {
         // The next run's running maximum still bounds everything before it.
-        m_free.push_back(m_order.front());
-        m_order.erase(m_order.begin());
-        m_runningMax.erase(m_runningMax.begin());
+        m_free.push_back(m_order[m_iFirst]);
+        ++m_iFirst;
+        // Emptied places are taken back now and then, so a long search
+        // does not grow the order without end.
+        constexpr uint32_t kEmptiedKept = 256;
+        if (m_iFirst >= kEmptiedKept) {
+            m_order.erase(m_order.begin(), m_order.begin() + m_iFirst);
+            m_runningMax.erase(m_runningMax.begin(), m_runningMax.begin() + m_iFirst);
+            m_iFirst = 0;
+        }
     }
     return node;
 }
@@ -163,19 +258,30 @@ uint32_t CPathOpenList::TakeHead()
 void CPathOpenList::Lower(uint32_t node, float f)
 {
     assert(IsOpen(node));
-    tRun&    r  = m_runs[m_runOf[node]];
-    uint32_t at = r.iBegin;
-    while (r.nodes[at] != node) {
-        ++at;
+    tRun&    r     = m_runs[m_runOf[node]];
+    uint32_t found = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(int32_t(node));
+    for (uint32_t lane = 0; lane < kRunSize; lane += 4) {
+        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 1 + lane));
+        found |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(nodes, wanted)))) << lane;
     }
-    r.f[at] = f;
+#else
+    for (uint32_t lane = 0; lane < kRunSize; ++lane) {
+        found |= uint32_t(r.nodes[1 + lane] == node) << lane;
+    }
+#endif
+    // Lanes outside the entries may hold old copies of it.
+    found &= LaneRange(r.iBegin, r.iEnd);
+    assert(found != 0);
+    r.f[1 + LowestBit(found)] = f;
 }
 
-float CPathOpenList::LargestOf(const tRun& run) const
+float CPathOpenList::LargestOf(const tRun& run)
 {
-    float largest = run.f[run.iBegin];
+    float largest = run.f[1 + run.iBegin];
     for (uint32_t k = run.iBegin + 1; k < run.iEnd; ++k) {
-        largest = std::max(largest, run.f[k]);
+        largest = std::max(largest, run.f[1 + k]);
     }
     return largest;
 }

@@ -9,10 +9,12 @@
 //
 // The list is cut into short runs kept in order, each with a bound on its
 // largest f, and beside them the running maximum of those bounds: it never
-// falls along the list, so the run holding the first node not below an f is
-// a binary search away, and the node a short scan of contiguous floats.
-// Everything a step touches lies in a few cache lines, where a tree over
-// the nodes would chase pointers through the whole pool.
+// falls along the list, so the run holding the first node not below an f
+// follows the runs whose running maximum is below f. Counting those is a
+// pass over contiguous floats without a branch, and finding the place in the
+// run and moving the entries after it are a few vector steps: where a new
+// node lands is a guess to the processor, so a branch on it would mostly be
+// mispredicted.
 //
 // Bounds are only ever too high: a lowered f or a taken head leaves them as
 // they were. A scan that finds nothing not below f in a run whose bound
@@ -25,7 +27,7 @@ class CPathOpenList
 public:
     // Empties the list; the memory is kept for the next search.
     void Clear();
-    bool IsEmpty() const { return m_order.empty(); }
+    bool IsEmpty() const { return m_iFirst == m_order.size(); }
 
     // `node` is the next number: the count of nodes inserted since Clear.
     void Insert(uint32_t node, float f);
@@ -39,32 +41,46 @@ public:
 
 private:
     static constexpr uint32_t kTaken   = 0xFFFFFFFFu;
-    static constexpr uint32_t kRunSize = 16;
+    static constexpr uint32_t kRunSize = 16;   // a multiple of 4: the lanes are read four at a time
 
-    // A run's entries are [iBegin, iEnd) of its arrays: taking the head only
-    // moves iBegin, and an entry goes in by moving the shorter side. f[iEnd]
-    // is infinite, so a scan for an f needs no test of the end.
-    struct tRun
+    // A run's entries are lanes [iBegin, iEnd): taking the head only moves
+    // iBegin. Lane k is f[k + 1] and nodes[k + 1]; the slot before lane 0
+    // lets the lanes one below each lane be loaded as a vector, which is
+    // how entries move up to make room.
+    struct alignas(16) tRun
     {
         uint32_t iBegin = 0;
         uint32_t iEnd   = 0;
         float    fMax   = 0.0f;   // not below any f of the run
-        float    f[kRunSize + 1];
-        uint32_t nodes[kRunSize];
+        float    f[kRunSize + 1]     = {};
+        uint32_t nodes[kRunSize + 1] = {};
     };
 
     uint32_t NewRun();
-    // Puts the entry at index `at` of the run (iBegin <= at <= iEnd); the
-    // run has room.
-    inline void PutInto(uint32_t run, uint32_t at, uint32_t node, float f);
+    // The lane of the first entry of the run whose f is not below `f`, or
+    // iEnd when there is none.
+    static uint32_t FirstNotBelowIn(const tRun& run, float f);
+    // Puts the entry at lane `at` (iBegin <= at <= iEnd < kRunSize),
+    // moving the entries from there up by one.
+    void PutInto(uint32_t run, uint32_t at, uint32_t node, float f);
+    // Moves a run's entries down to lane 0 (only the head run has taken
+    // lanes below its entries).
+    static void MoveToStart(tRun& run);
     // Moves the upper half of the full run at `place` into a new run after
     // it; returns the new run.
     uint32_t Split(uint32_t place);
-    float    LargestOf(const tRun& run) const;
+    // Makes room for a run just before `place` of the order (places are
+    // indices of m_order and m_runningMax, m_iFirst the head's) and returns
+    // the new place; the runs before it may have moved down by one.
+    uint32_t OpenPlace(uint32_t place);
+    static float LargestOf(const tRun& run);
 
     std::vector<tRun>     m_runs;       // by number; m_free holds unused ones
     std::vector<uint32_t> m_free;
-    std::vector<uint32_t> m_order;      // run numbers in list order
+    // Run numbers in list order from m_iFirst on; the places before it held
+    // runs already emptied, so taking a run off the head moves nothing.
+    std::vector<uint32_t> m_order;
     std::vector<float>    m_runningMax; // largest bound of the runs up to each place
+    uint32_t              m_iFirst = 0;
     std::vector<uint32_t> m_runOf;      // each node's run, kTaken once taken
 };

@@ -22,6 +22,8 @@ public:
     bool FindPathToObject(const CollisionCell& start, const CollisionCell& goal, std::vector<CollisionCell>& path);
     bool IsLineClear(const CollisionCell& from, const CollisionCell& to, int32_t mask) const;
     bool TraceLine(const CollisionCell& from, CollisionCell& to, int32_t mask, int32_t stopMask) const;
+    // Nodes made by the last search.
+    uint32_t GetNodeCount() const { return uint32_t(m_pool.size()); }
 
 private:
     struct tPathNode

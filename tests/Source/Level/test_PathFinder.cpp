@@ -197,7 +197,10 @@ TEST_F(PathFinderWorld, LineWalks)
 }
 
 // Random maps: every search and line walk gives the plain algorithm's result
-// and path, blocked starts, open-list ties and improved nodes included.
+// and path, blocked starts, open-list ties and improved nodes included, and
+// a search makes the same number of nodes (one that ends at once where the
+// plain one would search in vain makes none). Nearly open ground gives long
+// open lists full of equal f, as a walk across the level does.
 TEST_F(PathFinderWorld, AgreesWithThePlainAlgorithmOnRandomMaps)
 {
     std::mt19937 random(2024);
@@ -208,7 +211,8 @@ TEST_F(PathFinderWorld, AgreesWithThePlainAlgorithmOnRandomMaps)
         int    size;
         double blocked;
         int    searches;
-    } worlds[] = {{24, 0.2, 300}, {48, 0.35, 300}, {96, 0.3, 150}, {64, 0.45, 200}, {128, 0.25, 60}, {200, 0.3, 20}};
+    } worlds[] = {{24, 0.2, 300},  {48, 0.35, 300}, {96, 0.3, 150}, {64, 0.45, 200},
+                  {128, 0.25, 60}, {200, 0.3, 20},  {320, 0.02, 6}};
     // Never Blocked: the world around the drawn square is Blocked.
     const int masks[] = {21, 21, 1, 0x1D, 0x10015};
     for (const auto& world : worlds) {
@@ -242,15 +246,20 @@ TEST_F(PathFinderWorld, AgreesWithThePlainAlgorithmOnRandomMaps)
             bool  want = reference.FindPathWithMask(start, goal, expected, mask);
             EXPECT_EQ(Finder().FindPathWithMask(start, goal, got, mask), want);
             EXPECT_EQ(Text(got), Text(expected));
+            if (want) {
+                EXPECT_EQ(Finder().GetLastNodeCount(), reference.GetNodeCount());
+            }
 
             const int limit = int(random() % 300);
             want = reference.FindPathTowards(start, goal, expected, limit);
             EXPECT_EQ(Finder().FindPathTowards(start, goal, got, limit), want);
             EXPECT_EQ(Text(got), Text(expected));
+            EXPECT_EQ(Finder().GetLastNodeCount(), reference.GetNodeCount());
 
             want = reference.FindPathToObject(start, goal, expected);
             EXPECT_EQ(Finder().FindPathToObject(start, goal, got), want);
             EXPECT_EQ(Text(got), Text(expected));
+            EXPECT_EQ(Finder().GetLastNodeCount(), reference.GetNodeCount());
 
             EXPECT_EQ(Finder().IsLineClear(start, goal, mask), reference.IsLineClear(start, goal, mask));
             CollisionCell tracedGot = goal, tracedWant = goal;

@@ -42,7 +42,8 @@ private:
 // Random inserts, takes and lowerings in the proportions of a search, and
 // in harsher ones: many equal f, lowerings far below every other f (so the
 // bounds of runs fall behind), long lists that split runs again and again,
-// and lists emptied and begun again.
+// lists emptied and begun again, and one search long enough that thousands
+// of runs are used up at the head.
 TEST(PathOpenList, KeepsThePlainListsOrder)
 {
     const struct
@@ -52,12 +53,14 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
         int         inserts, takes, lowers;   // weights of the next step
         int         distinctF;                // f values drawn from this many steps
         float       lowerBy;                  // largest drop of a lowering
+        int         searchSteps;              // a new search begins after this many steps
     } cases[] = {
-        {"a search on open ground", 20000, 10, 9, 3, 4000, 3.0f},
-        {"many ties", 20000, 10, 8, 3, 6, 2.0f},
-        {"deep lowerings", 20000, 10, 8, 6, 500, 400.0f},
-        {"a long list", 30000, 12, 4, 2, 100000, 10.0f},
-        {"short lists emptied often", 20000, 4, 5, 2, 50, 5.0f},
+        {"a search on open ground", 20000, 10, 9, 3, 4000, 3.0f, 5000},
+        {"many ties", 20000, 10, 8, 3, 6, 2.0f, 5000},
+        {"deep lowerings", 20000, 10, 8, 6, 500, 400.0f, 5000},
+        {"a long list", 30000, 12, 4, 2, 100000, 10.0f, 5000},
+        {"short lists emptied often", 20000, 4, 5, 2, 50, 5.0f, 5000},
+        {"one long search", 30000, 11, 10, 3, 4000, 3.0f, 30000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +93,7 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
                 plain.Lower(node, f);
             }
             ASSERT_EQ(list.IsEmpty(), plain.IsEmpty()) << "step " << step;
-            if (step % 5000 == 0) {
+            if (step % c.searchSteps == 0) {
                 // Now and then, a search ends and another begins.
                 list.Clear();
                 plain = CPlainOpenList();

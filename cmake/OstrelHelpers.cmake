@@ -75,7 +75,10 @@ endfunction()
 # GoogleTest, GoogleMock and the engine's headers again, about half of its
 # compile time, and the test sources are the larger part of a cold test
 # build (docs/ci.md). Names private to a test file must then differ from
-# those of the other files of its program.
+# those of the other files of its program, and a fixture in an anonymous
+# namespace keeps its tests in that namespace (the compiler takes an
+# included file for a header, where a test class of external linkage on a
+# base of internal linkage is a fault).
 option(OSTREL_UNITY_TESTS "Compile each test program's own sources as one unit" ON)
 
 # ostrel_test(NAME SOURCES ... [LIBS ...] [GL] [NO_CTEST]): one GoogleTest executable, one

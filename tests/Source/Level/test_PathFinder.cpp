@@ -67,8 +67,6 @@ std::string Text(const tPath& path)
     return text;
 }
 
-}  // namespace
-
 TEST_F(PathFinderWorld, EdgeCasesOnDrawnMaps)
 {
     tPath path;
@@ -277,8 +275,6 @@ TEST_F(PathFinderWorld, RegionsFollowChangesOfTheMap)
     EXPECT_TRUE(Finder().FindPath(Cell('A'), Cell('B'), path));
 }
 
-namespace {
-
 // A collision model without an X file: its box alone decides. Half a cell
 // across covers the one cell it stands on; wider boxes cover more.
 std::unique_ptr<CModel> Crate(float half)
@@ -310,8 +306,6 @@ int RegionMismatches(CLevel& level, CLevel& reference, const tCellRect& window)
     }
     return wrong;
 }
-
-}  // namespace
 
 // After a dynamic collision changed, the regions are brought up to date
 // around it, and name the same parts of the map as regions built anew.
@@ -420,3 +414,5 @@ TEST_F(PathFinderWorld, RegionsFollowRandomCratesAsAWholeRelabelWould)
     }
     EXPECT_EQ(Finder().GetWholeRelabelCount(), wholeRelabels);
 }
+
+}  // namespace

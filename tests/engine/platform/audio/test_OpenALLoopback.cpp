@@ -100,8 +100,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(OpenALLoopback, WavSampleAndOggStreamPlayAtTheirLength)
 {
     const tAudioHandle sample = m_audio->LoadSampleFile(Tone("a.wav", TONE_WAV, 1, 0.5), 100);
@@ -285,3 +283,5 @@ TEST_F(OpenALLoopback, AStreamDamagedInTheMiddleSaysSoOnce)
     EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
     EXPECT_EQ(log.Count("damaged.ogg\" is damaged: it ends after "), 1);
 }
+
+}  // namespace

@@ -71,6 +71,16 @@ function(ostrel_link_library_group group)
     target_link_libraries(${group} PUBLIC ${libs})
 endfunction()
 
+# A test program's own sources compiled as one unit: each of them parses
+# GoogleTest, GoogleMock and the engine's headers again, about half of its
+# compile time, and the test sources are the larger part of a cold test
+# build (docs/ci.md). Names private to a test file must then differ from
+# those of the other files of its program, and a fixture in an anonymous
+# namespace keeps its tests in that namespace (the compiler takes an
+# included file for a header, where a test class of external linkage on a
+# base of internal linkage is a fault).
+option(OSTREL_UNITY_TESTS "Compile each test program's own sources as one unit" ON)
+
 # ostrel_test(NAME SOURCES ... [LIBS ...] [GL] [NO_CTEST]): one GoogleTest executable, one
 # CTest entry. GL marks tests that open an OpenGL context: Mesa's unloaded
 # driver leaves LeakSanitizer reports behind, so leak detection is off there.
@@ -78,6 +88,10 @@ function(ostrel_test name)
     cmake_parse_arguments(ARG "GL;NO_CTEST" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${ostrel_test_program_options})
+    list(LENGTH ARG_SOURCES _count)
+    if(OSTREL_UNITY_TESTS AND _count GREATER 1)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     target_link_libraries(${name} PRIVATE ostrel_options ostrel_testsupport ${ARG_LIBS}
         GTest::gtest GTest::gtest_main GTest::gmock)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,9 +79,34 @@ void LeaveOutOpeningCutScene(const fs::path& program)
         .write(reinterpret_cast<const char*>(changed.data()), std::streamsize(changed.size()));
 }
 
+// A demo entity with some of its values changed, compiled by the build's lbm
+// and laid loose beside the program (a loose file wins over the group
+// file's member).
+void WriteChangedEntity(const fs::path& program, const std::string& relative,
+                        const std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::string text = ReadBytes(fs::path(OSTREL_SOURCE_DIR) / "data/Grouped" / (relative + ".xml"));
+    for (const auto& [key, value] : values) {
+        const std::string opening = "<" + key + " Value=\"";
+        const size_t      at      = text.find(opening);
+        ASSERT_NE(at, std::string::npos) << relative << ": " << key;
+        const size_t start = at + opening.size();
+        text.replace(start, text.find('"', start) - start, value);
+    }
+    const CTempFolder work;
+    work.WriteFile("Changed.xml", text);
+    const fs::path to = program / (relative + ".lbm");
+    fs::create_directories(to.parent_path());
+    const tToolRun run = RunTool(OSTREL_LBM, {"compile", work.Path() + "/Changed.xml", to.string()}, work);
+    ASSERT_EQ(run.iExit, 0) << run.sErr;
+}
+
 // The demo program folder as the build makes it, the program linked in (its
 // folder is where the program looks for its data), a game logic that saves
-// every three ticks, and a topic 1 that goes straight to play.
+// every three ticks, a topic 1 that goes straight to play and a title card
+// that stays three ticks: in its two seconds the card, which pauses the
+// game (no autosave comes before it is gone), held every start for 120 drawn
+// frames, a quarter of a minute of a sanitized program on a busy machine.
 void MakeProgramFolder(const fs::path& to)
 {
     const fs::path from = fs::path(OSTREL_BINARY_DIR) / "bin";
@@ -90,19 +118,9 @@ void MakeProgramFolder(const fs::path& to)
         fs::copy_file(from / "ostrel2", to / "ostrel2");
     }
 
-    std::string logic = ReadBytes(fs::path(OSTREL_SOURCE_DIR) / "data/Grouped/Entities/Game/GameLogic.xml");
-    for (const char* key : {"<fAutosavePeriod Value=\"", "<fAutosaveRetryPeriod Value=\""}) {
-        const size_t at  = logic.find(key);
-        ASSERT_NE(at, std::string::npos) << key;
-        const size_t value = at + std::string(key).size();
-        logic.replace(value, logic.find('"', value) - value, "0.05");
-    }
-    const CTempFolder work;
-    work.WriteFile("GameLogic.xml", logic);
-    fs::create_directories(to / "Entities/Game");
-    const tToolRun run = RunTool(OSTREL_LBM, {"compile", work.Path() + "/GameLogic.xml",
-                                              (to / "Entities/Game/GameLogic.lbm").string()}, work);
-    ASSERT_EQ(run.iExit, 0) << run.sErr;
+    WriteChangedEntity(to, "Entities/Game/GameLogic", {{"fAutosavePeriod", "0.05"}, {"fAutosaveRetryPeriod", "0.05"}});
+    WriteChangedEntity(to, "Entities/Game/GameSplash",
+                       {{"fShowTime", "0.05"}, {"fFadeInTime", "0"}, {"fFadeOutTime", "0"}});
     fs::create_directories(to / "Scenario");
     LeaveOutOpeningCutScene(to);
 }
@@ -180,6 +198,60 @@ bool HoldsTheSavedGame(const fs::path& file)
     }
     return false;
 }
+
+// Files created, renamed or written in the folders the program writes, so
+// the wait for its autosave wakes with the write rather than polling the
+// disk: a poll every 50 microseconds kept a core busy, taken from the
+// program under test and from the test beside it on a two-core machine.
+class CFolderChanges
+{
+public:
+    CFolderChanges() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~CFolderChanges()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CFolderChanges(const CFolderChanges&) = delete;
+    CFolderChanges& operator=(const CFolderChanges&) = delete;
+
+    // Watches `folder` from now on, once it is there: call again until it
+    // is. True while it is watched.
+    bool Watch(const fs::path& folder, uint32_t events)
+    {
+        if (m_fd < 0) {
+            return false;
+        }
+        if (m_watched.count(folder.string()) != 0) {
+            return true;
+        }
+        if (::inotify_add_watch(m_fd, folder.c_str(), events | IN_ONLYDIR) < 0) {
+            return false;
+        }
+        m_watched.insert(folder.string());
+        return true;
+    }
+
+    // Until a change in a watched folder, or `limit` (also the whole wait
+    // when nothing can be watched); what was queued is then read away.
+    void Wait(std::chrono::milliseconds limit)
+    {
+        if (m_fd < 0) {
+            std::this_thread::sleep_for(limit);
+            return;
+        }
+        pollfd ready{m_fd, POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(limit.count()));
+        alignas(inotify_event) char events[4096];
+        while (::read(m_fd, events, sizeof(events)) > 0) {
+        }
+    }
+
+private:
+    int                   m_fd;
+    std::set<std::string> m_watched;
+};
 
 class CChild
 {
@@ -327,7 +399,15 @@ TEST_P(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
         const auto start = std::chrono::steady_clock::now();
         bool       armed = false, fired = false;
         std::string log;
+        // Each start makes its log folder anew: a watch of its own.
+        CFolderChanges changes;
         while (!fired && std::chrono::steady_clock::now() - start < kRunLimit && child.Running()) {
+            // Watched before the look below, so a write begun after the
+            // look wakes the wait.
+            bool watching = changes.Watch(profiles, IN_CREATE | IN_MOVED_TO);
+            if (!atAWrite) {
+                watching = changes.Watch(fs::path(program.Path()) / "DebugLogs", IN_CREATE | IN_MODIFY) && watching;
+            }
             // The very first run is not killed before a game has reached the disk.
             armed = armed || fs::exists(file);
             if (armed && atAWrite) {
@@ -337,7 +417,8 @@ TEST_P(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
                 fired = Count(log, "Starting Autosave") >= saves;
             }
             if (!fired) {
-                std::this_thread::sleep_for(atAWrite ? 50us : 1ms);
+                // The limit only looks again at a program that ended or hung.
+                changes.Wait(watching ? 200ms : 10ms);
             }
         }
         ASSERT_TRUE(fired) << "no autosave within the limit; the program "

@@ -44,8 +44,6 @@ protected:
     std::string     m_boxes;
 };
 
-}  // namespace
-
 TEST_F(InventoryScript, EveryMethodIsReachableWithItsOwnArguments)
 {
     SetBag(4, 20);
@@ -92,3 +90,5 @@ TEST_F(InventoryScript, OtherArgumentsAreRefusedByTheBinding)
     EXPECT_NE(m_boxes.find("No matching overload"), std::string::npos);
     EXPECT_EQ(m_inventory.GetInventoryItemAmount("X"), 0);
 }
+
+}  // namespace

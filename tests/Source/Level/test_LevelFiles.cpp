@@ -19,9 +19,9 @@
 #include "tests/support/CTempFolder.h"
 #include "tools/grp/GroupFileWriter.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr float kHalfTurn = 3.14159265358979323846f;
 
@@ -129,8 +129,6 @@ protected:
     const fs::file_time_type m_now = fs::file_time_type::clock::now();
     const std::string       m_path = "Levels\\T.xml";
 };
-
-}  // namespace
 
 TEST_F(LevelFiles, LoadsTheLevelAndWritesItsStampedCache)
 {
@@ -378,3 +376,5 @@ TEST_F(SurfaceCache, DamagedCachesAreStaleAndChangeNothing)
     EXPECT_FALSE(m_level->LoadSurfaces(m_surface));
     EXPECT_TRUE(m_log.Lines().empty()) << "a missing cache is simply built";
 }
+
+}  // namespace

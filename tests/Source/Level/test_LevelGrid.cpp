@@ -40,8 +40,6 @@ protected:
     std::unique_ptr<CLevel> m_level = std::make_unique<CLevel>();
 };
 
-}  // namespace
-
 TEST(LevelCoordinates, EveryCellCentreConvertsBack)
 {
     int wrong = 0;
@@ -241,3 +239,5 @@ TEST_F(LevelGrid, ClearBlocksEverythingAndKeepsTheOwnersRecords)
     EXPECT_TRUE(m_level->GetObjectRecords().empty());
     EXPECT_EQ(m_level->GetDynamicCollisions().size(), 1u);
 }
+
+}  // namespace

@@ -67,8 +67,6 @@ std::string Text(const tPath& path)
     return text;
 }
 
-}  // namespace
-
 TEST_F(PathFinderWorld, EdgeCasesOnDrawnMaps)
 {
     tPath path;
@@ -286,8 +284,6 @@ TEST_F(PathFinderWorld, RegionsFollowChangesOfTheMap)
     EXPECT_TRUE(Finder().FindPath(Cell('A'), Cell('B'), path));
 }
 
-namespace {
-
 // A collision model without an X file: its box alone decides. Half a cell
 // across covers the one cell it stands on; wider boxes cover more.
 std::unique_ptr<CModel> Crate(float half)
@@ -319,8 +315,6 @@ int RegionMismatches(CLevel& level, CLevel& reference, const tCellRect& window)
     }
     return wrong;
 }
-
-}  // namespace
 
 // After a dynamic collision changed, the regions are brought up to date
 // around it, and name the same parts of the map as regions built anew.
@@ -429,3 +423,5 @@ TEST_F(PathFinderWorld, RegionsFollowRandomCratesAsAWholeRelabelWould)
     }
     EXPECT_EQ(Finder().GetWholeRelabelCount(), wholeRelabels);
 }
+
+}  // namespace

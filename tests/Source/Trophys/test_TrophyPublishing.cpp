@@ -15,8 +15,8 @@
 #include "tests/support/CLoopbackHttpServer.h"
 #include "tests/support/CTempFolder.h"
 
-namespace
-{
+namespace {
+
 using eBehaviour = CLoopbackHttpServer::eBehaviour;
 
 const std::vector<std::string> kTrophies = {"Fisher", "Pearler", "Runner", "Farmer", "Cook"};
@@ -64,7 +64,6 @@ protected:
     CTempFolder m_program;
     CLogCapture m_log;
 };
-}   // namespace
 
 TEST_F(PublishingTest, EveryGotLevelIsSentWithTheTimeOfTheLevelAwarded)
 {
@@ -177,3 +176,5 @@ TEST_F(PublishingTest, ALoginWithAnEscapedCharacterOrANonAsciiByte)
     EXPECT_EQ(errorText, "pub_res_invaliddata");
     EXPECT_EQ(server.Connections(), 0);
 }
+
+}  // namespace

@@ -12,8 +12,8 @@
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CLoopbackHttpServer.h"
 
-namespace
-{
+namespace {
+
 using eBehaviour = CLoopbackHttpServer::eBehaviour;
 
 std::string Digest(const std::string& text)
@@ -47,7 +47,6 @@ protected:
     const int   m_level;
     CLogCapture m_log;
 };
-}   // namespace
 
 TEST(PublishDigest, KnownValuesAndTheSixtyFourByteBlock)
 {
@@ -281,3 +280,5 @@ TEST_F(SenderTest, ALoginTheSubstitutionRefusesSendsNothing)
     EXPECT_TRUE(m_log.Contains("TrophySender::SendTrophys: Error! Failed to generate or crypt data."));
     EXPECT_EQ(TrophySender::ConvertResultCodeToString(5), "pub_res_invaliddata");
 }
+
+}  // namespace

@@ -23,7 +23,7 @@
 
 namespace {
 
-const std::string kNone = "?";
+const std::string kAbsent = "?";
 
 using Manager_t = CAIWantsTalkNotifiersManager;
 
@@ -243,9 +243,9 @@ TEST_F(NotifierWorld, ASlideSavedHalfwayGoesOnFromWhereItWas)
     enXml saved(hashstring("WantsTalkNotifiersManager"));
     ASSERT_TRUE(manager->SaveState(saved));
     const enXml* record = saved.FindChild(hashstring("Notifiers"))->GetFirstChild();
-    EXPECT_EQ(record->GetStringSubParameterRet(hashstring("p2Position"), kNone), "-160,200");
-    EXPECT_EQ(record->GetStringSubParameterRet(hashstring("p2IdealPosition"), kNone), "0,0");
-    EXPECT_EQ(saved.GetStringSubParameterRet(hashstring("fMoveLeftSpeed"), kNone), "1200");
+    EXPECT_EQ(record->GetStringSubParameterRet(hashstring("p2Position"), kAbsent), "-160,200");
+    EXPECT_EQ(record->GetStringSubParameterRet(hashstring("p2IdealPosition"), kAbsent), "0,0");
+    EXPECT_EQ(saved.GetStringSubParameterRet(hashstring("fMoveLeftSpeed"), kAbsent), "1200");
 
     RemoveEntityNow(m_entity);
     Run(1);
@@ -297,7 +297,7 @@ TEST_F(NotifierWorld, AHostileSavedStateLoadsAsSafeValues)
     EXPECT_EQ(X(tobin), 0.0f);
     enXml resaved(hashstring("WantsTalkNotifiersManager"));
     ASSERT_TRUE(restored->SaveState(resaved));
-    EXPECT_EQ(resaved.GetStringSubParameterRet(hashstring("fMoveUpSpeed"), kNone), "600")
+    EXPECT_EQ(resaved.GetStringSubParameterRet(hashstring("fMoveUpSpeed"), kAbsent), "600")
         << "the rise speed kept its default";
     Run(1);
     EXPECT_EQ(m_entity->GetChildCount(), 2);

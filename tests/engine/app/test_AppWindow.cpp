@@ -41,8 +41,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(AppWindow, RunsSixHundredTicksTogglesFullScreenAndExitsCleanly)
 {
     m_app.m_bUseDisplaySystem = true;
@@ -148,3 +146,5 @@ TEST_F(AppWindow, KeyboardAndMouseReachTheMessageHandler)
     EXPECT_EQ(keyDowns, 2);
     EXPECT_TRUE(moved);
 }
+
+}  // namespace

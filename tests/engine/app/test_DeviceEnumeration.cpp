@@ -42,8 +42,6 @@ protected:
     const tDeviceSettings& Settings() const { return m_app.GetDeviceSettings(); }
 };
 
-}  // namespace
-
 TEST_F(DeviceEnumeration, ListsModesFromTheMinimumSizeInOrder)
 {
     auto modes = Modes({{800, 600, 75}, {639, 480, 60}, {640, 479, 60}, {640, 480, 75}, {640, 480, 60}},
@@ -252,3 +250,5 @@ TEST(ModeSort, GivesTheComparisonOrderAndSurvivesIntransitiveInput)
         }
     }
 }
+
+}  // namespace

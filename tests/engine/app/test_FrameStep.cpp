@@ -49,8 +49,6 @@ int64_t NanosecondsReading(float target)
     return 0;
 }
 
-}  // namespace
-
 TEST_F(FrameStep, AZeroReadingSkipsThePass)
 {
     const float before = m_app.GetTickAccumulator();
@@ -333,3 +331,5 @@ TEST_F(FrameStep, FullScreenIgnoresTheWindowsSizeEchoes)
     EXPECT_EQ(m_app.GetBackBufferDesc().width, m_app.GetDeviceSettings().iWindowedWidth);
     EXPECT_EQ(m_app.NullDevice()->GetResetCount(), 2);
 }
+
+}  // namespace

@@ -44,8 +44,6 @@ protected:
     tScriptApiRegistration       m_previousHook = nullptr;
 };
 
-}  // namespace
-
 TEST_F(BrokerScriptTest, ScriptsReadAndWriteTheProcessBroker)
 {
     EXPECT_EQ(Run("b = GetBroker(); result = b:SetIntSubParameter('Game\\\\Magic\\\\iActiveMagic', 5)"), "true");
@@ -127,3 +125,5 @@ TEST_F(BrokerScriptTest, ArgumentsOfTheWrongTypeAreAScriptError)
     }
     EXPECT_EQ(CBroker::Instance().GetChildCount(), 0);
 }
+
+}  // namespace

@@ -40,8 +40,6 @@ protected:
 
 using Strings = std::vector<std::string>;
 
-}  // namespace
-
 TEST_F(CMessagesBrokerTest, HandsOutOneMessagePerUpdateInPostingOrder)
 {
     m_board.PostMessageText("LoadScene(a)", -1);
@@ -232,3 +230,5 @@ TEST_F(CMessagesBrokerTest, ReadersMayRemoveWhileWalking)
     }
     EXPECT_TRUE(current.empty());
 }
+
+}  // namespace

@@ -9,18 +9,9 @@
 #include "engine/entity/gaHitManager.h"
 #include "engine/frontend/CAISlider.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
+#include "tests/engine/frontend/MouseHits.h"
 
 namespace {
-
-// The mouse hits the hit manager keeps; tests put the track under the mouse.
-struct HitAccess : enHitManager
-{
-    static std::vector<tHit>& Hits(enHitManager& manager)
-    {
-        constexpr std::vector<tHit> enHitManager::*hits = &HitAccess::m_mouseHits;
-        return manager.*hits;
-    }
-};
 
 CBox MakeBox(float x0, float y0, float x1, float y1)
 {

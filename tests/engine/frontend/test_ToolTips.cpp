@@ -17,20 +17,8 @@
 #include "engine/model/CModel.h"
 #include "engine/platform/core/CPlatformFolders.h"
 #include "tests/engine/frontend/FrontendTestWorld.h"
+#include "tests/engine/frontend/MouseHits.h"
 #include "tests/support/CTempFolder.h"
-
-namespace {
-
-struct HitAccess : enHitManager
-{
-    static std::vector<tHit>& Hits(enHitManager& manager)
-    {
-        constexpr std::vector<tHit> enHitManager::*hits = &HitAccess::m_mouseHits;
-        return manager.*hits;
-    }
-};
-
-}  // namespace
 
 // A tooltip box whose text has no font (measured 1 x 1) and margins that
 // make it 100 wide and 30 high.

@@ -18,9 +18,9 @@
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+namespace fs = std::filesystem;
 
 // Entry name -> contents, read back with minizip's unzip side.
 std::map<std::string, std::string> ReadZip(const std::string& diskPath)
@@ -112,8 +112,6 @@ protected:
     }
     std::string LogFolder() const { return DiskPathToEnginePath(Disk("DebugLogs")); }
 };
-
-}  // namespace
 
 TEST_F(CLogFiles, ArchiveNameIsTheLocalDate)
 {
@@ -320,3 +318,5 @@ TEST_F(CLogFiles, ZipperAddsFilesByTheirPlaceUnderTheRoot)
     EXPECT_FALSE(none.Open("", "", false));
     EXPECT_FALSE(none.Open(DiskPathToEnginePath(Disk("no/such/folder/x.zip")), "", false));
 }
+
+}  // namespace

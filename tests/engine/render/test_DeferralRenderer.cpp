@@ -17,8 +17,7 @@
 #include "tests/engine/model/ModelTestWorld.h"
 #include "tests/engine/model/XText.h"
 
-namespace
-{
+namespace {
 
 class Deferral : public ModelTestWorld
 {
@@ -264,8 +263,6 @@ TEST_F(Deferral, ClipPlanesCappedAtTheDevicesCount)
     model.reset();
 }
 
-}  // namespace
-
 // Batch keys compare textures by the device texture they lead to: the same
 // texture object, or two references that lead to none, match.
 TEST_F(Deferral, StateKeysCompareTexturesByTheDeviceTextureTheyLeadTo)
@@ -294,3 +291,5 @@ TEST_F(Deferral, StateKeysCompareTexturesByTheDeviceTextureTheyLeadTo)
     EXPECT_FALSE(StateKeysEqual(withA, withB));
     EXPECT_FALSE(StateKeysEqual(withA, otherMaterial));
 }
+
+}  // namespace

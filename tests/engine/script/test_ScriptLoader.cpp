@@ -10,6 +10,8 @@
 #include "tests/engine/script/ScriptTestUtil.h"
 #include "tools/grp/GroupFileWriter.h"
 
+namespace {
+
 TEST(ScriptNames, LastThreeCharactersBecomeLub)
 {
     const struct
@@ -91,8 +93,6 @@ TEST_F(ScriptLooseLoader, TheDefaultReadsLooseFilesThenTheGroupFile)
     CPlatformFolders::ResetTestFolders();
 }
 
-namespace {
-
 std::vector<std::string>& Calls()
 {
     static std::vector<std::string> s_calls;
@@ -143,8 +143,6 @@ protected:
     tScriptApiHooks m_saved;
 };
 
-}  // namespace
-
 TEST_F(ScriptHooks, EachStateGetsItsApisInOrder)
 {
     {
@@ -175,3 +173,5 @@ TEST_F(ScriptHooks, EmptyHooksDoNothing)
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(game.DoString("x = 1"), SCRIPT_OK);
 }
+
+}  // namespace

@@ -22,8 +22,6 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-}  // namespace
-
 TEST_F(SoundScriptApi, ScriptsPlayEventsAndSamples)
 {
     WriteTone("Sound/click.wav", 0.5);
@@ -43,3 +41,5 @@ TEST_F(SoundScriptApi, ScriptsPlayEventsAndSamples)
     // The script's sample:Stop() stopped every voice of the sample.
     EXPECT_EQ(Manager().FindEvent("click")->GetPlaybackCount(), 0u);
 }
+
+}  // namespace

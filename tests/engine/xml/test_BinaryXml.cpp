@@ -5,11 +5,10 @@
 
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/xml/XmlTestTrees.h"
 #include "tests/support/CLogCapture.h"
 
 namespace {
-
-using tBytes = std::vector<uint8_t>;
 
 tBytes Name(const std::string& text)
 {
@@ -36,31 +35,9 @@ tBytes WithChecksum(tBytes body)
     return body;
 }
 
-tBytes Write(const enXml& root)
-{
-    tBytes bytes;
-    EXPECT_TRUE(BinaryXmlWriteDocument(root, bytes));
-    return bytes;
-}
-
 std::unique_ptr<enXml> Read(const tBytes& bytes, std::string* reason = nullptr)
 {
     return BinaryXmlReadDocument(bytes.data(), bytes.size(), reason);
-}
-
-// Deep equality: tags, attributes in order, children in order.
-void ExpectSameTree(const enXml& a, const enXml& b)
-{
-    EXPECT_EQ(a.GetTag(), b.GetTag());
-    ASSERT_EQ(a.GetAttributes().size(), b.GetAttributes().size()) << a.GetTag().c_str();
-    for (size_t i = 0; i < a.GetAttributes().size(); ++i) {
-        EXPECT_EQ(a.GetAttributes()[i].key, b.GetAttributes()[i].key);
-        EXPECT_EQ(a.GetAttributes()[i].sValue, b.GetAttributes()[i].sValue);
-    }
-    ASSERT_EQ(a.GetChildCount(), b.GetChildCount()) << a.GetTag().c_str();
-    for (const enXml *x = a.GetFirstChild(), *y = b.GetFirstChild(); x; x = x->GetNext(), y = y->GetNext()) {
-        ExpectSameTree(*x, *y);
-    }
 }
 
 std::unique_ptr<enXml> OptionsDocument()
@@ -69,8 +46,6 @@ std::unique_ptr<enXml> OptionsDocument()
     root->AddChild("bFirstLaunch")->SetStringValue("true");
     return root;
 }
-
-const std::string kNone;
 
 const tBytes kOptionsBody = Cat({{0x02}, Name("Options"), {0x00, 0x00, 0x01}, Name("bFirstLaunch"), {0x01, 0x06, 0x01}});
 

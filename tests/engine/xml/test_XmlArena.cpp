@@ -5,6 +5,7 @@
 
 #include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/xml/XmlTestTrees.h"
 
 // Elements read from a document live in the document's arena and keep their
 // values in binary form until asked. These tests hold the lifetime and the
@@ -12,10 +13,6 @@
 // also catch any element or value outliving its memory.
 
 namespace {
-
-const std::string kNone;
-
-using tBytes = std::vector<uint8_t>;
 
 // A level-like document with every value type, some attributes and a grown
 // attribute list.
@@ -41,32 +38,12 @@ std::unique_ptr<enXml> MakeTree()
     return root;
 }
 
-tBytes Write(const enXml& root)
-{
-    tBytes bytes;
-    EXPECT_TRUE(BinaryXmlWriteDocument(root, bytes));
-    return bytes;
-}
-
-std::unique_ptr<enXml> Read(const tBytes& bytes)
+// A tree, which the bytes must give.
+std::unique_ptr<enXml> ReadTree(const tBytes& bytes)
 {
     std::unique_ptr<enXml> root = BinaryXmlReadDocument(bytes.data(), bytes.size());
     EXPECT_NE(root, nullptr);
     return root;
-}
-
-void ExpectSameTree(const enXml& a, const enXml& b)
-{
-    EXPECT_EQ(a.GetTag(), b.GetTag());
-    ASSERT_EQ(a.GetAttributes().size(), b.GetAttributes().size()) << a.GetTag().c_str();
-    for (size_t i = 0; i < a.GetAttributes().size(); ++i) {
-        EXPECT_EQ(a.GetAttributes()[i].key, b.GetAttributes()[i].key);
-        EXPECT_EQ(a.GetAttributes()[i].sValue, b.GetAttributes()[i].sValue) << a.GetTag().c_str();
-    }
-    ASSERT_EQ(a.GetChildCount(), b.GetChildCount()) << a.GetTag().c_str();
-    for (const enXml *x = a.GetFirstChild(), *y = b.GetFirstChild(); x; x = x->GetNext(), y = y->GetNext()) {
-        ExpectSameTree(*x, *y);
-    }
 }
 
 // The tree a read must equal: the written tree after its values went through
@@ -74,7 +51,7 @@ void ExpectSameTree(const enXml& a, const enXml& b)
 std::unique_ptr<enXml> ExpectedAfterReading(const enXml& built)
 {
     const tBytes bytes = Write(built);
-    std::unique_ptr<enXml> read = Read(bytes);
+    std::unique_ptr<enXml> read = ReadTree(bytes);
     // Resolving every value once, then writing and reading again, is stable.
     EXPECT_EQ(Write(*read), bytes);
     return read;
@@ -88,7 +65,7 @@ TEST(XmlArena, ValuesResolveAlikeThroughEveryAccessor)
     const tBytes                 bytes = Write(*built);
 
     // Each accessor on a fresh read sees what the others see.
-    const std::unique_ptr<enXml> viaAttributes = Read(bytes);
+    const std::unique_ptr<enXml> viaAttributes = ReadTree(bytes);
     const enXml* entity = viaAttributes->GetFirstChild()->GetNext();
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(entity->FindChild("iCount")->GetAttributes()[0].sValue, "-13");
@@ -99,7 +76,7 @@ TEST(XmlArena, ValuesResolveAlikeThroughEveryAccessor)
     EXPECT_EQ(entity->FindChild("bVisible")->GetAttributes()[0].sValue, "false");
     EXPECT_EQ(entity->FindChild("sLabel")->GetAttributes()[0].sValue, "label 1");
 
-    const std::unique_ptr<enXml> viaGets = Read(bytes);
+    const std::unique_ptr<enXml> viaGets = ReadTree(bytes);
     entity = viaGets->GetFirstChild()->GetNext();
     int32_t  count  = 0;
     uint32_t colour = 0;
@@ -125,14 +102,14 @@ TEST(XmlArena, ValuesResolveAlikeThroughEveryAccessor)
     EXPECT_EQ(entity->GetStringAttributeRet("Comment", kNone).size(), 52u);
     EXPECT_EQ(name, "Entity1");
 
-    ExpectSameTree(*Read(bytes), *ExpectedAfterReading(*built));
+    ExpectSameTree(*ReadTree(bytes), *ExpectedAfterReading(*built));
 }
 
 TEST(XmlArena, EditsOfUnresolvedElementsKeepOneAttributePerKey)
 {
     const std::unique_ptr<enXml> built = MakeTree();
     const tBytes                 bytes = Write(*built);
-    const std::unique_ptr<enXml> root  = Read(bytes);
+    const std::unique_ptr<enXml> root  = ReadTree(bytes);
     enXml* entity = root->GetFirstChild();
 
     // A set on a value never looked at replaces it.
@@ -158,7 +135,7 @@ TEST(XmlArena, EditsOfUnresolvedElementsKeepOneAttributePerKey)
     // A value element given more attributes is written as an element.
     enXml* bools = entity->FindChild("bVisible");
     bools->SetStringAttribute("Note", "x");
-    const std::unique_ptr<enXml> again = Read(Write(*root));
+    const std::unique_ptr<enXml> again = ReadTree(Write(*root));
     EXPECT_EQ(again->GetFirstChild()->FindChild("bVisible")->GetAttributes().size(), 2u);
 }
 
@@ -168,19 +145,19 @@ TEST(XmlArena, CopiesOfUnresolvedElementsAreWhole)
     const tBytes                 bytes    = Write(*built);
     const std::unique_ptr<enXml> expected = ExpectedAfterReading(*built);
 
-    const std::unique_ptr<enXml> read  = Read(bytes);
+    const std::unique_ptr<enXml> read  = ReadTree(bytes);
     const std::unique_ptr<enXml> clone = read->Clone();
     ExpectSameTree(*clone, *expected);
 
     // CopyFrom onto an element still holding a value in binary form, and
     // from one that holds it, in both directions.
-    const std::unique_ptr<enXml> target = Read(bytes);
+    const std::unique_ptr<enXml> target = ReadTree(bytes);
     enXml* speed = target->GetFirstChild()->FindChild("fSpeed");
-    speed->CopyFrom(*Read(bytes)->GetFirstChild()->FindChild("b3LocalBB"));
+    speed->CopyFrom(*ReadTree(bytes)->GetFirstChild()->FindChild("b3LocalBB"));
     EXPECT_EQ(speed->GetTag(), hashstring("b3LocalBB"));
     EXPECT_EQ(speed->GetStringValueRet(kNone), "-1,-2,-3,1,2,3.5");
 
-    const std::unique_ptr<enXml> level = Read(bytes);
+    const std::unique_ptr<enXml> level = ReadTree(bytes);
     level->CopyFrom(*built);
     ExpectSameTree(*level, *built);
 }
@@ -190,9 +167,9 @@ TEST(XmlArena, ElementsOutliveTheirDocumentWhenMovedAway)
     const std::unique_ptr<enXml> built = MakeTree();
     const tBytes                 bytes = Write(*built);
 
-    std::unique_ptr<enXml> source = Read(bytes);
+    std::unique_ptr<enXml> source = ReadTree(bytes);
     auto                   target = std::make_unique<enXml>("Target");
-    std::unique_ptr<enXml> other  = Read(bytes);
+    std::unique_ptr<enXml> other  = ReadTree(bytes);
 
     // One entity detached and owned alone, one moved into a heap tree, one
     // moved into another document's tree; then the source document dies.
@@ -230,7 +207,7 @@ TEST(XmlArena, DeletingASubtreeLeavesTheRestWhole)
     const tBytes                 bytes    = Write(*built);
     const std::unique_ptr<enXml> expected = ExpectedAfterReading(*built);
 
-    const std::unique_ptr<enXml> root = Read(bytes);
+    const std::unique_ptr<enXml> root = ReadTree(bytes);
     // A child deleted on its own unlinks itself from the document.
     delete root->GetFirstChild()->GetNext();
     root->GetLastChild()->DeleteChildren();
@@ -258,7 +235,7 @@ TEST(XmlArena, NamesAlikeInTheirFirstBytesStayApart)
     root->AddChild("AVeryLongElementNameNumberOne");
     root->AddChild("Ab");
     root->AddChild("Ac");
-    const std::unique_ptr<enXml> read = Read(Write(*root));
+    const std::unique_ptr<enXml> read = ReadTree(Write(*root));
     ExpectSameTree(*read, *root);
 }
 
@@ -279,8 +256,8 @@ TEST(XmlArena, EachReadingKnowsOnlyItsOwnNames)
     const tBytes                 bytesB = Write(*b);
     for (int round = 0; round < 2; ++round) {
         // Texts and whole numbers only: the built trees are what reads give.
-        ExpectSameTree(*Read(bytesA), *a);
-        ExpectSameTree(*Read(bytesB), *b);
+        ExpectSameTree(*ReadTree(bytesA), *a);
+        ExpectSameTree(*ReadTree(bytesB), *b);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/xml/BinaryXml.h"
 #include "engine/files/Paths.h"
 #include "engine/xml/enXml.h"
+#include "tests/engine/xml/XmlTestTrees.h"
 #include "tests/support/CLogCapture.h"
 #include "tests/support/CTempFolder.h"
 
@@ -20,8 +21,6 @@ std::unique_ptr<enXml> WithValue(const char* key, const std::string& text)
     element->AddChild(key)->SetStringValue(text);
     return element;
 }
-
-const std::string kNone;
 
 }  // namespace
 

@@ -56,8 +56,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(NullAudio, VoicePlaysForItsLengthAndStops)
 {
     const tAudioHandle sample = m_audio->LoadSampleFile(Tone("a.wav", kRate / 2), 100);
@@ -300,3 +298,5 @@ TEST_F(NullAudio, OggCutShortOrDamagedPlaysWhatIsThereAndSaysSo)
     EXPECT_NE(m_audio->LoadSampleMemory(damaged.data(), damaged.size(), 4), 0u);
     EXPECT_EQ(log.Count("Audio: \"(memory)\" is damaged: it ends after "), 1);
 }
+
+}  // namespace

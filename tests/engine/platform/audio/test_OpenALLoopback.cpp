@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kLoopbackRate = 44100;
 constexpr int kWindow = 441;   // 10 ms
 
 // Real mixing through OpenAL's loopback device: every frame heard comes out
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         CPlatformClock::SetTestSource([this] { return m_iNowMs; }, 1000);
-        m_audio = CreateOpenALLoopbackAudio(kRate);
+        m_audio = CreateOpenALLoopbackAudio(kLoopbackRate);
         ASSERT_NE(m_audio, nullptr) << "OpenAL Soft with ALC_SOFT_loopback is required";
         m_audio->Start();
     }
@@ -42,7 +42,7 @@ protected:
                      double frequency = 440.0)
     {
         const std::string path = m_folder.Path() + "/" + name;
-        EXPECT_TRUE(WriteToneFile(path, format, channels, kRate, static_cast<int>(seconds * kRate), frequency, 0.5));
+        EXPECT_TRUE(WriteToneFile(path, format, channels, kLoopbackRate, static_cast<int>(seconds * kLoopbackRate), frequency, 0.5));
         return path;
     }
 
@@ -52,7 +52,7 @@ protected:
     // Stereo frames, interleaved.
     std::vector<float> Render(double seconds)
     {
-        std::vector<float> out(static_cast<size_t>(seconds * kRate) * 2);
+        std::vector<float> out(static_cast<size_t>(seconds * kLoopbackRate) * 2);
         m_audio->Render(out.data(), static_cast<int>(out.size() / 2));
         return out;
     }
@@ -84,7 +84,7 @@ protected:
                 last = std::min(start + kWindow, frames);
             }
         }
-        return double(last) / kRate;
+        return double(last) / kLoopbackRate;
     }
 
     // Frequency from the rising zero crossings of the left channel.
@@ -96,11 +96,9 @@ protected:
                 ++crossings;
             }
         }
-        return crossings * double(kRate) / double(to - from);
+        return crossings * double(kLoopbackRate) / double(to - from);
     }
 };
-
-}  // namespace
 
 TEST_F(OpenALLoopback, WavSampleAndOggStreamPlayAtTheirLength)
 {
@@ -110,13 +108,13 @@ TEST_F(OpenALLoopback, WavSampleAndOggStreamPlayAtTheirLength)
     ASSERT_TRUE(m_audio->Play(voice, false));
     const std::vector<float> wav = Render(1.0);
     EXPECT_NEAR(AudibleSeconds(wav), 0.5, 0.02);
-    EXPECT_GT(Rms(wav, 2, 0, kRate / 2), 0.1);
+    EXPECT_GT(Rms(wav, 2, 0, kLoopbackRate / 2), 0.1);
     EXPECT_EQ(m_audio->GetActivity(voice), AUDIOACTIVITY_STOPPED);
 
     const tAudioHandle stream =
         m_audio->CreateStream({Tone("b.ogg", TONE_OGG, 2, 0.3), 0, 0}, AUDIOSTREAM_AUTOFREE);
     ASSERT_NE(stream, 0u);
-    EXPECT_EQ(m_audio->GetLength(stream), uint64_t(0.3 * kRate) * 4);
+    EXPECT_EQ(m_audio->GetLength(stream), uint64_t(0.3 * kLoopbackRate) * 4);
     ASSERT_TRUE(m_audio->Play(stream, false));
     const std::vector<float> ogg = Render(0.15);
     EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_PLAYING);
@@ -124,7 +122,7 @@ TEST_F(OpenALLoopback, WavSampleAndOggStreamPlayAtTheirLength)
     std::vector<float> rest = Render(0.85);
     rest.insert(rest.begin(), ogg.begin(), ogg.end());
     EXPECT_NEAR(AudibleSeconds(rest), 0.3, 0.02);
-    EXPECT_GT(Rms(rest, 2, 0, kRate / 4), 0.1);
+    EXPECT_GT(Rms(rest, 2, 0, kLoopbackRate / 4), 0.1);
     // Ended and freed by itself.
     EXPECT_EQ(m_audio->GetLength(stream), kAudioBadBytes);
 }
@@ -200,7 +198,7 @@ TEST_F(OpenALLoopback, TempoStreamShiftsPitchAndKeepsLength)
     ASSERT_TRUE(m_audio->Play(stream, true));
     const std::vector<float> pcm = Render(1.5);
     EXPECT_NEAR(AudibleSeconds(pcm), 1.0, 0.1);
-    EXPECT_NEAR(Frequency(pcm, kRate / 4, kRate * 3 / 4), 880.0, 30.0);
+    EXPECT_NEAR(Frequency(pcm, kLoopbackRate / 4, kLoopbackRate * 3 / 4), 880.0, 30.0);
 }
 
 TEST_F(OpenALLoopback, LoopingStopsWhenClearedWhilePlaying)
@@ -285,3 +283,5 @@ TEST_F(OpenALLoopback, AStreamDamagedInTheMiddleSaysSoOnce)
     EXPECT_EQ(m_audio->GetActivity(stream), AUDIOACTIVITY_STOPPED);
     EXPECT_EQ(log.Count("damaged.ogg\" is damaged: it ends after "), 1);
 }
+
+}  // namespace

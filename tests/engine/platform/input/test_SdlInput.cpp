@@ -75,8 +75,6 @@ protected:
     std::unique_ptr<CPlatformInput> m_input;
 };
 
-}  // namespace
-
 TEST_F(SdlInput, ScancodesBecomeKeyCodes)
 {
     Create();
@@ -208,3 +206,5 @@ TEST_F(SdlInput, FirstJoystickIsReadScaled)
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
 }
+
+}  // namespace

@@ -403,12 +403,7 @@ void CAICharacterAnimation::Tick()
             stepWrote = f.bBounced ? StepBackward() : StepForward();
         }
         if (stepWrote || textureWasPending) {
-            WriteTextureMatrix(current, model, false);
-            if (m_pShadowModel && IsDirection(m_eShadowDirection)) {
-                tDirection& shadow = m_directions[size_t(m_eShadowDirection)];
-                ApplyTexture(shadow, m_pShadowModel, true);
-                WriteTextureMatrix(shadow, m_pShadowModel, true);
-            }
+            WriteCell(current, model);
         }
     }
     CheckEvent();
@@ -586,6 +581,19 @@ void CAICharacterAnimation::Play(int32_t direction)
             record.bSetTexture = true;
         }
     }
+    if (IsDirection(direction)) {
+        // A character switched from outside his own tick (a boar bites from
+        // the boar's tick) is drawn before this animation ticks again: the
+        // sheet and the first cell go on the models now, or that frame shows
+        // the bare quad, all white, or the cell the last pass ended on.
+        FindShadow();
+        tDirection&   current = m_directions[size_t(direction)];
+        CModel* const model = GetOwnerModel();
+        ApplyTexture(current, model, false);
+        if (current.frameSet) {
+            WriteCell(current, model);
+        }
+    }
     m_iPrevFrameChecked = -1;
     FireEvent(m_sOnStartEvent);
 }
@@ -687,6 +695,16 @@ void CAICharacterAnimation::ApplyTexture(tDirection& direction, CModel* model, b
     // A texture that cannot load leaves the model as it was.
     if (LockD3DTexture(texture) && model->GetXFile()) {
         model->GetXFile()->SetTexture(texture);
+    }
+}
+
+void CAICharacterAnimation::WriteCell(const tDirection& current, CModel* model)
+{
+    WriteTextureMatrix(current, model, false);
+    if (m_pShadowModel && IsDirection(m_eShadowDirection)) {
+        tDirection& shadow = m_directions[size_t(m_eShadowDirection)];
+        ApplyTexture(shadow, m_pShadowModel, true);
+        WriteTextureMatrix(shadow, m_pShadowModel, true);
     }
 }
 

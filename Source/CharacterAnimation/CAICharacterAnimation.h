@@ -93,7 +93,8 @@ public:
     // paths outside the program folder are refused (logged, no texture).
     bool LoadState(const enXml& element) override;
 
-    // Restarts the pass facing `direction`; the frame shows on the next tick.
+    // Restarts the pass facing `direction`; its sheet and first frame show
+    // at once, whoever calls (the next tick goes on from there).
     void Play(int32_t direction);
     // Turns without restarting; the new sheet is set on the next tick.
     void SetDirection(int32_t direction);
@@ -141,6 +142,9 @@ private:
 
     void ApplyTexture(tDirection& direction, CModel* model, bool force);
     void WriteTextureMatrix(const tDirection& direction, CModel* model, bool shadowFlags) const;
+    // The current direction's cell on the owner's model, and the shadow
+    // direction's sheet and cell (with the shadow flags) on the shadow's.
+    void WriteCell(const tDirection& current, CModel* model);
     CModel* GetOwnerModel() const;
 
     std::array<tDirection, kCharacterDirectionCount> m_directions;

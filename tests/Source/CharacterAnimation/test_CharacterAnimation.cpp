@@ -218,6 +218,38 @@ TEST_F(CharacterAnimation, MirroredDirectionsFlipTheirCellAndTheShadowShowsTheNe
     EXPECT_EQ(animation.GetShadowDirection(), CD_Up);
 }
 
+// A character is switched from other entities' ticks too (a boar's bite): the
+// frame drawn before this animation ticks again must show the new pass's
+// first cell, on the figure and on its shadow, not the cell of the last pass.
+TEST_F(CharacterAnimation, PlayShowsTheFirstCellBeforeTheNextTick)
+{
+    tSheet sheet;
+    sheet.looped = true;
+    sheet.delay = 2;
+    CAICharacterAnimation& animation = Make(*MakeElement(sheet, true), true);
+    animation.Play(CD_Down);
+    for (int tick = 0; tick < 9; ++tick) {
+        animation.Tick();
+    }
+    ExpectCell(*m_model, 3, 0);
+
+    animation.Play(CD_DownRight);
+    ExpectCell(*m_model, 0, 0);
+    ExpectCell(*m_shadowModel, 0, 0, false);   // Right, with DownRight's flags
+    animation.Play(CD_Right);
+    ExpectCell(*m_model, 0, 0, true);
+    ExpectCell(*m_shadowModel, 0, 0, true);    // UpRight, with Right's flags
+
+    // The ticks go on from there as after any start.
+    for (int tick = 0; tick < 2; ++tick) {
+        animation.Tick();
+        ExpectCell(*m_model, 0, 0, true);
+    }
+    animation.Tick();
+    ExpectCell(*m_model, 1, 0, true);
+    ExpectCell(*m_shadowModel, 1, 0, true);
+}
+
 TEST_F(CharacterAnimation, EventsGoToListenersOrPlayAsSounds)
 {
     tSheet sheet;

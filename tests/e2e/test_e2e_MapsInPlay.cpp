@@ -107,7 +107,9 @@ struct tCloudsOverHero
 // A layer's child's place on its map (x, y in the map's own frame).
 CVector2 OnMap(const CEntity& layer, const CEntity& child)
 {
-    return {layer.GetMatrix().m[3][0] + child.GetMatrix().m[3][0], layer.GetMatrix().m[3][1] + child.GetMatrix().m[3][1]};
+    const CMatrix& l = layer.GetMatrix();
+    const CMatrix& c = child.GetMatrix();
+    return {l.m[3][0] + c.m[3][0], l.m[3][1] + c.m[3][1]};
 }
 
 tCloudsOverHero CloudsOverHero(const CAIMapFunctionality* map)
@@ -126,8 +128,9 @@ tCloudsOverHero CloudsOverHero(const CAIMapFunctionality* map)
         }
         const CBox&    box    = cloud->GetModel()->b3LocalBB;
         const CVector2 centre = OnMap(*clouds, *cloud);
-        if (centre.x + std::min(box.vMin.x, box.vMax.x) <= at.x && at.x <= centre.x + std::max(box.vMin.x, box.vMax.x) &&
-            centre.y + std::min(box.vMin.y, box.vMax.y) <= at.y && at.y <= centre.y + std::max(box.vMin.y, box.vMax.y)) {
+        const CVector2 d(at.x - centre.x, at.y - centre.y);
+        if (std::min(box.vMin.x, box.vMax.x) <= d.x && d.x <= std::max(box.vMin.x, box.vMax.x) &&
+            std::min(box.vMin.y, box.vMax.y) <= d.y && d.y <= std::max(box.vMin.y, box.vMax.y)) {
             ++over.iUnder;
             over.iShown += cloud->IsVisible() ? 1 : 0;
         }

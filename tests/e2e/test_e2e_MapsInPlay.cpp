@@ -1,10 +1,12 @@
 // The maps as a player uses them, by replayed mouse and keys: a walk
 // uncovers clouds on the full map and on the mini map; the HUD's button
 // shows every inhabitant and the story objects; a click on an inhabitant's
-// marker closes the map and sends the hero to her; Continue brings back the
-// same clouds.
+// marker closes the map and sends the hero to her, far from the meadow, where
+// both maps then show the land under him; Continue brings back the same
+// clouds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -95,6 +97,55 @@ float DistanceTo(const char* entityName)
     return std::hypot(hero.x - entity->GetMatrix().m[3][0], hero.y - entity->GetMatrix().m[3][1]);
 }
 
+// The clouds of that map whose square holds the hero's marker: all of them,
+// and those still drawn there.
+struct tCloudsOverHero
+{
+    int iUnder = 0, iShown = 0;
+};
+
+// A layer's child's place on its map (x, y in the map's own frame).
+CVector2 OnMap(const CEntity& layer, const CEntity& child)
+{
+    const CMatrix& l = layer.GetMatrix();
+    const CMatrix& c = child.GetMatrix();
+    return {l.m[3][0] + c.m[3][0], l.m[3][1] + c.m[3][1]};
+}
+
+tCloudsOverHero CloudsOverHero(const CAIMapFunctionality* map)
+{
+    const CEntity*  clouds  = Layer(map, "Clouds Layer");
+    const CEntity*  markers = Layer(map, "Markers Layer");
+    const CEntity*  hero    = markers ? markers->GetChildByName("Hero") : nullptr;
+    tCloudsOverHero over;
+    if (!clouds || !hero) {
+        return over;
+    }
+    const CVector2 at = OnMap(*markers, *hero);
+    for (const CEntity* cloud = clouds->GetFirstChild(); cloud; cloud = cloud->GetNext()) {
+        if (!cloud->GetModel()) {
+            continue;
+        }
+        const CBox&    box    = cloud->GetModel()->b3LocalBB;
+        const CVector2 centre = OnMap(*clouds, *cloud);
+        const CVector2 d(at.x - centre.x, at.y - centre.y);
+        if (std::min(box.vMin.x, box.vMax.x) <= d.x && d.x <= std::max(box.vMin.x, box.vMax.x) &&
+            std::min(box.vMin.y, box.vMax.y) <= d.y && d.y <= std::max(box.vMin.y, box.vMax.y)) {
+            ++over.iUnder;
+            over.iShown += cloud->IsVisible() ? 1 : 0;
+        }
+    }
+    return over;
+}
+
+// The hero's marker stands on that map's land: clouds lie there, and every
+// one of them has faded away.
+bool LandUnderHeroUncovered(const CAIMapFunctionality* map)
+{
+    const tCloudsOverHero over = CloudsOverHero(map);
+    return over.iUnder > 0 && over.iShown == 0;
+}
+
 }  // namespace
 
 TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
@@ -166,6 +217,28 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
             [](CPlayer&) { return MapHidden(); }, 600);
         WaitFor(player, "the hero goes to Mara", [](CPlayer&) { return DistanceTo("Mara") < 150.0f && HeroIdle(); },
                 4000);
+        // Far from the meadow the land under him is uncovered: on the mini
+        // map at once, on the full map once it has been opened long enough
+        // for the clouds uncovered while it was closed to fade one by one.
+        WaitFor(player, "the shore uncovered on the mini map",
+                [](CPlayer&) { return LandUnderHeroUncovered(CAIMiniMap::GetLiveInstance()); }, 600);
+        player.Step(
+            "the HUD's Map again", [](CPlayer& p, int t) {
+                if (p.Idle() && t % 60 == 0) {
+                    ClickControl(p, "HUD\\Map");
+                }
+            },
+            [](CPlayer&) { return MapShown(); }, 600);
+        WaitFor(player, "the shore uncovered on the full map",
+                [](CPlayer&) { return LandUnderHeroUncovered(CAIMapWindow::GetLiveInstance()); }, 900);
+        player.Shot("maps-in-play-shore-uncovered.png");
+        player.Step(
+            "the map's Close", [](CPlayer& p, int t) {
+                if (p.Idle() && t % 60 == 0) {
+                    ClickControl(p, "Windows\\Map\\Close");
+                }
+            },
+            [](CPlayer&) { return MapHidden(); }, 600);
         player.Step(
             "the clouds at the end", [](CPlayer&, int) {},
             [&](CPlayer&) {

@@ -99,7 +99,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(PaneWorld, ScrollingMovesByThePercentageOfTheOverflowRoundedAwayFromZero)
 {
@@ -162,7 +161,6 @@ TEST_F(PaneWorld, CutLinesClipInEachEntitysOwnFrameAndSpareToolTips)
 
 // ---- the window ----
 
-namespace {
 
 struct tItemRow
 {
@@ -349,7 +347,6 @@ protected:
     float               m_fPressX = 0.0f;
 };
 
-}  // namespace
 
 TEST_F(InventoryWindowTest, SlotsFillWholeRowsAndShowAmountsAndNames)
 {
@@ -668,3 +665,5 @@ TEST_F(InventoryWindowTest, AnItemATaskWaitsForGoesOnItsObjectAndLeavesTheBag)
     EXPECT_EQ(Amount("Apple"), 2);
     CTasksManager::Instance().CloseAllTasks(true);
 }
+
+}  // namespace

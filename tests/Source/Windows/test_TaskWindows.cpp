@@ -176,7 +176,6 @@ protected:
     }
 };
 
-}  // namespace
 
 // ---- one slot ----
 
@@ -352,7 +351,6 @@ TEST_F(TaskWindowsTest, RefillsKeepRightIconsAndEmptyingClearsEverything)
 
 // ---- the list window ----
 
-namespace {
 
 class TaskListTest : public TaskWindowsTest
 {
@@ -384,7 +382,6 @@ protected:
     CAITaskListWindow* m_list = nullptr;
 };
 
-}  // namespace
 
 TEST_F(TaskListTest, ShowsTheFirstTasksInOrderAndEmptiesTheSlotsBeyond)
 {
@@ -428,7 +425,6 @@ TEST_F(TaskListTest, ShowsTheFirstTasksInOrderAndEmptiesTheSlotsBeyond)
 
 // ---- the task bar ----
 
-namespace {
 
 class TaskBarTest : public TaskListTest
 {
@@ -475,7 +471,6 @@ protected:
     CAITaskBar* m_bar = nullptr;
 };
 
-}  // namespace
 
 TEST_F(TaskBarTest, OneTaskNeverSwitchesAndHidesTheArrows)
 {
@@ -660,3 +655,5 @@ TEST_F(TaskBarTest, ThePanelSlidesTheOpenListIntoPlace)
     EXPECT_FLOAT_EQ(panel->GetCurrentOffset(), 0.0f);
     EXPECT_FALSE(CAITaskBar::IsTaskListOpen());
 }
+
+}  // namespace

@@ -279,7 +279,6 @@ protected:
     CEntity*       m_panel = nullptr;
 };
 
-}  // namespace
 
 TEST_F(ShopTest, TheGoodsAreFilledOncePerGameFromTheListAndShownWithPricesAndMarks)
 {
@@ -604,7 +603,6 @@ TEST_F(ShopTest, APaneTallerThanTheBandScrollsByTheSlidersShareOfTheOverflow)
 
 // ---- the recipe list ----
 
-namespace {
 
 class RecipeListTest : public TradeWorld
 {
@@ -676,7 +674,6 @@ protected:
     CEntity* m_bar = nullptr;
 };
 
-}  // namespace
 
 TEST_F(RecipeListTest, ThePaneHasAtLeastSixSlotsInWholeRowsAndTheSelectionStaysInRange)
 {
@@ -834,7 +831,6 @@ TEST_F(RecipeListTest, AProductWithoutRoomPutsEverySlotBackAsItWas)
 
 // ---- the workshop ----
 
-namespace {
 
 class WorkshopTest : public TradeWorld
 {
@@ -868,7 +864,6 @@ protected:
     CAIWorkshopWindow* m_workshop = nullptr;
 };
 
-}  // namespace
 
 TEST_F(WorkshopTest, AMissingSourceIsGreyedAndLumberMakesTenArrowsThatFlyOnClosing)
 {
@@ -949,7 +944,6 @@ TEST_F(WorkshopTest, NoRoomForTheArrowsGivesTheSourceBack)
 
 // ---- the tools shop ----
 
-namespace {
 
 class ToolsShopTest : public TradeWorld
 {
@@ -1052,7 +1046,6 @@ protected:
     CEntity*            m_slots = nullptr;
 };
 
-}  // namespace
 
 TEST_F(ToolsShopTest, TheListSkipsUnknownAndLevellessToolsAndTabsShowFourSlots)
 {
@@ -1196,3 +1189,5 @@ TEST_F(ToolsShopTest, NoClosesWithoutChangesAndAToolOfferedButNotOwnedIsAdded)
     EXPECT_EQ(BrokerString("Game\\Tools\\sGotNewTools"), "Net");   // queued for its presentation
     EXPECT_EQ(Money(), 440);
 }
+
+}  // namespace

@@ -25,7 +25,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_P(AppTimerOnFakeClock, StoppedTimeIsExcluded)
 {
@@ -63,3 +62,5 @@ TEST_P(AppTimerOnFakeClock, FirstStartSetsTheBaseAndUnknownCommandsFail)
 
 // A high-resolution counter, and the millisecond clock of a system without one.
 INSTANTIATE_TEST_SUITE_P(Sources, AppTimerOnFakeClock, ::testing::Values(int64_t(1000000000), int64_t(0)));
+
+}  // namespace

@@ -28,7 +28,6 @@ protected:
     float SlotLevel(int index) { return Volume(Slot(index).stream) * 100.0f; }
 };
 
-}  // namespace
 
 TEST_F(MusicManager, CrossFadeFromSilenceRisesOver67Ticks)
 {
@@ -259,3 +258,5 @@ TEST_F(MusicManager, SoundNamesResolveAgainstTheTableFolder)
     EXPECT_NE(Manager().GetSoundByName("VOICE\\B.WAV"), nullptr) << "letter case of the disk is ignored";
     EXPECT_TRUE(m_log.Contains("\\Music\\Other.wav"));
 }
+
+}  // namespace

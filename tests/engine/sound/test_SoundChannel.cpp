@@ -8,7 +8,6 @@ class SoundChannel : public SoundTestWorld
 {
 };
 
-}  // namespace
 
 TEST_F(SoundChannel, VolumeAndPanReachTheOutputScaled)
 {
@@ -111,3 +110,5 @@ TEST_F(SoundChannel, SamplesFollowTheOptions)
     sample->Stop();
     EXPECT_TRUE(voice.IsPlaying());   // not one of the sample's voices
 }
+
+}  // namespace

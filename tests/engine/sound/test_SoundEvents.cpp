@@ -48,7 +48,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(SoundEvents, TableWithCategories)
 {
@@ -416,3 +415,5 @@ TEST_F(SoundEvents, RandomizationIsDrawnPerFilePassOrOnce)
     }
     EXPECT_EQ(std::set<int>(once.begin(), once.end()).size(), 1u);
 }
+
+}  // namespace

@@ -26,7 +26,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(SoundTableDocument, EventsWithCategories)
 {
@@ -118,3 +117,5 @@ TEST_F(SoundTableDocument, OlderLayoutMissingAndDamagedDocuments)
         EXPECT_FALSE(Manager().PlaySoundByName("click")->IsActive());
     }
 }
+
+}  // namespace

@@ -36,7 +36,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(SoundThroughOpenAL, MusicAndSoundEventsAreHeard)
 {
@@ -69,3 +68,5 @@ TEST_F(SoundThroughOpenAL, MusicAndSoundEventsAreHeard)
     EXPECT_FALSE(click->IsActive());   // the playback ends with its file
     EXPECT_LT(TickAndListen(6), 1e-4);
 }
+
+}  // namespace

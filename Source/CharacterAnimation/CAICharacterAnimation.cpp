@@ -581,11 +581,15 @@ void CAICharacterAnimation::Play(int32_t direction)
             record.bSetTexture = true;
         }
     }
-    if (IsDirection(direction)) {
+    const CEntity* const owner = GetOwner();
+    if (IsDirection(direction) && owner && owner->IsVisibleGlobal()) {
         // A character switched from outside his own tick (a boar bites from
         // the boar's tick) is drawn before this animation ticks again: the
         // sheet and the first cell go on the models now, or that frame shows
-        // the bare quad, all white, or the cell the last pass ended on.
+        // the bare quad, all white, or the cell the last pass ended on. Not
+        // for a hidden one (an animal waiting in its pool, an animation not
+        // shown): it is not drawn, and its sheet would be loaded for nothing
+        // in the tick that plays it.
         FindShadow();
         tDirection&   current = m_directions[size_t(direction)];
         CModel* const model = GetOwnerModel();

@@ -189,7 +189,7 @@ void CAIGameLogic::Tick()
     // The loading window or the topic's card, made in the tick before this
     // one, joins the drawn entities only now; until then the cover hides the
     // bare scene (the display over an empty level).
-    if (m_iState != STATE_START_TOPIC && m_iState != STATE_START_SCENARIO) {
+    if (!m_bStartCoverRemoved && m_iState != STATE_START_TOPIC && m_iState != STATE_START_SCENARIO) {
         RemoveStartCover();
     }
     switch (m_iState) {
@@ -381,6 +381,8 @@ void CAIGameLogic::KillLoadingWindow()
 
 void CAIGameLogic::RemoveStartCover()
 {
+    // Once: the cover is made with the game logic and never again.
+    m_bStartCoverRemoved = true;
     CEntity* const owner = GetOwner();
     CEntity* const cover = owner ? owner->GetChildByName("Start Cover") : nullptr;
     if (cover && !cover->IsKilled()) {

@@ -123,6 +123,7 @@ private:
     void RemoveStartCover();
 
     bool           m_bMegaSelfTestMode = false;
+    bool           m_bStartCoverRemoved = false;
     CInformerQueue m_informers;
     bool           m_bFirstTick = true;            // cleared by every tick and by LoadState
     int32_t        m_iTickCounter = 0;             // ticks of play

@@ -43,11 +43,11 @@ public:
     int         m_iTicks = 300;      // the run closes the window after the frame of this tick
     bool        m_bWindow = false;   // the platform window and GL; else the null device
     // A frame is drawn after every this many ticks, as on a machine that
-    // draws 30 frames a second, and always after a tick whose frame a test
+    // draws 20 frames a second, and always after a tick whose frame a test
     // keeps (m_screenshotsAt, the run's last) or that queued overlay drawing
     // (the autosave's notice, shown for one frame). Input is read and the
     // game ticks every tick either way. 1: a frame after every tick.
-    int         m_iTicksPerFrame = 2;
+    int         m_iTicksPerFrame = 3;
     // Every drawn frame read back into m_lastFrame, for a test that looks
     // at each frame a player sees (a tick hook reads the one drawn after the
     // tick before). Off, only the frames a test keeps and the run's last.

@@ -11,20 +11,27 @@
 namespace {
 
 // How many of `count` values are below f. The running maxima never fall, so
-// this is where the first one not below f is, found without a branch on the
-// values.
+// this is where the first one not below f is: a block whose last value is
+// below f lies wholly below it, so the last values of the blocks say which
+// block holds the place, and only that one is compared value by value.
+// Neither step branches on the values.
 uint32_t CountBelow(const float* values, uint32_t count, float f)
 {
-    uint32_t k = 0, below = 0;
-#if defined(__SSE2__)
-    const __m128 bound = _mm_set1_ps(f);
-    __m128i      sums  = _mm_setzero_si128();   // each lane counts down by one per value below
-    for (; k + 4 <= count; k += 4) {
-        sums = _mm_add_epi32(sums, _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(values + k), bound)));
+    constexpr uint32_t kBlock = 8;
+    uint32_t           below  = 0;
+    for (uint32_t last = kBlock - 1; last < count; last += kBlock) {
+        below += values[last] < f ? kBlock : 0u;
     }
-    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
-    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-    below = uint32_t(-_mm_cvtsi128_si32(sums));
+    uint32_t k = below;
+#if defined(__SSE2__)
+    if (k + kBlock <= count) {
+        const __m128 bound = _mm_set1_ps(f);
+        const __m128 low   = _mm_cmplt_ps(_mm_loadu_ps(values + k), bound);
+        const __m128 high  = _mm_cmplt_ps(_mm_loadu_ps(values + k + 4), bound);
+        // The lanes below f are the first ones: count them as the low bits set.
+        const uint32_t lanes = uint32_t(_mm_movemask_ps(low) | (_mm_movemask_ps(high) << 4));
+        return below + uint32_t(__builtin_ctz(~lanes));
+    }
 #endif
     for (; k < count; ++k) {
         below += values[k] < f ? 1u : 0u;

@@ -245,7 +245,6 @@ uint32_t CPathOpenList::TakeHead()
     tRun&          r    = m_runs[m_order[m_iFirst]];
     const uint32_t node = r.nodes[1 + r.iBegin];
     ++r.iBegin;
-    m_runOf[node] = kTaken;
     if (r.iBegin == r.iEnd) {
         // The next run's running maximum still bounds everything before it.
         m_free.push_back(m_order[m_iFirst]);
@@ -262,26 +261,34 @@ uint32_t CPathOpenList::TakeHead()
     return node;
 }
 
+bool CPathOpenList::IsOpen(uint32_t node) const
+{
+    return node < m_runOf.size() && m_runOf[node] < m_runs.size() && LanesOf(m_runs[m_runOf[node]], node) != 0;
+}
+
 void CPathOpenList::Lower(uint32_t node, float f)
 {
     assert(IsOpen(node));
-    tRun&    r     = m_runs[m_runOf[node]];
+    tRun& r = m_runs[m_runOf[node]];
+    r.f[1 + LowestBit(LanesOf(r, node))] = f;
+}
+
+uint32_t CPathOpenList::LanesOf(const tRun& run, uint32_t node)
+{
     uint32_t found = 0;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi32(int32_t(node));
     for (uint32_t lane = 0; lane < kRunSize; lane += 4) {
-        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 1 + lane));
+        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.nodes + 1 + lane));
         found |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(nodes, wanted)))) << lane;
     }
 #else
     for (uint32_t lane = 0; lane < kRunSize; ++lane) {
-        found |= uint32_t(r.nodes[1 + lane] == node) << lane;
+        found |= uint32_t(run.nodes[1 + lane] == node) << lane;
     }
 #endif
     // Lanes outside the entries may hold old copies of it.
-    found &= LaneRange(r.iBegin, r.iEnd);
-    assert(found != 0);
-    r.f[1 + LowestBit(found)] = f;
+    return found & LaneRange(run.iBegin, run.iEnd);
 }
 
 float CPathOpenList::LargestOf(const tRun& run)

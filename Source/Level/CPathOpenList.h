@@ -34,8 +34,15 @@ public:
     // The first node of the list, which leaves it for good. The list must
     // not be empty.
     uint32_t TakeHead();
+    // The first node of the list, which stays in it. The list must not be
+    // empty.
+    uint32_t Head() const
+    {
+        const tRun& r = m_runs[m_order[m_iFirst]];
+        return r.nodes[1 + r.iBegin];
+    }
     // Whether the node is still in the list (inserted, not taken).
-    bool IsOpen(uint32_t node) const { return node < m_runOf.size() && m_runOf[node] != kTaken; }
+    bool IsOpen(uint32_t node) const;
     // Gives an open node a smaller f; its place does not change.
     void Lower(uint32_t node, float f);
 
@@ -74,6 +81,9 @@ private:
     // the new place; the runs before it may have moved down by one.
     uint32_t OpenPlace(uint32_t place);
     static float LargestOf(const tRun& run);
+    // Bit k set when lane k of the run's entries holds the node: none once
+    // it was taken (its run keeps old copies only outside its entries).
+    static uint32_t LanesOf(const tRun& run, uint32_t node);
 
     std::vector<tRun>     m_runs;       // by number; m_free holds unused ones
     std::vector<uint32_t> m_free;
@@ -82,5 +92,7 @@ private:
     std::vector<uint32_t> m_order;
     std::vector<float>    m_runningMax; // largest bound of the runs up to each place
     uint32_t              m_iFirst = 0;
-    std::vector<uint32_t> m_runOf;      // each node's run, kTaken once taken
+    // Each node's run while it is open; a taken node's is left as it was (a
+    // write to a far line each take), so it may name a run used again since.
+    std::vector<uint32_t> m_runOf;
 };

@@ -491,11 +491,6 @@ bool CPathFinder::Search(const CollisionCell& start, const CollisionCell& goal, 
             break;
         }
         const uint32_t current = m_open.TakeHead();
-        if (!m_open.IsEmpty()) {
-            // Most often the next node taken: its pool entry is seldom still
-            // in the cache, and is on the way while this one is expanded.
-            __builtin_prefetch(&m_pool[m_open.Head()]);
-        }
         const uint32_t cell    = m_pool[current].iCell;
         const float    g       = m_cells[cell].g;
         m_cells[cell].g        = kClosedCost;

@@ -34,13 +34,6 @@ public:
     // The first node of the list, which leaves it for good. The list must
     // not be empty.
     uint32_t TakeHead();
-    // The first node of the list, which stays in it. The list must not be
-    // empty.
-    uint32_t Head() const
-    {
-        const tRun& r = m_runs[m_order[m_iFirst]];
-        return r.nodes[1 + r.iBegin];
-    }
     // Whether the node is still in the list (inserted, not taken).
     bool IsOpen(uint32_t node) const;
     // Gives an open node a smaller f; its place does not change.

@@ -43,17 +43,16 @@ private:
     static constexpr uint32_t kTaken   = 0xFFFFFFFFu;
     static constexpr uint32_t kRunSize = 16;   // a multiple of 4: the lanes are read four at a time
 
-    // A run's entries are lanes [iBegin, iEnd): taking the head only moves
-    // iBegin. Lane k is f[k + 1] and nodes[k + 1]; the slot before lane 0
-    // lets the lanes one below each lane be loaded as a vector, which is
-    // how entries move up to make room.
+    // A run's entries are lanes [iBegin, iEnd) of f and nodes: taking the
+    // head only moves iBegin. The lanes past kRunSize are spare, so making
+    // room at any lane moves a whole run's worth of lanes up by one.
     struct alignas(16) tRun
     {
         uint32_t iBegin = 0;
         uint32_t iEnd   = 0;
         float    fMax   = 0.0f;   // not below any f of the run
-        float    f[kRunSize + 1]     = {};
-        uint32_t nodes[kRunSize + 1] = {};
+        float    f[2 * kRunSize]     = {};
+        uint32_t nodes[2 * kRunSize] = {};
     };
 
     uint32_t NewRun();

@@ -10,11 +10,11 @@
 // The list is cut into short runs kept in order, each with a bound on its
 // largest f, and beside them the running maximum of those bounds: it never
 // falls along the list, so the run holding the first node not below an f
-// follows the runs whose running maximum is below f. Counting those is a
-// pass over contiguous floats without a branch, and finding the place in the
-// run and moving the entries after it are a few vector steps: where a new
-// node lands is a guess to the processor, so a branch on it would mostly be
-// mispredicted.
+// follows the runs whose running maximum is below f. Counting those takes
+// no branch on the values (every eighth running maximum, then the eight of
+// one block), and finding the place in the run and moving the entries after
+// it are a few vector steps: where a new node lands is a guess to the
+// processor, so a branch on it would mostly be mispredicted.
 //
 // Bounds are only ever too high: a lowered f or a taken head leaves them as
 // they were. A scan that finds nothing not below f in a run whose bound

@@ -560,11 +560,22 @@ bool CPathFinder::Expand(uint32_t node, uint32_t cell, float g)
     // cheaper way to a known one, or nothing: the usual case, which then
     // costs no branch of its own.
     uint32_t known = 0, improved = 0;
-    for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
-        const int        i     = __builtin_ctz(rest);
-        const tCellEntry entry = cells[cell + kNeighbourSteps[i]];
-        known |= uint32_t(entry.iNode != 0) << i;
-        improved |= uint32_t(g + kStepCosts[i] < entry.g) << i;
+    if (inside) {
+        // Every neighbour's entry lies in the table: judging all eight takes
+        // no loop over the passing ones, and those that do not pass are
+        // dropped below.
+        for (int i = 0; i < 8; ++i) {
+            const tCellEntry entry = cells[cell + kNeighbourSteps[i]];
+            known |= uint32_t(entry.iNode != 0) << i;
+            improved |= uint32_t(g + kStepCosts[i] < entry.g) << i;
+        }
+    } else {
+        for (uint32_t rest = passing; rest != 0; rest &= rest - 1) {
+            const int        i     = __builtin_ctz(rest);
+            const tCellEntry entry = cells[cell + kNeighbourSteps[i]];
+            known |= uint32_t(entry.iNode != 0) << i;
+            improved |= uint32_t(g + kStepCosts[i] < entry.g) << i;
+        }
     }
     // In neighbour order: an insertion's place depends on the f of nodes
     // lowered before it.

@@ -11,20 +11,27 @@
 namespace {
 
 // How many of `count` values are below f. The running maxima never fall, so
-// this is where the first one not below f is, found without a branch on the
-// values.
+// this is where the first one not below f is: a block whose last value is
+// below f lies wholly below it, so the last values of the blocks say which
+// block holds the place, and only that one is compared value by value.
+// Neither step branches on the values.
 uint32_t CountBelow(const float* values, uint32_t count, float f)
 {
-    uint32_t k = 0, below = 0;
-#if defined(__SSE2__)
-    const __m128 bound = _mm_set1_ps(f);
-    __m128i      sums  = _mm_setzero_si128();   // each lane counts down by one per value below
-    for (; k + 4 <= count; k += 4) {
-        sums = _mm_add_epi32(sums, _mm_castps_si128(_mm_cmplt_ps(_mm_loadu_ps(values + k), bound)));
+    constexpr uint32_t kBlock = 8;
+    uint32_t           below  = 0;
+    for (uint32_t last = kBlock - 1; last < count; last += kBlock) {
+        below += values[last] < f ? kBlock : 0u;
     }
-    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
-    sums  = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-    below = uint32_t(-_mm_cvtsi128_si32(sums));
+    uint32_t k = below;
+#if defined(__SSE2__)
+    if (k + kBlock <= count) {
+        const __m128 bound = _mm_set1_ps(f);
+        const __m128 low   = _mm_cmplt_ps(_mm_loadu_ps(values + k), bound);
+        const __m128 high  = _mm_cmplt_ps(_mm_loadu_ps(values + k + 4), bound);
+        // The lanes below f are the first ones: count them as the low bits set.
+        const uint32_t lanes = uint32_t(_mm_movemask_ps(low) | (_mm_movemask_ps(high) << 4));
+        return below + uint32_t(__builtin_ctz(~lanes));
+    }
 #endif
     for (; k < count; ++k) {
         below += values[k] < f ? 1u : 0u;
@@ -77,12 +84,12 @@ uint32_t CPathOpenList::FirstNotBelowIn(const tRun& run, float f)
 #if defined(__SSE2__)
     const __m128 bound = _mm_set1_ps(f);
     for (uint32_t lane = 0; lane < kRunSize; lane += 4) {
-        const __m128 values = _mm_loadu_ps(run.f + 1 + lane);
+        const __m128 values = _mm_loadu_ps(run.f + lane);
         notBelow |= uint32_t(_mm_movemask_ps(_mm_cmpge_ps(values, bound))) << lane;
     }
 #else
     for (uint32_t lane = 0; lane < kRunSize; ++lane) {
-        notBelow |= uint32_t(run.f[1 + lane] >= f) << lane;
+        notBelow |= uint32_t(run.f[lane] >= f) << lane;
     }
 #endif
     // Lanes outside the entries hold old values; iEnd stops the search.
@@ -94,39 +101,28 @@ void CPathOpenList::PutInto(uint32_t run, uint32_t at, uint32_t node, float f)
     tRun& r = m_runs[run];
     assert(r.iBegin <= at && at <= r.iEnd && r.iEnd < kRunSize);
 #if defined(__SSE2__)
-    // Every lane at once: below `at` a lane keeps its entry, above it takes
-    // the one below (read before anything is written), at it the new one.
+    // A whole run's worth of lanes from `at` on moves up by one, into the
+    // spare lanes past the run where `at` is high: a fixed count of vector
+    // steps, not a loop as long as the entries after `at`.
     constexpr uint32_t kVectors = kRunSize / 4;
-    __m128i            values[kVectors], below[kVectors], nodes[kVectors], nodesBelow[kVectors];
+    __m128             values[kVectors];
+    __m128i            nodes[kVectors];
     for (uint32_t v = 0; v < kVectors; ++v) {
-        values[v]     = _mm_castps_si128(_mm_loadu_ps(r.f + 1 + 4 * v));
-        below[v]      = _mm_castps_si128(_mm_loadu_ps(r.f + 4 * v));
-        nodes[v]      = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 1 + 4 * v));
-        nodesBelow[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 4 * v));
+        values[v] = _mm_loadu_ps(r.f + at + 4 * v);
+        nodes[v]  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + at + 4 * v));
     }
-    const __m128i place    = _mm_set1_epi32(int32_t(at));
-    const __m128i newValue = _mm_castps_si128(_mm_set1_ps(f));
-    const __m128i newNode  = _mm_set1_epi32(int32_t(node));
     for (uint32_t v = 0; v < kVectors; ++v) {
-        const __m128i lanes = _mm_setr_epi32(int32_t(4 * v), int32_t(4 * v + 1), int32_t(4 * v + 2), int32_t(4 * v + 3));
-        const __m128i above = _mm_cmpgt_epi32(lanes, place);
-        const __m128i here  = _mm_cmpeq_epi32(lanes, place);
-        const __m128i keep  = _mm_andnot_si128(_mm_or_si128(above, here), _mm_set1_epi32(-1));
-        const auto    blend = [&](__m128i kept, __m128i moved, __m128i added) {
-            return _mm_or_si128(_mm_or_si128(_mm_and_si128(keep, kept), _mm_and_si128(above, moved)),
-                                _mm_and_si128(here, added));
-        };
-        _mm_storeu_ps(r.f + 1 + 4 * v, _mm_castsi128_ps(blend(values[v], below[v], newValue)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.nodes + 1 + 4 * v), blend(nodes[v], nodesBelow[v], newNode));
+        _mm_storeu_ps(r.f + at + 1 + 4 * v, values[v]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.nodes + at + 1 + 4 * v), nodes[v]);
     }
 #else
     for (uint32_t k = r.iEnd; k > at; --k) {
-        r.f[1 + k]     = r.f[k];
-        r.nodes[1 + k] = r.nodes[k];
+        r.f[k]     = r.f[k - 1];
+        r.nodes[k] = r.nodes[k - 1];
     }
-    r.f[1 + at]     = f;
-    r.nodes[1 + at] = node;
 #endif
+    r.f[at]     = f;
+    r.nodes[at] = node;
     ++r.iEnd;
     m_runOf[node] = run;
 }
@@ -185,8 +181,8 @@ void CPathOpenList::Insert(uint32_t node, float f)
 void CPathOpenList::MoveToStart(tRun& run)
 {
     const uint32_t count = run.iEnd - run.iBegin;
-    std::memmove(run.f + 1, run.f + 1 + run.iBegin, count * sizeof(float));
-    std::memmove(run.nodes + 1, run.nodes + 1 + run.iBegin, count * sizeof(uint32_t));
+    std::memmove(run.f, run.f + run.iBegin, count * sizeof(float));
+    std::memmove(run.nodes, run.nodes + run.iBegin, count * sizeof(uint32_t));
     run.iBegin = 0;
     run.iEnd   = count;
 }
@@ -213,13 +209,13 @@ uint32_t CPathOpenList::Split(uint32_t place)
     const uint32_t     upper = NewRun();   // may move m_runs: no reference held over it
     tRun&              low   = m_runs[run];
     tRun&              high  = m_runs[upper];
-    std::memcpy(high.f + 1, low.f + 1 + kHalf, kHalf * sizeof(float));
-    std::memcpy(high.nodes + 1, low.nodes + 1 + kHalf, kHalf * sizeof(uint32_t));
+    std::memcpy(high.f, low.f + kHalf, kHalf * sizeof(float));
+    std::memcpy(high.nodes, low.nodes + kHalf, kHalf * sizeof(uint32_t));
     high.iBegin = 0;
     high.iEnd   = kHalf;
     low.iEnd    = kHalf;
     for (uint32_t k = 0; k < kHalf; ++k) {
-        m_runOf[high.nodes[1 + k]] = upper;
+        m_runOf[high.nodes[k]] = upper;
     }
     low.fMax  = LargestOf(low);
     high.fMax = LargestOf(high);
@@ -236,9 +232,8 @@ uint32_t CPathOpenList::TakeHead()
 {
     assert(!IsEmpty());
     tRun&          r    = m_runs[m_order[m_iFirst]];
-    const uint32_t node = r.nodes[1 + r.iBegin];
+    const uint32_t node = r.nodes[r.iBegin];
     ++r.iBegin;
-    m_runOf[node] = kTaken;
     if (r.iBegin == r.iEnd) {
         // The next run's running maximum still bounds everything before it.
         m_free.push_back(m_order[m_iFirst]);
@@ -255,33 +250,41 @@ uint32_t CPathOpenList::TakeHead()
     return node;
 }
 
+bool CPathOpenList::IsOpen(uint32_t node) const
+{
+    return node < m_runOf.size() && m_runOf[node] < m_runs.size() && LanesOf(m_runs[m_runOf[node]], node) != 0;
+}
+
 void CPathOpenList::Lower(uint32_t node, float f)
 {
     assert(IsOpen(node));
-    tRun&    r     = m_runs[m_runOf[node]];
+    tRun& r = m_runs[m_runOf[node]];
+    r.f[LowestBit(LanesOf(r, node))] = f;
+}
+
+uint32_t CPathOpenList::LanesOf(const tRun& run, uint32_t node)
+{
     uint32_t found = 0;
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi32(int32_t(node));
     for (uint32_t lane = 0; lane < kRunSize; lane += 4) {
-        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.nodes + 1 + lane));
+        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.nodes + lane));
         found |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(nodes, wanted)))) << lane;
     }
 #else
     for (uint32_t lane = 0; lane < kRunSize; ++lane) {
-        found |= uint32_t(r.nodes[1 + lane] == node) << lane;
+        found |= uint32_t(run.nodes[lane] == node) << lane;
     }
 #endif
     // Lanes outside the entries may hold old copies of it.
-    found &= LaneRange(r.iBegin, r.iEnd);
-    assert(found != 0);
-    r.f[1 + LowestBit(found)] = f;
+    return found & LaneRange(run.iBegin, run.iEnd);
 }
 
 float CPathOpenList::LargestOf(const tRun& run)
 {
-    float largest = run.f[1 + run.iBegin];
+    float largest = run.f[run.iBegin];
     for (uint32_t k = run.iBegin + 1; k < run.iEnd; ++k) {
-        largest = std::max(largest, run.f[1 + k]);
+        largest = std::max(largest, run.f[k]);
     }
     return largest;
 }

@@ -10,11 +10,11 @@
 // The list is cut into short runs kept in order, each with a bound on its
 // largest f, and beside them the running maximum of those bounds: it never
 // falls along the list, so the run holding the first node not below an f
-// follows the runs whose running maximum is below f. Counting those is a
-// pass over contiguous floats without a branch, and finding the place in the
-// run and moving the entries after it are a few vector steps: where a new
-// node lands is a guess to the processor, so a branch on it would mostly be
-// mispredicted.
+// follows the runs whose running maximum is below f. Counting those takes
+// no branch on the values (every eighth running maximum, then the eight of
+// one block), and finding the place in the run and moving the entries after
+// it are a few vector steps: where a new node lands is a guess to the
+// processor, so a branch on it would mostly be mispredicted.
 //
 // Bounds are only ever too high: a lowered f or a taken head leaves them as
 // they were. A scan that finds nothing not below f in a run whose bound
@@ -35,7 +35,7 @@ public:
     // not be empty.
     uint32_t TakeHead();
     // Whether the node is still in the list (inserted, not taken).
-    bool IsOpen(uint32_t node) const { return node < m_runOf.size() && m_runOf[node] != kTaken; }
+    bool IsOpen(uint32_t node) const;
     // Gives an open node a smaller f; its place does not change.
     void Lower(uint32_t node, float f);
 
@@ -43,17 +43,16 @@ private:
     static constexpr uint32_t kTaken   = 0xFFFFFFFFu;
     static constexpr uint32_t kRunSize = 16;   // a multiple of 4: the lanes are read four at a time
 
-    // A run's entries are lanes [iBegin, iEnd): taking the head only moves
-    // iBegin. Lane k is f[k + 1] and nodes[k + 1]; the slot before lane 0
-    // lets the lanes one below each lane be loaded as a vector, which is
-    // how entries move up to make room.
+    // A run's entries are lanes [iBegin, iEnd) of f and nodes: taking the
+    // head only moves iBegin. The lanes past kRunSize are spare, so making
+    // room at any lane moves a whole run's worth of lanes up by one.
     struct alignas(16) tRun
     {
         uint32_t iBegin = 0;
         uint32_t iEnd   = 0;
         float    fMax   = 0.0f;   // not below any f of the run
-        float    f[kRunSize + 1]     = {};
-        uint32_t nodes[kRunSize + 1] = {};
+        float    f[2 * kRunSize]     = {};
+        uint32_t nodes[2 * kRunSize] = {};
     };
 
     uint32_t NewRun();
@@ -74,6 +73,9 @@ private:
     // the new place; the runs before it may have moved down by one.
     uint32_t OpenPlace(uint32_t place);
     static float LargestOf(const tRun& run);
+    // Bit k set when lane k of the run's entries holds the node: none once
+    // it was taken (its run keeps old copies only outside its entries).
+    static uint32_t LanesOf(const tRun& run, uint32_t node);
 
     std::vector<tRun>     m_runs;       // by number; m_free holds unused ones
     std::vector<uint32_t> m_free;
@@ -82,5 +84,7 @@ private:
     std::vector<uint32_t> m_order;
     std::vector<float>    m_runningMax; // largest bound of the runs up to each place
     uint32_t              m_iFirst = 0;
-    std::vector<uint32_t> m_runOf;      // each node's run, kTaken once taken
+    // Each node's run while it is open; a taken node's is left as it was (a
+    // write to a far line each take), so it may name a run used again since.
+    std::vector<uint32_t> m_runOf;
 };

@@ -69,7 +69,7 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
         CPlainOpenList plain;
         uint32_t       next  = 0;
         float          floor = 0.0f;   // f grows as a search goes on, as A* keeps it
-        std::vector<uint32_t> open;
+        std::vector<uint32_t> open, taken;
         std::vector<float>    fOf;
         for (int step = 0; step < c.steps; ++step) {
             const int roll = int(random() % uint32_t(c.inserts + c.takes + c.lowers));
@@ -84,6 +84,7 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
                 ASSERT_EQ(got, plain.TakeHead()) << "step " << step;
                 EXPECT_FALSE(list.IsOpen(got));
                 open.erase(std::find(open.begin(), open.end(), got));
+                taken.push_back(got);
                 floor += 0.01f;
             } else {
                 const uint32_t node = open[random() % open.size()];
@@ -93,11 +94,21 @@ TEST(PathOpenList, KeepsThePlainListsOrder)
                 plain.Lower(node, f);
             }
             ASSERT_EQ(list.IsEmpty(), plain.IsEmpty()) << "step " << step;
+            if (step % 997 == 0) {
+                // Taken nodes stay taken while their runs fill again.
+                for (const uint32_t node : open) {
+                    ASSERT_TRUE(list.IsOpen(node)) << "step " << step;
+                }
+                for (const uint32_t node : taken) {
+                    ASSERT_FALSE(list.IsOpen(node)) << "step " << step;
+                }
+            }
             if (step % c.searchSteps == 0) {
                 // Now and then, a search ends and another begins.
                 list.Clear();
                 plain = CPlainOpenList();
                 open.clear();
+                taken.clear();
                 fOf.clear();
                 next  = 0;
                 floor = 0.0f;

@@ -1,9 +1,9 @@
 // The maps as a player uses them, by replayed mouse and keys: a walk
 // uncovers clouds on the full map and on the mini map; the HUD's button
-// shows every inhabitant and the story objects; a click on an inhabitant's
-// marker closes the map and sends the hero to her, far from the meadow, where
-// both maps then show the land under him; Continue brings back the same
-// clouds.
+// shows every inhabitant and the story objects, the place names clear of
+// them; a click on an inhabitant's marker closes the map and sends the hero
+// to her, far from the meadow, where both maps then show the land under him;
+// Continue brings back the same clouds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +73,38 @@ const CEntity* Icon(const CAIMapFunctionality* map, const char* object)
 {
     const CEntity* icons = Layer(map, "SObjects Layer");
     return icons ? icons->GetChildByName(object) : nullptr;
+}
+
+// The place names of the full map that meet a marker's or an icon's picture
+// (the hero's marker aside: it walks over them all), as "name / picture".
+std::vector<std::string> NamesUnderPictures(const CAIMapWindow* map)
+{
+    std::vector<std::string> covered;
+    const CEntity* names = map && map->GetOwner() ? map->GetOwner()->GetChildByName("Locations Names") : nullptr;
+    if (!names) {
+        return {"no place names"};
+    }
+    const auto meet = [](const CBox& a, const CBox& b) {
+        return std::min(a.vMin.x, a.vMax.x) < std::max(b.vMin.x, b.vMax.x) &&
+               std::min(b.vMin.x, b.vMax.x) < std::max(a.vMin.x, a.vMax.x) &&
+               std::min(a.vMin.y, a.vMax.y) < std::max(b.vMin.y, b.vMax.y) &&
+               std::min(b.vMin.y, b.vMax.y) < std::max(a.vMin.y, a.vMax.y);
+    };
+    for (const CEntity* name = names->GetFirstChild(); name; name = name->GetNext()) {
+        if (!name->IsTextLabel() || !name->IsVisibleGlobal()) {
+            continue;
+        }
+        for (const char* layer : {"Markers Layer", "SObjects Layer"}) {
+            const CEntity* pictures = Layer(map, layer);
+            for (const CEntity* p = pictures ? pictures->GetFirstChild() : nullptr; p; p = p->GetNext()) {
+                if (p->GetName() != "Hero" && p->GetModel() && p->IsVisibleGlobal() &&
+                    meet(name->GetWorldBB(), p->GetWorldBB())) {
+                    covered.push_back(name->GetName() + " / " + p->GetName());
+                }
+            }
+        }
+    }
+    return covered;
 }
 
 bool MapShown()
@@ -191,6 +223,13 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
         player.Shot("maps-in-play-full-map.png");
         player.Expect("the full map shows all five inhabitants",
                       [](CPlayer&) { return AllMarked(CAIMapWindow::GetLiveInstance()); });
+        player.Expect("every place name reads clear of the markers and icons", [](CPlayer&) {
+            const std::vector<std::string> covered = NamesUnderPictures(CAIMapWindow::GetLiveInstance());
+            if (!covered.empty()) {
+                ADD_FAILURE() << ::testing::PrintToString(covered);
+            }
+            return covered.empty();
+        });
         player.Expect("the apples have icons on both maps", [](CPlayer&) {
             for (const CAIMapFunctionality* map :
                  {static_cast<const CAIMapFunctionality*>(CAIMapWindow::GetLiveInstance()),

@@ -705,10 +705,10 @@ bool AnswersFor(const CEntity& entity, float x, float y)
 
 }  // namespace
 
-// Topic 7 with the hero come to the Elder from the ghosts' side: the ghosts
-// chase him up to the Elder, yet the Elder's figure stays his own, and a
-// click on it (the press in the move's frame) starts his talk, with no
-// arrow loosed at a ghost.
+// Topic 7 with the hero standing before the Elder, where a player stops to
+// talk to him: the ghosts notice him and chase him towards the Elder, yet the
+// Elder's figure stays his own, and a click on it (the press in the move's
+// frame) starts his talk, with no arrow loosed at a ghost.
 TEST(E2EHunting, AClickOnTheElderAmongTheGhostsTalksToHim)
 {
     CGameHarness game;
@@ -737,7 +737,7 @@ TEST(E2EHunting, AClickOnTheElderAmongTheGhostsTalksToHim)
              CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
              const CEntity* elder = Entity("Elder");
              if (t == 0) {
-                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*elder) + CVector2(60.0f, -50.0f));
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*elder) + CVector2(0.0f, 55.0f));
              }
              const std::vector<CAnimalEntity*> ghosts = ForestGhosts();
              int near = 0;

@@ -18,6 +18,8 @@
 #include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/base/AffineMath.h"
+#include "engine/font/CD3DFont.h"
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 #include "tests/e2e/CGameHarness.h"
@@ -75,6 +77,53 @@ const CEntity* Icon(const CAIMapFunctionality* map, const char* object)
     return icons ? icons->GetChildByName(object) : nullptr;
 }
 
+// A box on the screen: left, top, right, bottom.
+struct tScreenBox
+{
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+
+    void Add(float x, float y)
+    {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    bool Meets(const tScreenBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// Where a place name's text lies on the screen, centred on its point as the
+// map writes it.
+tScreenBox TextBox(const CEntity& label)
+{
+    tScreenBox     box;
+    CD3DFont*      font = label.GetTextLabelFont();
+    const CMatrix& g    = label.GetGlobalMatrix();
+    if (font) {
+        const CVector2 extent = font->MeasureTextScaled(label.GetText().c_str(), 1.0f, 1.0f);
+        box.Add(g.m[3][0] - extent.x * 0.5f, g.m[3][1] - extent.y * 0.5f);
+        box.Add(g.m[3][0] + extent.x * 0.5f, g.m[3][1] + extent.y * 0.5f);
+    }
+    return box;
+}
+
+// Where a marker's or an icon's picture lies on the screen: its mesh
+// through its entity's transform.
+tScreenBox PictureBox(const CEntity& picture)
+{
+    tScreenBox         box;
+    const CModel*      model = picture.GetModel();
+    const CCustomD3DMesh* mesh = model ? model->GetCustomMesh() : nullptr;
+    if (mesh) {
+        for (const tCustomVertex& v : mesh->vertices) {
+            const CVector3 p = TransformPointAffine(CVector3(v.x, v.y, v.z), picture.GetGlobalMatrix());
+            box.Add(p.x, p.y);
+        }
+    } else {
+        const CBox& b = picture.GetWorldBB();
+        box.Add(b.vMin.x, b.vMin.y);
+        box.Add(b.vMax.x, b.vMax.y);
+    }
+    return box;
+}
+
 // The place names of the full map that meet a marker's or an icon's picture
 // (the hero's marker aside: it walks over them all), as "name / picture".
 std::vector<std::string> NamesUnderPictures(const CAIMapWindow* map)
@@ -84,21 +133,15 @@ std::vector<std::string> NamesUnderPictures(const CAIMapWindow* map)
     if (!names) {
         return {"no place names"};
     }
-    const auto meet = [](const CBox& a, const CBox& b) {
-        return std::min(a.vMin.x, a.vMax.x) < std::max(b.vMin.x, b.vMax.x) &&
-               std::min(b.vMin.x, b.vMax.x) < std::max(a.vMin.x, a.vMax.x) &&
-               std::min(a.vMin.y, a.vMax.y) < std::max(b.vMin.y, b.vMax.y) &&
-               std::min(b.vMin.y, b.vMax.y) < std::max(a.vMin.y, a.vMax.y);
-    };
     for (const CEntity* name = names->GetFirstChild(); name; name = name->GetNext()) {
         if (!name->IsTextLabel() || !name->IsVisibleGlobal()) {
             continue;
         }
+        const tScreenBox text = TextBox(*name);
         for (const char* layer : {"Markers Layer", "SObjects Layer"}) {
             const CEntity* pictures = Layer(map, layer);
             for (const CEntity* p = pictures ? pictures->GetFirstChild() : nullptr; p; p = p->GetNext()) {
-                if (p->GetName() != "Hero" && p->GetModel() && p->IsVisibleGlobal() &&
-                    meet(name->GetWorldBB(), p->GetWorldBB())) {
+                if (p->GetName() != "Hero" && p->GetModel() && p->IsVisibleGlobal() && text.Meets(PictureBox(*p))) {
                     covered.push_back(name->GetName() + " / " + p->GetName());
                 }
             }

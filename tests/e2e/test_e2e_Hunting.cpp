@@ -5,7 +5,8 @@
 // onto the shore's sand (carried there and set down open) and onto grass
 // (refused), a crab caught by a thrown trap and taken as crab meat, the
 // inhabitants' marks and the camp fire; at topic 7 the portal and the altar
-// under their fades, and the story's end. Screenshots at each stop.
+// under their fades, and the story's end; and a click on the Elder with the
+// ghosts about him. Screenshots at each stop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/entity/gaHitManager.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/platform/input/CReplayInput.h"
@@ -671,4 +673,140 @@ TEST(E2EHunting, ThePortalAndTheAltarLeadToTheFinish)
     for (const std::string& shot : game.m_screenshotsWritten) {
         EXPECT_FALSE(shot.empty());
     }
+}
+
+namespace
+{
+
+// The live ghosts of the ghost forest's zone, shown or not.
+std::vector<CAnimalEntity*> ForestGhosts()
+{
+    std::vector<CAnimalEntity*> ghosts;
+    const CAnimalsZone*         zone = AnimalZone("ForestGhosts");
+    for (const CAnimalsZone::tAnimal& animal : zone ? zone->animals : std::vector<CAnimalsZone::tAnimal>()) {
+        CEntity* entity = gaEntityManager::Instance().GetHitableEntityByID(animal.iCreatedEntityID);
+        if (auto* ghost = dynamic_cast<CAnimalEntity*>(entity); ghost && !ghost->IsKilled()) {
+            ghosts.push_back(ghost);
+        }
+    }
+    return ghosts;
+}
+
+// What the picking answers at a screen point is that entity or a part of it.
+bool AnswersFor(const CEntity& entity, float x, float y)
+{
+    for (const CEntity* e = gaHitManager::Instance().GetTopmostMouseHitAt(x, y); e; e = e->GetParent()) {
+        if (e == &entity) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// Topic 7 with the hero standing before the Elder, where a player stops to
+// talk to him: the ghosts notice him and chase him towards the Elder, yet the
+// Elder's figure stays his own, and a click on it (the press in the move's
+// frame) starts his talk, with no arrow loosed at a ghost.
+TEST(E2EHunting, AClickOnTheElderAmongTheGhostsTalksToHim)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 3000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    bool     ghostsCame = false, arrowLoosed = false, talked = false;
+    int      probes = 0;
+    std::vector<std::string> stolen;
+    std::vector<int32_t>     hitPointsBefore, hitPointsAfter;
+    const auto hitPoints = [] {
+        std::vector<int32_t> points;
+        for (const CAnimalEntity* ghost : ForestGhosts()) {
+            int32_t current = 0, maximum = 0;
+            ghost->GetHitPoints(current, maximum, false);
+            points.push_back(current);
+        }
+        return points;
+    };
+
+    tSteps run;
+    run.steps = {
+        {"the hero by the Elder, the ghosts about",
+         [&](int tick, int t) {
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             const CEntity* elder = Entity("Elder");
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*elder) + CVector2(0.0f, 55.0f));
+             }
+             const std::vector<CAnimalEntity*> ghosts = ForestGhosts();
+             int near = 0;
+             for (const CAnimalEntity* ghost : ghosts) {
+                 near += ghost->IsVisibleGlobal() && Length(LevelPoint(*ghost) - LevelPoint(*elder)) < 110.0f;
+             }
+             if (ghosts.size() == 2 && near >= 1) {
+                 ghostsCame = true;
+                 picture(tick + 1, "hunting-elder-ghosts.png");
+                 return true;
+             }
+             return t > 1200;
+         }},
+        {"the Elder's figure watched while the ghosts roam",
+         [&](int, int t) {
+             const CEntity* elder = Entity("Elder");
+             // From when the view has followed the hero there and stands.
+             if (t >= 60 && t % 5 == 0) {
+                 const CMatrix& m = elder->GetGlobalMatrix();
+                 for (const float lift : {5.0f, 25.0f, 50.0f, 80.0f, 105.0f}) {
+                     ++probes;
+                     if (!AnswersFor(*elder, m.m[3][0], m.m[3][1] - lift)) {
+                         const CEntity* top = gaHitManager::Instance().GetTopmostMouseHitAt(m.m[3][0], m.m[3][1] - lift);
+                         stolen.push_back(std::to_string(lift) + " up at t " + std::to_string(t) + ": " +
+                                          (top ? top->GetName() : std::string("nothing")));
+                     }
+                 }
+             }
+             return t >= 660;
+         }},
+        {"the Elder clicked",
+         [&](int tick, int t) {
+             CEntity* elder = Entity("Elder");
+             if (t == 0) {
+                 hitPointsBefore = hitPoints();
+                 PointAbove(game, *elder, 40.0f);
+                 game.ClickLeft();
+             }
+             arrowLoosed = arrowLoosed || FlyingArrow() != nullptr;
+             std::string mark;
+             CBroker::Instance().GetStringSubParameter("View\\Exclamations\\Elder", mark);
+             talked = t > 0 && (CSAP_Dialog::GetLiveInstance() != nullptr || mark == "Red");
+             if (talked) {
+                 hitPointsAfter = hitPoints();
+                 picture(tick + 1, "hunting-elder-talks.png");
+             }
+             return talked || t > 900;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(7)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_TRUE(ghostsCame) << "the ghosts came out to the hero by the Elder";
+    EXPECT_GT(probes, 500);
+    EXPECT_TRUE(stolen.empty()) << ::testing::PrintToString(stolen);
+    EXPECT_TRUE(talked) << "the click on the Elder started his talk";
+    EXPECT_FALSE(arrowLoosed) << "no arrow at a ghost";
+    EXPECT_EQ(hitPointsAfter, hitPointsBefore) << "no ghost was hit";
 }

@@ -1,9 +1,9 @@
 // The maps as a player uses them, by replayed mouse and keys: a walk
 // uncovers clouds on the full map and on the mini map; the HUD's button
-// shows every inhabitant and the story objects; a click on an inhabitant's
-// marker closes the map and sends the hero to her, far from the meadow, where
-// both maps then show the land under him; Continue brings back the same
-// clouds.
+// shows every inhabitant and the story objects, the place names clear of
+// them; a click on an inhabitant's marker closes the map and sends the hero
+// to her, far from the meadow, where both maps then show the land under him;
+// Continue brings back the same clouds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/base/AffineMath.h"
+#include "engine/font/CD3DFont.h"
 #include "engine/model/CCustomD3DMesh.h"
 #include "engine/model/CModel.h"
 #include "tests/e2e/CGameHarness.h"
@@ -73,6 +75,79 @@ const CEntity* Icon(const CAIMapFunctionality* map, const char* object)
 {
     const CEntity* icons = Layer(map, "SObjects Layer");
     return icons ? icons->GetChildByName(object) : nullptr;
+}
+
+// A box on the screen: left, top, right, bottom.
+struct tScreenBox
+{
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+
+    void Add(float x, float y)
+    {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+    bool Meets(const tScreenBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// Where a place name's text lies on the screen, centred on its point as the
+// map writes it.
+tScreenBox TextBox(const CEntity& label)
+{
+    tScreenBox     box;
+    CD3DFont*      font = label.GetTextLabelFont();
+    const CMatrix& g    = label.GetGlobalMatrix();
+    if (font) {
+        const CVector2 extent = font->MeasureTextScaled(label.GetText().c_str(), 1.0f, 1.0f);
+        box.Add(g.m[3][0] - extent.x * 0.5f, g.m[3][1] - extent.y * 0.5f);
+        box.Add(g.m[3][0] + extent.x * 0.5f, g.m[3][1] + extent.y * 0.5f);
+    }
+    return box;
+}
+
+// Where a marker's or an icon's picture lies on the screen: its mesh
+// through its entity's transform.
+tScreenBox PictureBox(const CEntity& picture)
+{
+    tScreenBox         box;
+    const CModel*      model = picture.GetModel();
+    const CCustomD3DMesh* mesh = model ? model->GetCustomMesh() : nullptr;
+    if (mesh) {
+        for (const tCustomVertex& v : mesh->vertices) {
+            const CVector3 p = TransformPointAffine(CVector3(v.x, v.y, v.z), picture.GetGlobalMatrix());
+            box.Add(p.x, p.y);
+        }
+    } else {
+        const CBox& b = picture.GetWorldBB();
+        box.Add(b.vMin.x, b.vMin.y);
+        box.Add(b.vMax.x, b.vMax.y);
+    }
+    return box;
+}
+
+// The place names of the full map that meet a marker's or an icon's picture
+// (the hero's marker aside: it walks over them all), as "name / picture".
+std::vector<std::string> NamesUnderPictures(const CAIMapWindow* map)
+{
+    std::vector<std::string> covered;
+    const CEntity* names = map && map->GetOwner() ? map->GetOwner()->GetChildByName("Locations Names") : nullptr;
+    if (!names) {
+        return {"no place names"};
+    }
+    for (const CEntity* name = names->GetFirstChild(); name; name = name->GetNext()) {
+        if (!name->IsTextLabel() || !name->IsVisibleGlobal()) {
+            continue;
+        }
+        const tScreenBox text = TextBox(*name);
+        for (const char* layer : {"Markers Layer", "SObjects Layer"}) {
+            const CEntity* pictures = Layer(map, layer);
+            for (const CEntity* p = pictures ? pictures->GetFirstChild() : nullptr; p; p = p->GetNext()) {
+                if (p->GetName() != "Hero" && p->GetModel() && p->IsVisibleGlobal() && text.Meets(PictureBox(*p))) {
+                    covered.push_back(name->GetName() + " / " + p->GetName());
+                }
+            }
+        }
+    }
+    return covered;
 }
 
 bool MapShown()
@@ -191,6 +266,13 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
         player.Shot("maps-in-play-full-map.png");
         player.Expect("the full map shows all five inhabitants",
                       [](CPlayer&) { return AllMarked(CAIMapWindow::GetLiveInstance()); });
+        player.Expect("every place name reads clear of the markers and icons", [](CPlayer&) {
+            const std::vector<std::string> covered = NamesUnderPictures(CAIMapWindow::GetLiveInstance());
+            if (!covered.empty()) {
+                ADD_FAILURE() << ::testing::PrintToString(covered);
+            }
+            return covered.empty();
+        });
         player.Expect("the apples have icons on both maps", [](CPlayer&) {
             for (const CAIMapFunctionality* map :
                  {static_cast<const CAIMapFunctionality*>(CAIMapWindow::GetLiveInstance()),

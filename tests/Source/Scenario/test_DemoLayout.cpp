@@ -3,8 +3,9 @@
 // inhabitant or a spot the hero is sent to hides it (and takes its clicks);
 // a pick-up zone of decoys must not lie on a story object's spot; and the
 // crocodiles, which bite hard, keep their reach off the places the story
-// sends the hero to; and the first bow outreaches a boar's notice, even
-// one that strolls towards the hunter.
+// sends the hero to; no ghost stands in front of what a player clicks; and
+// the first bow outreaches a boar's notice, even one that strolls towards
+// the hunter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -465,6 +466,90 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
         for (const tPlaced& p : places) {
             EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
                 << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+// Where a zone keeps its animals, as the game sees it: its corner cells'
+// corners, widened by the game's 30-unit margin.
+tBox ZoneWorldRect(int left, int top, int right, int bottom)
+{
+    tBox box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const int column : {left, right}) {
+        for (const int row : {top, bottom}) {
+            const auto [x, y] = CellPoint(float(column), float(row));
+            const float corner = y - 25.0f / 3.0f;
+            box = box.United({x, corner, x, corner});
+        }
+    }
+    return {box.left - 30.0f, box.top - 30.0f, box.right + 30.0f, box.bottom + 30.0f};
+}
+
+// A ghost strolls in its zone and chases the hero a little past it. One drawn
+// nearer the screen's bottom than an inhabitant or a story object a player
+// clicks, over its picture, takes that click: the hero shoots the ghost
+// instead of talking to the Elder or going through the old gate.
+TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
+{
+    const std::unique_ptr<enXml> ghost = ReadDocument(kGroupDir + "/Entities", index.at("Ghost"));
+    ASSERT_TRUE(ghost);
+    const enXml* physics = ghost->FindChild(hashstring("AIList"));
+    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    ASSERT_TRUE(physics);
+    // Past the zone's margin by its chase's allowance, and one running step
+    // more before the chase notices it left.
+    const float beyond = std::stof(ValueOf(*physics, "fMaxDistanceFromZone")) + std::stof(ValueOf(*physics, "fRunSpeed"));
+    tBox ghostPicture;
+    ASSERT_TRUE(PictureOf("Ghost", ghostPicture));
+
+    std::vector<tPlaced> places;
+    std::vector<std::pair<std::string, tBox>> reaches;
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        if (const enXml* l = doc->FindChild(hashstring("Characters"))) {
+            const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+            places.insert(places.end(), placed.begin(), placed.end());
+        }
+        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
+            for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
+                const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+                if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
+                    places.push_back(p);
+                }
+            }
+        }
+        const enXml* zones = doc->FindChild(hashstring("Zones"));
+        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+            const enXml* animal = zone->FindChild(hashstring("Animal"));
+            std::string  name, id;
+            int32_t      left = 0, top = 0, right = 0, bottom = 0;
+            if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == "Ghost" &&
+                zone->GetStringAttribute(hashstring("sID"), id) && zone->GetIntAttribute(hashstring("iLeft"), left) &&
+                zone->GetIntAttribute(hashstring("iTop"), top) && zone->GetIntAttribute(hashstring("iRight"), right) &&
+                zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
+                const tBox rect = ZoneWorldRect(left, top, right, bottom);
+                reaches.emplace_back(id, tBox{rect.left - beyond, rect.top - beyond, rect.right + beyond,
+                                              rect.bottom + beyond});
+            }
+        }
+    }
+    ASSERT_FALSE(reaches.empty());
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const tPlaced& p) { return p.name == "Elder"; }));
+    ASSERT_TRUE(std::any_of(places.begin(), places.end(), [](const tPlaced& p) { return p.name == "Portal"; }));
+    for (const auto& [id, reach] : reaches) {
+        for (const tPlaced& p : places) {
+            tBox picture;
+            ASSERT_TRUE(PictureOf(p.name, picture)) << p.name;
+            // Only the feet below the thing's own are drawn over it.
+            if (reach.bottom <= p.y) {
+                continue;
+            }
+            const tBox front{reach.left, std::max(reach.top, p.y), reach.right, reach.bottom};
+            const tBox covered{front.left + ghostPicture.left, front.top + ghostPicture.top,
+                               front.right + ghostPicture.right, front.bottom + ghostPicture.bottom};
+            EXPECT_FALSE(covered.Overlaps(picture.At(p.x, p.y)))
+                << "a ghost of " << id << " may stand in front of " << p.name << " at (" << p.x << ", " << p.y << ")";
         }
     }
 }

@@ -208,6 +208,60 @@ std::pair<float, float> CellPoint(float column, float row)
 
 const char* const kTopics[] = {"Globals", "Topic1", "Topic2", "Topic3", "Topic4", "Topic5", "Topic6", "Topic7"};
 
+// The places in a topic a player clicks: its inhabitants, with tags the spots
+// the hero is sent to, and the story objects that take the mouse.
+void AddClickedPlaces(const enXml& topic, const std::map<std::string, std::string>& index, bool withTags,
+                      std::vector<tPlaced>& places)
+{
+    for (const char* list : {"Characters", "Tags"}) {
+        const enXml* l = topic.FindChild(hashstring(list));
+        if (l && (withTags || std::string(list) == "Characters")) {
+            const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
+            places.insert(places.end(), placed.begin(), placed.end());
+        }
+    }
+    if (const enXml* l = topic.FindChild(hashstring("ScenarioObjects"))) {
+        for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
+            const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+            if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
+                places.push_back(p);
+            }
+        }
+    }
+}
+
+struct tAnimalZone
+{
+    std::string id;
+    int32_t     left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The topic's zones that keep the named animal.
+std::vector<tAnimalZone> AnimalZones(const enXml& topic, const std::string& animalName)
+{
+    std::vector<tAnimalZone> found;
+    const enXml* zones = topic.FindChild(hashstring("Zones"));
+    for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
+        const enXml* animal = zone->FindChild(hashstring("Animal"));
+        std::string  name;
+        tAnimalZone  z;
+        if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == animalName &&
+            zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
+            zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
+            zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
+            found.push_back(z);
+        }
+    }
+    return found;
+}
+
+// An entity file's physics component, or null.
+const enXml* PhysicsOf(const enXml& entity)
+{
+    const enXml* list = entity.FindChild(hashstring("AIList"));
+    return list ? list->FindChild(hashstring("AIPhysics")) : nullptr;
+}
+
 TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
 {
     const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
@@ -409,8 +463,7 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
     // far past the zone's edge, and notices him that far off.
     const std::unique_ptr<enXml> crocodile = ReadDocument(kGroupDir + "/Entities", index.at("Crocodile"));
     ASSERT_TRUE(crocodile);
-    const enXml* physics = crocodile->FindChild(hashstring("AIList"));
-    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    const enXml* physics = PhysicsOf(*crocodile);
     ASSERT_TRUE(physics);
     const float reach = std::stof(ValueOf(*physics, "fDetectDistance")) + std::stof(ValueOf(*physics, "fMaxDistanceFromZone"));
 
@@ -424,45 +477,17 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
             places.push_back(p);
         }
     }
-    struct tZone
-    {
-        std::string id;
-        int32_t     left = 0, top = 0, right = 0, bottom = 0;
-    };
-    std::vector<tZone> crocodiles;
+    std::vector<tAnimalZone> crocodiles;
     for (const char* topic : kTopics) {
         const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
-        for (const char* list : {"Characters", "Tags"}) {
-            if (const enXml* l = doc->FindChild(hashstring(list))) {
-                const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
-                places.insert(places.end(), placed.begin(), placed.end());
-            }
-        }
-        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
-            for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
-                const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
-                if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
-                    places.push_back(p);
-                }
-            }
-        }
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            const enXml* animal = zone->FindChild(hashstring("Animal"));
-            std::string  name;
-            tZone        z;
-            if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == "Crocodile" &&
-                zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
-                zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
-                zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
-                crocodiles.push_back(z);
-            }
-        }
+        AddClickedPlaces(*doc, index, true, places);
+        const std::vector<tAnimalZone> zones = AnimalZones(*doc, "Crocodile");
+        crocodiles.insert(crocodiles.end(), zones.begin(), zones.end());
     }
     ASSERT_FALSE(crocodiles.empty());
     ASSERT_GE(places.size(), 20u);
-    for (const tZone& z : crocodiles) {
+    for (const tAnimalZone& z : crocodiles) {
         for (const tPlaced& p : places) {
             EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
                 << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
@@ -493,8 +518,7 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
 {
     const std::unique_ptr<enXml> ghost = ReadDocument(kGroupDir + "/Entities", index.at("Ghost"));
     ASSERT_TRUE(ghost);
-    const enXml* physics = ghost->FindChild(hashstring("AIList"));
-    physics = physics ? physics->FindChild(hashstring("AIPhysics")) : nullptr;
+    const enXml* physics = PhysicsOf(*ghost);
     ASSERT_TRUE(physics);
     // Past the zone's margin by its chase's allowance, and one running step
     // more before the chase notices it left.
@@ -507,31 +531,11 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
     for (const char* topic : kTopics) {
         const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
-        if (const enXml* l = doc->FindChild(hashstring("Characters"))) {
-            const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
-            places.insert(places.end(), placed.begin(), placed.end());
-        }
-        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
-            for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
-                const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
-                if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
-                    places.push_back(p);
-                }
-            }
-        }
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            const enXml* animal = zone->FindChild(hashstring("Animal"));
-            std::string  name, id;
-            int32_t      left = 0, top = 0, right = 0, bottom = 0;
-            if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == "Ghost" &&
-                zone->GetStringAttribute(hashstring("sID"), id) && zone->GetIntAttribute(hashstring("iLeft"), left) &&
-                zone->GetIntAttribute(hashstring("iTop"), top) && zone->GetIntAttribute(hashstring("iRight"), right) &&
-                zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
-                const tBox rect = ZoneWorldRect(left, top, right, bottom);
-                reaches.emplace_back(id, tBox{rect.left - beyond, rect.top - beyond, rect.right + beyond,
-                                              rect.bottom + beyond});
-            }
+        AddClickedPlaces(*doc, index, false, places);
+        for (const tAnimalZone& z : AnimalZones(*doc, "Ghost")) {
+            const tBox rect = ZoneWorldRect(z.left, z.top, z.right, z.bottom);
+            reaches.emplace_back(z.id, tBox{rect.left - beyond, rect.top - beyond, rect.right + beyond,
+                                            rect.bottom + beyond});
         }
     }
     ASSERT_FALSE(reaches.empty());
@@ -554,8 +558,6 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
     }
 }
 
-}  // namespace
-
 TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
 {
     // A hunter clicks a boar a good way off on the screen (300 units) and
@@ -567,8 +569,7 @@ TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
     const std::unique_ptr<enXml> boarFile = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
     const std::unique_ptr<enXml> heroFile = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
     ASSERT_TRUE(boarFile && heroFile);
-    const enXml* boar = boarFile->FindChild(hashstring("AIList"));
-    boar              = boar ? boar->FindChild(hashstring("AIPhysics")) : nullptr;
+    const enXml* boar = PhysicsOf(*boarFile);
     const enXml* hero = heroFile->FindChild(hashstring("AIList"));
     hero              = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
     hero              = hero ? hero->FindChild(hashstring("AI")) : nullptr;
@@ -580,3 +581,5 @@ TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
     EXPECT_GT(gap, notice) << "the first bow reaches " << reach << "; a boar strolling at the hero is " << gap
                            << " off when the arrow lands and notices him at " << notice;
 }
+
+}  // namespace

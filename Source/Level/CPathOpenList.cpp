@@ -130,7 +130,7 @@ void CPathOpenList::PutInto(uint32_t run, uint32_t at, uint32_t node, float f)
 void CPathOpenList::Insert(uint32_t node, float f)
 {
     assert(node == m_runOf.size());
-    m_runOf.push_back(kTaken);
+    m_runOf.push_back(kNoRun);
     const uint32_t end   = uint32_t(m_order.size());
     uint32_t       place = m_iFirst + CountBelow(m_runningMax.data() + m_iFirst, end - m_iFirst, f);
     // Every run before `place` holds only smaller f; the first one not below
@@ -160,15 +160,15 @@ void CPathOpenList::Insert(uint32_t node, float f)
         return;
     }
     // After every node: at the end of the last run, or of a new one.
-    uint32_t last = IsEmpty() ? kTaken : m_order.back();
-    if (last != kTaken && m_runs[last].iEnd == kRunSize) {
+    uint32_t last = IsEmpty() ? kNoRun : m_order.back();
+    if (last != kNoRun && m_runs[last].iEnd == kRunSize) {
         if (m_runs[last].iBegin > 0) {
             MoveToStart(m_runs[last]);
         } else {
-            last = kTaken;
+            last = kNoRun;
         }
     }
-    if (last == kTaken) {
+    if (last == kNoRun) {
         last = NewRun();
         m_order.push_back(last);
         m_runningMax.push_back(f);
@@ -197,7 +197,7 @@ uint32_t CPathOpenList::OpenPlace(uint32_t place)
         --m_iFirst;
         return place - 1;
     }
-    m_order.insert(m_order.begin() + place, kTaken);
+    m_order.insert(m_order.begin() + place, kNoRun);
     m_runningMax.insert(m_runningMax.begin() + place, 0.0f);
     return place;
 }

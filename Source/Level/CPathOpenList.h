@@ -40,7 +40,7 @@ public:
     void Lower(uint32_t node, float f);
 
 private:
-    static constexpr uint32_t kTaken   = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoRun   = 0xFFFFFFFFu;   // no run: a place or a node not yet given one
     static constexpr uint32_t kRunSize = 16;   // a multiple of 4: the lanes are read four at a time
 
     // A run's entries are lanes [iBegin, iEnd) of f and nodes: taking the

@@ -14,6 +14,7 @@
 #include "Source/Level/CLevelManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "bench/support/CRatioReporter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
@@ -197,6 +198,8 @@ BENCHMARK(BM_HudRefreshTickBrokerBaseline);
 
 int main(int argc, char** argv)
 {
+    // As the game connects it: the model's events reach the windows.
+    ConnectInterfaceEvents();
     return RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
         r.PrintAbsolute("20 display ticks (target: at most 400 us, 20 us a tick)", "BM_HudTwentyTicks");
         r.PrintRatio("20 display ticks / their broker work", "BM_HudTwentyTicks", "BM_HudTwentyTicksBrokerBaseline");

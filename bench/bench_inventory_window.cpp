@@ -10,6 +10,7 @@
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "bench/support/CRatioReporter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
@@ -179,6 +180,8 @@ BENCHMARK(BM_RefreshAllIconsChanged);
 
 int main(int argc, char** argv)
 {
+    // As the game connects it: the model's events reach the windows.
+    ConnectInterfaceEvents();
     const int result = RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
         r.PrintRatio("Hidden tick, 48 slots / a walk of its subtree (target: at most 3x)", "BM_HiddenTick",
                      "BM_SubtreeWalk");

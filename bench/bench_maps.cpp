@@ -12,6 +12,7 @@
 #include "Source/Windows/CAIMapFunctionality.h"
 #include "Source/Windows/CAIMiniMap.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "bench/support/CRatioReporter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
@@ -302,6 +303,8 @@ BENCHMARK(BM_MiniMapTick);
 
 int main(int argc, char** argv)
 {
+    // As the game connects it: the model's events reach the windows.
+    ConnectInterfaceEvents();
     const int result = RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
         r.PrintAbsolute("Uncovering check, 400 clouds of 8 triangles (target: at most 100 us)", "BM_UpdateClouds");
         r.PrintRatio("Uncovering check / a bare point-in-triangle loop (target: at most 2x)", "BM_UpdateClouds",

@@ -12,6 +12,7 @@
 #include "Source/Windows/CAISlotsWindow.h"
 #include "Source/Windows/CAIToolsShopWindow.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "bench/support/CRatioReporter.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
@@ -232,6 +233,8 @@ BENCHMARK(BM_ToolsShopHiddenRefresh);
 
 int main(int argc, char** argv)
 {
+    // As the game connects it: the model's events reach the windows.
+    ConnectInterfaceEvents();
     const int result = RunBenchmarksWithRatios(argc, argv, [](const CRatioReporter& r) {
         r.PrintRatio("Hidden shop tick, 2 x 24 slots / a walk of its subtree (target: at most 3x)",
                      "BM_ShopHiddenTick", "BM_ShopWalk");

@@ -7,6 +7,7 @@
 
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CAIWantsTalkNotifiersManager.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -51,7 +52,7 @@ void PrepareProgram()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool prepared = (CDebugLog::Instance().SetDebugInfoLevel(0), PrepareProgram(), true);
+    static const bool prepared = (CDebugLog::Instance().SetDebugInfoLevel(0), ConnectInterfaceEvents(), PrepareProgram(), true);
     (void)prepared;
     const std::unique_ptr<enXml> root = ReadWithGoodChecksum(data, size);
     if (!root) {

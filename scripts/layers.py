@@ -12,8 +12,10 @@ module: Source/Scenario/SAPlayers is Source/Scenario).
   layers.py check [ROOT]   fails, naming file and line, for every include
                            that goes from a folder to one in a higher
                            group of scripts/layers.txt, or to a folder the
-                           table does not know; and for a folder the table
-                           does not know.
+                           table does not know; for a folder the table
+                           does not know; and for an include of a system
+                           library's header from a folder that
+                           SYSTEM_LIBRARIES does not allow it.
 """
 
 import os
@@ -22,6 +24,38 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:engine|Source)/[^"]+)"')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.inl')
+# `#include <...>`, or FreeType's `#include FT_FREETYPE_H`.
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*(?:<([^>]+)>|(FT_\w+))')
+
+# The system libraries, the header paths that are theirs (a prefix ending in
+# '/' is a folder of headers) and the only folders that may include them.
+# Most sit behind engine/platform; the others are named on purpose (README,
+# docs/architecture.md). A library needed somewhere new is added here, in
+# the same change.
+SYSTEM_LIBRARIES = [
+    ('SDL', ('SDL.h', 'SDL_', 'SDL2/'),
+     ['engine/platform/input', 'engine/platform/render', 'engine/platform/shell']),
+    ('OpenGL', ('GL/', 'EGL/', 'GLES2/', 'GLES3/'), ['engine/platform/render']),
+    ('OpenAL', ('AL/',), ['engine/platform/audio']),
+    ('libsndfile', ('sndfile.h',), ['engine/platform/audio']),
+    ('SoundTouch', ('soundtouch/',), ['engine/platform/audio']),
+    ('libcurl', ('curl/',), ['engine/platform/http']),
+    ('zlib', ('zlib.h',), ['engine/platform/xfile']),
+    ('stb', ('stb/',), ['engine/platform/image']),
+    ('libzip', ('zip.h',), ['engine/log']),
+    ('FreeType', ('ft2build.h', 'freetype/', 'FT_'), ['engine/font']),
+    ('Ogg/Theora', ('ogg/', 'theora/', 'vorbis/'), ['engine/video']),
+    ('Lua', ('lua.hpp', 'lua.h', 'lualib.h', 'lauxlib.h'),
+     ['engine/broker', 'engine/frontend', 'engine/localisation', 'engine/script', 'engine/sound',
+      'Source/InventoryManager', 'Source/Magic', 'Source/Player', 'Source/Scenario', 'Source/Triggers',
+      'Source/Trophys', 'Source/Windows']),
+    ('luabind', ('luabind/',),
+     ['engine/frontend', 'engine/localisation', 'engine/script', 'engine/sound',
+      'Source/InventoryManager', 'Source/Magic', 'Source/Player', 'Source/Scenario', 'Source/TasksManager',
+      'Source/Triggers', 'Source/Trophys', 'Source/Windows']),
+    ('Boost', ('boost/',), []),
+    ('pugixml', ('pugixml.hpp',), []),
+]
 
 
 def folder_of(path):
@@ -34,8 +68,8 @@ def folder_of(path):
     return '/'.join(parts[:2])
 
 
-def read_includes(root):
-    """Yields (file, line number, from folder, to folder) for each include."""
+def source_files(root):
+    """Yields (project path, folder) of each source file in a folder."""
     for top in ('engine', 'Source'):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()
@@ -45,16 +79,50 @@ def read_includes(root):
                 full = os.path.join(dirpath, name)
                 rel = os.path.relpath(full, root).replace(os.sep, '/')
                 src = folder_of(rel)
-                if src is None:
-                    continue
-                with open(full, encoding='utf-8', errors='replace') as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        dst = folder_of(m.group(1))
-                        if dst is not None:
-                            yield rel, number, src, dst
+                if src is not None:
+                    yield rel, src
+
+
+def read_lines(root, rel):
+    with open(os.path.join(root, rel), encoding='utf-8', errors='replace') as f:
+        yield from enumerate(f, 1)
+
+
+def read_includes(root):
+    """Yields (file, line number, from folder, to folder) for each include."""
+    for rel, src in source_files(root):
+        for number, line in read_lines(root, rel):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            dst = folder_of(m.group(1))
+            if dst is not None:
+                yield rel, number, src, dst
+
+
+def library_of(header):
+    for library, prefixes, folders in SYSTEM_LIBRARIES:
+        if any(header == p or (p.endswith(('/', '_')) and header.startswith(p)) for p in prefixes):
+            return library, folders
+    return None, None
+
+
+def system_library_faults(root):
+    """A line for each include of a system library's header from a folder
+    its row of SYSTEM_LIBRARIES does not name."""
+    faults = []
+    for rel, src in source_files(root):
+        for number, line in read_lines(root, rel):
+            m = SYSTEM_INCLUDE.match(line)
+            if not m:
+                continue
+            header = m.group(1) or m.group(2)
+            library, folders = library_of(header)
+            if library is not None and src not in folders:
+                allowed = ', '.join(folders) if folders else 'no folder'
+                faults.append(f'{rel}:{number}: {src} includes {header} of {library}, '
+                              f'which only {allowed} may include')
+    return faults
 
 
 def folders_on_disk(root):
@@ -164,13 +232,19 @@ def check(root, table_path):
         elif rank[dst] > rank[src]:
             faults.append(f'{rel}:{number}: {src} ({layer_of[src]}) includes {dst} '
                           f'({layer_of[dst]}), a group above it')
-    for fault in faults:
+    libraries = system_library_faults(root)
+    for fault in faults + libraries:
         print(fault)
     if faults:
         print(f'layers: {len(faults)} fault(s) against the order of '
               f'{os.path.relpath(table_path, root)}; see docs/architecture.md')
+    if libraries:
+        print(f'layers: {len(libraries)} include(s) of a system library outside the folders '
+              f'SYSTEM_LIBRARIES allows; see scripts/layers.py')
+    if faults or libraries:
         return 1
-    print(f'layers: {len(rank)} folders in {len(groups)} groups, every include points down')
+    print(f'layers: {len(rank)} folders in {len(groups)} groups, every include points down, '
+          f'system libraries only where allowed')
     return 0
 
 

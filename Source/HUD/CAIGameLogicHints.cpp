@@ -1,6 +1,8 @@
 // The game logic's tutorial: which help balloon to show next, and when the
 // one on screen has done its job.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "Source/GameLogic/CAIGameLogic.h"
@@ -149,78 +151,6 @@ hashstring CAIGameLogic::FindExclamationObject(const std::string& color, bool in
 
 namespace {
 
-bool FishingWaits()
-{
-    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
-    return fishing && fishing->IsWaitingForBite();
-}
-
-bool FishingHooked()
-{
-    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
-    return fishing && fishing->IsFishHooked();
-}
-
-}  // namespace
-
-void CAIGameLogic::UpdateShownBaloon()
-{
-    CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
-    if (!player) {
-        return;
-    }
-    std::string pressed;
-    CMessagesBroker::Instance().GetMessage(MSG_BUTTON_PRESSED, pressed, false);
-    CBroker&   broker = CBroker::Instance();
-    const auto exclamationGone = [&](const char* color) {
-        const std::string path = "View\\Exclamations\\" + m_sExclamationItem.str();
-        static const std::string s_none;
-        return m_sExclamationItem.empty() || broker.GetStringSubParameterRet(path, s_none) != color;
-    };
-    const auto scrolled = [&](const char* path) {
-        return std::fabs(broker.GetFloatSubParameterRet(path, 0.0f)) > kScrollRest;
-    };
-    bool hide = false;
-    switch (Baloons().GetShownIndex()) {
-    case 0: hide = exclamationGone("Yellow"); break;
-    case 8: hide = exclamationGone("Red"); break;
-    case 9: hide = exclamationGone("Green"); break;
-    case 1: hide = pressed == "HUD\\Inventory"; break;
-    case 5: hide = GetPlayerEnergy() >= 20.0f; break;
-    case 12:
-        hide = pressed == "TaskBar Up" || pressed == "TaskBar Down" || pressed == "HUD\\TaskList";
-        if (pressed == "HUD\\TaskList") {
-            Baloons().HideShownBaloons(false);
-            Baloons().MarkDone(13);
-            return;
-        }
-        break;
-    case 13: hide = pressed == "HUD\\TaskList"; break;
-    case 14:
-    case 16: hide = !IsOpen(FindWindow(kMapWindow)); break;
-    case 15: hide = pressed == "HUD\\Map"; break;
-    case 18: hide = player->IsDigging(); break;
-    // The fishing hints last only while they are true: "wait for the bite"
-    // would otherwise still show when the fish has bitten, and keep the
-    // "reel in" hint from appearing.
-    case 20: hide = !FishingWaits(); break;
-    case 21: hide = !FishingHooked(); break;
-    case 27: hide = pressed == "Windows\\RecipeList\\Create"; break;
-    case 29: hide = pressed == "HUD\\RecipeList"; break;
-    case 32: hide = scrolled("Windows\\Shop\\ScrollBarLeft") || scrolled("Windows\\Shop\\ScrollBarRight"); break;
-    case 36: hide = scrolled("Windows\\ToolsShop\\fScrollBar"); break;
-    case 45: hide = pressed == "HUD\\MagicRecipeList"; break;
-    case 46: hide = pressed == "HUD\\Magic1\\Button"; break;
-    case 48: hide = pressed == "HUD\\TrophyRoom"; break;
-    default: break;
-    }
-    if (hide) {
-        Baloons().HideShownBaloons(false);
-    }
-}
-
-namespace {
-
 // What the rows of the tutorial's ladder read and change in one pass.
 struct tHintPass
 {
@@ -232,27 +162,54 @@ struct tHintPass
     CEntity*        Hero() const { return player.GetOwner(); }
     const CVector2& Origin() const { return player.GetOrigin(); }
     // Each returns true: a shown balloon ends the pass.
-    bool Show(int baloon) const
+    bool Show(eBaloon baloon) const
     {
         baloons.SpawnBaloon(baloon, nullptr);
         return true;
     }
-    bool ShowOn(int baloon, CEntity* entity) const
+    bool ShowOn(eBaloon baloon, CEntity* entity) const
     {
         baloons.SpawnBaloonOnEntity(baloon, entity);
         return true;
     }
 };
 
+// What the shown balloon's test of its end reads: the button pressed this
+// tick, and the object a marked-character balloon points at.
+struct tShownPass
+{
+    CBaloonHelpManager&       baloons;
+    const CAIPlayerCharacter& player;
+    const std::string&        pressed;
+    const hashstring&         exclamationItem;
+
+    bool Pressed(const char* control) const { return pressed == control; }
+    // The object the balloon points at no longer carries a mark of `color`.
+    bool MarkGone(const char* color) const
+    {
+        static const std::string s_none;
+        return exclamationItem.empty() ||
+               CBroker::Instance().GetStringSubParameterRet("View\\Exclamations\\" + exclamationItem.str(),
+                                                            s_none) != color;
+    }
+    static bool Scrolled(const char* path)
+    {
+        return std::fabs(CBroker::Instance().GetFloatSubParameterRet(path, 0.0f)) > kScrollRest;
+    }
+};
+
 // A row of the ladder, tried only while its balloon may spawn: true when it
 // ends the pass (it showed its balloon, or a window it opened must be seen
 // first), false to go on to the next row.
-using tHintRow = bool (*)(tHintPass& pass, int baloon);
+using tHintRow = bool (*)(tHintPass& pass, eBaloon baloon);
+// While the row's balloon is shown: true once it has done its job and goes.
+using tHideWhen = bool (*)(const tShownPass& pass);
 
 struct tLadderRow
 {
-    int      iBaloon;
-    tHintRow fTry;
+    eBaloon   eBaloonID;
+    tHintRow  fTry;    // null: a balloon another part of the game shows
+    tHideWhen fHide;   // null: it stays until its entity goes
 };
 
 CEntity* MapMarkersLayer(CAIWindow* map)
@@ -263,7 +220,7 @@ CEntity* MapMarkersLayer(CAIWindow* map)
 // The story hands the hero the scenario item that stands for the map: the
 // map opens and its totem blinks under the balloon. The window opens even
 // when the totem cannot be found.
-bool MapTotem(tHintPass& pass, int baloon)
+bool MapTotem(tHintPass& pass, eBaloon baloon)
 {
     if (Amount("Fake Scenario Item 1") == 0) {
         return false;
@@ -280,7 +237,7 @@ bool MapTotem(tHintPass& pass, int baloon)
 
 // A character marked in `color` within view gets the balloon; the shown
 // balloon goes once the mark changes.
-bool MarkedCharacter(tHintPass& pass, int baloon, const char* color)
+bool MarkedCharacter(tHintPass& pass, eBaloon baloon, const char* color)
 {
     const hashstring id = pass.logic.FindExclamationObject(color, true, false);
     CEntity* const   entity = id.empty() ? nullptr : CScenarioTopic::Instance().GetObjectEntity(id, true);
@@ -293,7 +250,7 @@ bool MarkedCharacter(tHintPass& pass, int baloon, const char* color)
 }
 
 // Something in the first slot, and the window closed: its button.
-bool InventoryButton(tHintPass& pass, int baloon)
+bool InventoryButton(tHintPass& pass, eBaloon baloon)
 {
     if (!IsClosed(CAIInventoryWindow::GetLiveInstance())) {
         return false;
@@ -311,20 +268,20 @@ bool InventoryButton(tHintPass& pass, int baloon)
 // A banana to eat: the inventory opens (made only once the life bar's hint
 // was seen) and the balloon points at the banana's icon. An open window
 // ends the pass even without the icon; the window's own hint is then done.
-bool BananaInInventory(tHintPass& pass, int baloon)
+bool BananaInInventory(tHintPass& pass, eBaloon baloon)
 {
     if (Amount("Banana") < 1) {
         return false;
     }
     CAIInventoryWindow* window = CAIInventoryWindow::GetLiveInstance();
-    if (!window && pass.baloons.IsDone(5)) {
+    if (!window && pass.baloons.IsDone(BALOON_LIFE_20)) {
         window = CAIInventoryWindow::CreateInstance();
     }
     if (!window) {
         return false;
     }
     CWindowsManager::Instance().OpenWindow(kInventoryWindow, "");
-    pass.baloons.MarkDone(2);
+    pass.baloons.MarkDone(BALOON_INVENTORY_WINDOW);
     CEntity* const slots = Child(window->GetOwner(), "Slots Window");
     if (window->GetState() == Hidden || !slots) {
         return false;
@@ -340,31 +297,31 @@ bool BananaInInventory(tHintPass& pass, int baloon)
     return true;
 }
 
-bool OnOpenInventory(tHintPass& pass, int baloon)
+bool OnOpenInventory(tHintPass& pass, eBaloon baloon)
 {
     CAIInventoryWindow* const window = CAIInventoryWindow::GetLiveInstance();
     return IsOpen(window) && pass.ShowOn(baloon, window->GetOwner());
 }
 
-bool LifeBar(tHintPass& pass, int baloon)
+bool LifeBar(tHintPass& pass, eBaloon baloon)
 {
-    return pass.baloons.IsDone(3) && pass.Show(baloon);
+    return pass.baloons.IsDone(BALOON_GOT_APPLE) && pass.Show(baloon);
 }
 
 template <int tEnergy>
-bool EnergyAtMost(tHintPass& pass, int baloon)
+bool EnergyAtMost(tHintPass& pass, eBaloon baloon)
 {
     return GetPlayerEnergy() <= float(tEnergy) && pass.Show(baloon);
 }
 
-bool PickUpNearby(tHintPass& pass, int baloon)
+bool PickUpNearby(tHintPass& pass, eBaloon baloon)
 {
     CAIInteractiveObject* const pickUp =
         CPickUpObjectsManager::Instance().FindNearestPickUp(pass.Origin(), kSearchRadius, true, true);
     return pickUp && pass.ShowOn(baloon, pickUp->GetOwner());
 }
 
-bool FirstTask(tHintPass& pass, int baloon)
+bool FirstTask(tHintPass& pass, eBaloon baloon)
 {
     return CTasksManager::GetNumTasks() >= 1 && pass.Show(baloon);
 }
@@ -375,30 +332,30 @@ bool TaskBarScrolls()
 }
 
 // The task bar's arrows; the task list's button follows.
-bool TaskBarArrows(tHintPass& pass, int baloon)
+bool TaskBarArrows(tHintPass& pass, eBaloon baloon)
 {
     if (!TaskBarScrolls()) {
         return false;
     }
     pass.Show(baloon);
-    pass.baloons.EnableToSpawn(13);
+    pass.baloons.EnableToSpawn(BALOON_TASK_LIST_BUTTON);
     return true;
 }
 
-bool TaskListButton(tHintPass& pass, int baloon)
+bool TaskListButton(tHintPass& pass, eBaloon baloon)
 {
     return TaskBarScrolls() && pass.Show(baloon);
 }
 
 // The map's totem was seen and the map closed again: its button.
-bool MapButton(tHintPass& pass, int baloon)
+bool MapButton(tHintPass& pass, eBaloon baloon)
 {
     CAIWindow* const map = FindWindow(kMapWindow);
-    return pass.baloons.IsDone(14) && map && map->GetState() == Hidden && pass.Show(baloon);
+    return pass.baloons.IsDone(BALOON_MAP_TOTEM) && map && map->GetState() == Hidden && pass.Show(baloon);
 }
 
 // On the open map: the marker of a green, else a yellow, character.
-bool MapMarker(tHintPass& pass, int baloon)
+bool MapMarker(tHintPass& pass, eBaloon baloon)
 {
     CAIWindow* const map = FindWindow(kMapWindow);
     if (!IsOpen(map)) {
@@ -413,12 +370,12 @@ bool MapMarker(tHintPass& pass, int baloon)
 }
 
 // The story enables these when they are due.
-bool OnHero(tHintPass& pass, int baloon)
+bool OnHero(tHintPass& pass, eBaloon baloon)
 {
     return pass.ShowOn(baloon, pass.Hero());
 }
 
-bool SeedbedToDig(tHintPass& pass, int baloon)
+bool SeedbedToDig(tHintPass& pass, eBaloon baloon)
 {
     if (!ToolAvailable("Spade")) {
         return false;
@@ -428,14 +385,14 @@ bool SeedbedToDig(tHintPass& pass, int baloon)
     return bed && pass.ShowOn(baloon, bed->GetOwner());
 }
 
-bool ReadyToFish(tHintPass& pass, int baloon)
+bool ReadyToFish(tHintPass& pass, eBaloon baloon)
 {
     return ToolAvailable("Spade") && ToolAvailable("FishingRod") && Amount("Bait") >= 1 &&
            pass.ShowOn(baloon, pass.Hero());
 }
 
 template <bool (CAIPlayerFishing::*tFishingState)() const>
-bool OnFloat(tHintPass& pass, int baloon)
+bool OnFloat(tHintPass& pass, eBaloon baloon)
 {
     const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
     CEntity* const floatEntity = fishing ? fishing->GetFloatEntity() : nullptr;
@@ -453,7 +410,7 @@ CAIWindow* RecipeList()
 }
 
 // The first recipe: the list opens with the balloon on it.
-bool RecipeListWindow(tHintPass& pass, int baloon)
+bool RecipeListWindow(tHintPass& pass, eBaloon baloon)
 {
     if (Recipes() < 1) {
         return false;
@@ -476,19 +433,19 @@ bool RecipeListWindow(tHintPass& pass, int baloon)
 }
 
 template <int tRecipes>
-bool OnOpenRecipeList(tHintPass& pass, int baloon)
+bool OnOpenRecipeList(tHintPass& pass, eBaloon baloon)
 {
     CAIWindow* const recipeList = RecipeList();
     return IsOpen(recipeList) && Recipes() >= tRecipes && pass.ShowOn(baloon, recipeList->GetOwner());
 }
 
 // The list was seen and closed: its button.
-bool RecipesButton(tHintPass& pass, int baloon)
+bool RecipesButton(tHintPass& pass, eBaloon baloon)
 {
-    return pass.baloons.IsDone(26) && IsClosed(RecipeList()) && pass.Show(baloon);
+    return pass.baloons.IsDone(BALOON_RECIPES_WINDOW) && IsClosed(RecipeList()) && pass.Show(baloon);
 }
 
-bool SeedForHole(tHintPass& pass, int baloon)
+bool SeedForHole(tHintPass& pass, eBaloon baloon)
 {
     if (!ToolAvailable("Spade") || Amount("Seed") < 1) {
         return false;
@@ -498,7 +455,7 @@ bool SeedForHole(tHintPass& pass, int baloon)
     return bed && pass.ShowOn(baloon, bed->GetOwner());
 }
 
-bool RipeSeedbed(tHintPass& pass, int baloon)
+bool RipeSeedbed(tHintPass& pass, eBaloon baloon)
 {
     if (!ToolAvailable("Spade")) {
         return false;
@@ -508,7 +465,7 @@ bool RipeSeedbed(tHintPass& pass, int baloon)
     return bed && pass.ShowOn(baloon, bed->GetOwner());
 }
 
-bool StandingTree(tHintPass& pass, int baloon)
+bool StandingTree(tHintPass& pass, eBaloon baloon)
 {
     if (!ToolAvailable("Axe")) {
         return false;
@@ -518,7 +475,7 @@ bool StandingTree(tHintPass& pass, int baloon)
     return tree && pass.ShowOn(baloon, tree->GetOwner());
 }
 
-bool MagicRecipesButton(tHintPass& pass, int baloon)
+bool MagicRecipesButton(tHintPass& pass, eBaloon baloon)
 {
     return CInventoryManager::Instance().GetNumRecipes(true) >= 1 && IsClosed(RecipeList()) && pass.Show(baloon);
 }
@@ -528,13 +485,13 @@ bool FirstMagic()
     return CInventoryManager::Instance().IsAbilityAvailable("Ability_Magic_1");
 }
 
-bool MagicButton(tHintPass& pass, int baloon)
+bool MagicButton(tHintPass& pass, eBaloon baloon)
 {
     return FirstMagic() && pass.Show(baloon);
 }
 
 // The first magic at work shows the herbs it reveals.
-bool MagicHerb(tHintPass& pass, int baloon)
+bool MagicHerb(tHintPass& pass, eBaloon baloon)
 {
     if (!FirstMagic() || !CBroker::Instance().GetBoolSubParameterRet("View\\Magic\\bMagic1Active", false)) {
         return false;
@@ -545,13 +502,13 @@ bool MagicHerb(tHintPass& pass, int baloon)
     return herb && pass.ShowOn(baloon, herb->GetOwner());
 }
 
-bool TrophiesButton(tHintPass& pass, int baloon)
+bool TrophiesButton(tHintPass& pass, eBaloon baloon)
 {
     return CInventoryManager::Instance().IsAbilityAvailable("Ability_Trophys") && pass.Show(baloon);
 }
 
 // A task's info button on the task bar, while the task list is closed.
-bool TaskInfoButton(tHintPass& pass, int baloon)
+bool TaskInfoButton(tHintPass& pass, eBaloon baloon)
 {
     CAITaskBar* const taskBar = CAITaskBar::GetLiveInstance();
     if (!taskBar || IsOpen(FindWindow(hashstring("Windows\\TaskList")))) {
@@ -562,7 +519,7 @@ bool TaskInfoButton(tHintPass& pass, int baloon)
 }
 
 // Nothing to teach: now and then a character who wants to talk blinks.
-bool BlinkWaitingCharacter(tHintPass&, int)
+bool BlinkWaitingCharacter(tHintPass&, eBaloon)
 {
     if (++s_iBlinkCounter > kBlinkLimit) {
         s_iBlinkCounter = 0;
@@ -573,49 +530,96 @@ bool BlinkWaitingCharacter(tHintPass&, int)
     return true;
 }
 
-// The rows in the order they are tried, each with its balloon.
+bool MapClosed(const tShownPass&)
+{
+    return !IsOpen(FindWindow(kMapWindow));
+}
+
+// The task bar's arrows, or the task list's button itself, which also makes
+// the list's own hint needless.
+bool TaskBarUsed(const tShownPass& pass)
+{
+    if (pass.Pressed("HUD\\TaskList")) {
+        pass.baloons.HideShownBaloons(false);
+        pass.baloons.MarkDone(BALOON_TASK_LIST_BUTTON);
+        return true;
+    }
+    return pass.Pressed("TaskBar Up") || pass.Pressed("TaskBar Down");
+}
+
+// The fishing hints last only while they are true: "wait for the bite" would
+// otherwise still show when the fish has bitten, and keep the "reel in" hint
+// from appearing.
+bool NotWaitingForBite(const tShownPass&)
+{
+    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
+    return !(fishing && fishing->IsWaitingForBite());
+}
+
+bool NotHooked(const tShownPass&)
+{
+    const CAIPlayerFishing* const fishing = CAIPlayerFishing::GetLiveInstance();
+    return !(fishing && fishing->IsFishHooked());
+}
+
+// The rows in the order they are tried, each with its balloon and the test
+// that ends it once shown.
 const tLadderRow kLadder[] = {
-    {14, MapTotem},
-    {0, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Yellow"); }},
-    {1, InventoryButton},
-    {3, BananaInInventory},
-    {2, OnOpenInventory},
-    {4, LifeBar},
-    {5, EnergyAtMost<20>},
-    {6, EnergyAtMost<10>},
-    {7, OnOpenInventory},
-    {8, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Red"); }},
-    {9, [](tHintPass& pass, int baloon) { return MarkedCharacter(pass, baloon, "Green"); }},
-    {10, PickUpNearby},
-    {11, FirstTask},
-    {12, TaskBarArrows},
-    {13, TaskListButton},
-    {15, MapButton},
-    {16, MapMarker},
-    {17, OnHero},
-    {18, SeedbedToDig},
-    {19, ReadyToFish},
-    {20, OnFloat<&CAIPlayerFishing::IsWaitingForBite>},
-    {21, OnFloat<&CAIPlayerFishing::IsFishHooked>},
-    {22, OnHero},
-    {23, OnHero},
-    {24, OnHero},
-    {25, OnHero},
-    {26, RecipeListWindow},
-    {27, OnOpenRecipeList<1>},
-    {28, OnOpenRecipeList<2>},
-    {29, RecipesButton},
-    {30, OnHero},
-    {42, SeedForHole},
-    {43, RipeSeedbed},
-    {44, StandingTree},
-    {45, MagicRecipesButton},
-    {46, MagicButton},
-    {47, MagicHerb},
-    {48, TrophiesButton},
-    {50, TaskInfoButton},
-    {51, TaskInfoButton},
-    {49, BlinkWaitingCharacter},
+    {BALOON_MAP_TOTEM, MapTotem, MapClosed},
+    {BALOON_YELLOW_NPC, [](tHintPass& pass, eBaloon baloon) { return MarkedCharacter(pass, baloon, "Yellow"); },
+     [](const tShownPass& pass) { return pass.MarkGone("Yellow"); }},
+    {BALOON_INVENTORY_BUTTON, InventoryButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\Inventory"); }},
+    {BALOON_GOT_APPLE, BananaInInventory, nullptr},
+    {BALOON_INVENTORY_WINDOW, OnOpenInventory, nullptr},
+    {BALOON_LIFE_BAR, LifeBar, nullptr},
+    {BALOON_LIFE_20, EnergyAtMost<20>, [](const tShownPass&) { return GetPlayerEnergy() >= 20.0f; }},
+    {BALOON_LIFE_10, EnergyAtMost<10>, nullptr},
+    {BALOON_TRASH, OnOpenInventory, nullptr},
+    {BALOON_RED_NPC, [](tHintPass& pass, eBaloon baloon) { return MarkedCharacter(pass, baloon, "Red"); },
+     [](const tShownPass& pass) { return pass.MarkGone("Red"); }},
+    {BALOON_GREEN_NPC, [](tHintPass& pass, eBaloon baloon) { return MarkedCharacter(pass, baloon, "Green"); },
+     [](const tShownPass& pass) { return pass.MarkGone("Green"); }},
+    {BALOON_PICK_UP, PickUpNearby, nullptr},
+    {BALOON_GOT_A_TASK, FirstTask, nullptr},
+    {BALOON_GOT_TWO_TASKS, TaskBarArrows, TaskBarUsed},
+    {BALOON_TASK_LIST_BUTTON, TaskListButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\TaskList"); }},
+    {BALOON_MAP_BOX, MapButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\Map"); }},
+    {BALOON_MAP_STAR, MapMarker, MapClosed},
+    {BALOON_FISHING_NO_BAIT, OnHero, nullptr},
+    {BALOON_FISHING_DIG, SeedbedToDig, [](const tShownPass& pass) { return pass.player.IsDigging(); }},
+    {BALOON_FISHING_START, ReadyToFish, nullptr},
+    {BALOON_FISHING_WAIT_SWALLOW, OnFloat<&CAIPlayerFishing::IsWaitingForBite>, NotWaitingForBite},
+    {BALOON_FISHING_DRAG, OnFloat<&CAIPlayerFishing::IsFishHooked>, NotHooked},
+    {BALOON_FISHING_TOO_EARLY, OnHero, nullptr},
+    {BALOON_FISHING_STONE, OnHero, nullptr},
+    {BALOON_FISHING_TOO_FAST, OnHero, nullptr},
+    {BALOON_FISHING_DONT_SLEEP, OnHero, nullptr},
+    {BALOON_RECIPES_WINDOW, RecipeListWindow, nullptr},
+    {BALOON_COOK_BUTTON, OnOpenRecipeList<1>,
+     [](const tShownPass& pass) { return pass.Pressed("Windows\\RecipeList\\Create"); }},
+    {BALOON_TWO_RECIPES, OnOpenRecipeList<2>, nullptr},
+    {BALOON_RECIPES_BUTTON, RecipesButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\RecipeList"); }},
+    {BALOON_HERO_DEATH, OnHero, nullptr},
+    {BALOON_PUT_SEED, SeedForHole, nullptr},
+    {BALOON_PICK_UP_VEGETABLE, RipeSeedbed, nullptr},
+    {BALOON_CHOP_TREE, StandingTree, nullptr},
+    {BALOON_MAGIC_RECIPES_BUTTON, MagicRecipesButton,
+     [](const tShownPass& pass) { return pass.Pressed("HUD\\MagicRecipeList"); }},
+    {BALOON_MAGIC_BUTTON, MagicButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\Magic1\\Button"); }},
+    {BALOON_PICK_UP_MAGIC_HERB, MagicHerb, nullptr},
+    {BALOON_TROPHIES_BUTTON, TrophiesButton, [](const tShownPass& pass) { return pass.Pressed("HUD\\TrophyRoom"); }},
+    {BALOON_TASK_INFO_1, TaskInfoButton, nullptr},
+    {BALOON_TASK_INFO_2, TaskInfoButton, nullptr},
+    {BALOON_WANTS_TALK_STACK, BlinkWaitingCharacter, nullptr},
+    // The shops show these themselves; the tutorial only sees them go once
+    // the player has scrolled the goods.
+    {BALOON_SHOP_BUY, nullptr,
+     [](const tShownPass&) {
+         return tShownPass::Scrolled("Windows\\Shop\\ScrollBarLeft") ||
+                tShownPass::Scrolled("Windows\\Shop\\ScrollBarRight");
+     }},
+    {BALOON_TOOLS_SHOP_BUY_BUTTON, nullptr,
+     [](const tShownPass&) { return tShownPass::Scrolled("Windows\\ToolsShop\\fScrollBar"); }},
 };
 
 }  // namespace
@@ -636,8 +640,29 @@ void CAIGameLogic::UpdateTutorialHints()
     }
     tHintPass pass{*this, baloons, *player, m_sExclamationItem};
     for (const tLadderRow& row : kLadder) {
-        if (baloons.CanSpawn(row.iBaloon) && row.fTry(pass, row.iBaloon)) {
+        if (row.fTry && baloons.CanSpawn(row.eBaloonID) && row.fTry(pass, row.eBaloonID)) {
             return;
         }
+    }
+}
+
+void CAIGameLogic::UpdateShownBaloon()
+{
+    const CAIPlayerCharacter* const player = CAIPlayerCharacter::GetLiveInstance();
+    if (!player) {
+        return;
+    }
+    CBaloonHelpManager& baloons = Baloons();
+    const int           shown   = baloons.GetShownIndex();
+    const auto row = std::find_if(std::begin(kLadder), std::end(kLadder),
+                                  [shown](const tLadderRow& r) { return r.eBaloonID == shown; });
+    if (row == std::end(kLadder) || !row->fHide) {
+        return;
+    }
+    std::string pressed;
+    CMessagesBroker::Instance().GetMessage(MSG_BUTTON_PRESSED, pressed, false);
+    const tShownPass pass{baloons, *player, pressed, m_sExclamationItem};
+    if (row->fHide(pass)) {
+        baloons.HideShownBaloons(false);
     }
 }

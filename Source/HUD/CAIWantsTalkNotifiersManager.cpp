@@ -26,9 +26,6 @@ namespace {
 constexpr float kDefaultSlideSpeed = 20.0f;
 const char*     kNotifierEntity = "WantsTalk Notifier";
 const hashstring kTemplateControlID("HUD\\NPCNotifier");
-// The tutorial balloon that points at the stack.
-constexpr int kStackBalloon = 49;
-
 // A float key that holds a finite number; false (the value kept) otherwise.
 bool ReadFinite(const enXml& element, const char* key, float& value)
 {
@@ -397,7 +394,7 @@ void CAIWantsTalkNotifiersManager::HandleClicks()
         m_iBlinkCountdown   = static_cast<int32_t>(
             std::min<int64_t>(std::max<int64_t>(quiet, std::numeric_limits<int32_t>::min()),
                               std::numeric_limits<int32_t>::max()));
-        CBaloonHelpManager::Instance().MarkDone(kStackBalloon);
+        CBaloonHelpManager::Instance().MarkDone(BALOON_WANTS_TALK_STACK);
         return;
     }
 }

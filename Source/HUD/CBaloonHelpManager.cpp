@@ -1,5 +1,6 @@
 #include "Source/HUD/CBaloonHelpManager.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "engine/components/CAICoreComponents.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -275,9 +277,21 @@ void CBaloonHelpManager::HideShownBaloons(bool deleteNow)
     }
 }
 
+bool CBaloonHelpManager::CheckIndex(const char* method, int index)
+{
+    if (Valid(index)) {
+        return true;
+    }
+    // Callers pass an eBaloon of our own code, never a number read from data.
+    CDebugLog::Instance().LogLevel(1, "CBaloonHelpManager::%s: balloon %i is out of range (0 to %i).", method,
+                                   index, kBaloonCount - 1);
+    assert(!"CBaloonHelpManager: balloon index out of range");
+    return false;
+}
+
 void CBaloonHelpManager::MarkDone(int index)
 {
-    if (!Valid(index)) {
+    if (!CheckIndex("MarkDone", index)) {
         return;
     }
     tRecord& record       = m_records[size_t(index)];
@@ -290,7 +304,7 @@ void CBaloonHelpManager::MarkDone(int index)
 
 void CBaloonHelpManager::EnableToSpawn(int index)
 {
-    if (Valid(index) && !m_records[size_t(index)].bDone) {
+    if (CheckIndex("EnableToSpawn", index) && !m_records[size_t(index)].bDone) {
         m_records[size_t(index)].bEnableToSpawn = true;
     }
 }

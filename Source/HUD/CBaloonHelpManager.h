@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Source/InterfaceEvents/InterfaceEvents.h"
+
 class CEntity;
 class enXml;
 struct CVector3;
@@ -14,11 +16,12 @@ struct lua_State;
 // (enabled to spawn) and may appear in movie mode. It spawns and removes the
 // balloon entities and saves the done and enabled flags with the profile.
 // When to show which hint is its callers' business; they name a balloon by
-// its index, 0 to 51, and pass only valid ones.
+// its eBaloon (Source/InterfaceEvents), which is its index, and pass only
+// valid ones: MarkDone and EnableToSpawn assert it, and log in a release.
 class CBaloonHelpManager
 {
 public:
-    static constexpr int kBaloonCount = 52;
+    static constexpr int kBaloonCount = BALOON_COUNT;
 
     static CBaloonHelpManager& Instance();
 
@@ -75,6 +78,8 @@ private:
         int32_t  iEntityID = -1;
     };
     static bool Valid(int index) { return index >= 0 && index < kBaloonCount; }
+    // Valid, or a programming fault: asserted, and logged where asserts are off.
+    static bool CheckIndex(const char* method, int index);
     void        RestoreTable();
     CEntity*    Spawn(int index);
 

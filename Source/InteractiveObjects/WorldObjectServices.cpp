@@ -16,8 +16,6 @@
 
 namespace {
 
-// The tutorial balloon whose record is "BaloonHelp8 - Trash".
-constexpr int kTrashBaloon = 7;
 
 }  // namespace
 
@@ -65,7 +63,7 @@ void ReportNoRoomInInventory()
 {
     ShowLocalisedTextAbovePlayer("pop_invnospace");
     PlaySoundEvent("error");
-    Interface::EnableBaloonToSpawn(kTrashBaloon);
+    Interface::EnableBaloonToSpawn(BALOON_TRASH);
 }
 
 bool StrokesForToolLevel(int32_t level, const int32_t (&counts)[3], int32_t& strokes)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/xml/hashstring.h"
 
@@ -19,13 +20,78 @@ enum eNewBonusWindow
     NEW_BONUS_COLLECTION_ITEM,
 };
 
+// The tutorial's help balloons. The values are the numbers profiles save
+// ("bHelp%iDone") and the order of the balloon table: never renumber one.
+// The entity names carry numbers of their own, unrelated to these.
+enum eBaloon : int32_t
+{
+    BALOON_YELLOW_NPC = 0,
+    BALOON_INVENTORY_BUTTON,
+    BALOON_INVENTORY_WINDOW,
+    BALOON_GOT_APPLE,
+    BALOON_LIFE_BAR,
+    BALOON_LIFE_20,
+    BALOON_LIFE_10,
+    BALOON_TRASH,
+    BALOON_RED_NPC,
+    BALOON_GREEN_NPC,
+    BALOON_PICK_UP,                 // 10
+    BALOON_GOT_A_TASK,
+    BALOON_GOT_TWO_TASKS,
+    BALOON_TASK_LIST_BUTTON,
+    BALOON_MAP_TOTEM,
+    BALOON_MAP_BOX,
+    BALOON_MAP_STAR,
+    BALOON_FISHING_NO_BAIT,
+    BALOON_FISHING_DIG,
+    BALOON_FISHING_START,
+    BALOON_FISHING_WAIT_SWALLOW,    // 20
+    BALOON_FISHING_DRAG,
+    BALOON_FISHING_TOO_EARLY,
+    BALOON_FISHING_STONE,
+    BALOON_FISHING_TOO_FAST,
+    BALOON_FISHING_DONT_SLEEP,
+    BALOON_RECIPES_WINDOW,
+    BALOON_COOK_BUTTON,
+    BALOON_TWO_RECIPES,
+    BALOON_RECIPES_BUTTON,
+    BALOON_HERO_DEATH,              // 30
+    BALOON_SHOP_SELL,
+    BALOON_SHOP_BUY,
+    BALOON_SHOP_SELL_BUTTON,
+    BALOON_SHOP_BUY_BUTTON,
+    BALOON_TOOLS_SHOP_NO_MONEY,
+    BALOON_TOOLS_SHOP_BUY_BUTTON,
+    BALOON_TOOLS_SHOP_CANCEL_BUY_BUTTON,
+    BALOON_TOOLS_SHOP_TAB_BUTTON,
+    BALOON_WORKSHOP_NO_SOURCE,
+    BALOON_WORKSHOP_MAKE_TIMBER,    // 40
+    BALOON_WORKSHOP_MAKE_LUMBER,
+    BALOON_PUT_SEED,
+    BALOON_PICK_UP_VEGETABLE,
+    BALOON_CHOP_TREE,
+    BALOON_MAGIC_RECIPES_BUTTON,
+    BALOON_MAGIC_BUTTON,
+    BALOON_PICK_UP_MAGIC_HERB,
+    BALOON_TROPHIES_BUTTON,
+    // No entity: the ladder's last step blinks the stack of characters who
+    // want to talk, until the player has used it once.
+    BALOON_WANTS_TALK_STACK,
+    BALOON_TASK_INFO_1,             // 50
+    BALOON_TASK_INFO_2,
+    BALOON_COUNT
+};
+
 // What the game's model asks of the interface above it: refresh or close the
 // windows, show a balloon, point at a task, redraw the mini map's objects.
 // The model calls the functions below; the interface (windows, heads-up
 // display, dialogs) fills the handlers when it is linked into the program,
-// so the model's folders never include the interface's headers. A handler
-// left empty is an interface that is not there: the call does nothing and a
-// query answers as an interface with nothing open would.
+// so the model's folders never include the interface's headers. The program
+// fills them at start-up with ConnectInterfaceEvents
+// (Source/Windows/InterfaceEventHandlers.h). A handler left empty is an
+// interface that is not there: the call does nothing, a query answers as an
+// interface with nothing open would, and the first call of each such event
+// logs a warning that names it.
 struct tInterfaceEvents
 {
     // The window registry.
@@ -50,7 +116,7 @@ struct tInterfaceEvents
         SpawnMessageBox;
 
     // The help balloons.
-    std::function<void(int index)>     EnableBaloonToSpawn;
+    std::function<void(eBaloon baloon)> EnableBaloonToSpawn;
     std::function<void(bool deleteNow)> HideShownBaloons;
     std::function<bool()>               IsAnyBaloonShown;
     std::function<void()>               ResetBaloons;
@@ -61,6 +127,9 @@ struct tInterfaceEvents
     std::function<void(const hashstring& npc)>    ShowTaskIfListClosed;
     std::function<void(const hashstring& npc)>    ShowAndHighlightTask;
     std::function<void(const hashstring& itemID)> HighlightTasksForItem;
+    // The heads-up display's icon of the tool `tool` blinks: a new tool or
+    // a new level of one.
+    std::function<void(const hashstring& tool)>   BlinkToolIcon;
     std::function<void(const hashstring& npc)>    AddWantsTalkNotifier;
     std::function<void(const hashstring& npc)>    RemoveWantsTalkNotifier;
     // The notifiers of a saved game; there are none to save or load while
@@ -92,8 +161,15 @@ struct tInterfaceEvents
 // The one set of handlers of the program.
 tInterfaceEvents& InterfaceEvents();
 
+// The names of the handlers that are empty; none once the interface is
+// connected.
+std::vector<std::string> EmptyInterfaceEvents();
+
+// Every handler empty again, and the warnings about empty ones forgotten.
+void ResetInterfaceEvents();
+
 // The calls of the model, each a no-op (or the empty answer) without its
-// handler.
+// handler, with one warning per event.
 namespace Interface {
 void RefreshAllWindows();
 void CloseAllWindows();
@@ -101,7 +177,7 @@ bool IsAnyWindowOpen();
 bool OpenWindow(const hashstring& id, const std::string& entityName);
 bool HasWindow(const hashstring& id, bool quiet);
 bool SpawnMessageBox(const std::string& text, const std::string& okID, const std::string& closeID, int32_t size);
-void EnableBaloonToSpawn(int index);
+void EnableBaloonToSpawn(eBaloon baloon);
 void HideShownBaloons(bool deleteNow);
 bool IsAnyBaloonShown();
 void ResetBaloons();
@@ -114,6 +190,7 @@ void WithdrawWindow(C_AI* component);
 void ShowTaskIfListClosed(const hashstring& npc);
 void ShowAndHighlightTask(const hashstring& npc);
 void HighlightTasksForItem(const hashstring& itemID);
+void BlinkToolIcon(const hashstring& tool);
 void AddWantsTalkNotifier(const hashstring& npc);
 void RemoveWantsTalkNotifier(const hashstring& npc);
 bool HasWantsTalkNotifiers();

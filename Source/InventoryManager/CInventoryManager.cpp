@@ -8,13 +8,11 @@
 #include "Source/InventoryManager/CBonusPresentation.h"
 #include "Source/GameAssets/CGameAssets.h"
 #include "Source/GameLogic/CAIGameLogic.h"
+#include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Trophys/CTrophysManager.h"
 #include "engine/base/MathTypes.h"
 #include "engine/base/StringUtil.h"
 #include "engine/broker/CBroker.h"
-#include "engine/entity/CEntity.h"
-#include "engine/frontend/CAIFrontendControl.h"
-#include "engine/frontend/CFrontendManager.h"
 #include "engine/localisation/CLocalisation.h"
 #include "engine/log/CDebugLog.h"
 
@@ -769,7 +767,7 @@ bool CInventoryManager::AddTool(const std::string& id, bool now, bool blink)
     if (broker.GetIntSubParameterRet(ToolPath(id, "iLevel"), 1) < 1) {
         SetToolLevel(id, 1, blink);
     } else if (blink) {
-        BlinkToolIcon(tool);
+        Interface::BlinkToolIcon(tool);
     }
     CTrophysManager::Instance().CheckAllUpgradesTrophy();
     return true;
@@ -808,7 +806,7 @@ bool CInventoryManager::SetToolLevel(const std::string& id, int32_t level, bool 
         }
     }
     if (blink) {
-        BlinkToolIcon(hashstring(id));
+        Interface::BlinkToolIcon(hashstring(id));
     }
     return true;
 }
@@ -827,21 +825,6 @@ int32_t CInventoryManager::GetToolLevel(const std::string& id, bool ownedOnly) c
 int32_t CInventoryManager::GetToolLevelAvailable(const std::string& id) const
 {
     return Broker().GetIntSubParameterRet(ToolPath(id, "iLevelAvailable"), 0);
-}
-
-void CInventoryManager::BlinkToolIcon(const hashstring& id) const
-{
-    const CFrontendManager* frontend = CFrontendManager::GetLiveInstance();
-    const CAIFrontendControl* control =
-        frontend ? frontend->FindControl(hashstring("HUD\\Tools\\" + id.str()), true) : nullptr;
-    CEntity* icon = control ? control->GetOwner() : nullptr;
-    if (!icon) {
-        return;
-    }
-    icon->SpawnChildEntity(hashstring_entityname("3 Times Blinker"), IdentityMatrix);
-    CMatrix placement = IdentityMatrix;
-    placement.m[3][2] = 0.0001f;
-    icon->SpawnEntity(hashstring_entityname("New Bonus Animation"), placement, false);
 }
 
 bool CInventoryManager::AddAbility(const std::string& id, bool now)

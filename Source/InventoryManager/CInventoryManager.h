@@ -90,7 +90,6 @@ public:
     // otherwise its level, 1 when unset.
     int32_t GetToolLevel(const std::string& id, bool ownedOnly) const;
     int32_t GetToolLevelAvailable(const std::string& id) const;
-    void    BlinkToolIcon(const hashstring& id) const;
     bool    AddAbility(const std::string& id, bool now);
     bool    RemoveAbility(const std::string& id);
     bool    IsAbilityAvailable(const std::string& id) const;

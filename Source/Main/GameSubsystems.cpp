@@ -33,9 +33,6 @@
 #include "engine/model/CXModelManager.h"
 #include "engine/texture/CTextureCache.h"
 
-// Calls of subsystems that exist go to them; the stand-ins do the least that
-// keeps the orders meaningful (scenes are read, the screen is defined). The
-// rest are empty until their subsystems exist.
 namespace GameSubsystems
 {
 

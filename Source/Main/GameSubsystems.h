@@ -5,10 +5,9 @@
 class CRenderDevice;
 struct tSurfaceDesc;
 
-// The application's calls into subsystems that are built by later work, each
-// at its place in the start-up, tick and render orders. Until a subsystem
-// exists its call here is a small stand-in (GameSubsystems.cpp says what it
-// does meanwhile); the real subsystem replaces the body, never the order.
+// The application's calls into the game's subsystems, each at its place in
+// the start-up, tick and render orders, so the application's orders read in
+// one file and the subsystems stay out of its headers.
 namespace GameSubsystems
 {
 // ---- start-up and shutdown ----
@@ -60,7 +59,7 @@ void WindowRegistryTick();
 // Advances the message board first, then updates the entities.
 void EntityManagerUpdate();
 void SceneLoaderProcessMessages();
-// (the music manager ticks here: it exists)
+// (the music manager ticks here, called by the application itself)
 void DynamicLightsTick();
 
 // ---- render, in this order ----

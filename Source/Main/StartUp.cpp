@@ -16,6 +16,7 @@
 #include "Source/Level/CAIObjTransformRoot.h"
 #include "Source/LightSources/CAILightSource.h"
 #include "Source/Windows/GameWindowsClasses.h"
+#include "Source/Windows/InterfaceEventHandlers.h"
 #include "Source/Windows/CAIShopWindow.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Main/CommandLine.h"
@@ -311,6 +312,7 @@ int RunProgram(const std::vector<std::string>& tokens)
     SetupCrashReporter();
     ParseCommandLineEarly(tokens);
     ConnectEngineServices();
+    ConnectInterfaceEvents();
 
     CMyD3DApplication& app = CMyD3DApplication::Instance();
     if (!app.IsStartUpValid()) {

@@ -433,7 +433,7 @@ void CAIPlayerCharacter::StartFishing()
         return;
     }
     ShowFlyingTextAbovePlayer(CLocalisation::Instance().TranslateString("pop_needbait"), 0xFFFFFFFFu);
-    Interface::EnableBaloonToSpawn(17);
+    Interface::EnableBaloonToSpawn(BALOON_FISHING_NO_BAIT);
 }
 
 void CAIPlayerCharacter::ConsumeWalkEnergy(float distance, bool running)

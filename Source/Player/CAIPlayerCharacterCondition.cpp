@@ -272,7 +272,7 @@ void CAIPlayerCharacter::UpdateDeath()
     m_bDead = false;
     GoIdle(false);
     ShowFlyingTextAbovePlayer(m_sAfterDeathMessage, 0xFFFFFFFFu);
-    Interface::EnableBaloonToSpawn(30);
+    Interface::EnableBaloonToSpawn(BALOON_HERO_DEATH);
 }
 
 // ---- items lost on death ----

@@ -219,7 +219,7 @@ void CAIPlayerFishing::GiveFish()
     if (!CInventoryManager::Instance().AddItemToInventory("Fish", 1, true, true)) {
         ShowInformer(PlayerText("pop_invnospace"));
         PlaySound("error");
-        Interface::EnableBaloonToSpawn(7);
+        Interface::EnableBaloonToSpawn(BALOON_TRASH);
         return;
     }
     Interface::HighlightTasksForItem(hashstring("Fish"));
@@ -422,7 +422,7 @@ void CAIPlayerFishing::StepFishPulls()
     if (m_fDistance > m_fFishLostDistance) {
         m_ePhase = PHASE_LOST;
         Interface::HideShownBaloons(false);
-        Interface::EnableBaloonToSpawn(25);
+        Interface::EnableBaloonToSpawn(BALOON_FISHING_DONT_SLEEP);
         ShowInformer(PlayerText("balhelp_fish_7"));
         return;
     }
@@ -595,7 +595,7 @@ void CAIPlayerFishing::HandleInput()
         if (m_fTension > 99.0f) {
             m_ePhase = PHASE_LOST;
             Interface::HideShownBaloons(false);
-            Interface::EnableBaloonToSpawn(24);
+            Interface::EnableBaloonToSpawn(BALOON_FISHING_TOO_FAST);
             ShowInformer(PlayerText("balhelp_fish_6"));
             return;
         }
@@ -610,7 +610,7 @@ void CAIPlayerFishing::HandleInput()
                m_ePhase == PHASE_BITE) {
         StopFishing();
         Interface::HideShownBaloons(false);
-        Interface::EnableBaloonToSpawn(22);
+        Interface::EnableBaloonToSpawn(BALOON_FISHING_TOO_EARLY);
         ShowInformer(PlayerText("balhelp_fish_4"));
     }
 }
@@ -629,7 +629,7 @@ void CAIPlayerFishing::CheckFloatOnWater(const CAIPlayerCharacter& player)
     m_ePhase = PHASE_LOST;
     m_bShark = false;
     Interface::HideShownBaloons(false);
-    Interface::EnableBaloonToSpawn(23);
+    Interface::EnableBaloonToSpawn(BALOON_FISHING_STONE);
     ShowInformer(PlayerText("balhelp_fish_5"));
 }
 

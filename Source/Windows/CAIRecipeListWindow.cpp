@@ -43,7 +43,6 @@ const char* const kInventorySlots = "Game\\Inventory\\Slots\\";
 const char* const kScenarioSlots  = "Game\\ScenarioInventory\\Slots\\";
 constexpr int32_t kIngredientSlots = 6;
 constexpr int32_t kMinimumSlots    = 6;
-constexpr int     kRecipesWindowHelp = 26;   // "BaloonHelp26 - RecipesWindow"
 
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kRed   = 0xFFFF0000u;
@@ -418,8 +417,8 @@ void CAIRecipeListWindow::OnShow()
     // waits while a window pauses the game, would otherwise open the list
     // again once the player closed it.
     CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
-    if (!m_bMagicRecipes && balloons.CanSpawn(kRecipesWindowHelp)) {
-        balloons.SpawnBaloonOnEntity(kRecipesWindowHelp, GetOwner());
+    if (!m_bMagicRecipes && balloons.CanSpawn(BALOON_RECIPES_WINDOW)) {
+        balloons.SpawnBaloonOnEntity(BALOON_RECIPES_WINDOW, GetOwner());
     }
     m_iSelection = 0;
     CBroker::Instance().GetIntSubParameter(m_sRecipesBrokerPath + "iSelection", m_iSelection);
@@ -469,7 +468,7 @@ void CAIRecipeListWindow::ShowMessageInIngredientSlot(const char* entityName, in
 
 bool CAIRecipeListWindow::OnCreate()
 {
-    CBaloonHelpManager::Instance().MarkDone(27);
+    CBaloonHelpManager::Instance().MarkDone(BALOON_COOK_BUTTON);
     if (m_iSelection == 0) {
         return false;
     }
@@ -521,7 +520,7 @@ bool CAIRecipeListWindow::OnCreate()
         RestoreBranch(kScenarioSlots, *m_scenarioSnapshot);
         ShowFlyingTextAbovePlayer(CLocalisation::Instance().Translate("pop_invnospace"), 0xFFFFFFFFu);
         CMusicManager::Instance().PlaySoundByName("error");
-        CBaloonHelpManager::Instance().EnableToSpawn(7);
+        CBaloonHelpManager::Instance().EnableToSpawn(BALOON_TRASH);
         return false;
     }
     CEntity* place = Child(kLargeIconPlace);

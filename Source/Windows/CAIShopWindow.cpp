@@ -579,18 +579,18 @@ void CAIShopWindow::UpdateBalloonHints()
     if (balloons.IsAnyShown() || GetTickCounter() % 15 != 5 || (panel && panel->IsVisible())) {
         return;
     }
-    if (balloons.CanSpawn(32)) {
+    if (balloons.CanSpawn(BALOON_SHOP_BUY)) {
         CEntity* pane = Child(kShopPane);
-        balloons.SpawnBaloonOnEntity(32, pane ? pane->GetChildByName(SlotName(1)) : nullptr);
+        balloons.SpawnBaloonOnEntity(BALOON_SHOP_BUY, pane ? pane->GetChildByName(SlotName(1)) : nullptr);
         return;
     }
     std::string itemID;
     int32_t     amount = 0;
     CBroker::Instance().GetStringSubParameter("Game\\Inventory\\Slots\\Slot1\\sItemID", itemID);
     CBroker::Instance().GetIntSubParameter("Game\\Inventory\\Slots\\Slot1\\iAmount", amount);
-    if (balloons.CanSpawn(31) && !itemID.empty() && amount > 0) {
+    if (balloons.CanSpawn(BALOON_SHOP_SELL) && !itemID.empty() && amount > 0) {
         CEntity* pane = Child(kInventoryPane);
-        balloons.SpawnBaloonOnEntity(31, pane ? pane->GetChildByName(SlotName(1)) : nullptr);
+        balloons.SpawnBaloonOnEntity(BALOON_SHOP_SELL, pane ? pane->GetChildByName(SlotName(1)) : nullptr);
     }
 }
 
@@ -825,7 +825,7 @@ bool CAIShopWindow::OpenAmountPanel(const std::string& itemID, int32_t trade)
         return false;
     }
     CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
-    if (balloons.IsShown(31) || balloons.IsShown(32)) {
+    if (balloons.IsShown(BALOON_SHOP_SELL) || balloons.IsShown(BALOON_SHOP_BUY)) {
         balloons.HideShownBaloons(false);
     }
     CInventoryManager& inventory = CInventoryManager::Instance();

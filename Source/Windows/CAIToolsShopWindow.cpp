@@ -29,14 +29,6 @@ const char* const kScrollPath = "Windows\\ToolsShop\\fScrollBar";
 constexpr int32_t  kTabSlots = 4;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-enum : int
-{
-    kNoMoneyHint   = 35,
-    kBuyHint       = 36,
-    kUndoHint      = 37,
-    kTabHint       = 38,
-};
-
 // The tool identifiers of "sToolsList": one word of each piece between ';'
 // and ','; a piece of blanks only ends the list.
 std::vector<std::string> ReadToolsList(const std::string& list)
@@ -63,10 +55,10 @@ std::vector<std::string> ReadToolsList(const std::string& list)
     return tools;
 }
 
-void HideBalloonsWhenShown(std::initializer_list<int> indices)
+void HideBalloonsWhenShown(std::initializer_list<eBaloon> indices)
 {
     CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
-    for (const int index : indices) {
+    for (const eBaloon index : indices) {
         if (balloons.IsShown(index)) {
             balloons.HideShownBaloons(false);
             return;
@@ -313,7 +305,8 @@ int64_t CAIToolsShopWindow::GetBasketTotal() const
 
 void CAIToolsShopWindow::RemoveToolFromBasket(const hashstring& tool)
 {
-    HideBalloonsWhenShown({kNoMoneyHint, kBuyHint, kUndoHint});
+    HideBalloonsWhenShown(
+        {BALOON_TOOLS_SHOP_NO_MONEY, BALOON_TOOLS_SHOP_BUY_BUTTON, BALOON_TOOLS_SHOP_CANCEL_BUY_BUTTON});
     m_basket.erase(std::remove_if(m_basket.begin(), m_basket.end(),
                                   [&](const std::string& name) {
                                       return std::any_of(m_offers.begin(), m_offers.end(), [&](const tToolOffer& o) {
@@ -420,23 +413,24 @@ void CAIToolsShopWindow::UpdateBalloonHints()
         }
     }
     CEntity* pane = SlotsPane();
-    if (balloons.CanSpawn(kNoMoneyHint) && !firstBuy && !firstUndo) {
-        balloons.SpawnBaloonOnEntity(kNoMoneyHint, GetOwner());
+    if (balloons.CanSpawn(BALOON_TOOLS_SHOP_NO_MONEY) && !firstBuy && !firstUndo) {
+        balloons.SpawnBaloonOnEntity(BALOON_TOOLS_SHOP_NO_MONEY, GetOwner());
         return;
     }
-    for (const auto& hint : {std::make_pair(int(kBuyHint), firstBuy), std::make_pair(int(kUndoHint), firstUndo)}) {
+    for (const auto& hint : {std::make_pair(BALOON_TOOLS_SHOP_BUY_BUTTON, firstBuy),
+                             std::make_pair(BALOON_TOOLS_SHOP_CANCEL_BUY_BUTTON, firstUndo)}) {
         if (balloons.CanSpawn(hint.first)) {
             CEntity* slot = pane && hint.second ? pane->GetChildByName(SlotName(hint.second)) : nullptr;
             if (slot) {
                 balloons.SpawnBaloonOnEntity(hint.first, slot);
-                balloons.MarkDone(kNoMoneyHint);
+                balloons.MarkDone(BALOON_TOOLS_SHOP_NO_MONEY);
             }
             return;
         }
     }
-    if (balloons.CanSpawn(kTabHint)) {
-        balloons.SpawnBaloonOnEntity(kTabHint, GetOwner());
-        balloons.MarkDone(kNoMoneyHint);
+    if (balloons.CanSpawn(BALOON_TOOLS_SHOP_TAB_BUTTON)) {
+        balloons.SpawnBaloonOnEntity(BALOON_TOOLS_SHOP_TAB_BUTTON, GetOwner());
+        balloons.MarkDone(BALOON_TOOLS_SHOP_NO_MONEY);
     }
 }
 
@@ -476,7 +470,7 @@ bool CAIToolsShopWindow::OnMessage(const hashstring& buttonID)
         ResetScroll();
         UpdateContents();
         RefreshControls();
-        HideBalloonsWhenShown({kTabHint});
+        HideBalloonsWhenShown({BALOON_TOOLS_SHOP_TAB_BUTTON});
         return true;
     }
     for (const tToolOffer& offer : m_offers) {

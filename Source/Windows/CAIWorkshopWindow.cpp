@@ -17,14 +17,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-enum : int
-{
-    kTrashHint    = 7,
-    kNoSourceHint = 39,
-    kTimberHint   = 40,
-    kLumberHint   = 41,
-};
-
 int32_t Held(const char* item)
 {
     return CInventoryManager::Instance().GetInventoryItemAmount(item);
@@ -76,16 +68,16 @@ void CAIWorkshopWindow::UpdateHints()
     }
     const int32_t timber = Held("Timber");
     const int32_t lumber = Held("Lumber");
-    if (balloons.CanSpawn(kNoSourceHint) && timber == 0 && lumber == 0) {
-        balloons.SpawnBaloonOnEntity(kNoSourceHint, GetOwner());
-    } else if (balloons.CanSpawn(kTimberHint) && timber > 0) {
-        balloons.SpawnBaloonOnEntity(kTimberHint, GetOwner());
-        balloons.MarkDone(kNoSourceHint);
-        balloons.MarkDone(kLumberHint);
-    } else if (balloons.CanSpawn(kLumberHint) && lumber > 0) {
-        balloons.SpawnBaloonOnEntity(kLumberHint, GetOwner());
-        balloons.MarkDone(kNoSourceHint);
-        balloons.MarkDone(kTimberHint);
+    if (balloons.CanSpawn(BALOON_WORKSHOP_NO_SOURCE) && timber == 0 && lumber == 0) {
+        balloons.SpawnBaloonOnEntity(BALOON_WORKSHOP_NO_SOURCE, GetOwner());
+    } else if (balloons.CanSpawn(BALOON_WORKSHOP_MAKE_TIMBER) && timber > 0) {
+        balloons.SpawnBaloonOnEntity(BALOON_WORKSHOP_MAKE_TIMBER, GetOwner());
+        balloons.MarkDone(BALOON_WORKSHOP_NO_SOURCE);
+        balloons.MarkDone(BALOON_WORKSHOP_MAKE_LUMBER);
+    } else if (balloons.CanSpawn(BALOON_WORKSHOP_MAKE_LUMBER) && lumber > 0) {
+        balloons.SpawnBaloonOnEntity(BALOON_WORKSHOP_MAKE_LUMBER, GetOwner());
+        balloons.MarkDone(BALOON_WORKSHOP_NO_SOURCE);
+        balloons.MarkDone(BALOON_WORKSHOP_MAKE_TIMBER);
     }
 }
 
@@ -147,11 +139,11 @@ bool CAIWorkshopWindow::OnMessage(const hashstring& buttonID)
 bool CAIWorkshopWindow::MakeArrows(const std::string& source, int32_t arrows)
 {
     CBaloonHelpManager& balloons = CBaloonHelpManager::Instance();
-    if (balloons.IsShown(kNoSourceHint) || balloons.IsShown(kTimberHint) || balloons.IsShown(kLumberHint)) {
+    if (balloons.IsShown(BALOON_WORKSHOP_NO_SOURCE) || balloons.IsShown(BALOON_WORKSHOP_MAKE_TIMBER) || balloons.IsShown(BALOON_WORKSHOP_MAKE_LUMBER)) {
         balloons.HideShownBaloons(false);
     }
-    balloons.MarkDone(kTimberHint);
-    balloons.MarkDone(kLumberHint);
+    balloons.MarkDone(BALOON_WORKSHOP_MAKE_TIMBER);
+    balloons.MarkDone(BALOON_WORKSHOP_MAKE_LUMBER);
     CInventoryManager& inventory = CInventoryManager::Instance();
     if (inventory.GetInventoryItemAmount(source) < 1) {
         return false;
@@ -161,7 +153,7 @@ bool CAIWorkshopWindow::MakeArrows(const std::string& source, int32_t arrows)
         inventory.AddItemToInventory(source, 1, false, true);
         CMusicManager::Instance().PlaySoundByName("error");
         SpawnMessageBox(CLocalisation::Instance().Translate("pop_invfull"), "", "", 0);
-        balloons.EnableToSpawn(kTrashHint);
+        balloons.EnableToSpawn(BALOON_TRASH);
         return false;
     }
     RefreshAmounts();

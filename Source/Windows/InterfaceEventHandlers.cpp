@@ -1,7 +1,6 @@
 // The interface's answers to the model's events (Source/InterfaceEvents).
-// The windows library makes every program that links it keep this file
-// (CMakeLists.txt), so its handlers are in place before main starts
-// wherever the interface is there to answer.
+#include "Source/Windows/InterfaceEventHandlers.h"
+
 #include <string>
 
 #include "Source/Dialogs/CAIMessageBox.h"
@@ -16,6 +15,9 @@
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CWindowsManager.h"
+#include "engine/entity/CEntity.h"
+#include "engine/frontend/CAIFrontendControl.h"
+#include "engine/frontend/CFrontendManager.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -40,6 +42,25 @@ void FillNewBonusWindow(eNewBonusWindow window, const std::string& id, int32_t l
     case NEW_BONUS_COLLECTION_ITEM: CAINewCollectionItemWindow::GetInstance()->SetItem(id); break;
     }
 }
+
+// The tool's icon on the heads-up display blinks three times under the new
+// bonus's animation; no icon (no display, or a tool without one), no blink.
+void BlinkToolIcon(const hashstring& tool)
+{
+    const CFrontendManager* const   frontend = CFrontendManager::GetLiveInstance();
+    const CAIFrontendControl* const control =
+        frontend ? frontend->FindControl(hashstring("HUD\\Tools\\" + tool.str()), true) : nullptr;
+    CEntity* const icon = control ? control->GetOwner() : nullptr;
+    if (!icon) {
+        return;
+    }
+    icon->SpawnChildEntity(hashstring_entityname("3 Times Blinker"), IdentityMatrix);
+    CMatrix placement = IdentityMatrix;
+    placement.m[3][2] = 0.0001f;
+    icon->SpawnEntity(hashstring_entityname("New Bonus Animation"), placement, false);
+}
+
+}  // namespace
 
 void ConnectInterfaceEvents()
 {
@@ -70,7 +91,7 @@ void ConnectInterfaceEvents()
     events.SpawnMessageBox = [](const std::string& text, const std::string& okID, const std::string& closeID,
                                 int32_t size) { return SpawnMessageBox(text, okID, closeID, size); };
 
-    events.EnableBaloonToSpawn = [](int index) { CBaloonHelpManager::Instance().EnableToSpawn(index); };
+    events.EnableBaloonToSpawn = [](eBaloon baloon) { CBaloonHelpManager::Instance().EnableToSpawn(baloon); };
     events.HideShownBaloons    = [](bool deleteNow) { CBaloonHelpManager::Instance().HideShownBaloons(deleteNow); };
     events.IsAnyBaloonShown    = [] { return CBaloonHelpManager::Instance().IsAnyShown(); };
     events.ResetBaloons        = [] { CBaloonHelpManager::Instance().Reset(); };
@@ -80,6 +101,7 @@ void ConnectInterfaceEvents()
     events.ShowTaskIfListClosed  = &CAITaskBar::ShowTaskIfListClosed;
     events.ShowAndHighlightTask  = &CAITaskBar::ShowAndHighlightTask;
     events.HighlightTasksForItem = &CAITaskBar::HighlightTasksForItem;
+    events.BlinkToolIcon         = &BlinkToolIcon;
     events.AddWantsTalkNotifier  = [](const hashstring& npc) {
         if (CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance()) {
             notifiers->AddNotifier(npc);
@@ -120,14 +142,4 @@ void ConnectInterfaceEvents()
     events.UpdateMiniMapObjectsLayer = [](bool rebuild) { CAIMiniMap::UpdateObjectsLayer(rebuild); };
     events.ShowHealthBar             = &CAIHealthBarPhysics::ShowHealthBar;
     events.GetDarknessColor          = &CAIHUDDialog::GetDarknessColor;
-}
-
-const bool s_bConnected = (ConnectInterfaceEvents(), true);
-
-}  // namespace
-
-// The symbol the windows library asks the linker to keep (see above).
-extern "C" bool ostrel_interface_events_connected()
-{
-    return s_bConnected;
 }

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kRecipesWindowHelp = 26;   // "BaloonHelp26 - RecipesWindow"
 
 constexpr int kStartTick = 5;
 
@@ -156,7 +155,7 @@ void PlaySteps(CGameHarness& game, std::vector<tStep>& steps, int& now, int& pla
             nextAt = tick + 30;
             // The tutorial opens the recipe list once on its own when a
             // recipe is first known; this player has seen that help.
-            CBaloonHelpManager::Instance().MarkDone(kRecipesWindowHelp);
+            CBaloonHelpManager::Instance().MarkDone(BALOON_RECIPES_WINDOW);
         }
         if (step < steps.size() && tick >= nextAt) {
             steps[step].act();

@@ -40,7 +40,7 @@ GOOD = {
     'engine/base/Base.h': '#pragma once\n',
     'engine/files/Files.h': '#include "engine/base/Base.h"\n#include "engine/xml/Xml.h"\n',
     'engine/xml/Xml.h': '#include "engine/files/Files.h"\n',
-    'engine/platform/render/Device.h': '#include "engine/base/Base.h"\n',
+    'engine/platform/render/Device.h': '#include "engine/base/Base.h"\n#include <SDL.h>\n#include <GL/gl.h>\n',
     'Source/Level/Grid.cpp': '#include "engine/xml/Xml.h"\n',
     'Source/Windows/Map.cpp': '  #  include "Source/Level/Grid.h"\n#include <vector>\n',
 }
@@ -65,6 +65,13 @@ class LayerCheck(unittest.TestCase):
             ('an include of a folder the table does not know',
              {'Source/Windows/Map.cpp': '#include "Source/Nowhere/X.h"\n'},
              'Source/Windows/Map.cpp:1: includes Source/Nowhere, which no layer holds'),
+            ('a system library outside its folders',
+             {'Source/Level/Grid.cpp': '#include <vector>\n# include <SDL2/SDL_timer.h>\n'},
+             'Source/Level/Grid.cpp:2: Source/Level includes SDL2/SDL_timer.h of SDL, which only '
+             'engine/platform/input, engine/platform/render, engine/platform/shell may include'),
+            ('FreeType by its macro include',
+             {'engine/files/Files.h': '#include FT_FREETYPE_H\n'},
+             'engine/files/Files.h:1: engine/files includes FT_FREETYPE_H of FreeType, which only engine/font'),
         ]
         for name, extra, line in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:

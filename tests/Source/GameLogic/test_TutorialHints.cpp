@@ -17,14 +17,19 @@
 #include "Source/InteractiveObjects/CAISeedbed.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
+#include "Source/Scenario/CScenarioTopic.h"
 #include "Source/Windows/CAIInventoryWindow.h"
 #include "Source/Windows/CAIMapWindow.h"
 #include "Source/Windows/CAIRecipeListWindow.h"
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
 #include "engine/entity/enHitManager.h"
+#include "engine/platform/core/CPlatformFolders.h"
+#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/Source/Scenario/ScenarioXml.h"
 #include "tests/engine/entity/EntityTestWorld.h"
+#include "tests/support/CTempFolder.h"
 
 namespace
 {
@@ -88,6 +93,8 @@ public:
     void TearDown() override
     {
         logic.reset();
+        CScenarioTopic::Instance().ClearTopic(true);
+        CPlatformFolders::ResetTestFolders();
         CBaloonHelpManager::Instance().Reset();
         CBroker::Instance().DeleteChildren();
         EntityWorld::TearDown();
@@ -534,10 +541,37 @@ TEST_F(TutorialHints, PressingTheTaskListOnTheTaskBarHintSkipsTheNext)
 
 TEST_F(TutorialHints, AMarkedCharacterLosesItsBalloonWithItsMark)
 {
-    // Without a scenario object for the mark, no balloon points at it.
+    // Tobin, a character of the topic, stands in view with his marks.
+    const CTempFolder program;
+    CPlatformFolders::SetTestProgramFolder(program.Path());
+    enXml topic("Topic");
+    enXml* tobinRow = topic.AddChild("Characters")->AddChild("Object");
+    tobinRow->SetStringAttribute("sName", "Tobin");
+    tobinRow->SetVector3Attribute("p3Origin", CVector3(400.0f, 300.0f, 0.0f));
+    ScenarioXml::AddWaitingGraph(topic);
+    std::vector<uint8_t> bytes;
+    BinaryXmlWriteDocument(topic, bytes);
+    program.WriteFile("Scenario/Topic1.lbm", std::string(bytes.begin(), bytes.end()));
+    CEntity* tobin = nullptr;
+    Manager().makers["Tobin"] = [this, &tobin]() {
+        tobin = Make("Tobin");
+        Make("Exclamations", tobin);
+        return tobin;
+    };
+    CScenarioTopic& scenario = CScenarioTopic::Instance();
+    ASSERT_TRUE(scenario.LoadTopic(1, false));
+    scenario.StartTopic();
+    ASSERT_NE(tobin, nullptr);
+
     CBroker::Instance().SetStringSubParameter("View\\Exclamations\\Tobin", "Yellow");
-    EXPECT_TRUE(logic->FindExclamationObject("Yellow", false, false).empty());
+    EXPECT_EQ(Pass(), BALOON_YELLOW_NPC);
+    EXPECT_EQ(Manager().GetEntityByName("BaloonHelp1 - YellowNPC")->GetParent(), tobin);
+    EXPECT_EQ(logic->GetExclamationItem(), hashstring("Tobin"));
+    // It stays while the mark does, and goes once the mark changes colour.
+    EXPECT_EQ(Pass(), BALOON_YELLOW_NPC);
+    CBroker::Instance().SetStringSubParameter("View\\Exclamations\\Tobin", "Red");
     EXPECT_EQ(Pass(), -1);
+    EXPECT_TRUE(CBaloonHelpManager::Instance().IsDone(BALOON_YELLOW_NPC));
 }
 
 TEST_F(TutorialHints, TheNotifierBlinksOnEveryEightyFirstPass)

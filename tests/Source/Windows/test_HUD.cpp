@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Source/GameManager/gaGameManager.h"
@@ -15,6 +16,7 @@
 #include "engine/input/tInputState.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
+#include "tests/support/CLogCapture.h"
 
 namespace {
 
@@ -137,6 +139,48 @@ TEST_F(BalloonTest, SavedFlagsComeBackAndAShownBalloonIsNotDone)
         EXPECT_EQ(Balloons().IsDone(i), i >= 30 && i < 40);
     }
     EXPECT_FALSE(Balloons().IsAnyShown());
+}
+
+// The names stand for the numbers profiles and the balloon table hold.
+TEST_F(BalloonTest, EachNamedBalloonIsItsRowOfTheTable)
+{
+    const std::pair<eBaloon, const char*> rows[] = {
+        {BALOON_YELLOW_NPC, "BaloonHelp1 - YellowNPC"},
+        {BALOON_TRASH, "BaloonHelp8 - Trash"},
+        {BALOON_MAP_TOTEM, "BaloonHelp15_0 - Map_Totem"},
+        {BALOON_FISHING_NO_BAIT, "BaloonHelp17 - FishingNoBait"},
+        {BALOON_HERO_DEATH, "BaloonHelp34 - HeroDeath"},
+        {BALOON_WORKSHOP_NO_SOURCE, "BaloonHelp44 - WorkshopNoSource"},
+        {BALOON_TROPHIES_BUTTON, "BaloonHelp59 - TrophysBtn"},
+        {BALOON_WANTS_TALK_STACK, ""},
+        {BALOON_TASK_INFO_2, "BaloonHelp61 - TaskInfoHint2"},
+    };
+    for (const auto& [baloon, name] : rows) {
+        EXPECT_STREQ(CBaloonHelpManager::GetEntityName(baloon), name) << int(baloon);
+    }
+    EXPECT_EQ(int(BALOON_COUNT), CBaloonHelpManager::kBaloonCount);
+    EXPECT_STREQ(CBaloonHelpManager::GetEntityName(BALOON_COUNT), "");
+}
+
+// Balloon numbers come from our own code: a wrong one is a fault to see, not
+// a call that quietly does nothing.
+TEST_F(BalloonTest, AnIndexOutOfRangeIsAFault)
+{
+    for (const int index : {-1, int(BALOON_COUNT)}) {
+        SCOPED_TRACE(index);
+        EXPECT_DEBUG_DEATH(
+            {
+                const CStderrLog log;
+                Balloons().MarkDone(index);
+            },
+            "MarkDone: balloon -?[0-9]+ is out of range");
+        EXPECT_DEBUG_DEATH(
+            {
+                const CStderrLog log;
+                Balloons().EnableToSpawn(index);
+            },
+            "EnableToSpawn: balloon -?[0-9]+ is out of range");
+    }
 }
 
 // ---- the cursor ----

@@ -160,6 +160,22 @@ protected:
         CBroker::Instance().SetIntSubParameter(path + "iAmount", amount);
     }
     static int Held(const char* id) { return CInventoryManager::Instance().GetInventoryItemAmount(id); }
+    // Each slot of the bag that holds something, as "Slot1: Apple x7", in
+    // the slots' order.
+    static std::vector<std::string> BagContents(const enXml& slots)
+    {
+        std::vector<std::string> contents;
+        for (const enXml* slot = slots.GetFirstChild(); slot; slot = slot->GetNext()) {
+            std::string item;
+            int32_t     amount = 0;
+            slot->GetStringSubParameter("sItemID", item);
+            slot->GetIntSubParameter("iAmount", amount);
+            if (!item.empty() && amount != 0) {
+                contents.push_back(slot->GetTag().str() + ": " + item + " x" + std::to_string(amount));
+            }
+        }
+        return contents;
+    }
     static int Money() { return CInventoryManager::Instance().GetMoneyAmount(); }
     static void SetMoney(int money) { CInventoryManager::Instance().SetMoneyAmount(money); }
     // The text of the message box up now ("" without one), which is closed
@@ -502,7 +518,8 @@ TEST_F(ShopTest, RandomTradesKeepTheBooksAndDiscardRestoresEverything)
     EXPECT_FALSE(CInventoryManager::Instance().IsInScenarioInventory("Map"));
     EXPECT_FALSE(m_shop->AreTradesMade());
     EXPECT_EQ(Text("Windows\\Shop\\Exit"), "sh_exbtn");
-
+    // Every slot holds again what it held when the shop opened.
+    EXPECT_EQ(BagContents(*CBroker::Instance().FindNode("Game\\Inventory\\Slots", true)), BagContents(*bag));
 }
 
 TEST_F(ShopTest, AWindowShownAgainWithoutBeingMadeAnewUndoesToThatShowing)

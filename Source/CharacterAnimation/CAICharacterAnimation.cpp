@@ -1,6 +1,7 @@
 #include "Source/CharacterAnimation/CAICharacterAnimation.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -614,6 +615,9 @@ void CAICharacterAnimation::SetDirection(int32_t direction)
 
 void CAICharacterAnimation::ApplyFrame()
 {
+    // Only SetFrame calls it, after checking the direction; the shadow's
+    // follows from it.
+    assert(IsDirection(m_eDirection) && IsDirection(m_eShadowDirection));
     if (!IsDirection(m_eDirection) || !IsDirection(m_eShadowDirection)) {
         return;
     }

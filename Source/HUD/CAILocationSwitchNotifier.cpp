@@ -3,6 +3,7 @@
 #include "Source/TasksManager/CTasksManager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/entity/enEntityHitPoints.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/xml/enXml.h"
 
 namespace {
@@ -44,6 +46,7 @@ void Show(CEntity& entity, bool visible)
 void CAILocationSwitchNotifier::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }
@@ -132,7 +135,17 @@ void CAIHealthBarPhysics::ShowHealthBar(CEntity* entity)
     CEntity* created = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("Health Bar"));
     auto*    bar     = created ? dynamic_cast<CAIHealthBarPhysics*>(created->GetPhysicsAI()) : nullptr;
     if (!bar) {
+        // The entity manager has said why nothing was made; a made entity
+        // without the component is the data's fault, and is said here.
+        if (created) {
+            CDebugLog::Instance().LogLevel(1, "Warning: CAIHealthBarPhysics: \"Health Bar\" has no "
+                                              "CAIHealthBarPhysics physics component; no bar is shown.");
+        }
         return;
+    }
+    if (!created->GetChildByName("Bar")) {
+        CDebugLog::Instance().LogLevel(1, "Warning: CAIHealthBarPhysics: \"Health Bar\" has no child \"Bar\"; "
+                                          "the bar shows no level.");
     }
     bar->m_pTarget   = target;
     bar->m_iTargetID = target->GetID();
@@ -142,6 +155,7 @@ void CAIHealthBarPhysics::ShowHealthBar(CEntity* entity)
 void CAIHealthBarPhysics::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "Source/HUD/CAIMouse.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "Source/Options/gaGlobalOptions.h"
 #include "engine/app/GameFrame.h"
@@ -48,6 +49,7 @@ CAIMouse::~CAIMouse()
 void CAIMouse::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "Source/HUD/CAISplashScreen.h"
 
+#include <cassert>
+
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
@@ -46,6 +48,7 @@ void CAISplashScreen::Tick()
 void CAISplashScreen::Step()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "Source/Inhabitants/CAINPC.h"
 
+#include <cassert>
+
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjects/WorldObjectServices.h"
 #include "Source/InteractiveObjectsManager/CInteractiveObjectsManager.h"
@@ -212,6 +214,7 @@ CAINPCMapMarker::CAINPCMapMarker(const enXml& element)
 void CAINPCMapMarker::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

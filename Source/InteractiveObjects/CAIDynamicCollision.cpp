@@ -1,5 +1,6 @@
 #include "Source/InteractiveObjects/CAIDynamicCollision.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "Source/Level/CLevel.h"
@@ -44,6 +45,7 @@ void CAIDynamicCollision::Tick()
 {
     const CEntity* owner = GetOwner();
     CLevel*        level = Level();
+    assert(owner && "a component ticks only on its owner");
     if (!owner || !level) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "Source/InteractiveObjects/CAIInteractiveObject.h"
 
+#include <cassert>
+
 #include "Source/GlobalNavigation/CGlobalNavigationManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjects/CAIDeadTree.h"
@@ -115,6 +117,7 @@ void CAIInteractiveObject::TickInteractiveObject()
 void CAIInteractiveObject::MouseOverTest()
 {
     const CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner || !owner->IsVisibleGlobal()) {
         return;
     }

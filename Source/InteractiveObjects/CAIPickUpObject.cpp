@@ -1,5 +1,6 @@
 #include "Source/InteractiveObjects/CAIPickUpObject.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -160,6 +161,7 @@ void CAIFallingPickUpObject::Tick()
 void CAIFallingPickUpObject::JumpStep()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }
@@ -227,6 +229,7 @@ void CAISlidingPickUpObject::Tick()
 void CAISlidingPickUpObject::SlideStep()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

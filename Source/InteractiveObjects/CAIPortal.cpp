@@ -1,5 +1,6 @@
 #include "Source/InteractiveObjects/CAIPortal.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "Source/Informers/MovieMode.h"
@@ -311,6 +312,7 @@ void CAIAltar::Tick()
 void CAIAltar::Slide()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (iTickCounter == 1) {
         CVector3 target;
         if (CScenarioTopic::Instance().GetObjectPosition(hashstring(sSlidingPos2), target, true)) {

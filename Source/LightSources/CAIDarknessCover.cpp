@@ -1,6 +1,7 @@
 #include "Source/LightSources/CAIDarknessCover.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -224,6 +225,7 @@ CVector2 CAIDarknessCover::LevelOriginOnScreen() const
 void CAIDarknessCover::Tick()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "Source/LightSources/CAILightSource.h"
 
+#include <cassert>
+
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CAIDarknessCover.h"
 #include "Source/LightSources/CLightSourcesManager.h"
@@ -55,6 +57,7 @@ void CAILightSource::Tick()
         return;
     }
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

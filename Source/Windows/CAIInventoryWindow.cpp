@@ -1,6 +1,7 @@
 #include "Source/Windows/CAIInventoryWindow.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -174,6 +175,7 @@ void CAIInventoryWindow::Tick()
 {
     CAIWindow::Tick();
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

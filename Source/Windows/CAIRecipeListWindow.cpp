@@ -1,6 +1,7 @@
 #include "Source/Windows/CAIRecipeListWindow.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 
 #include "Source/GameAssets/CGameAssets.h"
@@ -160,6 +161,7 @@ void CAIRecipeListWindow::Tick()
 {
     CAIWindow::Tick();
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

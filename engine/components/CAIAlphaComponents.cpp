@@ -1,6 +1,7 @@
 #include "engine/components/CAIAlphaComponents.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "engine/app/GameFrame.h"
@@ -151,6 +152,7 @@ void CAIBlinkAlpha::SortBounds()
 void CAIBlinkAlpha::Tick()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

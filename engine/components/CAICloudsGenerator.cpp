@@ -1,6 +1,7 @@
 #include "engine/components/CAICloudsGenerator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -26,6 +27,7 @@ CAICloudsGenerator::CAICloudsGenerator(const enXml& element)
 void CAICloudsGenerator::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

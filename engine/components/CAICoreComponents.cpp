@@ -1,5 +1,7 @@
 #include "engine/components/CAICoreComponents.h"
 
+#include <cassert>
+
 #include "engine/app/GameFrame.h"
 #include "engine/base/Quaternion.h"
 #include "engine/entity/CAIBoot.h"
@@ -175,6 +177,7 @@ CMatrix3 Inverse3x3OrSelf(const CMatrix3& m)
 void CAIBillBoard::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

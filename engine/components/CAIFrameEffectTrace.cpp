@@ -1,6 +1,7 @@
 #include "engine/components/CAIFrameEffectTrace.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -103,6 +104,7 @@ bool CAIFrameEffectTrace::ParentIsLive() const
 void CAIFrameEffectTrace::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/components/CAIMovers.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/components/CAIPosition.h"
@@ -168,6 +169,7 @@ CAIMoveByVector::CAIMoveByVector(const enXml& element)
 void CAIMoveByVector::Tick()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }
@@ -265,6 +267,7 @@ CAIMoveWithParent::CAIMoveWithParent(const enXml& element)
 void CAIMoveWithParent::Tick()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/components/CAIParticleGenerator.h"
 
+#include <cassert>
 #include <cstdint>
 
 #include "engine/base/AffineMath.h"
@@ -50,6 +51,7 @@ void CAIParticleGenerator::ReadKeys(const enXml& element)
 void CAIParticleGenerator::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/components/CAITransformComponents.h"
 
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -216,6 +217,7 @@ CAIScaleWithParent::CAIScaleWithParent(const enXml& element)
 void CAIScaleWithParent::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/frontend/CAIToolTip.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/app/GameFrame.h"
@@ -212,6 +213,7 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
 void CAIToolTip::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -31,6 +31,7 @@
 #include "engine/xml/BinaryXml.h"
 #include "tests/Source/Scenario/ScenarioXml.h"
 #include "tests/Source/Windows/GameWindowsWorld.h"
+#include "tests/support/CLogCapture.h"
 
 namespace {
 
@@ -872,6 +873,41 @@ TEST_F(HealthBarTest, ABarWithoutPointsOrTargetGoesAtOnce)
     EXPECT_TRUE(bar->IsKilled());
     Delete(bar);
     EXPECT_EQ(CAIHealthBarPhysics::GetShownCount(), 0u);
+}
+
+TEST_F(HealthBarTest, ABarEntityLackingItsPartsIsNamedInTheLog)
+{
+    const std::unique_ptr<enXml> fill = EntityDescription("Bar");
+    WriteEntityFile("HealthBarBar.xml", *fill);
+    const struct {
+        const char* name;
+        bool        component;
+        bool        child;
+        const char* warning;   // null: a whole bar says nothing
+    } cases[] = {
+        {"whole", true, true, nullptr},
+        {"no Bar child", true, false, "\"Health Bar\" has no child \"Bar\""},
+        {"no component", false, true, "\"Health Bar\" has no CAIHealthBarPhysics"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<enXml> bar = EntityDescription("Health Bar");
+        if (c.component) {
+            bar->FindChild(hashstring("AIList"))
+                ->FindChild(hashstring("AIPhysics"))
+                ->SetStringAttribute(hashstring("Name"), "CAIHealthBarPhysics");
+        }
+        if (c.child) {
+            AddSubEntity(*bar, "HealthBarBar.xml");
+        }
+        Index({{"Health Bar", bar.get()}});
+        CLogCapture log;
+        CAIHealthBarPhysics::ShowHealthBar(MakeTarget(5, 10));
+        EXPECT_EQ(log.Count("Warning: CAIHealthBarPhysics"), c.warning ? 1 : 0);
+        if (c.warning) {
+            EXPECT_TRUE(log.Contains(c.warning));
+        }
+    }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 // ghosts about him. Screenshots at each stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Source/Creatures/CAIBoar.h"
 #include "Source/Creatures/CAICrab.h"
 #include "Source/GameLogic/CAIGameLogic.h"
 #include "Source/Informers/MovieMode.h"
@@ -40,6 +42,7 @@
 #include "engine/entity/gaHitManager.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/localisation/CLocalisation.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
@@ -809,4 +812,338 @@ TEST(E2EHunting, AClickOnTheElderAmongTheGhostsTalksToHim)
     EXPECT_TRUE(talked) << "the click on the Elder started his talk";
     EXPECT_FALSE(arrowLoosed) << "no arrow at a ghost";
     EXPECT_EQ(hitPointsAfter, hitPointsBefore) << "no ghost was hit";
+}
+
+namespace
+{
+
+// A pixel of a boar's hide: brown, redder than green, greener than blue;
+// the meadow's grass and hedges are green, its stones grey.
+bool Hide(uint32_t argb)
+{
+    const int r = int(argb >> 16 & 0xFF), g = int(argb >> 8 & 0xFF), b = int(argb & 0xFF);
+    return r > 30 && r > g + 10 && g > b + 4;
+}
+
+// Points of the boar's body as the last frame drew it, where a person taps
+// it: hide with hide two pixels round, inside its picture's square (64 x 64
+// above its feet): its topmost, lowest, leftmost and rightmost such points
+// (head, feet, snout and rump) and one in the middle.
+std::vector<CVector2> PointsOnTheDrawnBoar(const CGameHarness& game, const CEntity& boar)
+{
+    const CMatrix& m = boar.GetGlobalMatrix();
+    const int      feetX = int(m.m[3][0]), feetY = int(m.m[3][1]);
+    const int      w = int(game.m_iFrameWidth), h = int(game.m_iFrameHeight);
+    const auto hideAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && Hide(game.m_lastFrame[size_t(y) * size_t(w) + size_t(x)]);
+    };
+    std::vector<CVector2> body;
+    for (int y = feetY - 60; y < feetY + 4; ++y) {
+        for (int x = feetX - 32; x < feetX + 32; ++x) {
+            if (hideAt(x, y) && hideAt(x - 2, y) && hideAt(x + 2, y) && hideAt(x, y - 2) && hideAt(x, y + 2)) {
+                body.emplace_back(float(x), float(y));
+            }
+        }
+    }
+    if (body.empty()) {
+        return body;
+    }
+    const auto extreme = [&](auto better) { return *std::min_element(body.begin(), body.end(), better); };
+    return {extreme([](const CVector2& a, const CVector2& b) { return a.y < b.y; }),
+            extreme([](const CVector2& a, const CVector2& b) { return a.y > b.y; }),
+            extreme([](const CVector2& a, const CVector2& b) { return a.x < b.x; }),
+            extreme([](const CVector2& a, const CVector2& b) { return a.x > b.x; }), body[body.size() / 2]};
+}
+
+}  // namespace
+
+// Topic 6's boars hunted as a person does, by the mouse alone: every tap on a
+// point of a drawn boar's body is the boar's (with no arrows left the hero
+// says so and stays; a tap that missed would walk him on), and with arrows a
+// tap from out of the bow's reach walks him into it and shoots before the
+// boar notices him; clicked again after each hit, it dies without a bite.
+TEST(E2EHunting, ABoarIsHuntedByTapsOnItsPicture)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 7000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    const CVector2 start = CLevel::CollisionCellToWorld(CollisionCell{471, 478});
+    std::string    needArrows;
+    std::vector<std::string> missed;
+    int  taps = 0, shots = 0, bites = 0;
+    bool killed = false, firstShotBeforeNotice = false, shotSeen = false;
+    CAnimalEntity* boar = nullptr;
+    CVector2       heroBefore;
+    float          energy = 0.0f;
+    std::vector<CVector2> points;
+    size_t next = 0;
+    int    tappedAt = -1;
+    std::string trail;   // the boar's state and hit points every 500 ticks of the hunt
+
+    // Settled: a boar digging or watching in its zone, the hero standing.
+    const auto settled = [&](CAnimalEntity* animal) {
+        const auto* component = animal ? dynamic_cast<CAIBoar*>(animal->GetPhysicsAI()) : nullptr;
+        const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        return component && (component->eState == CAIBoar::BOAR_DIG || component->eState == CAIBoar::BOAR_WATCH) &&
+               !hero->IsMoving() && !hero->IsShooting();
+    };
+
+    tSteps run;
+    run.steps = {
+        {"start",
+         [&](int, int t) {
+             if (!AnimalZone("Topic6_Boars")) {
+                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
+             }
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+             CInventoryManager::Instance().AddTool("Bow", true, false);
+             CInventoryManager::Instance().SetToolLevel("Bow", 1, false);
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             AnimalZone("Topic6_Boars")->SetActive(true);
+             CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
+             needArrows = CLocalisation::Instance().Translate("pop_needarrows");
+             game.m_bReadEveryFrame = true;
+             return true;
+         }},
+        {"taps on a drawn boar with no arrows",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             if (t < 60) {
+                 return false;
+             }
+             if (!boar) {
+                 boar = LiveAnimal("Topic6_Boars");
+                 return t > 1500;
+             }
+             // Each tap: the points as the last frame drew the boar, one
+             // tapped (the press in the move's frame), its answer read 20
+             // ticks on.
+             const int phase = (t - 60) % 30;
+             if (phase == 0) {
+                 points = settled(boar) ? PointsOnTheDrawnBoar(game, *boar) : std::vector<CVector2>();
+                 if (points.empty()) {
+                     return t > 1500;
+                 }
+                 tappedAt = t;
+                 const CVector2 p = points[next % points.size()];
+                 heroBefore = hero->GetGroundPosition();
+                 game.m_pReplay->MoveMouseTo(int(p.x), int(p.y));
+                 game.ClickLeft();
+                 ++taps;
+                 if (taps == 1) {
+                     picture(tick + 2, "hunting-boar-tap.png");
+                 }
+                 return false;
+             }
+             if (t == tappedAt + 20) {
+                 const CVector2 p = points[next % points.size()];
+                 ++next;
+                 if (hero->IsMoving() || Length(hero->GetGroundPosition() - heroBefore) > 1.0f || !TextShown(needArrows)) {
+                     missed.push_back("(" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")");
+                     hero->SetPosition(start);
+                 }
+             }
+             return taps >= 10 && phase == 29;
+         }},
+        {"hunted with arrows by taps",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             auto* component = boar ? dynamic_cast<CAIBoar*>(boar->GetPhysicsAI()) : nullptr;
+             if (t == 0) {
+                 CInventoryManager::Instance().AddItemToInventory("Arrows", 10, false, false);
+                 energy = GetPlayerEnergy();
+             }
+             if (GetPlayerEnergy() < energy - 5.0f) {
+                 ++bites;
+             }
+             energy = GetPlayerEnergy();
+             // Dead, it goes back to its pool with its hit points spent.
+             if (!component || component->eState == CAIBoar::BOAR_DEAD || boar->iHitPoints <= 0) {
+                 killed = true;
+                 picture(tick + 1, "hunting-boar-killed.png");
+                 return true;
+             }
+             if (hero->IsShooting() && !shotSeen) {
+                 shotSeen = true;
+                 ++shots;
+                 if (shots == 1) {
+                     firstShotBeforeNotice = component->eState < CAIBoar::BOAR_ALERT;
+                     picture(tick + 1, "hunting-boar-shot.png");
+                 }
+             }
+             shotSeen = hero->IsShooting();
+             // A person taps the boar again once it stands still, and walks
+             // towards it when it has run off the screen.
+             if (t % 30 == 0 && settled(boar) && !hero->HasPendingWalk() && !FlyingArrow()) {
+                 points = PointsOnTheDrawnBoar(game, *boar);
+                 if (!points.empty()) {
+                     const CVector2 p = points.back();
+                     game.m_pReplay->MoveMouseTo(int(p.x), int(p.y));
+                     game.ClickLeft();
+                 } else if (t % 300 == 0) {
+                     PointAtLevel(game, (hero->GetGroundPosition() + LevelPoint(*boar)) * 0.5f);
+                     game.ClickLeft();
+                 }
+             }
+             if (t % 500 == 0) {
+                 trail += std::to_string(component->eState) + "/" + std::to_string(boar->iHitPoints) + " ";
+             }
+             return t > 4000;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(6)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_GE(taps, 10);
+    EXPECT_TRUE(missed.empty()) << "taps on the drawn boar that walked the hero: " << ::testing::PrintToString(missed);
+    EXPECT_GE(shots, 1);
+    EXPECT_TRUE(firstShotBeforeNotice) << "the walk into the bow's reach ends in a shot before the boar notices";
+    EXPECT_TRUE(killed) << "hunted by taps alone; state/hit points on the way: " << trail;
+    EXPECT_EQ(bites, 0) << "no bite on the way";
+}
+
+namespace
+{
+
+int LiveCrabs()
+{
+    int live = 0;
+    const CAnimalsZone* zone = AnimalZone("ShoreCrabs");
+    for (const CAnimalsZone::tAnimal& animal : zone ? zone->animals : std::vector<CAnimalsZone::tAnimal>()) {
+        const CEntity* entity = gaEntityManager::Instance().GetHitableEntityByID(animal.iCreatedEntityID);
+        live += entity && entity->IsVisibleGlobal() ? 1 : 0;
+    }
+    return live;
+}
+
+}  // namespace
+
+// Topic 6's crabs scared into hiding by a hero walking among them are out on
+// the shore again after the topic's own way back to Bran without the meat,
+// and his words say so.
+TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 9000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    const CVector2 shore = CLevel::CollisionCellToWorld(CollisionCell{505, 512}) - CVector2(90.0f, 30.0f);
+    int  crabsAtFirst = -1, crabsBack = -1, dialogClickAt = -1;
+    bool allHidden = false, told = false;
+    int  walks = 0;
+
+    // Bran clicked from beside him, his lines clicked through.
+    const auto talkToBran = [&](int tick, int t) {
+        CEntity* bran = Entity("Bran");
+        if (t == 0) {
+            CAIPlayerCharacter::GetLiveInstance()->SetPosition(LevelPoint(*bran) + CVector2(60.0f, 60.0f));
+        }
+        if (t == 30) {
+            PointAbove(game, *bran, 40.0f);
+            game.ClickLeft();
+        }
+        if (const CSAP_Dialog* dialog = CSAP_Dialog::GetLiveInstance()) {
+            for (const CSAP_Dialog::tDialogLine& line : dialog->GetLines()) {
+                told = told || line.sText.find("crabs are out") != std::string::npos;
+            }
+            if (t % 40 == 39) {
+                game.m_pReplay->MouseButton(0, true);
+                dialogClickAt = tick + 1;
+            }
+        }
+        if (tick == dialogClickAt) {
+            game.m_pReplay->MouseButton(0, false);
+        }
+        return (t > 90 && !CSAP_Dialog::GetLiveInstance() && !IsMovieModeOn()) || t > 1500;
+    };
+
+    tSteps run;
+    run.steps = {
+        {"start",
+         [&](int, int) {
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             return true;
+         }},
+        {"Bran gives the task", talkToBran},
+        {"to the shore",
+         [&](int tick, int t) {
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(shore);
+             }
+             crabsAtFirst = LiveCrabs();
+             if (t > 60 && crabsAtFirst >= 4) {
+                 picture(tick + 1, "hunting-crabs-out.png");
+                 return true;
+             }
+             return t > 600;
+         }},
+        {"the crabs scared into hiding",
+         [&](int tick, int t) {
+             // Walks across the crabs' stretch of sand and back, by clicks.
+             if (t % 150 == 0) {
+                 const CollisionCell cells[] = {{505, 497}, {505, 507}, {508, 502}, {505, 512}};
+                 PointAtLevel(game, CLevel::CollisionCellToWorld(cells[walks++ % 4]));
+                 game.ClickLeft();
+             }
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             allHidden = LiveCrabs() == 0;
+             if (allHidden) {
+                 picture(tick + 1, "hunting-crabs-hidden.png");
+             }
+             return allHidden || t > 4000;
+         }},
+        {"the shore left alone a while", [&](int, int t) { return t > 400 || LiveCrabs() > 0; }},
+        {"back to Bran without the meat", talkToBran},
+        {"the crabs back on the shore",
+         [&](int tick, int t) {
+             if (t == 0) {
+                 CAIPlayerCharacter::GetLiveInstance()->SetPosition(shore);
+             }
+             crabsBack = LiveCrabs();
+             if (t > 60 && crabsBack >= 4) {
+                 picture(tick + 1, "hunting-crabs-back.png");
+                 return true;
+             }
+             return t > 600;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(6)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_GE(crabsAtFirst, 4);
+    EXPECT_TRUE(allHidden) << "the hero walking among them sends every crab into hiding";
+    EXPECT_EQ(crabsBack, 5) << "the crabs are out again after the way back to Bran";
+    EXPECT_TRUE(told) << "Bran says the crabs are out again";
 }

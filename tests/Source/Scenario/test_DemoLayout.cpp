@@ -560,24 +560,30 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
 
 TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
 {
-    // A hunter clicks a boar a good way off on the screen (300 units) and
-    // runs until he is within the bow's reach of where it stood; then the
-    // draw and the arrow's flight take about half a second. A boar that
-    // strolls straight at him all that while must still be short of its
-    // notice when the arrow lands: noticed first, it charges, and the
-    // arrows that follow do not stop a charge.
-    const std::unique_ptr<enXml> boarFile = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
-    const std::unique_ptr<enXml> heroFile = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
-    ASSERT_TRUE(boarFile && heroFile);
-    const enXml* boar = PhysicsOf(*boarFile);
-    const enXml* hero = heroFile->FindChild(hashstring("AIList"));
-    hero              = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
-    hero              = hero ? hero->FindChild(hashstring("AI")) : nullptr;
-    ASSERT_TRUE(boar && hero);
+    // A hunter clicks a boar on the screen, as far as 400 units off (most of
+    // the way to the screen's edge from the hero in its middle), and walks,
+    // as a plain click does, until he is within the bow's reach of where it
+    // stood; then he draws (the arrow leaves about halfway through his bow
+    // animation) and the arrow flies the reach. A boar that strolls straight
+    // at him all that while must still be short of its notice when the arrow
+    // lands: noticed first, it charges, and the arrows that follow do not
+    // stop a charge.
+    const std::unique_ptr<enXml> boarFile  = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
+    const std::unique_ptr<enXml> heroFile  = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
+    const std::unique_ptr<enXml> arrowFile = ReadDocument(kGroupDir + "/Entities", index.at("Arrow"));
+    ASSERT_TRUE(boarFile && heroFile && arrowFile);
+    const enXml* boar  = PhysicsOf(*boarFile);
+    const enXml* arrow = PhysicsOf(*arrowFile);
+    const enXml* hero  = heroFile->FindChild(hashstring("AIList"));
+    hero               = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
+    hero               = hero ? hero->FindChild(hashstring("AI")) : nullptr;
+    ASSERT_TRUE(boar && hero && arrow);
     const float reach  = std::stof(ValueOf(*boar, "fBow1AttackDistance"));
     const float notice = std::stof(ValueOf(*boar, "fDetectDistance"));
-    const float ticks  = std::max(0.0f, 300.0f - reach) / std::stof(ValueOf(*hero, "fRunSpeed")) + 30.0f;
-    const float gap    = reach - std::stof(ValueOf(*boar, "fWalkSpeed")) * ticks;
+    const float walk   = std::max(0.0f, 400.0f - reach) / std::stof(ValueOf(*hero, "fWalkSpeed"));
+    const float draw   = 8 * 3 * 0.5f;   // half of the bow's 8 frames of 3 ticks
+    const float flight = reach / (std::stof(ValueOf(*arrow, "fFlySpeed")) / 60.0f);
+    const float gap    = reach - std::stof(ValueOf(*boar, "fWalkSpeed")) * (walk + draw + flight);
     EXPECT_GT(gap, notice) << "the first bow reaches " << reach << "; a boar strolling at the hero is " << gap
                            << " off when the arrow lands and notices him at " << notice;
 }

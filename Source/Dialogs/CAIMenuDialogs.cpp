@@ -1,5 +1,7 @@
 #include "Source/Dialogs/CAIMenuDialogs.h"
 
+#include "Source/Dialogs/CAIMessageBox.h"
+
 #include "Source/GameManager/gaGameManager.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Windows/WindowHelpers.h"
@@ -213,9 +215,19 @@ bool CAIStartGameDialog::CanActivate()
 
 void CAIStartGameDialog::OnButton(const std::string& pressed)
 {
+    // While the question is up its answer decides: the buttons under the
+    // box do nothing.
+    if (CAIMessageBox::GetInstance()) {
+        return;
+    }
     gaGameManager&    games   = gaGameManager::Instance();
     const std::string current = games.GetCurrentProfileName();
-    if (EqualsNoCaseAscii(pressed, "Load\\Continue")) {
+    if (EqualsNoCaseAscii(pressed, "Load\\AskNew")) {
+        // A new game replaces the saved one for good: the box asks first,
+        // and its Yes is the new game.
+        SpawnMessageBoxYesNo(CLocalisation::Instance().TranslateString("menu_newgame_ask"), "Load\\New",
+                             std::string(), std::string(), std::string(), 0);
+    } else if (EqualsNoCaseAscii(pressed, "Load\\Continue")) {
         // A story finished (topics after 7, but 12) starts anew; the
         // trophies, collection and permanent flags stay.
         const int index = games.FindProfile(current);

@@ -49,7 +49,9 @@ public:
     void Tick() override;
     bool CanActivate() override;
 
-    // "Load\Continue" and "Load\New", in any letter case.
+    // "Load\Continue" and "Load\New", in any letter case; "Load\AskNew"
+    // (the New game button) asks in a message box whose Yes is "Load\New".
+    // Nothing while a message box is up.
     void OnButton(const std::string& pressed);
 
     bool    IsStarting() const { return m_bStarting; }

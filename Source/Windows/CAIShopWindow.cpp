@@ -598,6 +598,11 @@ void CAIShopWindow::OnShow()
 {
     CAIWindow::OnShow();
     HideAmountPanel();
+    // The click that opened the shop counts as its last press: the second
+    // press of a double click on Gorm, landing on a good that came up under
+    // the pointer, is a double click's and starts no trade.
+    m_iLastPressTick = GetTickCounter();
+    m_p2LastPress    = MousePosition();
     CBroker& broker = CBroker::Instance();
     broker.SetFloatSubParameter("Windows\\Shop\\ScrollBarLeft", 0.0f);
     broker.SetFloatSubParameter("Windows\\Shop\\ScrollBarRight", 0.0f);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "Source/HUD/CAIWantsTalkNotifiersManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/TasksManager/CTasksManager.h"
@@ -182,11 +181,7 @@ void CAITaskBar::Refresh()
     CEntity* owner = GetOwner();
     CEntity* slot  = owner ? owner->GetChildByName("Slot") : nullptr;
     enXml*   tasks = Tasks();
-    if (!slot) {
-        return;
-    }
-    if (!tasks) {
-        ShowWhoWantsToTalk(*slot);
+    if (!slot || !tasks) {
         return;
     }
     if (!FindTask(*tasks, m_sCurrentTask)) {
@@ -198,27 +193,12 @@ void CAITaskBar::Refresh()
     }
     const enXml* task = m_sCurrentTask.empty() ? nullptr : FindTask(*tasks, m_sCurrentTask);
     CAITaskListWindow::FillTaskSlot(task, *slot);
-    if (!task) {
-        ShowWhoWantsToTalk(*slot);
-    }
 
     const int32_t n = CTasksManager::GetNumTasks();
     static const hashstring s_up("TaskBar Up"), s_down("TaskBar Down"), s_list("HUD\\TaskList");
     CAIDialog::SetControlVisible(s_up, n >= 2);
     CAIDialog::SetControlVisible(s_down, n >= 2);
     CAIDialog::EnableControl(s_list, n >= 2);
-}
-
-void CAITaskBar::ShowWhoWantsToTalk(CEntity& slot)
-{
-    const CAIWantsTalkNotifiersManager* notifiers = CAIWantsTalkNotifiersManager::GetInstance();
-    const std::string* line = nullptr;
-    if (notifiers && !notifiers->GetNotifiers().empty()) {
-        line = &notifiers->GetNotifiers().front().sControlToolTip;
-    }
-    if (CEntity* text = slot.GetChildByName("Task Text")) {
-        text->SetText(line ? *line : std::string());
-    }
 }
 
 void CAITaskBar::ShowNextTask()

@@ -49,9 +49,8 @@ public:
     void FindTaskForObtainedItems(const hashstring& itemID);
     // Refills the slot with the current task (the first one when the current
     // task is gone) and shows the arrows and the list button with two or
-    // more tasks. With no task the slot names the first inhabitant who
-    // wants to talk (who gives the next task), so the bar is never blank
-    // while the story waits for a talk.
+    // more tasks. With no task the slot is empty: who wants to talk is the
+    // notifiers' to say.
     void Refresh();
     // The automatic switch: the next task, the first after the last.
     void ShowNextTask();
@@ -68,9 +67,6 @@ public:
     int32_t            GetAutoSwitchCounter() const { return m_iAutoSwitchCounter; }
 
 private:
-    // The slot's text with no task: the first waiting notifier's line, or
-    // nothing.
-    static void ShowWhoWantsToTalk(CEntity& slot);
     // A switch shows the task at once: a fade under way is cancelled.
     void ShowCurrentNow();
     bool MouseRestsOnBar() const;

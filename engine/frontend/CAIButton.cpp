@@ -58,6 +58,13 @@ CAIButton::CAIButton(const enXml& element) : CAIFrontendControl(element)
     element.GetStringSubParameter(keys.cursor, m_sMouseCursor);
 }
 
+uint32_t CAIButton::DimmedCaption(uint32_t color)
+{
+    // Two fifths of the alpha: readable, and plainly out of use.
+    const uint32_t alpha = (color >> 24) * 2 / 5;
+    return (alpha << 24) | (color & 0x00FFFFFFu);
+}
+
 const char* CAIButton::GetStateName(int32_t state)
 {
     switch (state) {
@@ -201,6 +208,19 @@ void CAIButton::ShowLooks()
     CEntity* owner = GetOwner();
     if (!owner) {
         return;
+    }
+    // The caption fades with the disabled look: a grey plate under a caption
+    // as bright as ever reads as a button that works. The caption's own
+    // colour comes back when the button does.
+    const bool dim = m_eState == STATE_DISABLED;
+    if (dim != m_bCaptionDimmed) {
+        if (dim) {
+            m_dwCaptionColor = owner->GetTextColor();
+            owner->SetTextColor(DimmedCaption(m_dwCaptionColor));
+        } else {
+            owner->SetTextColor(m_dwCaptionColor);
+        }
+        m_bCaptionDimmed = dim;
     }
     const char* name = GetStateName(m_eState);
     for (CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {

@@ -44,6 +44,8 @@ public:
     bool   IsCaptured() const { return m_bCaptured; }
     // "" for a value outside the four states.
     static const char* GetStateName(int32_t state);
+    // The caption's colour while the button is disabled.
+    static uint32_t DimmedCaption(uint32_t color);
 
     // Shared with the other clickable controls.
     // Plays a sound event by name and lets it play on; "" plays nothing.
@@ -78,4 +80,7 @@ private:
     std::string           m_sMouseLeaveSound;
     std::string           m_sButtonClickSound;
     std::string           m_sMouseCursor;
+    // The owner's caption colour, kept while the disabled look dims it.
+    uint32_t              m_dwCaptionColor = 0;
+    bool                  m_bCaptionDimmed = false;
 };

@@ -1,8 +1,9 @@
 // What a player reads in the running demo, played with the mouse: a chapter
 // card waits for the last chapter's pop-up and then covers the whole screen;
 // help balloons on world objects are drawn in front of the
-// world; a long talk line wraps between the portraits; the task bar names who
-// wants to talk before there is a task; the task list opens with two tasks;
+// world; a long talk line wraps between the portraits; the task bar is empty
+// before there is a task (the notifiers say who wants to talk); the task list
+// opens with two tasks;
 // the pause menu hides under its help page; item tiles and names agree.
 #include <gtest/gtest.h>
 
@@ -320,7 +321,8 @@ TEST(EndToEnd, TextsAPlayerReads)
             }
             break;
         case TALK:
-            // Before the first talk the task bar names who is waiting.
+            // Before the first talk there is no task: the bar shows none,
+            // not a stale line.
             if (t == 60) {
                 if (CAITaskBar* bar = CAITaskBar::GetLiveInstance()) {
                     if (const CEntity* slot = bar->GetOwner()->GetChildByName("Slot")) {
@@ -451,7 +453,7 @@ TEST(EndToEnd, TextsAPlayerReads)
 
     EXPECT_TRUE(tileMismatches.empty()) << ::testing::PrintToString(tileMismatches);
     EXPECT_EQ(CLocalisation::Instance().TranslateString("Magic Potion 3"), "Guard Potion");
-    EXPECT_NE(waitingText.find("Tobin"), std::string::npos) << "task bar: '" << waitingText << "'";
+    EXPECT_TRUE(waitingText.empty()) << "task bar with no task: '" << waitingText << "'";
     EXPECT_LT(balloonDepth, worldDepth) << "the balloon on Tobin is drawn behind part of the world";
 
     ASSERT_FALSE(talkText.empty());

@@ -3,21 +3,24 @@
 // the game, presses over the display's controls and over open windows stay
 // off the world (the hero does not walk): a talk's panel, the task bar's "?"
 // (which shows its tooltip), the display's and the task bar's plates, the
-// Map button, the map itself and its Close (which closes it). One click on Gorm opens his shop and nothing in it.
+// mini map, the Map button, the map itself and its Close (which closes it). One click on Gorm opens his shop and nothing in it.
 // A pointer resting on the "?", on the Map button over the open map and on
 // one of Gorm's goods shows its tooltip's text on top, where the player
 // reads it.
 // Keys during a talk stay with the talk: no display button under its panel
 // holds the highlight that Space would press, and the menu stays shut; Escape
-// opens the menu and closes it again.
+// opens the menu and closes it again. New game over a saved game asks first.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/Dialogs/CAIPauseDialog.h"
+#include "Source/GameManager/gaGameManager.h"
 #include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIShopWindow.h"
@@ -25,6 +28,7 @@
 #include "Source/Windows/CWindowsManager.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
+#include "engine/entity/enHitManager.h"
 #include "engine/frontend/CAIButton.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CAIToolTipManager.h"
@@ -272,6 +276,21 @@ TEST(E2EClicks, PressesOverTheDisplayAndWindowsStayOffTheWorld)
         const CEntity* bar = Entity("TaskBar");
         return BoxMiddle(bar ? bar->GetChildByName("Plate") : nullptr, x, y);
     });
+    // The mini map, at its middle and towards its lower left, where the
+    // picture of the land under it shows most.
+    const std::pair<const char*, float> miniMapPoints[] = {{"middle", 0.5f}, {"lower left", 0.8f}};
+    for (const auto& [where, share] : miniMapPoints) {
+        TapOffTheWorld(player, std::string("the mini map's ") + where, [share = share](int& x, int& y) {
+            const CEntity* frame = Entity("Mini Map Frame");
+            if (!frame || !frame->IsVisibleGlobal()) {
+                return false;
+            }
+            const CMatrix& m = frame->GetGlobalMatrix();
+            x = int(m.m[3][0] - 75.0f + 150.0f * (1.0f - share));
+            y = int(m.m[3][1] - 55.0f + 110.0f * share);
+            return true;
+        });
+    }
     TapOffTheWorld(
         player, "the Map button", [](int& x, int& y) { return ControlPoint("HUD\\Map", x, y); },
         [](CPlayer&) { return !WindowHidden("Windows\\Map"); });
@@ -368,8 +387,52 @@ TEST(E2EClicks, OneClickOnGormOpensHisShopAndNothingInIt)
         },
         [](CPlayer&) { return WindowHidden("Windows\\Shop"); }, 600);
     ClickGormOnce(player, "a click on Gorm beside him", 10000);
+    // A double click beside him: the shop opens on the first press, and the
+    // second lands on the good that came up under the pointer.
+    player.Step(
+        "leave the shop again",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "Windows\\Shop\\Exit");
+            }
+        },
+        [](CPlayer&) { return WindowHidden("Windows\\Shop"); }, 600);
+    Wait(player, "the shop has gone", 30);
+    // On his head and shoulders, where the shop's goods come up.
+    auto firstPress = std::make_shared<int>(-1);
+    player.Step(
+        "a double click on Gorm beside him",
+        [firstPress](CPlayer& p, int) {
+            const int      t    = p.CurrentTick();
+            const CEntity* gorm = Entity("Gorm");
+            if (*firstPress < 0 && p.Idle() && HeroIdle() && gorm && gorm->IsVisibleGlobal()) {
+                const CBox& box = gorm->GetWorldBB();
+                p.MoveTo(int((box.vMin.x + box.vMax.x) * 0.5f), int(box.vMin.y + (box.vMax.y - box.vMin.y) * 0.12f));
+                *firstPress = t + 1;
+            } else if (*firstPress >= 0 && (t == *firstPress || t == *firstPress + 8)) {
+                p.Game().ClickLeft();
+            }
+        },
+        [firstPress](CPlayer& p) {
+            return *firstPress >= 0 && p.CurrentTick() > *firstPress + 8 && WindowShown("Windows\\Shop");
+        },
+        600);
+    player.Expect("the second press came down on one of his goods", [](CPlayer&) {
+        const enHitManager* hits = enHitManager::GetLiveInstance();
+        const CEntity*      hit  = hits ? hits->GetTopmostMouseHit() : nullptr;
+        return hit && hit->GetParent() && hit->GetName().rfind("Slot", 0) == 0 &&
+               hit->GetParent()->GetName() == "Shop Slots Window";
+    });
+    Wait(player, "the double click: the shop stands open", 60);
+    player.Expect("the double click opened the shop and nothing in it", [](CPlayer&) {
+        const CEntity*       panel = Entity("Shop Amount Panel");
+        const CAIShopWindow* shop  = CAIShopWindow::GetLiveInstance();
+        return WindowShown("Windows\\Shop") && !(panel && panel->IsVisibleGlobal()) && shop &&
+               !shop->IsDraggingItem() && !CAIMessageBox::GetInstance();
+    });
+    player.Shot("clicks-gorm-double-click.png");
     player.CloseWindow();
-    Play(game, player, 4000);
+    Play(game, player, 5000);
 }
 
 namespace {
@@ -487,4 +550,75 @@ TEST(E2EClicks, TobinsInfoCardHoldsHisFirstTalkUntilItsProceed)
     });
     ClickThroughTalk(player, "the rest of Tobin's talk");
     Play(game, player, 6000);
+}
+
+namespace {
+
+bool QuestionUp() { return CAIMessageBox::GetInstance() != nullptr; }
+
+bool SavedGameWaits()
+{
+    gaGameManager& games = gaGameManager::Instance();
+    return !games.HasNoSavedGame(games.GetCurrentProfileName());
+}
+
+// The New game button, tapped once when no question is up, until the
+// question is.
+void AskForANewGame(CPlayer& player, const std::string& name)
+{
+    player.Step(
+        name,
+        [](CPlayer& p, int t) {
+            int x = 0, y = 0;
+            if (p.Idle() && t % 90 == 0 && !QuestionUp() && ControlPoint("Load\\AskNew", x, y)) {
+                p.Tap(x, y);
+            }
+        },
+        [](CPlayer&) { return QuestionUp(); }, 400);
+    Wait(player, name + ": the question stands", 60);
+    player.Expect(name + ": the saved game waits on the answer", [](CPlayer&) {
+        return QuestionUp() && ActiveDialog() == "Load" && !Entity("FadeOut Screen") && !Playing() &&
+               SavedGameWaits();
+    });
+}
+
+}  // namespace
+
+// A new game over a saved one asks first, in the game's own question box:
+// No keeps the saved game and the start-game dialog, Yes starts anew.
+TEST(E2EClicks, NewGameAsksBeforeTheSavedGameIsReplaced)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    StartPlaying(player);
+    BackToTheMainMenu(player);
+    player.Expect("the game was saved", [](CPlayer&) { return SavedGameWaits(); });
+    TapOnce(player, "Play", "Load");
+    AskForANewGame(player, "New game");
+    player.Shot("clicks-new-game-question.png");
+    player.Step(
+        "No", [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "MessageBox\\No");
+            }
+        },
+        [](CPlayer&) { return !QuestionUp(); }, 300);
+    Wait(player, "No has had its say", 60);
+    player.Expect("No keeps the saved game and the dialog", [](CPlayer&) {
+        return ActiveDialog() == "Load" && !Entity("FadeOut Screen") && !Playing() && SavedGameWaits();
+    });
+    AskForANewGame(player, "New game again");
+    auto replaced = std::make_shared<bool>(false);
+    player.Step(
+        "Yes", [replaced](CPlayer& p, int t) {
+            *replaced = *replaced || (!QuestionUp() && !SavedGameWaits());
+            if (p.Idle() && t % 60 == 0 && QuestionUp()) {
+                ClickControl(p, "MessageBox\\Yes");
+            }
+        },
+        [](CPlayer&) { return Playing(); }, 1500);
+    player.Expect("Yes started a new game in place of the saved one",
+                  [replaced](CPlayer&) { return *replaced && gaGameManager::Instance().iCurrentTopic == 1; });
+    player.CloseWindow();
+    Play(game, player, 9000);
 }

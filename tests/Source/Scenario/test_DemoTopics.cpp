@@ -397,6 +397,33 @@ TEST_F(DemoTopics, EveryTopicLoadsStartsAndNamesOnlyWhatTheDataHas)
                                            CScenarioAction::GetTypeNames().end()));
 }
 
+// When Mara's rod is lent, the story wants two fish: her next task comes
+// with that talk, so the task bar shows it at once instead of waiting for a
+// second talk with her that nothing on screen asks for.
+TEST_F(DemoTopics, MarasFishTaskComesWithTheTalkThatLendsHerRod)
+{
+    CScenarioTopic& topic = CScenarioTopic::Instance();
+    ASSERT_TRUE(topic.LoadTopic(4, false));
+    const CScenarioGraph&                     graph = topic.GetGraph();
+    const std::vector<CScenarioGraph::tNode>& nodes = graph.GetNodes();
+    int                                       followers = 0;
+    for (const CScenarioGraph::tLink& link : graph.GetLinks()) {
+        const CScenarioGraph::tNode& from = nodes[static_cast<size_t>(link.from)];
+        const CScenarioGraph::tNode& to   = nodes[static_cast<size_t>(link.to)];
+        if (link.bWeak || from.sNPC != "Mara" || to.sNPC != "Mara") {
+            continue;
+        }
+        ++followers;
+        SCOPED_TRACE("node " + std::to_string(to.iID));
+        EXPECT_TRUE(to.GetList(CScenarioGraph::YELLOW).empty()) << "a second talk before the task";
+        const CScenarioGraph::tActions& gray = to.GetList(CScenarioGraph::GRAY);
+        EXPECT_TRUE(std::any_of(gray.begin(), gray.end(), [](const std::unique_ptr<CScenarioAction>& action) {
+            return action->IsTask();
+        })) << "no task given as the node starts";
+    }
+    EXPECT_EQ(followers, 1);
+}
+
 }  // namespace
 
 // What the demo's trophies and tools tell the player: every level of every

@@ -278,6 +278,13 @@ protected:
         Press("Shop\\Amount\\Ok");
     }
     CEntity* ShopSlot(int n) const { return m_right->GetChildByName("Slot" + std::to_string(n)); }
+    // The pointer on the entity, at that screen point.
+    static void PointAt(CEntity* entity, float x, float y)
+    {
+        Point(entity);
+        CBroker::Instance().SetFloatSubParameter("Mouse\\fXPosition", x);
+        CBroker::Instance().SetFloatSubParameter("Mouse\\fYPosition", y);
+    }
     static std::string Slot(int n, const char* key, bool story = false)
     {
         std::string value;
@@ -594,13 +601,43 @@ TEST_F(ShopTest, DisabledGoodsAreMarkedAtTheNextFadeInAndCannotBePickedUp)
     SetMoney(50);
     m_input.Replay().MouseButton(0, false);
     Tick();
-    Point(ShopSlot(1));
+    PointAt(ShopSlot(1), 300.0f, 200.0f);
     m_input.Replay().MouseButton(0, true);
     Tick();
     EXPECT_TRUE(m_shop->IsDraggingItem());
     m_input.Replay().MouseButton(0, false);
     Tick();
     EXPECT_EQ(m_shop->GetPendingTrade(), CAIShopWindow::ShopPane);
+    EXPECT_TRUE(m_panel->IsVisible());
+}
+
+// The click that opens the shop is its first press: the second press of a
+// double click, landing where the first did on a good that came up under
+// the pointer, picks nothing up; a press elsewhere, or later, does.
+TEST_F(ShopTest, TheSecondPressOfTheClickThatOpenedTheShopTakesNoGood)
+{
+    Build({{"bAutoDestroyOnHidden", "false"}});
+    Open();
+    m_shop->HideNow();
+    PointAt(ShopSlot(1), 300.0f, 200.0f);
+    Tick();   // asks to be opened again and shows
+    Tick();
+    Tick();
+    ASSERT_EQ(m_shop->GetState(), Shown);
+    m_input.Replay().MouseButton(0, true);
+    Tick();
+    EXPECT_FALSE(m_shop->IsDraggingItem()) << "the double click's second press";
+    m_input.Replay().MouseButton(0, false);
+    Tick();
+    EXPECT_FALSE(m_panel->IsVisible());
+    // Beside the first press, on the next good: a click of its own.
+    SetMoney(50);
+    PointAt(ShopSlot(2), 340.0f, 200.0f);
+    m_input.Replay().MouseButton(0, true);
+    Tick();
+    EXPECT_TRUE(m_shop->IsDraggingItem());
+    m_input.Replay().MouseButton(0, false);
+    Tick();
     EXPECT_TRUE(m_panel->IsVisible());
 }
 

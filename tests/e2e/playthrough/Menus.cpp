@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/GameManager/gaGameManager.h"
+#include "engine/entity/CEntity.h"
 #include "engine/frontend/CFrontendManager.h"
+#include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/E2EGameSteps.h"
 #include "tests/e2e/playthrough/CPlayer.h"
 
@@ -36,7 +40,8 @@ void PastIntroAndSplash(CPlayer& player, const char* dialog)
 // and then while its dialog is still up (a click lost in a fade).
 void Play(CPlayer& player, bool continueGame)
 {
-    const char* const answer = continueGame ? "Load\\Continue" : "Load\\New";
+    // New game asks before the saved game goes: its question's Yes.
+    const char* const answer = continueGame ? "Load\\Continue" : "Load\\AskNew";
     player.Step(
         continueGame ? "Play, and continue" : "Play",
         [answer](CPlayer& p, int t) {
@@ -44,7 +49,9 @@ void Play(CPlayer& player, bool continueGame)
                 return;
             }
             const std::string dialog = ActiveDialog();
-            if (dialog == "Main") {
+            if (CAIMessageBox::GetInstance()) {
+                ClickControl(p, "MessageBox\\Yes");
+            } else if (dialog == "Main") {
                 ClickControl(p, "Play");
             } else if (dialog == "Load") {
                 ClickControl(p, answer);
@@ -81,6 +88,33 @@ void ContinueSavedGame(CPlayer& player)
 {
     PastIntroAndSplash(player, "Main");
     Play(player, true);
+}
+
+void BackToTheMainMenu(CPlayer& player)
+{
+    player.Step(
+        "the pause menu",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                p.Key(KEY_ESCAPE);
+            }
+        },
+        [](CPlayer&) {
+            const CEntity* button = Entity("PauseMainMenu");
+            return gaGameManager::Instance().bGamePaused && button && button->IsVisibleGlobal();
+        },
+        300);
+    // The menu slides in before its buttons take clicks.
+    Wait(player, "the pause menu settles", 30);
+    player.Step(
+        "return to the menu",
+        [](CPlayer& p, int t) {
+            if (p.Idle() && t % 60 == 0) {
+                ClickControl(p, "Quit\\MainMenu");
+            }
+        },
+        [](CPlayer&) { return ActiveDialog() == "Main"; }, 900);
+    WaitInTheMainMenu(player);
 }
 
 void WaitInTheMainMenu(CPlayer& player, int limit)

@@ -13,7 +13,6 @@
 #include "Source/TasksManager/CTasksManager.h"
 #include "engine/entity/CEntity.h"
 #include "engine/frontend/CFrontendManager.h"
-#include "engine/platform/input/KeyCodes.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/E2EGameSteps.h"
 #include "tests/e2e/playthrough/CPlayer.h"
@@ -154,33 +153,10 @@ void Topic3Begun(CPlayer& player)
     player.Shot("playthrough-3-task.png");
 }
 
-// Escape, then the pause menu's "main menu"; the game saves on the way.
-void BackToTheMainMenu(CPlayer& player)
+// The pause menu's way back to the main menu, which saves the game.
+void BackToTheMainMenuSaved(CPlayer& player)
 {
-    player.Step(
-        "the pause menu",
-        [](CPlayer& p, int t) {
-            if (p.Idle() && t % 60 == 0) {
-                p.Key(KEY_ESCAPE);
-            }
-        },
-        [](CPlayer&) {
-            const CEntity* button = Entity("PauseMainMenu");
-            return gaGameManager::Instance().bGamePaused && button && button->IsVisibleGlobal();
-        },
-        300);
-    // The menu slides in before its buttons take clicks.
-    Wait(player, "the pause menu settles", 30);
-    player.Shot("playthrough-3-pause.png");
-    player.Step(
-        "return to the menu",
-        [](CPlayer& p, int t) {
-            if (p.Idle() && t % 60 == 0) {
-                ClickControl(p, "Quit\\MainMenu");
-            }
-        },
-        [](CPlayer&) { return CFrontendManager::Instance().GetActiveDialogID().str() == "Main"; }, 900);
-    WaitInTheMainMenu(player);
+    BackToTheMainMenu(player);
     player.Shot("playthrough-3-main-menu.png");
     player.Expect("the saved profile holds topic 3", [](CPlayer& p) { return SavedTopic(p.Game()) == 3; });
 }
@@ -213,6 +189,6 @@ void PlayStage1(CPlayer& player, tPlayState& atStop)
         return atStop.topic == 3 && atStop.tools.count("Spade") && atStop.tools.count("Axe") &&
                atStop.bag.count("Seed") && atStop.tasks.count("Tobin") && !atStop.tasks.at("Tobin");
     });
-    BackToTheMainMenu(player);
+    BackToTheMainMenuSaved(player);
     player.CloseWindow();
 }

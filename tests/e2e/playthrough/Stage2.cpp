@@ -10,6 +10,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/TasksManager/CTasksManager.h"
+#include "Source/Windows/CAITaskBar.h"
 #include "Source/Windows/CAIWorkshopWindow.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
@@ -336,8 +337,12 @@ void PlayStage2(CPlayer& player, const tPlayState& before, tPlayState& atStop)
     player.Expect("Mara lent her rod and bait", [](CPlayer&) {
         return CInventoryManager::Instance().IsToolAvailable("FishingRod") && Held("Bait") >= 6;
     });
-    TalkThrough(player, "Mara", [](CPlayer&) { return TaskFor("Mara"); });
-    player.Expect("Mara's fish task on the bar", [](CPlayer&) { return TaskFor("Mara") && !TaskDone("Mara"); });
+    // The fish are asked for in the talk that lends the rod: the bar shows
+    // her task at once, with no second talk to find.
+    player.Expect("Mara's fish task on the bar", [](CPlayer&) {
+        const CAITaskBar* bar = CAITaskBar::GetLiveInstance();
+        return TaskFor("Mara") && !TaskDone("Mara") && bar && bar->GetCurrentTask() == "Mara";
+    });
     Fish(player, 3);
     player.Shot("playthrough-4-fish.png");
     player.Expect("three fish in the bag, Mara's task done", [](CPlayer&) {

@@ -169,12 +169,21 @@ TEST_F(Buttons, DisablingClearsTheFocusAndRefusesEverythingUntilEnabled)
     EXPECT_FALSE(button->SetCapture());
     Point(m_entity);
     m_input.Replay().MouseButton(0, true);
+    m_entity->SetTextColor(0xFFD8DCE8);
     Step({button});
     EXPECT_EQ(Shown(), Names{"Disabled"});
     EXPECT_FALSE(button->IsCaptured());
+    // The caption dims with the look, and is itself again once enabled.
+    EXPECT_EQ(m_entity->GetTextColor(), CAIButton::DimmedCaption(0xFFD8DCE8));
+    EXPECT_LT(m_entity->GetTextColor() >> 24, 0x80u);
+    EXPECT_EQ(m_entity->GetTextColor() & 0xFFFFFFu, 0xD8DCE8u);
+    Step({button});
+    EXPECT_EQ(m_entity->GetTextColor(), CAIButton::DimmedCaption(0xFFD8DCE8));
     button->SetEnabled(true);
     EXPECT_EQ(button->GetState(), CAIButton::STATE_NORMAL);
     EXPECT_TRUE(Manager().GetFocusedControlID().empty());
+    Step({button});
+    EXPECT_EQ(m_entity->GetTextColor(), 0xFFD8DCE8u);
 }
 
 TEST_F(Buttons, EmptyIdentifierPostsOnlyItsOwnMessagesAndSetTextReachesEveryLabel)

@@ -982,13 +982,13 @@ TEST(E2EFishing, APersonLandsAFishFromThePiersEnd)
                 biteTick = -1;
             }
             castStarted = castStarted || (s > 90 && phase != CAIPlayerFishing::PHASE_OFF);
-            // The float dips: a person sees the bite and starts reeling a
-            // little later, clicking where the pointer is.
+            // The float dips: a person sees the bite and starts reeling half
+            // a second later.
             if (biteTick < 0 && phase == CAIPlayerFishing::PHASE_FISH_PULLS) {
                 biteTick = tick;
             }
             const bool reeling = phase == CAIPlayerFishing::PHASE_FISH_PULLS || phase == CAIPlayerFishing::PHASE_REEL;
-            if (reeling && biteTick >= 0 && tick >= biteTick + 20 && tick >= lastClick + 30 &&
+            if (reeling && biteTick >= 0 && tick >= biteTick + 30 && tick >= lastClick + 30 &&
                 !LineLooksTight(*fishing)) {
                 if (kPierCasts[cast].reelOnFloat) {
                     const CMatrix& at = fishing->GetFloatEntity()->GetMatrix();

@@ -16,6 +16,7 @@
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
+#include "Source/Player/PlayerInput.h"
 #include "Source/Level/CLevel.h"
 #include "Source/Level/CLevelManager.h"
 #include "Source/Scenario/SAPlayers/CSAP_Dialog.h"
@@ -26,6 +27,7 @@
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/model/CModel.h"
 #include "engine/platform/core/CPlatformClock.h"
 #include "engine/platform/input/CReplayInput.h"
 #include "engine/script/CGameScript.h"
@@ -861,4 +863,175 @@ TEST(E2EFishing, MaraWaitsOnHerPier)
     EXPECT_GE(lineShown, secondClick) << "she spoke before the second click";
     EXPECT_GE(lineGone - lineShown, 120) << "her first words went without a click after them";
     EXPECT_EQ(markAtPier, "Green");
+}
+
+namespace
+{
+// What a player sees of the line's tension: orange or red (the data's two
+// warmest colours, green below 0xc0) means wait, paler means reel.
+bool LineLooksTight(const CAIPlayerFishing& fishing)
+{
+    const CEntity* line = fishing.GetLineEntity();
+    if (!line || !line->GetModel()) {
+        return false;
+    }
+    const uint32_t color = line->GetModel()->dwTextureFactor;
+    return ((color >> 8) & 0xFF) < 0xC0;
+}
+
+// A person's casts from the end of Mara's pier, as screen offsets from the
+// hero where the click on the deep water goes: just past the planks' end,
+// straight out and up the channel to the right. Reeling, the person clicks
+// on the float or where the pointer was left after the cast; the camera
+// has followed the float, so that is another point of the water by then.
+struct tPierCast
+{
+    const char* name;
+    CVector2    click;
+    bool        reelOnFloat;
+};
+const tPierCast kPierCasts[] = {
+    {"just past the planks", {50.0f, 40.0f}, false},
+    {"straight out, reeling on the float", {90.0f, 45.0f}, true},
+    {"up the channel", {200.0f, 10.0f}, false},
+};
+}  // namespace
+
+// A person walks out to the end of Mara's pier, where she sends him, and
+// clicks the deep water. The pointer stays where the click was while the
+// camera follows the float; after the bite the person clicks there to reel
+// as the words say: on a white, green or yellow line, never faster than
+// twice a second, and not while it is orange or red. Every cast lands its
+// fish, and no click is lost to something under the pointer.
+TEST(E2EFishing, APersonLandsAFishFromThePiersEnd)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 4800;
+
+    enum eStep { START, TOPIC, SETUP, WALK, CAST, DONE };
+    const int kCasts = int(sizeof(kPierCasts) / sizeof(kPierCasts[0]));
+    int       step = START, stepTick = -1, cast = 0, lastClick = -1000, biteTick = -1;
+    bool      castStarted = false;
+    int       fishAfter[3] = {-1, -1, -1}, clicks[3] = {0, 0, 0};
+    std::string lost[3], covered[3];
+    CVector2  heroAtEnd;
+
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            PostNewGame("Fisher");
+        }
+        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        CAIPlayerFishing*   fishing = CAIPlayerFishing::GetLiveInstance();
+        const auto next = [&](int to) {
+            step = to;
+            stepTick = tick;
+        };
+        const int s = tick - stepTick;
+        if (step >= SETUP) {
+            CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        }
+        const auto screenOf = [](const CVector2& level) { return level - View(); };
+        switch (step) {
+        case START:
+            if (Playing() && hero) {
+                CAIGameLogic::SetTopic(4);
+                next(TOPIC);
+            }
+            break;
+        case TOPIC:
+            if (Playing() && hero) {
+                next(SETUP);
+            }
+            break;
+        case SETUP:
+            if (s == 1) {
+                CInventoryManager::Instance().AddTool("FishingRod", true, false);
+                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
+                hero->SetPosition(kPierRoot);
+            }
+            // On the planks short of their end: a click past it would cast.
+            if (s == 60) {
+                const CVector2 end = screenOf(OnThePierLine(30.4f));
+                game.m_pReplay->MoveMouseTo(int(std::lround(end.x)), int(std::lround(end.y)));
+                game.ClickLeft();
+                next(WALK);
+            }
+            break;
+        case WALK:
+            if (s > 20 && !hero->IsMoving()) {
+                heroAtEnd = hero->GetGroundPosition();
+                next(CAST);
+            }
+            if (s > 600) {
+                next(DONE);
+            }
+            break;
+        case CAST: {
+            if (!fishing || cast >= kCasts) {
+                next(DONE);
+                game.EndWithin(10);
+                break;
+            }
+            ReseedWhileOut(*fishing);
+            const int phase = fishing->GetPhase();
+            if (s == 90) {
+                const CVector2 at = screenOf(heroAtEnd) + kPierCasts[cast].click;
+                game.m_pReplay->MoveMouseTo(int(std::lround(at.x)), int(std::lround(at.y)));
+                game.ClickLeft();
+                biteTick = -1;
+            }
+            castStarted = castStarted || (s > 90 && phase != CAIPlayerFishing::PHASE_OFF);
+            // The float dips: a person sees the bite and starts reeling half
+            // a second later.
+            if (biteTick < 0 && phase == CAIPlayerFishing::PHASE_FISH_PULLS) {
+                biteTick = tick;
+            }
+            const bool reeling = phase == CAIPlayerFishing::PHASE_FISH_PULLS || phase == CAIPlayerFishing::PHASE_REEL;
+            if (reeling && biteTick >= 0 && tick >= biteTick + 30 && tick >= lastClick + 30 &&
+                !LineLooksTight(*fishing)) {
+                if (kPierCasts[cast].reelOnFloat) {
+                    const CMatrix& at = fishing->GetFloatEntity()->GetMatrix();
+                    const CVector2 onFloat = screenOf(hero->GetGroundPosition()) + CVector2(at.m[3][0], at.m[3][1] - 4.0f);
+                    game.m_pReplay->MoveMouseTo(int(std::lround(onFloat.x)), int(std::lround(onFloat.y)));
+                }
+                if (const CEntity* under = PlayerTopmostMouseHit()) {
+                    covered[cast] = under->GetName();
+                }
+                game.ClickLeft();
+                lastClick = tick;
+                ++clicks[cast];
+            }
+            if (phase == CAIPlayerFishing::PHASE_LOST && lost[cast].empty()) {
+                lost[cast] = "lost at distance " + std::to_string(fishing->GetDistance()) + ", tension " +
+                             std::to_string(fishing->GetTension());
+            }
+            if (phase == CAIPlayerFishing::PHASE_RESULT && fishing->IsFishOnLine() && fishAfter[cast] < 0) {
+                fishAfter[cast] = Amount("Fish");
+                if (cast == 0) {
+                    Picture(game, tick + 10, "fishing-landed-from-the-pier.png");
+                }
+            }
+            // The catch hangs on the line until the result ends by itself.
+            if (castStarted && phase == CAIPlayerFishing::PHASE_OFF) {
+                castStarted = false;
+                ++cast;
+                next(CAST);
+            }
+            if (s > 1400) {
+                next(DONE);
+                game.EndWithin(10);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    ASSERT_EQ(step, DONE);
+    for (int i = 0; i < kCasts; ++i) {
+        EXPECT_EQ(fishAfter[i], i + 1) << kPierCasts[i].name << ": " << clicks[i] << " clicks, " << lost[i];
+        EXPECT_EQ(covered[i], "") << kPierCasts[i].name << ": a reel click went to what the pointer rests on";
+    }
 }

@@ -386,10 +386,13 @@ std::vector<tObject> Objects()
         objects.push_back({"LevelCrate", CellCentre(24, 18, c[0], c[1])});
     }
     // The ferries: one moored in the shallows beside the pier, one on the
-    // island's west beach; each puts the hero at the other's landing (tags
-    // of Topic1).
+    // island's east tip; each puts the hero at the other's landing (tags
+    // of Topic1). The island's ferry keeps off the water a cast from the
+    // pier's end reaches: the fishing camera centres the float, so the
+    // pointer then rests on the water round it, and reel clicks over an
+    // object under the pointer do not count.
     objects.push_back({"IslandFerry", CellCentre(30.3f, 20.8f)});
-    objects.push_back({"ShoreFerry", CellCentre(34, 23)});
+    objects.push_back({"ShoreFerry", CellCentre(37, 19)});
     // World objects round the hero's start (map cell 20, 20): a dead tree, a
     // seedbed, an apple, a signpost and a crate that blocks the ground.
     objects.push_back({"Dead Tree", CellCentre(22, 20)});

@@ -371,9 +371,9 @@ std::vector<tObject> Objects()
     // No tree stands in front of a zone of animals or pick-ups either: the
     // hero follows them anywhere in it (the boars below the maze's wood, the
     // swamp's fireflies, the boars north of the start).
-    const int trees[][2] = {{4, 14},  {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 20},  {6, 21},  {7, 18},
+    const int trees[][2] = {{26, 30}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 20},  {6, 21},  {7, 18},
                             {9, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {19, 38}, {16, 37}, {18, 36},
-                            {17, 35}, {17, 39}, {26, 30}, {27, 3},  {7, 15}};
+                            {17, 35}, {15, 38}, {1, 16},  {27, 3},  {13, 17}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});
     }

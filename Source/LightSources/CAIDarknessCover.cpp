@@ -9,7 +9,6 @@
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CLightSourcesManager.h"
-#include "engine/app/GameFrame.h"
 #include "engine/base/PixelFormat.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"
@@ -34,7 +33,6 @@ struct tKeys
 {
     hashstring iNumCellsX{"iNumCellsX"}, iNumCellsY{"iNumCellsY"};
     hashstring bMultiplySources{"bMultiplySources"}, bCorrectPositioning{"bCorrectPositioning"};
-    hashstring fFadeInTime{"fFadeInTime"};
 };
 const tKeys& Keys()
 {
@@ -191,10 +189,6 @@ CAIDarknessCover::CAIDarknessCover(const enXml& element)
     element.GetIntSubParameter(k.iNumCellsY, m_iNumCellsY);
     element.GetBoolSubParameter(k.bMultiplySources, m_bMultiplySources);
     element.GetBoolSubParameter(k.bCorrectPositioning, m_bCorrectPositioning);
-    float fadeIn = 0.0f;
-    if (element.GetFloatSubParameter(k.fFadeInTime, fadeIn) && fadeIn > 0.0f) {
-        m_iFadeInTicks = Trunc(std::min(fadeIn, 3600.0f) * kTicksPerSecond);
-    }
     if (m_iNumCellsX > kMaxCells || m_iNumCellsY > kMaxCells) {
         CDebugLog::Instance().LogLevel(1, "CAIDarknessCover: a grid of %i x %i cells does not fit 16-bit indices; at most %i each.",
                                        m_iNumCellsX, m_iNumCellsY, kMaxCells);
@@ -234,7 +228,6 @@ void CAIDarknessCover::Tick()
         m_bFirstTick = false;
     }
     if (!owner->IsVisibleGlobal()) {
-        m_iShownTicks = 0;
         return;
     }
     if (m_bCorrectPositioning) {
@@ -250,23 +243,6 @@ void CAIDarknessCover::Tick()
     CModel* const model = owner->GetModel();
     if (model && model->GetCustomMesh()) {
         LightGrid(*model->GetCustomMesh());
-        EaseIn(*model->GetCustomMesh());
-    }
-    if (m_iShownTicks < m_iFadeInTicks) {
-        ++m_iShownTicks;
-    }
-}
-
-// Stepping into a dark place dims the screen over the fade-in time rather
-// than blacking it out at once: every alpha grows from nothing.
-void CAIDarknessCover::EaseIn(CCustomD3DMesh& mesh) const
-{
-    if (m_iShownTicks >= m_iFadeInTicks) {
-        return;
-    }
-    const uint32_t share = uint32_t(m_iShownTicks + 1), whole = uint32_t(m_iFadeInTicks);
-    for (tCustomVertex& v : mesh.vertices) {
-        v.dwDiffuse = WithAlpha(v.dwDiffuse, (v.dwDiffuse >> 24) * share / whole);
     }
 }
 

@@ -16,8 +16,7 @@ class CLightSource;
 // location under the hero (opaque black at first) and lets each active
 // light lower the vertices' alpha and tint them: plain lights by distance,
 // masked lights through the triangles and texture of a mask model. The grid
-// follows the scene's scroll modulo one cell. With "fFadeInTime" (seconds)
-// the darkness grows over that time each time the owner is shown. One instance at a time is the
+// follows the scene's scroll modulo one cell. One instance at a time is the
 // registered one (GetLiveInstance). Nothing is saved.
 class CAIDarknessCover : public C_AI
 {
@@ -41,7 +40,6 @@ private:
     void Register();
     void BuildGrid();
     void LightGrid(CCustomD3DMesh& mesh);
-    void EaseIn(CCustomD3DMesh& mesh) const;
     void ProcessPlainLightSource(CCustomD3DMesh& mesh, CLightSource& light, float ox, float oy) const;
     void ProcessMaskedLightSource(CCustomD3DMesh& mesh, CLightSource& light, float ox, float oy) const;
     // The vertex rows and columns a light's rectangle (grid coordinates)
@@ -62,7 +60,5 @@ private:
     float   m_fCellWidth = 1.0f;
     float   m_fCellHeight = 1.0f;
     bool    m_bFirstTick = true;
-    int32_t m_iFadeInTicks = 0;   // "fFadeInTime": 0 darkens at once
-    int32_t m_iShownTicks = 0;    // ticks shown since the owner was last hidden
     CMatrix m_maskOrientation;   // +90 degrees about X: flat masks lie in x-z
 };

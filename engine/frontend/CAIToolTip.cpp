@@ -162,6 +162,12 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
         m_bTurnLeftForcedly || kVirtualScreenWidth - m_fScreenMarginRight < boxW + ax + m_fCornerX;
     m_bTurnedDown = m_bTurnDownForcedly || ay + m_fCornerY - boxH < m_fScreenMarginTop;
     global = owner->GetGlobalMatrix();
+    // A box too wide for the room on either side of the anchor, once turned
+    // left, would run off the screen's left edge and its text be lost: it
+    // slides right until it starts at that edge.
+    if (m_bTurnedLeft && ax - m_fCornerX - boxW < 0.0f) {
+        global.m[3][0] = boxW + m_fCornerX;
+    }
     global.m[0][0] = m_bTurnedLeft ? -1.0f : 1.0f;
     global.m[1][1] = m_bTurnedDown ? -1.0f : 1.0f;
     owner->SetGlobalMatrix(global);

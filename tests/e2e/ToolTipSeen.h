@@ -1,6 +1,6 @@
 #pragma once
 // What a player sees of the tooltip: its text drawn on top in the last frame
-// the harness kept, not only a shown entity with a text. Over the text's box
+// the harness kept, within the screen, not only a shown entity with a text. Over the text's box
 // the frame must show the tooltip's light ground (a window or panel drawn
 // over it is dark) with dark glyphs on it (an empty frame has none). The
 // box is the tooltip's own (its text label keeps no box), which the text
@@ -54,6 +54,12 @@ inline bool TextDrawnOnTop(const CGameHarness& game, std::string& why)
     const CBox& box = tip->GetWorldBB();
     const float left = std::min(box.vMin.x, box.vMax.x), right = std::max(box.vMin.x, box.vMax.x);
     const float top = std::min(box.vMin.y, box.vMax.y), bottom = std::max(box.vMin.y, box.vMax.y);
+    // A box past the screen's edge shows only part of its text.
+    if (left < 0.0f || right > 1024.0f || top < 0.0f || bottom > 768.0f) {
+        why = "the tooltip '" + text->GetText() + "' runs off the screen: " + std::to_string(int(left)) + ".." +
+              std::to_string(int(right)) + " x " + std::to_string(int(top)) + ".." + std::to_string(int(bottom));
+        return false;
+    }
     const int   x0 = std::max(0, int(left * sx)), x1 = std::min(int(game.m_iFrameWidth), int(right * sx));
     const int   y0 = std::max(0, int(top * sy)), y1 = std::min(int(game.m_iFrameHeight), int(bottom * sy));
     int light = 0, dark = 0, all = 0;

@@ -26,6 +26,7 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
 #include "engine/font/CD3DFont.h"
+#include "engine/font/CFontManager.h"
 #include "engine/frontend/CAIDialog.h"
 #include "engine/frontend/CAIFrontendControl.h"
 #include "engine/frontend/CFrontendManager.h"
@@ -544,6 +545,34 @@ TEST(EndToEnd, NewGameShowsNoBareSceneAndTheSaveNoticeStaysClearOfWindows)
         },
         2400);
     player.Shot("cards-save-notice-with-the-map.png");
+    // The notice before the save is written in the middle of the display's
+    // buttons' band, centred on (512, 640) in the large font: over none of
+    // them.
+    std::vector<std::string> buttonsUnderTheNotice = {"not measured"};
+    player.Expect("the autosave's first notice measured against the display's buttons", [&](CPlayer&) {
+        CD3DFont* font = CFontManager::Instance().GetFont(hashstring("Large"));
+        if (!font) {
+            return false;
+        }
+        const std::string text   = CLocalisation::Instance().TranslateString("pop_autosaving");
+        const CVector2    extent = font->MeasureTextScaled(text.c_str(), 1.0f, 1.0f);
+        const float left = 512.0f - extent.x * 0.5f, right = 512.0f + extent.x * 0.5f;
+        const float top = 640.0f - extent.y * 0.5f, bottom = 640.0f + extent.y * 0.5f;
+        buttonsUnderTheNotice.clear();
+        for (const char* name : {"HUDTrap", "HUDMagicRecipeList", "HUDMap", "HUDCollection", "HUDRecipeList",
+                                 "HUDInventory", "HUDTrophyRoom", "HUDMenu"}) {
+            const CEntity* button = Entity(name);
+            if (!button) {
+                buttonsUnderTheNotice.push_back(std::string(name) + " missing");
+                continue;
+            }
+            const CBox b = button->CalcSubtreeBoundingBox(false);
+            if (b.vMin.x < right && left < b.vMax.x && b.vMin.y < bottom && top < b.vMax.y) {
+                buttonsUnderTheNotice.push_back(name);
+            }
+        }
+        return true;
+    });
 
     int  bareSceneFrames = 0, bareSceneTick = -1;
     bool logicLastTick   = false;
@@ -573,4 +602,6 @@ TEST(EndToEnd, NewGameShowsNoBareSceneAndTheSaveNoticeStaysClearOfWindows)
     EXPECT_EQ(bareSceneFrames, 0) << "the display over an empty level was drawn from tick " << bareSceneTick;
     EXPECT_TRUE(noticeSeen);
     EXPECT_FALSE(noticeOverMap) << "\"Game saved\" is written over the open map";
+    EXPECT_TRUE(buttonsUnderTheNotice.empty()) << "the notice before a save is written over "
+                                               << ::testing::PrintToString(buttonsUnderTheNotice);
 }

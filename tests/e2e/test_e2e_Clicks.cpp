@@ -512,6 +512,22 @@ TEST(E2EClicks, ATalkKeepsItsKeysAndEscapeClosesTheMenu)
     };
     keyUntil("Escape opens the menu", KEY_ESCAPE, CAIPauseDialog::Open);
     Wait(player, "the menu stands open", 30);
+    // The shade over the game holds the pointer: the display's Menu button
+    // under it shows no tooltip over the menu, however long the hand rests.
+    Once(player, "the pointer rests on the display's Menu under the shade", [](CPlayer& p) {
+        int x = 0, y = 0;
+        if (ControlRestPoint("Menu", x, y)) {
+            p.MoveTo(x, y);
+        }
+    });
+    Wait(player, "longer than a tooltip's wait", 60);
+    player.Expect("no tooltip shows through the menu's shade", [](CPlayer&) {
+        const std::string shown = tooltip_seen::ShownText();
+        if (!shown.empty()) {
+            ADD_FAILURE() << "the tooltip '" << shown << "' shows over the menu";
+        }
+        return shown.empty();
+    });
     keyUntil("Escape closes the menu", KEY_ESCAPE, CAIPauseDialog::Closed);
     player.CloseWindow();
     Play(game, player, 9000);

@@ -2,7 +2,8 @@
 // meadow's side of the glade's edge, is sent across it by a click. The
 // darkness grows rather than dropping at once, covers the whole screen (no
 // daylight at its edges), lets the hero be seen, and the card that names the
-// place agrees with the display's plate. Then the same by the ghost forest.
+// place agrees with the display's plate. A click back out and the daylight
+// comes back as gradually as it went. Then the same by the ghost forest.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,8 +57,9 @@ CVector2 View()
 
 const CEntity* Cover() { return Entity("GameDarkness"); }
 
-// The darkness's highest alpha, and whether its grid, as shifted, covers
-// the whole screen.
+// The darkness's highest alpha as drawn (its vertices' times the model's
+// own), -1 while it is hidden; and whether its grid, as shifted, covers the
+// whole screen.
 int  DarkestAlpha()
 {
     const CEntity* cover = Cover();
@@ -66,6 +68,7 @@ int  DarkestAlpha()
         for (const tCustomVertex& v : cover->GetModel()->GetCustomMesh()->vertices) {
             darkest = std::max(darkest, int(v.dwDiffuse >> 24));
         }
+        darkest = darkest * int(cover->GetAlpha()) / 255;
     }
     return darkest;
 }
@@ -99,6 +102,21 @@ int Brightest(const CGameHarness& game, int x0, int y0, int x1, int y1)
         }
     }
     return brightest;
+}
+
+// The mean brightness (sum of channels) of the last frame's world, sampled
+// every 8 texels above the heads-up display's buttons.
+int MeanBrightness(const CGameHarness& game)
+{
+    int64_t sum = 0, count = 0;
+    for (uint32_t y = 140; y < std::min(600u, game.m_iFrameHeight); y += 8) {
+        for (uint32_t x = 0; x < game.m_iFrameWidth; x += 8) {
+            const uint32_t c = game.m_lastFrame[size_t(y) * game.m_iFrameWidth + x];
+            sum += (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF);
+            ++count;
+        }
+    }
+    return count ? int(sum / count) : 0;
 }
 
 // The hero's body on the screen: a box above his feet.
@@ -142,7 +160,23 @@ struct tCrossing
     int         shownTicks = 0;
     int         heroSeen = 0;         // brightness of his body, settled
     std::string plate, card;          // after the card for the place showed
+    // Walking back out: the screen's mean brightness on each tick from the
+    // last one inside until the daylight has settled.
+    std::vector<int> leaving;
 };
+
+// Of a run of brightness readings: the whole rise, and the largest rise
+// from one reading to the next.
+int Rise(const std::vector<int>& readings) { return readings.empty() ? 0 : readings.back() - readings.front(); }
+
+int LargestStep(const std::vector<int>& readings)
+{
+    int largest = 0;
+    for (size_t i = 1; i < readings.size(); ++i) {
+        largest = std::max(largest, readings[i] - readings[i - 1]);
+    }
+    return largest;
+}
 
 }  // namespace
 
@@ -150,6 +184,7 @@ TEST(E2EDarkness, WalkingIntoTheGladeAndTheGhostForest)
 {
     CGameHarness game;
     game.m_bWindow = true;
+    game.m_bReadEveryFrame = true;
     game.m_iTicks = 2400;
 
     std::vector<tCrossing> crossings = {
@@ -157,7 +192,7 @@ TEST(E2EDarkness, WalkingIntoTheGladeAndTheGhostForest)
         {"ghost forest", CVector2(-550.0f, 225.0f), kGhostForestLocation},
     };
     size_t current = 0;
-    int    playTick = -1, stepTick = -1, shownTick = -1;
+    int    playTick = -1, stepTick = -1, shownTick = -1, outTick = -1;
     bool   covered = true;
 
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -211,11 +246,25 @@ TEST(E2EDarkness, WalkingIntoTheGladeAndTheGhostForest)
             c.plate = HudPlate();
             c.card = Card();
         }
-        if ((shownTick > 0 && tick > shownTick + 500) || s > 900) {
+        // Back out the way he came, by a click, once the card has shown.
+        if (shownTick > 0 && tick == shownTick + 300) {
+            const CVector2 target = EdgeEastOf(c.inside, c.location) + CVector2(120.0f, 0.0f) - View();
+            game.m_pReplay->MoveMouseTo(int(target.x), int(target.y));
+            game.ClickLeft();
+        }
+        if (shownTick > 0 && tick >= shownTick + 300 && outTick < 0) {
+            c.leaving.assign(1, MeanBrightness(game));
+            if (LocationAt(hero->GetGroundPosition()) != c.location) {
+                outTick = tick;
+            }
+        } else if (outTick >= 0 && tick <= outTick + 180) {
+            c.leaving.push_back(MeanBrightness(game));
+        }
+        if ((outTick >= 0 && tick > outTick + 180) || s > 1200) {
             ++current;
             stepTick = -1;
+            outTick = -1;
             covered = true;
-            // Back to the light: the darkness goes with it.
             hero->SetPosition(CVector2(0.0f, 0.0f));
             playTick = tick;
         }
@@ -233,5 +282,9 @@ TEST(E2EDarkness, WalkingIntoTheGladeAndTheGhostForest)
         EXPECT_GT(c.heroSeen, 150);
         EXPECT_EQ(c.card, NameOf(c.location));
         EXPECT_EQ(c.plate, c.card);
+        // Out in the daylight it is much brighter, reached over many frames
+        // rather than in one.
+        EXPECT_GT(Rise(c.leaving), 150);
+        EXPECT_LT(LargestStep(c.leaving), Rise(c.leaving) / 4);
     }
 }

@@ -77,6 +77,30 @@ bool AmountPanelShown()
     return panel && panel->IsVisibleGlobal();
 }
 
+// The amount panel's parts that stick out of its frame (the golden rim
+// about its edge), by name.
+std::vector<std::string> PartsOutsideTheAmountFrame()
+{
+    constexpr float      kRim = 8.0f;
+    const CEntity*       panel = Entity("Shop Amount Panel");
+    std::vector<std::string> outside;
+    if (!panel) {
+        return {"no amount panel"};
+    }
+    const CBox& frame = panel->GetWorldBB();
+    for (const CEntity* part = panel->GetFirstChild(); part; part = part->GetNext()) {
+        const CBox b = part->CalcSubtreeBoundingBox(false);
+        if (b.vMin.x > b.vMax.x) {
+            continue;   // draws nothing
+        }
+        if (b.vMin.x < frame.vMin.x + kRim || b.vMax.x > frame.vMax.x - kRim || b.vMin.y < frame.vMin.y + kRim ||
+            b.vMax.y > frame.vMax.y - kRim) {
+            outside.push_back(part->GetName());
+        }
+    }
+    return outside;
+}
+
 int Flyers(const char* name)
 {
     int n = 0;
@@ -184,6 +208,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     int axeLevel = -1, moneyAfterTools = -1;
     bool workshopOpen = false, recipesOpen = false, shopOpen = false, toolsOpen = false;
     bool sellPanel = false, buyPanel = false;
+    std::vector<std::string> buyPanelOutside = {"not seen"};
 
     CInventoryManager& inventory = CInventoryManager::Instance();
     CBroker&           broker = CBroker::Instance();
@@ -275,6 +300,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
         {20, [&] { ClickOn(game, SlotShowing("Shop Slots Window", "Game\\Shop\\", "Magic Potion 3"), "the potion"); }},
         {20, [&] {
              buyPanel = AmountPanelShown();
+             buyPanelOutside = PartsOutsideTheAmountFrame();
              ClickControl(game, "Shop\\Amount\\Ok");
          }},
         {30, [&] {
@@ -351,6 +377,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     EXPECT_TRUE(shopOpen);
     EXPECT_TRUE(sellPanel) << "a click on the bag's apples opens the amount panel";
     EXPECT_TRUE(buyPanel) << "a click on the shop's potion opens the amount panel";
+    EXPECT_TRUE(buyPanelOutside.empty()) << "out of the amount panel's frame: " << ::testing::PrintToString(buyPanelOutside);
     EXPECT_EQ(applesAfterTrades, 2);
     EXPECT_EQ(potionsAfterTrades, 1);
     EXPECT_EQ(moneyAfterTrades, 50 + 2 * 2 - 50);

@@ -34,19 +34,24 @@ std::vector<uint8_t> Alphas(const std::string& path, int& width, int& height)
 
 // Every look of a button is solid inside its rounded rim, the disabled one
 // too: a button of the in-game display stands over the world, which must
-// not show through it.
-TEST(Uigen, EveryButtonLookIsSolidInsideItsRim)
+// not show through it. So is the panel behind every window and pop-up, or a
+// window over another (help over a pop-up) shows the other's words through.
+TEST(Uigen, EveryButtonLookAndTheWindowPanelAreSolidInsideTheirRims)
 {
     CTempFolder folder;
     ASSERT_EQ(RunTool(OSTREL_UIGEN, {folder.Path()}, folder).iExit, 0);
-    for (const char* look : {"FrontendButton", "FrontendButtonLit", "FrontendButtonDown", "FrontendButtonOff"}) {
+    const struct { const char* look; int corner; } looks[] = {
+        {"FrontendButton", 8}, {"FrontendButtonLit", 8}, {"FrontendButtonDown", 8}, {"FrontendButtonOff", 8},
+        {"FrontendPanel", 14},
+    };
+    for (const auto& [look, corner] : looks) {
         SCOPED_TRACE(look);
         int width = 0, height = 0;
         const std::vector<uint8_t> alphas = Alphas(folder.Path() + "/" + look + ".tga", width, height);
         ASSERT_FALSE(alphas.empty());
-        // Clear of the corners' rounding (8 texels).
-        for (int y = 8; y < height - 8; ++y) {
-            for (int x = 8; x < width - 8; ++x) {
+        // Clear of the corners' rounding.
+        for (int y = corner; y < height - corner; ++y) {
+            for (int x = corner; x < width - corner; ++x) {
                 ASSERT_EQ(alphas[size_t(y) * size_t(width) + size_t(x)], 255) << x << "," << y;
             }
         }

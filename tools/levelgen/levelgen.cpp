@@ -366,13 +366,14 @@ std::vector<tObject> Objects()
     // The trees stand beside the story's ways, never in front of a place the
     // hero is sent to or of the way there: the game draws nothing see-through,
     // so a crown in front hides whoever stands behind it. The west meadow is
-    // a wood; the others frame the meadow's north, the glade and the shore.
+    // a wood; the others frame the glade and the shore. Each keeps away from
+    // the glade's camp fire, Gorm's rack and the ways between the places.
     // No tree stands in front of a zone of animals or pick-ups either: the
     // hero follows them anywhere in it (the boars below the maze's wood, the
     // swamp's fireflies, the boars north of the start).
-    const int trees[][2] = {{22, 12}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 20},  {6, 21},  {7, 18},
+    const int trees[][2] = {{26, 30}, {2, 18},  {2, 24},  {3, 21},  {4, 17},  {5, 20},  {6, 21},  {7, 18},
                             {9, 24},  {9, 17},  {9, 21},  {11, 20}, {12, 18}, {19, 38}, {16, 37}, {18, 36},
-                            {17, 35}, {21, 37}, {26, 30}, {27, 3},  {27, 12}};
+                            {17, 35}, {15, 38}, {1, 16},  {27, 3},  {13, 17}};
     for (const auto& t : trees) {
         objects.push_back({"LevelTree", CellCentre(float(t[0]), float(t[1]))});
     }

@@ -396,7 +396,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const tColour navyTop{0.10f, 0.14f, 0.24f, 0.94f}, navyBottom{0.04f, 0.06f, 0.12f, 0.94f};
+    // Opaque: a window opened over another (help over a pop-up, the amount
+    // panel over the shop) or over the world must not show them through.
+    const tColour navyTop{0.10f, 0.14f, 0.24f, 1.0f}, navyBottom{0.04f, 0.06f, 0.12f, 1.0f};
     const tColour gold{0.80f, 0.66f, 0.36f, 1.0f}, goldLight{1.0f, 0.90f, 0.60f, 1.0f};
     const tColour slateTop{0.28f, 0.34f, 0.48f, 1.0f}, slateBottom{0.14f, 0.18f, 0.28f, 1.0f};
     const tColour steel{0.55f, 0.60f, 0.70f, 1.0f};
@@ -408,7 +410,8 @@ int main(int argc, char** argv)
         tStyle      style;
     };
     const tImage images[] = {
-        // The dialog panel: stretched behind a whole dialog.
+        // The dialog panel: stretched behind a whole dialog, every window's
+        // and pop-up's ground.
         {"FrontendPanel.tga", 256, 256, {navyTop, navyBottom, gold, goldLight, 14.0f, 3.0f}},
         // Buttons: resting, under the mouse (lit, golden rim), held down.
         {"FrontendButton.tga", 128, 32, {slateTop, slateBottom, steel, {0.8f, 0.85f, 0.95f, 1.0f}, 8.0f, 1.5f}},

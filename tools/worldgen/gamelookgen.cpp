@@ -1,7 +1,7 @@
 // gamelookgen: the game scene's lively props, drawn from code: the signpost's
 // three boards (the texture the broker switches between), the crate and the
-// mark it shows, the shore's water and the foam that scrolls over it, and the
-// shade the game fades in from. Small 32-bit TGA textures into OUT/Textures;
+// mark it shows, the shore's water and the foam that scrolls over it, the
+// shade the game fades in from, and a small creature's soft round shadow. Small 32-bit TGA textures into OUT/Textures;
 // the same bytes every run.
 //
 //   gamelookgen OUT
@@ -166,6 +166,13 @@ int main(int argc, char** argv)
     ok = Write(out + "GameWhite.tga", 8, 8, [](int, int) { return Argb(1, 1, 1, 1); }) && ok;
     ok = WriteWindowMask(out + "LightWindow.dds") && ok;
     ok = Write(out + "GameRed.tga", 8, 8, [](int, int) { return Argb(1, 0.85f, 0.05f, 0.05f); }) && ok;
+    // Darkest in the middle and fading to nothing at the ellipse's rim, so
+    // it reads as a shadow on any ground, never as a dark tile.
+    ok = Write(out + "GameBlobShadow.tga", 32, 16, [](int x, int y) {
+             const float dx = (float(x) + 0.5f - 16.0f) / 16.0f, dy = (float(y) + 0.5f - 8.0f) / 8.0f;
+             const float edge = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+             return Argb(0.55f * std::fmin(1.0f, edge * 2.0f), 0.02f, 0.03f, 0.04f);
+         }) && ok;
     if (!ok) {
         std::fprintf(stderr, "gamelookgen: cannot write below %s\n", argv[1]);
         return 1;

@@ -290,27 +290,6 @@ TEST_F(DarknessCover, FollowsTheScrollModuloOneCellAndCoversTheScreen)
     }
 }
 
-// With a fade-in time the darkness grows each time it is shown again.
-TEST_F(DarknessCover, EasesInEachTimeItIsShown)
-{
-    enXml element(hashstring("AI"));
-    element.SetBoolSubParameter("bCorrectPositioning", false);
-    element.SetFloatSubParameter("fFadeInTime", 0.05f);   // 3 ticks
-    m_cover = std::make_unique<CAIDarknessCover>(element);
-    m_cover->SetOwner(&m_owner);
-    for (const uint32_t alpha : {85u, 170u, 255u, 255u}) {
-        m_cover->Tick();
-        EXPECT_EQ(Alpha(Colour(4, 4)), alpha);
-    }
-    m_owner.SetVisible(false);
-    m_owner.UpdateGlobalVisibility();
-    m_cover->Tick();
-    m_owner.SetVisible(true);
-    m_owner.UpdateGlobalVisibility();
-    m_cover->Tick();
-    EXPECT_EQ(Alpha(Colour(4, 4)), 85u);
-}
-
 TEST_F(DarknessCover, WithoutACustomMeshItSaysSoAndStaysIdle)
 {
     CLogCapture log;

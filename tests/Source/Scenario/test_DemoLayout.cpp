@@ -1,6 +1,7 @@
 // The demo's layout as the build ships it, seen as a player sees it: the game
 // draws nothing see-through, so a tree's picture over a story object, an
-// inhabitant or a spot the hero is sent to hides it (and takes its clicks);
+// inhabitant or a spot the hero is sent to hides it (and takes its clicks),
+// and a tree or the stall over the ways between them hides the hero;
 // a pick-up zone of decoys must not lie on a story object's spot; and the
 // crocodiles, which bite hard, keep their reach off the places the story
 // sends the hero to; no ghost stands in front of what a player clicks; and
@@ -386,6 +387,106 @@ TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
     EXPECT_TRUE(hidden.empty()) << ::testing::PrintToString(hidden);
 }
 
+// The hero walks between the places the story sends him to, straight over
+// the open ground, and stands about each to use it. No tree drawn in front
+// of him may cover the middle of his picture on those ways or round a place,
+// nor may Gorm's stall round any other place: he would walk or stand there
+// unseen. (Going to the stall itself he stops at its side, not behind it.)
+TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
+{
+    constexpr float kRoundAPlace = 80.0f;    // where he stands to use a thing or talk
+    constexpr float kLongestWay  = 600.0f;   // a task's next place; farther ones lie in other parts of the land
+    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
+    tBox tree, stall, hero;
+    ASSERT_TRUE(PictureOf("LevelTree", tree));
+    ASSERT_TRUE(PictureOf("Stall", stall));
+    ASSERT_TRUE(PictureOf("Hero", hero));
+
+    struct tCover
+    {
+        std::string name;
+        float       y;       // its foot: drawn over whatever stands above it on the screen
+        tBox        seen;
+        bool        onWays;  // checked along the ways too, not only round the places
+    };
+    std::vector<tCover>  covers;
+    std::vector<tPlaced> places;
+    for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
+        if (p.name == "LevelTree") {
+            covers.push_back({"the tree at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")", p.y,
+                              tree.At(p.x, p.y), true});
+        } else if (p.name != "LevelRock" && p.name != "LevelCrate" && p.name != "LevelHut") {
+            places.push_back(p);
+        }
+    }
+    for (const char* topic : kTopics) {
+        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        ASSERT_TRUE(doc) << topic;
+        AddClickedPlaces(*doc, index, true, places);
+    }
+    for (const tPlaced& p : places) {
+        if (p.name == "Stall") {
+            covers.push_back({"Stall", p.y, stall.At(p.x, p.y), false});
+        }
+    }
+    ASSERT_GE(covers.size(), 11u);
+    ASSERT_GE(places.size(), 20u);
+
+    const float middle = (hero.top + hero.bottom) * 0.5f;   // of his picture, above his feet
+    const auto  coverOver = [&](float x, float y, const std::string& place, bool onAWay) -> const tCover* {
+        for (const tCover& c : covers) {
+            if ((onAWay && !c.onWays) || c.name == place) {
+                continue;
+            }
+            if (c.y > y && c.seen.left < x && x < c.seen.right && c.seen.top < y + middle && y + middle < c.seen.bottom) {
+                return &c;
+            }
+        }
+        return nullptr;
+    };
+    std::vector<std::string> hidden;
+    const auto note = [&](const std::string& where, const tCover* c) {
+        const std::string line = where + " under " + c->name;
+        if (std::find(hidden.begin(), hidden.end(), line) == hidden.end()) {
+            hidden.push_back(line);
+        }
+    };
+    for (const tPlaced& p : places) {
+        for (float dx = -kRoundAPlace; dx <= kRoundAPlace; dx += 10.0f) {
+            for (float dy = -kRoundAPlace; dy <= kRoundAPlace; dy += 10.0f) {
+                if (std::hypot(dx, dy) <= kRoundAPlace) {
+                    if (const tCover* c = coverOver(p.x + dx, p.y + dy, p.name, false)) {
+                        note("round " + p.name, c);
+                    }
+                }
+            }
+        }
+    }
+    for (size_t a = 0; a < places.size(); ++a) {
+        for (size_t b = a + 1; b < places.size(); ++b) {
+            const tPlaced &from = places[a], &to = places[b];
+            const float    length = std::hypot(to.x - from.x, to.y - from.y);
+            if (length > kLongestWay) {
+                continue;
+            }
+            for (float walked = 0.0f; walked <= length; walked += 10.0f) {
+                const float t = length > 0.0f ? walked / length : 0.0f;
+                const tCover* c = coverOver(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, "", true);
+                if (c) {
+                    note("from " + from.name + " to " + to.name, c);
+                    break;
+                }
+            }
+        }
+    }
+    std::string all;
+    for (const std::string& h : hidden) {
+        all += "\n  " + h;
+    }
+    EXPECT_TRUE(hidden.empty()) << all;
+}
+
 // A zone's collision cells [left, right) x [top, bottom) as a box of level
 // points: cells lie on the level's diamond axes, 50/3 across and 25/3 down.
 tBox ZoneBox(int left, int top, int right, int bottom)
@@ -508,6 +609,38 @@ tBox ZoneWorldRect(int left, int top, int right, int bottom)
         }
     }
     return {box.left - 30.0f, box.top - 30.0f, box.right + 30.0f, box.bottom + 30.0f};
+}
+
+// The hero's shadow model has no picture of its own: the animation that
+// owns it names it as its shadow and gives it the running frame's outline.
+// Anywhere else it is drawn with no texture, a dark parallelogram under the
+// creature (the quails once stood on such).
+TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
+{
+    std::vector<std::string> bare;
+    for (const auto& [name, file] : index) {
+        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        const enXml*                 parts  = entity ? entity->FindChild(hashstring("SubEntityList")) : nullptr;
+        std::string                  shadowOfAnimation;
+        if (const enXml* list = entity ? entity->FindChild(hashstring("AIList")) : nullptr) {
+            if (const enXml* animation = list->FindChild(hashstring("AILifeTime"))) {
+                shadowOfAnimation = ValueOf(*animation, "sShadowEntity");
+            }
+        }
+        const std::string folder = file.substr(0, file.find_last_of('\\') + 1);
+        for (const enXml* part = parts ? parts->GetFirstChild() : nullptr; part; part = part->GetNext()) {
+            std::string partFile, partName, model;
+            part->GetStringAttribute(hashstring("FileName"), partFile);
+            const std::unique_ptr<enXml> child = ReadDocument(kGroupDir + "/Entities", folder + partFile);
+            const enXml* const           picture = child ? child->FindChild(hashstring("Model")) : nullptr;
+            if (picture && picture->GetStringAttribute(hashstring("FileName"), model) && model == "Hero\\HeroShadow.xml" &&
+                (!child->GetStringAttribute(hashstring("Name"), partName) || partName != shadowOfAnimation)) {
+                bare.push_back(name + " / " + partFile);
+            }
+        }
+    }
+    EXPECT_GT(index.size(), 50u);
+    EXPECT_TRUE(bare.empty()) << ::testing::PrintToString(bare);
 }
 
 // A ghost strolls in its zone and chases the hero a little past it. One drawn

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CAIBoot.h"
 #include "engine/entity/CEntity.h"
@@ -30,7 +33,14 @@ protected:
         std::vector<std::pair<const char*, std::string>> keys = {
             {"fMarginLeft", "50"}, {"fMarginRight", "49"}, {"fMarginTop", "20"}, {"fMarginBottom", "9"},
             {"p3TextCornerPosition", "0,0,0"}};
-        keys.insert(keys.end(), extra.begin(), extra.end());
+        for (const auto& [key, value] : extra) {
+            auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return std::string(k.first) == key; });
+            if (same != keys.end()) {
+                same->second = value;
+            } else {
+                keys.emplace_back(key, value);
+            }
+        }
         owner = MakeEntity("ToolTip");
         owner->SetTextLabel(false);
         text = MakeEntity("Text");
@@ -74,6 +84,22 @@ TEST_F(ToolTipLayout, TurnsAtTheScreenEdges)
         EXPECT_FLOAT_EQ(text->GetMatrix().m[3][1], c.down ? -20.0f : -9.0f);
         EXPECT_EQ(text->GetTextFlags() & D3DFONT_ALIGN_TOP, c.down ? uint32_t(D3DFONT_ALIGN_TOP) : 0u);
     }
+}
+
+// An 800-wide box fits on neither side of an anchor in the middle: turned
+// left, it slides right to start at the screen's left edge instead of
+// running off it.
+TEST_F(ToolTipLayout, ABoxTooWideForEitherSideStartsAtTheLeftEdge)
+{
+    CAIToolTip* toolTip = Make({{"fMarginLeft", "400"}, {"fMarginRight", "399"}});
+    tToolTipParams params;
+    params.sText = "";
+    params.iFlags = 0;
+    params.fSizeX = params.fSizeY = 1.0f;
+    toolTip->Show(500.0f, 300.0f, &params);
+    ASSERT_FLOAT_EQ(toolTip->GetBoxWidth(), 800.0f);
+    EXPECT_TRUE(toolTip->IsTurnedLeft());
+    EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[3][0], 800.0f);
 }
 
 TEST_F(ToolTipLayout, ForcedTurnsAndDecorationsMirroredOnTheFirstTick)

@@ -9,6 +9,7 @@
 #include "Source/InterfaceEvents/InterfaceEvents.h"
 #include "Source/Level/CStaticGrid.h"
 #include "Source/LightSources/CLightSourcesManager.h"
+#include "engine/app/GameFrame.h"
 #include "engine/base/PixelFormat.h"
 #include "engine/entity/CEntity.h"
 #include "engine/entity/enHitManager.h"

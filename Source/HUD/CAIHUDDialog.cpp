@@ -90,14 +90,14 @@ void CAIHUDDialog::RefreshAbilities()
     }
     CInventoryManager& inventory = CInventoryManager::Instance();
     const bool         bow       = inventory.IsToolAvailable("Bow");
-    SetVisible("HUD\\iNumArrows", bow);
-    SetVisible("HUD\\ArrowsIcon", bow);
+    SetVisible(kArrowsCountID, bow);
+    SetVisible(kArrowsIconID, bow);
     Enable("HUD\\TrophyRoom", inventory.IsAbilityAvailable("Ability_Trophys"));
     Enable("HUD\\RecipeList", inventory.GetNumRecipes(false) != 0);
     Enable("HUD\\MagicRecipeList", inventory.GetNumRecipes(true) != 0);
     Enable("HUD\\Collection", inventory.IsAbilityAvailable("Ability_Collection"));
     const bool panel = inventory.IsAbilityAvailable("Ability_Magic_1") && !IsMovieModeOn();
-    SetVisible("HUD\\MagicPanel", panel);
+    SetVisible(kMagicPanelID, panel);
     if (panel) {
         for (int i = 1; i <= 5; ++i) {
             const std::string number = std::to_string(i);
@@ -112,10 +112,10 @@ void CAIHUDDialog::RefreshAbilities()
         }
     }
     const bool glow = inventory.IsAbilityAvailable("Ability_Glow");
-    SetVisible("HUD\\Glow\\Progress", glow);
-    SetVisible("HUD\\GlowIcon", glow);
+    SetVisible(kGlowProgressID, glow);
+    SetVisible(kGlowIconID, glow);
     if (bow) {
-        SetControlText(hashstring("HUD\\iNumArrows"), std::to_string(inventory.GetInventoryItemAmount("Arrows")));
+        SetControlText(hashstring(kArrowsCountID), std::to_string(inventory.GetInventoryItemAmount("Arrows")));
     }
 }
 

@@ -15,6 +15,14 @@
 class CAIHUDDialog : public CAIDialog, public tmLiveWindowInstance<CAIHUDDialog>
 {
 public:
+    // Controls shown and hidden by their ids; the HUD skips a missing one
+    // quietly.
+    static constexpr const char* kArrowsCountID  = "HUD\\iNumArrows";
+    static constexpr const char* kArrowsIconID   = "HUD\\ArrowsIcon";
+    static constexpr const char* kMagicPanelID   = "HUD\\MagicPanel";
+    static constexpr const char* kGlowProgressID = "HUD\\Glow\\Progress";
+    static constexpr const char* kGlowIconID     = "HUD\\GlowIcon";
+
     explicit CAIHUDDialog(CEntity& owner);
     // "fEnergyBarBlinkThreshold", "fGlowBarBlinkThreshold" (20 when absent).
     explicit CAIHUDDialog(const enXml& element);

@@ -1,6 +1,7 @@
 #include "Source/Level/CStaticGrid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "Source/Options/gaGlobalOptions.h"
@@ -136,6 +137,7 @@ void CStaticGrid::ShowEntity(CEntity* entity) const
 
 void CStaticGrid::AddStaticEntity(CEntity* entity)
 {
+    assert(entity && "callers hand over an entity they made");
     if (!entity || !m_pStaticLayer) {
         return;
     }
@@ -179,6 +181,7 @@ void CStaticGrid::AddStaticEntity(CEntity* entity)
 
 void CStaticGrid::AddToDynamicLayer(CEntity* entity)
 {
+    assert(entity && "callers hand over an entity they made");
     if (!entity || !m_pDynamicLayer) {
         return;
     }

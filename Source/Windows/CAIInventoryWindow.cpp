@@ -33,8 +33,8 @@ namespace {
 // wraps instead of overflowing.
 uint32_t s_uRefreshCounter = 0;
 
-const std::string kSlotsPane("Slots Window");
-const std::string kScenarioPane("Scenario Slots Window");
+const std::string kSlotsPane(CAIInventoryWindow::kSlotsPaneName);
+const std::string kScenarioPane(CAIInventoryWindow::kScenarioPaneName);
 const std::string kIconPlace("Icon Place");
 const std::string kAmount("Amount");
 const std::string kPanelEat("Amount Panel Eat");

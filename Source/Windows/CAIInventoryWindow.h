@@ -20,6 +20,11 @@ class enXml;
 class CAIInventoryWindow : public CAIWindow, public tmLiveWindowInstance<CAIInventoryWindow>
 {
 public:
+    // The panes looked up by name; a window without one quietly shows that
+    // bag empty.
+    static constexpr const char* kSlotsPaneName    = "Slots Window";
+    static constexpr const char* kScenarioPaneName = "Scenario Slots Window";
+
     explicit CAIInventoryWindow(CEntity& owner);
     // The window keys, then "fTopSlotsCutLine", "fBottomSlotsCutLine",
     // "fLeftSlotsCutLine", "fRightSlotsCutLine".

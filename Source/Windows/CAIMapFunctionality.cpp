@@ -229,7 +229,7 @@ void CAIMapFunctionality::Tick()
 void CAIMapFunctionality::CollectClouds()
 {
     m_bCloudsToCollect = false;
-    if (const CEntity* layer = FindLayer("Clouds Layer")) {
+    if (const CEntity* layer = FindLayer(kCloudsLayer)) {
         for (CEntity* cloud = layer->GetFirstChild(); cloud; cloud = cloud->GetNext()) {
             m_clouds.push_back(cloud);
         }
@@ -304,7 +304,7 @@ bool CAIMapFunctionality::CoversPoint(const CEntity& cloud, const CVector2& d, t
 
 void CAIMapFunctionality::UpdateMarkers(bool heroOnly)
 {
-    CEntity* layer = FindLayer("Markers Layer");
+    CEntity* layer = FindLayer(kMarkersLayer);
     if (!layer) {
         return;
     }
@@ -457,7 +457,7 @@ void CAIMapFunctionality::RestoreClouds()
 
 bool CAIMapFunctionality::IsMarkerVisible(const hashstring& name) const
 {
-    const CEntity* layer  = FindLayer("Markers Layer");
+    const CEntity* layer  = FindLayer(kMarkersLayer);
     const CEntity* marker = layer ? layer->GetChildByName(name.str()) : nullptr;
     if (!marker || !marker->IsVisible()) {
         return false;
@@ -482,7 +482,7 @@ bool CAIMapFunctionality::IsMarkerVisible(const hashstring& name) const
 
 void CAIMapFunctionality::BlinkMarker(const hashstring& name)
 {
-    CEntity* layer  = FindLayer("Markers Layer");
+    CEntity* layer  = FindLayer(kMarkersLayer);
     CEntity* marker = layer ? layer->GetChildByName(name.str()) : nullptr;
     if (!marker) {
         return;
@@ -499,7 +499,7 @@ void CAIMapFunctionality::BlinkMarker(const hashstring& name)
 
 void CAIMapFunctionality::RemoveBlinkers()
 {
-    CEntity* layer = FindLayer("Markers Layer");
+    CEntity* layer = FindLayer(kMarkersLayer);
     if (!layer) {
         return;
     }
@@ -522,7 +522,7 @@ bool CAIMapFunctionality::IsIconVisible(const hashstring& id) const
 
 void CAIMapFunctionality::RefreshObjectsLayer()
 {
-    CEntity* layer = FindLayer("SObjects Layer");
+    CEntity* layer = FindLayer(kObjectsLayer);
     if (!layer) {
         return;
     }
@@ -533,7 +533,7 @@ void CAIMapFunctionality::RefreshObjectsLayer()
 
 bool CAIMapFunctionality::RebuildObjectsLayer()
 {
-    CEntity* layer = FindLayer("SObjects Layer");
+    CEntity* layer = FindLayer(kObjectsLayer);
     if (!layer) {
         return false;
     }

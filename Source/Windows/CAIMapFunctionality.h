@@ -26,6 +26,13 @@ class enXml;
 class CAIMapFunctionality : public virtual CAIDialog
 {
 public:
+    // The layers looked up by name below the map's entity; a map made
+    // without one simply leaves that part out, so the demo data's test
+    // holds them.
+    static constexpr const char* kCloudsLayer  = "Clouds Layer";
+    static constexpr const char* kObjectsLayer = "SObjects Layer";
+    static constexpr const char* kMarkersLayer = "Markers Layer";
+
     explicit CAIMapFunctionality(CEntity& owner);
     // The defaults, then "fMapScale", "p3MapCenterShift",
     // "bEnableTraceInTheMovieMode" and "fCloudsHideTime" (seconds).

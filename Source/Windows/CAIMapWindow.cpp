@@ -56,7 +56,7 @@ std::string CAIMapWindow::RemoveAll(std::string text, const std::string& what)
 void CAIMapWindow::Tick()
 {
     if (GetState() == Shown && GetTickCounter() == 0) {
-        if (CEntity* names = GetOwner() ? GetOwner()->GetChildByName("Locations Names") : nullptr) {
+        if (CEntity* names = GetOwner() ? GetOwner()->GetChildByName(kLocationsNames) : nullptr) {
             names->SetAlphaFactor(m_dwLocationsNamesAlpha > 255 ? 255 : m_dwLocationsNamesAlpha, true);
         }
     }
@@ -93,7 +93,7 @@ void CAIMapWindow::OnHide()
 
 void CAIMapWindow::SetTeleportsMode(bool on)
 {
-    CEntity* layer = GetOwner() ? GetOwner()->GetChildByName("Teleports Layer") : nullptr;
+    CEntity* layer = GetOwner() ? GetOwner()->GetChildByName(kTeleportsLayer) : nullptr;
     if (!layer) {
         return;
     }

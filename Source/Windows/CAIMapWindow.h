@@ -22,6 +22,10 @@ class enXml;
 class CAIMapWindow : public CAIWindow, public CAIMapFunctionality, public tmLiveWindowInstance<CAIMapWindow>
 {
 public:
+    // Children looked up by name; the map does without them quietly.
+    static constexpr const char* kLocationsNames = "Locations Names";
+    static constexpr const char* kTeleportsLayer = "Teleports Layer";
+
     explicit CAIMapWindow(CEntity& owner);
     // The window keys, the map keys, then "dwLocationsNamesAlpha" (hex).
     explicit CAIMapWindow(const enXml& element);

@@ -34,8 +34,8 @@ namespace {
 // Shared by every recipe list and never reset; unsigned, so it wraps.
 uint32_t s_uRefreshCounter = 0;
 
-const std::string kSlotsPane("Slots Window");
-const std::string kIngredientsPane("Ingredients Slots Window");
+const std::string kSlotsPane(CAIRecipeListWindow::kSlotsPaneName);
+const std::string kIngredientsPane(CAIRecipeListWindow::kIngredientsPaneName);
 const std::string kLargeIconPlace("Large Icon Place");
 const std::string kIconPlace("Icon Place");
 const std::string kCreateID("Windows\\RecipeList\\Create");

@@ -21,6 +21,11 @@ class enXml;
 class CAIRecipeListWindow : public CAIWindow, public tmLiveWindowInstance<CAIRecipeListWindow>
 {
 public:
+    // The panes looked up by name; a window without one quietly lists nothing
+    // there.
+    static constexpr const char* kSlotsPaneName       = "Slots Window";
+    static constexpr const char* kIngredientsPaneName = "Ingredients Slots Window";
+
     explicit CAIRecipeListWindow(CEntity& owner);
     // The window keys, then "fTopSlotsCutLine", "fBottomSlotsCutLine",
     // "sRecipesBrokerPath" and "bMagicRecipes".

@@ -284,8 +284,8 @@ bool CAITrophyRoomWindow::OnMessage(const hashstring& buttonID)
         return true;
     }
     if (buttonID == kCancel || buttonID == kBack) {
-        ShowChild("Publish Panel", false);
-        ShowChild("Success Panel", false);
+        ShowChild(kPublishPanel, false);
+        ShowChild(kSuccessPanel, false);
         ClearPasswordBox();
         return true;
     }
@@ -312,7 +312,7 @@ bool CAITrophyRoomWindow::OnMessage(const hashstring& buttonID)
 
 void CAITrophyRoomWindow::ShowPublishPanel()
 {
-    if (!Child("Publish Panel")) {
+    if (!Child(kPublishPanel)) {
         return;
     }
     ForgetStoredPassword();
@@ -320,7 +320,7 @@ void CAITrophyRoomWindow::ShowPublishPanel()
     CBroker::Instance().GetStringSubParameter(kLoginPath, login);
     SetControlText(kLoginBox, login);
     SetControlText(kPasswordBox, std::string());
-    ShowChild("Publish Panel", true);
+    ShowChild(kPublishPanel, true);
 }
 
 bool CAITrophyRoomWindow::Publish()
@@ -344,7 +344,7 @@ bool CAITrophyRoomWindow::Publish()
         CBroker::Instance().SetStringSubParameter(kLoginPath, login);
     }
     RefreshControls();
-    ShowChild("Success Panel", true);
+    ShowChild(kSuccessPanel, true);
     return true;
 }
 

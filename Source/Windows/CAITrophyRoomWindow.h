@@ -20,6 +20,10 @@ class enXml;
 class CAITrophyRoomWindow : public CAIWindow, public tmLiveWindowInstance<CAITrophyRoomWindow>
 {
 public:
+    // The panels looked up by name; the room does without them quietly.
+    static constexpr const char* kPublishPanel = "Publish Panel";
+    static constexpr const char* kSuccessPanel = "Success Panel";
+
     explicit CAITrophyRoomWindow(CEntity& owner);
     // The window keys, then "bAutoShow".
     explicit CAITrophyRoomWindow(const enXml& element);

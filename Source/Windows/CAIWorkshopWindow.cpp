@@ -1,6 +1,7 @@
 #include "Source/Windows/CAIWorkshopWindow.h"
 
 #include "Source/Dialogs/CAIMessageBox.h"
+#include "Source/HUD/CAIHUDDialog.h"
 #include "Source/HUD/CBaloonHelpManager.h"
 #include "Source/Informers/Informers.h"
 #include "Source/InventoryManager/CInventoryManager.h"
@@ -157,7 +158,7 @@ bool CAIWorkshopWindow::MakeArrows(const std::string& source, int32_t arrows)
         return false;
     }
     RefreshAmounts();
-    if (CEntity* icon = ControlEntity("Windows\\Workshop\\ArrowsIcon")) {
+    if (CEntity* icon = ControlEntity(kArrowsIconID)) {
         icon->SpawnChildEntity(hashstring_entityname("Icon Scale Blinker"), IdentityMatrix);
     }
     CTrophysManager::Instance().CheckCraftsmanTrophy(arrows);
@@ -167,7 +168,7 @@ bool CAIWorkshopWindow::MakeArrows(const std::string& source, int32_t arrows)
 
 void CAIWorkshopWindow::FlyArrowsToHUD()
 {
-    const CEntity* from = ControlEntity("Windows\\Workshop\\ArrowsIcon");
+    const CEntity* from = ControlEntity(kArrowsIconID);
     if (!from) {
         return;
     }
@@ -176,7 +177,7 @@ void CAIWorkshopWindow::FlyArrowsToHUD()
     if (!flyer) {
         return;
     }
-    CEntity* hud   = ControlEntity("HUD\\ArrowsIcon");
+    CEntity* hud   = ControlEntity(CAIHUDDialog::kArrowsIconID);
     auto*    mover = dynamic_cast<CAIMoveByTime*>(flyer->GetPhysicsAI());
     if (!hud || !mover) {
         return;

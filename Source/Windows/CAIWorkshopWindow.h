@@ -18,6 +18,10 @@ class enXml;
 class CAIWorkshopWindow : public CAIWindow, public tmLiveWindowInstance<CAIWorkshopWindow>
 {
 public:
+    // The arrows' picture, found by its control id; without it the arrows
+    // made neither blink nor fly to the HUD.
+    static constexpr const char* kArrowsIconID = "Windows\\Workshop\\ArrowsIcon";
+
     explicit CAIWorkshopWindow(CEntity& owner);
     // The window keys, then "iNumArrowsFromTimber", "iNumArrowsFromLumber"
     // and the colours "dwDisableColorText", "dwDisableColorIcon",

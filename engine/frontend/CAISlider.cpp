@@ -245,6 +245,11 @@ void CAISlider::ProcessInput()
     CEntity* track = owner->GetChildByName("Track");
     CEntity* thumb = owner->GetChildByName("Thumb");
     if (!track || !thumb) {
+        if (!m_bWarnedParts) {
+            m_bWarnedParts = true;
+            CDebugLog::Instance().LogLevel(1, "Warning: CAISlider: entity \"%s\" has no \"%s\" child; the slider stays still.",
+                                           owner->GetName().c_str(), track ? "Thumb" : "Track");
+        }
         return;
     }
     Measure();

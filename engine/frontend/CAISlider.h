@@ -52,6 +52,7 @@ private:
     bool        m_bDragging = false;
     bool        m_bMeasured = false;
     bool        m_bRefused = false;
+    bool        m_bWarnedParts = false;   // the missing track or thumb is said once
     CBox        m_trackBox;
     CBox        m_thumbBox;
     CVector3    m_rememberedPosition;

@@ -8,6 +8,7 @@
 #include "engine/entity/EntityMath.h"
 #include "engine/font/CD3DFont.h"
 #include "engine/font/FontFlags.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/model/CD3DFile.h"
 #include "engine/model/CModel.h"
 #include "engine/xml/enXml.h"
@@ -121,6 +122,11 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
 
     CEntity* text = owner->GetChildByName("Text");
     if (!text) {
+        if (!m_bWarnedNoText) {
+            m_bWarnedNoText = true;
+            CDebugLog::Instance().LogLevel(1, "Warning: CAIToolTip: entity \"%s\" has no \"Text\" child; shown without layout.",
+                                           owner->GetName().c_str());
+        }
         return;
     }
     float scaleX = 1.0f, scaleY = 1.0f;

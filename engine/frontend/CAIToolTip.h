@@ -51,5 +51,6 @@ private:
     bool    m_bTurnLeftForcedly = false, m_bTurnDownForcedly = false;
     int32_t m_iTicks = 0;
     bool    m_bTurnedLeft = false, m_bTurnedDown = false;
+    bool    m_bWarnedNoText = false;   // the missing "Text" child is said once
     float   m_fBoxWidth = 0.0f, m_fBoxHeight = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "engine/frontend/CFrontendManager.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/broker/CBroker.h"
 #include "engine/broker/CMessagesBroker.h"
@@ -32,6 +33,7 @@ CFrontendManager::~CFrontendManager()
 
 bool CFrontendManager::RegisterDialog(CAIDialog* dialog)
 {
+    assert(dialog && "a dialog registers itself");
     if (!dialog || dialog->GetID().empty()) {
         return false;
     }
@@ -49,6 +51,7 @@ bool CFrontendManager::RegisterDialog(CAIDialog* dialog)
 
 bool CFrontendManager::UnregisterDialog(CAIDialog* dialog)
 {
+    assert(dialog && "a dialog unregisters itself");
     if (!dialog || dialog->GetID().empty()) {
         return false;
     }
@@ -262,6 +265,7 @@ void CFrontendManager::StepSwitch()
 
 bool CFrontendManager::RegisterControl(CAIFrontendControl* control)
 {
+    assert(control && "a control registers itself");
     if (!control) {
         return false;
     }
@@ -280,6 +284,7 @@ bool CFrontendManager::RegisterControl(CAIFrontendControl* control)
 
 bool CFrontendManager::UnregisterControl(CAIFrontendControl* control)
 {
+    assert(control && "a control unregisters itself");
     if (!control) {
         return false;
     }

@@ -262,15 +262,14 @@ std::string CAITrophyRoomWindow::GetToolTipText(const hashstring& controlID) con
         if (controlID.str() != kTrophyPrefix + id) {
             continue;
         }
-        // What was earned, then what the next level takes: a trophy not yet
-        // earned says how to earn it.
+        // What was earned, then what the next level takes. A trophy not yet
+        // earned says so: its first goal alone under its name read as won.
         std::string   text  = trophies.GetTrophyDisplayText(id, 0);
         const int32_t level = trophies.GetTrophyLevel(id, false);
         const std::string next = trophies.GetTrophyHint(id, level + 1);
         if (!next.empty()) {
-            text += "\n" + (level == 0 ? next
-                                       : CLocalisation::Instance().FormatTranslation(
-                                             "trophy_next", {CLocalisation::TextArgument(next)}));
+            text += "\n" + CLocalisation::Instance().FormatTranslation(level == 0 ? "trophy_toearn" : "trophy_next",
+                                                                       {CLocalisation::TextArgument(next)});
         }
         return text;
     }

@@ -1021,6 +1021,137 @@ TEST(E2EHunting, ABoarIsHuntedByTapsOnItsPicture)
 namespace
 {
 
+// The texts of the location plates showing.
+std::vector<std::string> Plates()
+{
+    std::vector<std::string> texts;
+    if (const CEntity* owner = Entity("Location Notifier")) {
+        for (const CEntity* child = owner->GetFirstChild(); child; child = child->GetNext()) {
+            texts.push_back(child->GetText());
+        }
+    }
+    return texts;
+}
+
+// The living flying text that begins with `text`, or null.
+const CEntity* FlyingTextStartingWith(const std::string& text)
+{
+    const gaEntityManager& entities = gaEntityManager::Instance();
+    for (const auto* list : {&entities.GetActiveEntities(), &entities.GetPendingEntities()}) {
+        for (const CEntity* entity : *list) {
+            if (entity->GetName() == "Flying Text Message" && !entity->IsKilled() &&
+                entity->GetText().compare(0, text.size(), text) == 0) {
+                return entity;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A hero who walks up to a boar with no arrows and little energy is bitten
+// down, faints and wakes at the camp on the meadow he never left: the words
+// of the faint stand above him long enough to read them, and no location
+// plate comes up over them.
+TEST(E2EHunting, AFaintIsToldAboveTheHeroWithNoPlateOverIt)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 5000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    const CVector2 start = CLevel::CollisionCellToWorld(CollisionCell{471, 478});
+    std::string    fainted;
+    CAnimalEntity* boar = nullptr;
+    int  faintLocation = -1, wokeLocation = -1, readable = 0, shownAt = -1;
+    std::vector<std::string> platesAtFaint, platesSeen;
+
+    tSteps run;
+    run.steps = {
+        {"start",
+         [&](int, int t) {
+             if (!AnimalZone("Topic6_Boars")) {
+                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
+             }
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             AnimalZone("Topic6_Boars")->SetActive(true);
+             CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
+             fainted = CLocalisation::Instance().Translate("pop_dead");
+             return true;
+         }},
+        {"walked up to the boar until it bit him down",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             if (hero->IsFallingOrDead()) {
+                 faintLocation = hero->GetCurrentLocation();
+                 platesAtFaint = Plates();
+                 picture(tick + 1, "hunting-faint-falls.png");
+                 return true;
+             }
+             // The plate of the meadow gone before he nears the boar.
+             if (t < 300 || !Plates().empty()) {
+                 return t > 2500 ? (ADD_FAILURE() << "a plate stays", true) : false;
+             }
+             if (!boar) {
+                 boar = LiveAnimal("Topic6_Boars");
+                 CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 4.0f);
+                 return t > 2500;
+             }
+             if (t % 120 == 0 && !hero->IsMoving()) {
+                 PointAtLevel(game, LevelPoint(*boar) + CVector2(-30.0f, 20.0f));
+                 game.ClickLeft();
+             }
+             return t > 2500 ? (ADD_FAILURE() << "never bitten down", true) : false;
+         }},
+        {"woke at the camp with the words over him",
+         [&](int tick, int t) {
+             const CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             for (const std::string& plate : Plates()) {
+                 if (std::find(platesAtFaint.begin(), platesAtFaint.end(), plate) == platesAtFaint.end() &&
+                     std::find(platesSeen.begin(), platesSeen.end(), plate) == platesSeen.end()) {
+                     platesSeen.push_back(plate);
+                 }
+             }
+             const CEntity* words = FlyingTextStartingWith(fainted);
+             if (words && shownAt < 0) {
+                 shownAt     = t;
+                 wokeLocation = hero->GetCurrentLocation();
+                 picture(tick + 1, "hunting-faint-words.png");
+                 picture(tick + 120, "hunting-faint-words-later.png");
+             }
+             if (words && words->GetAlpha() >= 0xC0) {
+                 ++readable;
+             }
+             return (shownAt >= 0 && !words && t > shownAt + 300) || t > 3000;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(6)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_GE(shownAt, 0) << "the faint's words were shown";
+    EXPECT_EQ(faintLocation, wokeLocation) << "fainted and woke on the same location";
+    // Two and a half seconds at 60 ticks a second, (nearly) fully drawn.
+    EXPECT_GE(readable, 150) << "ticks the faint's words stood readable";
+    EXPECT_TRUE(platesSeen.empty()) << "plates over the waking hero: " << ::testing::PrintToString(platesSeen);
+}
+
+namespace
+{
+
 int LiveCrabs()
 {
     int live = 0;

@@ -26,7 +26,8 @@
 //   "phrase_newtrophy" "New trophy:", "ic_bt" "Bronze", "ic_st" "Silver",
 //   "tr_fisher" "Fisher", "hint_fisher2" "Catch two fish.", "Coin3"
 //   "Old coin", "Axe" "Stone axe", "axe_desc" "Cuts trees.", "swim_name"
-//   "Swimming", "pub_notrophys" "No trophies yet.", "trophy_next" "Next: %s";
+//   "Swimming", "pub_notrophys" "No trophies yet.", "trophy_next" "Next: %s",
+//   "trophy_toearn" "To earn: %s";
 // - the catalogue: twelve collection items "Coin1".."Coin12" and the plain
 //   "Apple"; tools "Axe" (help page 7) and "Sack" (none); abilities
 //   "Ability_Swim" (page 3) and "Ability_Quiet" (none);
@@ -47,7 +48,7 @@ protected:
                 {"tr_fisher", "Fisher"},             {"hint_fisher2", "Catch two fish."},
                 {"Coin3", "Old coin"},               {"Axe", "Stone axe"},       {"axe_desc", "Cuts trees."},
                 {"swim_name", "Swimming"},           {"pub_notrophys", "No trophies yet."},
-                {"trophy_next", "Next: %s"},
+                {"trophy_next", "Next: %s"},         {"trophy_toearn", "To earn: %s"},
             };
             for (const auto& entry : entries) {
                 AddEntry(table, "Translator", {{"String", entry.first}, {"LocalString", entry.second}});

@@ -202,12 +202,12 @@ TEST_F(TrophyRoomTest, OnlyCommittedLevelsEnableTheirTrophyAndTipsTellTheLevel)
     EXPECT_EQ(m_window->GetToolTipText(hashstring("TrophyRoom\\Fisher")), "Fisher\nSilver\nCatch two fish.");
     EXPECT_EQ(m_window->GetToolTipText(hashstring("TrophyRoom\\Nobody")), "");
     // Below its top level a trophy also tells what the next level takes; one
-    // not yet earned, how to earn it.
+    // not yet earned, that it is still to earn and how.
     SetLevel("Fisher", "iLevel", 1);
     EXPECT_EQ(m_window->GetToolTipText(hashstring("TrophyRoom\\Fisher")),
               "Fisher\nBronze\nhint_fisher1\nNext: Catch two fish.");
     SetLevel("Fisher", "iLevel", 0);
-    EXPECT_EQ(m_window->GetToolTipText(hashstring("TrophyRoom\\Fisher")), "Fisher\nhint_fisher1");
+    EXPECT_EQ(m_window->GetToolTipText(hashstring("TrophyRoom\\Fisher")), "Fisher\nTo earn: hint_fisher1");
     EXPECT_EQ(m_window->GetToolTipText(hashstring("Windows\\TrophyRoom\\Publish")), "");
 }
 

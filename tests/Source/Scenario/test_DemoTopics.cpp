@@ -397,31 +397,96 @@ TEST_F(DemoTopics, EveryTopicLoadsStartsAndNamesOnlyWhatTheDataHas)
                                            CScenarioAction::GetTypeNames().end()));
 }
 
-// When Mara's rod is lent, the story wants two fish: her next task comes
-// with that talk, so the task bar shows it at once instead of waiting for a
-// second talk with her that nothing on screen asks for.
-TEST_F(DemoTopics, MarasFishTaskComesWithTheTalkThatLendsHerRod)
+bool HoldsATask(const CScenarioGraph::tActions& actions)
 {
-    CScenarioTopic& topic = CScenarioTopic::Instance();
-    ASSERT_TRUE(topic.LoadTopic(4, false));
-    const CScenarioGraph&                     graph = topic.GetGraph();
-    const std::vector<CScenarioGraph::tNode>& nodes = graph.GetNodes();
-    int                                       followers = 0;
+    return std::any_of(actions.begin(), actions.end(),
+                       [](const std::unique_ptr<CScenarioAction>& action) { return action->IsTask(); });
+}
+
+// The node indices from which a node starts: the sources of its links that
+// are not weak.
+std::set<int32_t> StartsAfter(const CScenarioGraph& graph, size_t node)
+{
+    std::set<int32_t> sources;
     for (const CScenarioGraph::tLink& link : graph.GetLinks()) {
-        const CScenarioGraph::tNode& from = nodes[static_cast<size_t>(link.from)];
-        const CScenarioGraph::tNode& to   = nodes[static_cast<size_t>(link.to)];
-        if (link.bWeak || from.sNPC != "Mara" || to.sNPC != "Mara") {
-            continue;
+        if (!link.bWeak && static_cast<size_t>(link.to) == node) {
+            sources.insert(link.from);
         }
-        ++followers;
-        SCOPED_TRACE("node " + std::to_string(to.iID));
-        EXPECT_TRUE(to.GetList(CScenarioGraph::YELLOW).empty()) << "a second talk before the task";
-        const CScenarioGraph::tActions& gray = to.GetList(CScenarioGraph::GRAY);
-        EXPECT_TRUE(std::any_of(gray.begin(), gray.end(), [](const std::unique_ptr<CScenarioAction>& action) {
-            return action->IsTask();
-        })) << "no task given as the node starts";
     }
-    EXPECT_EQ(followers, 1);
+    return sources;
+}
+
+// When an inhabitant's task is done and he has the next one, it comes with
+// the talk that ends the first (Mara lending her rod, paying for the soup;
+// Bran teaching the guard): the task bar shows it at once instead of waiting
+// for a second talk with him that nothing on screen asks for.
+TEST_F(DemoTopics, AnInhabitantsNextTaskComesWithTheTalkBeforeIt)
+{
+    const struct
+    {
+        int32_t     topic;
+        const char* npc;
+    } cases[] = {{4, "Mara"}, {5, "Mara"}, {6, "Bran"}};
+    CScenarioTopic& topic = CScenarioTopic::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.npc) + " in topic " + std::to_string(c.topic));
+        ASSERT_TRUE(topic.LoadTopic(c.topic, false));
+        const CScenarioGraph&                     graph = topic.GetGraph();
+        const std::vector<CScenarioGraph::tNode>& nodes = graph.GetNodes();
+        int                                       followers = 0;
+        for (const CScenarioGraph::tLink& link : graph.GetLinks()) {
+            const CScenarioGraph::tNode& from = nodes[static_cast<size_t>(link.from)];
+            const CScenarioGraph::tNode& to   = nodes[static_cast<size_t>(link.to)];
+            if (link.bWeak || from.sNPC != c.npc || to.sNPC != c.npc) {
+                continue;
+            }
+            ++followers;
+            SCOPED_TRACE("node " + std::to_string(to.iID));
+            EXPECT_TRUE(to.GetList(CScenarioGraph::YELLOW).empty()) << "a second talk before the task";
+            EXPECT_TRUE(HoldsATask(to.GetList(CScenarioGraph::GRAY))) << "no task given as the node starts";
+        }
+        EXPECT_EQ(followers, 1);
+    }
+}
+
+// Whom a task sends the hero to talk to waits for that talk from the start:
+// marked, a click on him starts his talk (which does the errand as well),
+// where one with nothing to tell opens his shop and asks for a second click
+// that nothing on screen asks for.
+TEST_F(DemoTopics, WhomATaskSendsTheHeroToWaitsToTalkFromTheStart)
+{
+    CScenarioTopic& topic    = CScenarioTopic::Instance();
+    int             contacts = 0;
+    for (int32_t t = 1; t <= 7; ++t) {
+        ASSERT_TRUE(topic.LoadTopic(t, false));
+        const CScenarioGraph&                     graph = topic.GetGraph();
+        const std::vector<CScenarioGraph::tNode>& nodes = graph.GetNodes();
+        for (size_t sender = 0; sender < nodes.size(); ++sender) {
+            for (const int32_t list : {CScenarioGraph::GRAY, CScenarioGraph::YELLOW}) {
+                for (const std::unique_ptr<CScenarioAction>& action : nodes[sender].GetList(list)) {
+                    const auto* contact = dynamic_cast<const CScenarioActionContactWith*>(action.get());
+                    const bool  talks   = contact && std::any_of(nodes.begin(), nodes.end(), [&](const auto& n) {
+                        return n.sNPC == contact->sContactNPC;
+                    });
+                    if (!talks) {
+                        continue;   // an object, or one with nothing to say in this topic
+                    }
+                    ++contacts;
+                    SCOPED_TRACE("topic " + std::to_string(t) + ", to " + contact->sContactNPC);
+                    bool waits = false;
+                    for (size_t n = 0; n < nodes.size(); ++n) {
+                        const CScenarioGraph::tNode& node = nodes[n];
+                        waits = waits || (node.sNPC == contact->sContactNPC &&
+                                          node.GetList(CScenarioGraph::GRAY).empty() &&
+                                          !node.GetList(CScenarioGraph::YELLOW).empty() &&
+                                          StartsAfter(graph, n) == StartsAfter(graph, sender));
+                    }
+                    EXPECT_TRUE(waits) << "no talk of his starts with the errand";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(contacts, 1) << "Mara sends the hero to Gorm";
 }
 
 }  // namespace

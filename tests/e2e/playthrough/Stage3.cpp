@@ -12,6 +12,7 @@
 #include "Source/TasksManager/CTasksManager.h"
 #include "Source/Windows/CAIRecipeListWindow.h"
 #include "Source/Windows/CAIShopWindow.h"
+#include "Source/Windows/CAITaskBar.h"
 #include "engine/broker/CBroker.h"
 #include "engine/entity/CEntity.h"
 #include "tests/e2e/CGameHarness.h"
@@ -61,6 +62,14 @@ bool WindowShown(const char* window)
 {
     const CEntity* entity = Entity(window);
     return entity && entity->IsVisible();
+}
+
+// The mark over an inhabitant's head ("Yellow": he waits to talk).
+std::string Mark(const char* npc)
+{
+    std::string mark;
+    CBroker::Instance().GetStringSubParameter(std::string("View\\Exclamations\\") + npc, mark);
+    return mark;
 }
 
 std::string Signpost()
@@ -204,6 +213,23 @@ void BuyThePotion(CPlayer& player, const tPlayState& before)
     LeaveTheShop(player);
 }
 
+// One click on him: his talk, not his shop; it does Mara's errand too.
+void TalkToGormWithOneClick(CPlayer& player)
+{
+    player.Step(
+        "one click on Gorm starts his talk",
+        [clicked = std::make_shared<bool>(false)](CPlayer& p, int) {
+            if (!*clicked && p.Idle() && HeroIdle()) {
+                *clicked = p.ClickEntity("Gorm");
+            }
+        },
+        [](CPlayer&) { return CPlayer::Talking() || CPlayer::Exists("Shop Window"); }, 1500);
+    player.Expect("Gorm talks and keeps his shop shut", [](CPlayer&) {
+        return CPlayer::Talking() && !CPlayer::Exists("Shop Window");
+    });
+    ClickThroughTalk(player, "talk with Gorm", 3000);
+}
+
 }  // namespace
 
 void PlayStage3(CPlayer& player, const tPlayState& before, tPlayState& atStop)
@@ -224,25 +250,22 @@ void PlayStage3(CPlayer& player, const tPlayState& before, tPlayState& atStop)
     player.Expect("Mara paid in pearls for the soup", [before](CPlayer&) {
         return Held("Fish Soup") == 0 && Money() == before.money + 60;
     });
-    TalkTo(player, "Mara");
+    // The same talk sends the hero to Gorm: the bar shows the errand as it
+    // ends, and Gorm waits to talk, with no second talk with Mara to find.
+    player.Step(
+        "the task bar sends the hero to Gorm, who waits to talk", [](CPlayer&, int) {},
+        [](CPlayer&) {
+            const CAITaskBar* bar = CAITaskBar::GetLiveInstance();
+            return HasTask("Mara") && bar && bar->GetCurrentTask() == "Mara" && Mark("Gorm") == "Yellow";
+        },
+        120);
     player.Expect("the signpost turned to the shore", [](CPlayer&) { return Signpost() == "Shore"; });
-    player.Expect("the task bar sends the hero to Gorm", [](CPlayer&) { return HasTask("Mara"); });
 
     RunTo(player, "past the signpost", kSignpostPlace + CVector2(80.0f, 60.0f), 80.0f);
     player.Shot("playthrough-5-signpost.png");
 
     RunTo(player, "to Gorm", kGormPlace + CVector2(-60.0f, 40.0f), 80.0f);
-    // Met, Gorm has nothing to tell yet and opens his shop; Mara's errand is
-    // done and his own task follows.
-    player.Step(
-        "Gorm met", [](CPlayer& p, int t) {
-            if (p.Idle() && t % 200 == 0 && !CPlayer::Exists("Shop Window")) {
-                p.ClickEntity("Gorm");
-            }
-        },
-        [](CPlayer&) { return !HasTask("Mara"); }, 1500);
-    LeaveTheShop(player);
-    TalkTo(player, "Gorm");
+    TalkToGormWithOneClick(player);
     player.Expect("Gorm wants a guard potion", [](CPlayer&) { return HasTask("Gorm") && !HasTask("Mara"); });
     BuyThePotion(player, before);
 

@@ -21,6 +21,7 @@
 #include "Source/Scenario/CScenarioTopic.h"
 #include "Source/TasksManager/CTasksManager.h"
 #include "Source/Windows/CAIInventoryWindow.h"
+#include "Source/Windows/CAITaskBar.h"
 #include "Source/Zones/CAnimalsZone.h"
 #include "Source/Zones/CZonesManager.h"
 #include "engine/broker/CBroker.h"
@@ -365,8 +366,13 @@ void PlayTopic6(CPlayer& player)
         return Held("Crab Meat") == 0 && Held("Boar Meat") == 0 &&
                CInventoryManager::Instance().IsAbilityAvailable("Ability_Magic_3");
     });
-    // His second task: the protection cast where he sees it.
-    TalkTo(player, "Bran");
+    // His second task, asked for in the same talk: the protection cast
+    // where he sees it, on the bar at once with no second talk to find.
+    player.Expect("Bran's protection task on the bar", [](CPlayer&) {
+        const CAITaskBar* bar = CAITaskBar::GetLiveInstance();
+        return TaskOf("Bran") && !CTasksManager::Instance().IsTaskCompletedForNPC("Bran") && bar &&
+               bar->GetCurrentTask() == "Bran";
+    });
     player.Expect("a guard potion to cast it with", [](CPlayer&) { return Held("Magic Potion 3") > 0; });
     player.Step(
         "the protection cast from the magic panel",

@@ -82,7 +82,15 @@ bool CAIAnimal::TickBases(bool needsAnimation)
     if (firstTick || bFirstTick) {
         return false;
     }
-    return !needsAnimation || Animation() != nullptr;
+    if (!needsAnimation || Animation()) {
+        return true;
+    }
+    if (!m_bWarnedNoAnimation && GetOwner()) {
+        m_bWarnedNoAnimation = true;
+        CDebugLog::Instance().LogLevel(1, "Warning: CAIAnimal: entity \"%s\" has no CAICharacterAnimationSystem "
+                                          "life-time component; the animal only stands.", GetOwner()->GetName().c_str());
+    }
+    return false;
 }
 
 CAICharacterAnimationSystem* CAIAnimal::Animation()

@@ -105,6 +105,20 @@ TEST_F(AnimalTraces, ABoarWithoutAnimationsStandsAndSaysSoOnce)
     EXPECT_EQ(m_log.Count("Warning: CAIAnimal: entity \"Boar\" has no CAICharacterAnimationSystem"), 1);
 }
 
+// A bow beyond the three levels has no shooting distance: clicks on a boar
+// name the level once.
+TEST_F(AnimalTraces, ABowBeyondItsLevelsIsNamedOnceOnClicks)
+{
+    MakeHero(CVector2(150.0f, 0.0f));
+    GiveTool("Bow", 4);
+    CInventoryManager::Instance().AddItemToInventory("Arrows", 5, false, false);
+    CAIBoar* boar = Boar(CVector2(0.0f, 0.0f));
+    Frame();
+    boar->OnClick();
+    boar->OnClick();
+    EXPECT_EQ(m_log.Count("Warning: CAIAnimal: the tool \"Bow\" has level 4"), 1);
+}
+
 TEST_F(AnimalTraces, TheBoarGivesUpTheChase)
 {
     struct tCase

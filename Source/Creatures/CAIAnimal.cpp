@@ -82,7 +82,15 @@ bool CAIAnimal::TickBases(bool needsAnimation)
     if (firstTick || bFirstTick) {
         return false;
     }
-    return !needsAnimation || Animation() != nullptr;
+    if (!needsAnimation || Animation()) {
+        return true;
+    }
+    if (!m_bWarnedNoAnimation && GetOwner()) {
+        m_bWarnedNoAnimation = true;
+        CDebugLog::Instance().LogLevel(1, "Warning: CAIAnimal: entity \"%s\" has no CAICharacterAnimationSystem "
+                                          "life-time component; the animal only stands.", GetOwner()->GetName().c_str());
+    }
+    return false;
 }
 
 CAICharacterAnimationSystem* CAIAnimal::Animation()
@@ -265,6 +273,13 @@ void CAIAnimal::ShootingClick(void (*arrival)(void*))
     CInventoryManager& inventory = CInventoryManager::Instance();
     const int32_t      level = inventory.GetToolLevel("Bow", true);
     if (level < 1 || level > 3) {
+        // Level 0: no bow, and the click means nothing.
+        static bool s_logged = false;
+        if (level > 3 && !s_logged) {
+            s_logged = true;
+            CDebugLog::Instance().LogLevel(1, "Warning: CAIAnimal: the tool \"Bow\" has level %d, which has no "
+                                              "shooting distance; a click on an animal does nothing.", level);
+        }
         return;
     }
     if (inventory.GetInventoryItemAmount("Arrows") < 1) {

@@ -112,6 +112,7 @@ protected:
 
 private:
     CAICharacterAnimationSystem* m_pAnimation = nullptr;   // not owned
+    bool                         m_bWarnedNoAnimation = false;   // its absence is said once
 };
 
 // A state number from a saved game: outside 0..count-1 the animal starts

@@ -1,6 +1,7 @@
 #include "Source/Creatures/CAIAnimalPhysics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -126,6 +127,7 @@ void CAIAnimalPhysics::OnFirstTick()
 {
     bFirstTick = false;
     const CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }
@@ -177,6 +179,7 @@ void CAIAnimalPhysics::ResetPhysics()
 void CAIAnimalPhysics::OnDeath()
 {
     CEntity* const owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "Source/Creatures/CAICrab.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "Source/InteractiveObjects/CAITrap.h"
@@ -183,6 +184,7 @@ void CAICrab::RunState()
 bool CAICrab::FleeStep()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Source/Creatures/CAIFirefly.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "Source/InteractiveObjects/WorldObjectServices.h"
@@ -204,6 +205,7 @@ void CAIFirefly::Travel()
 void CAIFirefly::MoveStep()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "Source/Creatures/CAIHunter.h"
 
+#include <cassert>
+
 #include "Source/Informers/MovieMode.h"
 #include "Source/InteractiveObjects/WorldObjectServices.h"
 #include "Source/Level/CLevel.h"
@@ -215,6 +217,7 @@ void CAIHunter::StopRunSound()
 void CAIHunter::SpawnHitSplash()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "Source/Creatures/CAIQuail.h"
 
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,7 @@ void CAIQuail::StartRun()
 bool CAIQuail::RunStep()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return false;
     }
@@ -241,6 +243,7 @@ bool CAIQuail::RunStep()
 void CAIQuail::Fly()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

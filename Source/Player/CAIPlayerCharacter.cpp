@@ -1,6 +1,7 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,7 @@
 #include "engine/entity/gaEntityManager.h"
 #include "engine/input/CInputDevice.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/platform/input/KeyCodes.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/xml/enXml.h"
@@ -228,6 +230,12 @@ CAICharacterAnimationSystem* CAIPlayerCharacter::GetAnimationSystem()
     if (!m_pAnimationSystem) {
         if (const CEntity* owner = GetOwner()) {
             m_pAnimationSystem = dynamic_cast<CAICharacterAnimationSystem*>(owner->GetLifeTimeAI());
+            if (!m_pAnimationSystem && !m_bWarnedNoAnimationSystem) {
+                m_bWarnedNoAnimationSystem = true;
+                CDebugLog::Instance().LogLevel(1, "Warning: CAIPlayerCharacter: entity \"%s\" has no "
+                                                  "CAICharacterAnimationSystem life-time component; the hero "
+                                                  "neither animates nor acts.", owner->GetName().c_str());
+            }
         }
     }
     return m_pAnimationSystem;
@@ -465,6 +473,7 @@ void CAIPlayerCharacter::UpdateEntityPosition(bool force)
         CStaticGrid::Instance().SetViewportOrigin(GetViewportOrigin(true), force);
     }
     CEntity* const owner = GetOwner();
+    assert(owner && "the hero's component lives on the hero");
     if (!owner) {
         return;
     }

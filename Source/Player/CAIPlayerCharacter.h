@@ -292,6 +292,7 @@ private:
     bool     m_bShooting = false;
     int32_t  m_eDirection = CD_Down;
     CAICharacterAnimationSystem* m_pAnimationSystem = nullptr;   // the owner's; not owned
+    bool                         m_bWarnedNoAnimationSystem = false;   // its absence is said once
     bool     m_bMovingStarted = false;
     bool     m_bMovingAllowed = true;
     bool     m_bRunning = false;

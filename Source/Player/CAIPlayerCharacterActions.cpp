@@ -18,6 +18,7 @@
 #include "engine/entity/COstEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/localisation/CLocalisation.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/sound/CMusicManager.h"
 #include "engine/sound/CSoundEvent.h"
 
@@ -54,6 +55,13 @@ CEntity* CreateProjectile(const char* name, const CVector2& point)
         CStaticGrid::Instance().AddToDynamicLayer(entity);
     }
     return entity;
+}
+
+// The made projectile stays where it was made and never flies.
+void WarnNoProjectileComponent(const char* entity, const char* component)
+{
+    CDebugLog::Instance().LogLevel(1, "Warning: CAIPlayerCharacter: \"%s\" has no %s physics component; it does not fly.",
+                                   entity, component);
 }
 
 void SetCooking(const char* path, bool enable)
@@ -356,6 +364,8 @@ bool CAIPlayerCharacter::UpdateShooting()
         if (CEntity* arrow = CreateProjectile("Arrow", m_p2Origin + system->GetCurrentAnchor())) {
             if (auto* physics = dynamic_cast<CAIArrow*>(arrow->GetPhysicsAI())) {
                 physics->ShootAt(m_pShootTarget);
+            } else {
+                WarnNoProjectileComponent("Arrow", "CAIArrow");
             }
         }
         // The arrow is spent even when its entity could not be made.
@@ -376,6 +386,8 @@ bool CAIPlayerCharacter::UpdateThrow()
             if (CEntity* trap = CreateProjectile("Flying Trap", m_p2Origin + system->GetCurrentAnchor())) {
                 if (auto* physics = dynamic_cast<CAIFlyingTrap*>(trap->GetPhysicsAI())) {
                     physics->ThrowTo(m_pShootTarget, m_p2ShootTarget);
+                } else {
+                    WarnNoProjectileComponent("Flying Trap", "CAIFlyingTrap");
                 }
             }
             m_pShootTarget = nullptr;

@@ -1,6 +1,7 @@
 #include "Source/Projectiles/CAIProjectiles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "Source/Creatures/CAICrab.h"
@@ -17,6 +18,7 @@
 #include "engine/entity/CEntity.h"
 #include "engine/entity/gaEntityManager.h"
 #include "engine/entity/gaHitManager.h"
+#include "engine/log/CDebugLog.h"
 #include "engine/model/CModel.h"
 #include "engine/xml/enXml.h"
 
@@ -121,6 +123,8 @@ CAIArrow::CAIArrow(CEntity& owner) : C_AI(&owner) {}
 void CAIArrow::ShootAt(CEntity* target)
 {
     CEntity* owner = GetOwner();
+    assert(owner && "the hero shoots an arrow it has just made");
+    assert(target && "the hero shoots only at a target");
     if (!owner || !target) {
         return;
     }
@@ -147,6 +151,7 @@ void CAIArrow::ShootAt(CEntity* target)
 void CAIArrow::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner || owner->IsKilled()) {
         return;
     }
@@ -170,12 +175,18 @@ void CAIArrow::Tick()
 void CAIArrow::Damage(CEntity& target) const
 {
     auto* animal = dynamic_cast<CAnimalEntity*>(&target);
+    assert(animal && "only an animal's hit mask is hit");
     if (!animal) {
         return;
     }
     const int32_t level = CInventoryManager::Instance().GetToolLevel("Bow", true);
     const int32_t damage[] = {iBowLevel1Damage, iBowLevel2Damage, iBowLevel3Damage};
     if (level < 1 || level > 3) {
+        // Level 0: the bow left the bag while the arrow flew.
+        if (level > 3) {
+            CDebugLog::Instance().LogLevel(1, "Warning: CAIArrow: the tool \"Bow\" has level %d, which has no damage; "
+                                              "the arrow does none.", level);
+        }
         return;
     }
     animal->TakeDamage(damage[level - 1]);
@@ -228,6 +239,7 @@ CAIFlyingTrap::CAIFlyingTrap(CEntity& owner) : C_AI(&owner), tmSingletonPseudo<C
 void CAIFlyingTrap::ThrowTo(CEntity* target, const CVector2& point)
 {
     CEntity* owner = GetOwner();
+    assert(owner && "the hero throws a trap it has just made");
     if (!owner) {
         return;
     }
@@ -239,6 +251,7 @@ void CAIFlyingTrap::ThrowTo(CEntity* target, const CVector2& point)
 void CAIFlyingTrap::Tick()
 {
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner || owner->IsKilled()) {
         return;
     }

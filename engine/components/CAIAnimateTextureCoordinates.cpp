@@ -1,6 +1,7 @@
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 
 #include <algorithm>
+#include <cassert>
 #include <sstream>
 #include <string>
 
@@ -169,6 +170,7 @@ void CAIAnimateTextureCoordinates::SetStepsFromFrame(int32_t frame)
 
 void CAIAnimateTextureCoordinates::WriteOffset() const
 {
+    assert(GetOwner() && "a frame is shown only on the owner's model");
     CModel* model = GetOwner() ? GetOwner()->GetModel() : nullptr;
     if (!model) {
         return;
@@ -187,6 +189,7 @@ void CAIAnimateTextureCoordinates::Finish()
 {
     m_bLoopFinished = true;
     CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "engine/components/CAIFSRTMeshEffect.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/app/GameFrame.h"
@@ -96,6 +97,7 @@ bool CAIFSRTMeshEffect::SetupMesh()
 
 void CAIFSRTMeshEffect::Tick()
 {
+    assert(GetOwner() && "a component ticks only on its owner");
     if (m_bFirstTick) {
         SetupMesh();
         m_bFirstTick = false;

@@ -1,5 +1,6 @@
 #include "engine/components/CAITextureComponents.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/app/GameFrame.h"
@@ -96,6 +97,7 @@ bool CAITextureMove::ScaleVector()
 
 void CAITextureMove::Tick()
 {
+    assert(GetOwner() && "a component ticks only on its owner");
     CModel* model = GetOwner() ? GetOwner()->GetModel() : nullptr;
     if (!model) {
         return;
@@ -160,6 +162,7 @@ CAISetTextureMatrixTRS::CAISetTextureMatrixTRS(const enXml& element)
 
 void CAISetTextureMatrixTRS::Tick()
 {
+    assert(GetOwner() && "a component ticks only on its owner");
     CModel* model = GetOwner() ? GetOwner()->GetModel() : nullptr;
     if (!model) {
         return;
@@ -228,6 +231,7 @@ void CAITextureSwitchByBroker::Apply(const tCase& record) const
         return;
     }
     const CEntity* owner = GetOwner();
+    assert(owner && "a component ticks only on its owner");
     if (!owner) {
         return;
     }

@@ -91,6 +91,34 @@ TEST_F(AnimalTraces, TheBoarHuntsTheHeroUnlessHeIsProtected)
     }
 }
 
+// A boar made without its animation system never leaves its first state,
+// even beside the hero, and the entity is named once.
+TEST_F(AnimalTraces, ABoarWithoutAnimationsStandsAndSaysSoOnce)
+{
+    MakeHero(CVector2(40.0f, 0.0f));
+    enXml element("AI");
+    element.SetFloatSubParameter("fDetectDistancePP", 20.0f);
+    CAIBoar* boar = MakeAnimal(new CAIBoar(element), "Boar", {}, CVector2(0.0f, 0.0f));
+    boar->Reset();
+    EXPECT_EQ(Trace(boar->eState, 60), "0@1");
+    EXPECT_FLOAT_EQ(Energy(), 100.0f);
+    EXPECT_EQ(m_log.Count("Warning: CAIAnimal: entity \"Boar\" has no CAICharacterAnimationSystem"), 1);
+}
+
+// A bow beyond the three levels has no shooting distance: clicks on a boar
+// name the level once.
+TEST_F(AnimalTraces, ABowBeyondItsLevelsIsNamedOnceOnClicks)
+{
+    MakeHero(CVector2(150.0f, 0.0f));
+    GiveTool("Bow", 4);
+    CInventoryManager::Instance().AddItemToInventory("Arrows", 5, false, false);
+    CAIBoar* boar = Boar(CVector2(0.0f, 0.0f));
+    Frame();
+    boar->OnClick();
+    boar->OnClick();
+    EXPECT_EQ(m_log.Count("Warning: CAIAnimal: the tool \"Bow\" has level 4"), 1);
+}
+
 TEST_F(AnimalTraces, TheBoarGivesUpTheChase)
 {
     struct tCase

@@ -230,6 +230,7 @@ TEST_F(PlayerActions, ChoppingEndsWithoutACallbackWhenTheEnergyRunsOut)
 TEST_F(PlayerActions, OneArrowLeavesAtTheReleasePosition)
 {
     CInventoryManager::Instance().AddItemToInventory("Arrows", 5, false, false);
+    CLogCapture log;
     CEntity boar;
     ASSERT_TRUE(m_player->StartBowAttack(&boar));
     // 8 steps: position step / 7 reaches 0.475 at step 4.
@@ -245,6 +246,8 @@ TEST_F(PlayerActions, OneArrowLeavesAtTheReleasePosition)
     EXPECT_EQ(CountEntities("Arrow"), 1);
     EXPECT_EQ(CInventoryManager::Instance().GetInventoryItemAmount("Arrows"), 4);
     EXPECT_FALSE(m_player->IsShooting());
+    // This world's "Arrow" is a bare entity, so it stays where it was made.
+    EXPECT_EQ(log.Count("Warning: CAIPlayerCharacter: \"Arrow\" has no CAIArrow physics component"), 1);
 }
 
 TEST_F(PlayerActions, ARightClickClearsTheStackTheWalkThePickUpAndTheDigging)

@@ -6,6 +6,7 @@
 #include "engine/components/CAIAnimateTextureCoordinates.h"
 #include "engine/entity/CAIBoot.h"
 #include "tests/Source/Projectiles/HuntingTestWorld.h"
+#include "tests/support/CLogCapture.h"
 
 namespace {
 
@@ -110,9 +111,11 @@ TEST_F(ProjectilesTest, DamageFollowsTheOwnedBowLevel)
     {
         int32_t level;
         int32_t hitPoints;
-    } cases[] = {{0, 100}, {1, 93}, {2, 88}, {3, 79}, {4, 100}};
+        bool    warned;   // a level beyond the three damages is the data's fault
+    } cases[] = {{0, 100, false}, {1, 93, false}, {2, 88, false}, {3, 79, false}, {4, 100, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
+        CLogCapture log;
         if (c.level > 0) {
             GiveTool("Bow", c.level);
         }
@@ -126,6 +129,7 @@ TEST_F(ProjectilesTest, DamageFollowsTheOwnedBowLevel)
         const int bars = Animals().asked["Health Bar"];
         Frame();
         EXPECT_EQ(boar->iHitPoints, c.hitPoints);
+        EXPECT_EQ(log.Contains("Warning: CAIArrow: the tool \"Bow\" has level 4"), c.warned);
         EXPECT_EQ(Animals().asked["Health Bar"], bars + (c.hitPoints < 100 ? 1 : 0));
         EXPECT_EQ(Grounded(), nullptr) << "a hit leaves nothing on the ground";
         EXPECT_EQ(gaEntityManager::Instance().GetEntityByName("Projectile"), nullptr);

@@ -1,7 +1,6 @@
 #include "Source/Player/CAIPlayerCharacter.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -472,8 +471,9 @@ void CAIPlayerCharacter::UpdateEntityPosition(bool force)
         // The level's root and its culling follow the view in the same tick.
         CStaticGrid::Instance().SetViewportOrigin(GetViewportOrigin(true), force);
     }
+    // A hero component made alone (a test's, or one read before it is
+    // attached) has no picture to move yet.
     CEntity* const owner = GetOwner();
-    assert(owner && "the hero's component lives on the hero");
     if (!owner) {
         return;
     }

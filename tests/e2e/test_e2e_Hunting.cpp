@@ -1281,8 +1281,9 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
 
 // A boar biting the hero stands right beside him, its picture by his: a
 // tap on any point of its drawn body away from the hero's own figure is the
-// boar's, and the hero draws the bow at once where he stands (a tap that
-// missed it would walk him on towards the boar under its bites).
+// boar's, the pointer shows the hunting cursor there, and the hero draws the
+// bow at once where he stands (a tap that missed it would walk him on
+// towards the boar under its bites).
 TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
 {
     CGameHarness game;
@@ -1294,6 +1295,7 @@ TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
     int  taps = 0, tappedAt = -1000, stillFor = 0;
     CVector2 heroBefore, tapped, lastFeet;
     std::vector<std::string> missed;
+    int  aimed = 0;   // taps after which the pointer showed the hunting cursor
 
     tSteps run;
     run.steps = {
@@ -1335,6 +1337,11 @@ TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
              const CVector2 feet(m.m[3][0], m.m[3][1]);
              stillFor = Length(feet - lastFeet) < 0.5f ? stillFor + 1 : 0;
              lastFeet = feet;
+             if (t == tappedAt + 2) {
+                 const CEntity* cursor = Entity("WorldCursor");
+                 const CEntity* ring = cursor ? cursor->GetChildByName("Hunt") : nullptr;
+                 aimed += ring && ring->IsVisibleGlobal() && ring->GetModel() ? 1 : 0;
+             }
              if (t == tappedAt + 3) {
                  if (!hero->IsShooting() || Length(hero->GetGroundPosition() - heroBefore) > 1.0f) {
                      missed.push_back("(" + std::to_string(int(tapped.x)) + ", " + std::to_string(int(tapped.y)) + ")");
@@ -1392,4 +1399,5 @@ TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
     EXPECT_GE(taps, 8);
     EXPECT_TRUE(missed.empty()) << "taps on the biting boar that did not draw the bow: "
                                 << ::testing::PrintToString(missed);
+    EXPECT_EQ(aimed, taps) << "the pointer over the boar shows the hunting cursor";
 }

@@ -1278,3 +1278,126 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
     EXPECT_EQ(crabsBack, 5) << "the crabs are out again after the way back to Bran";
     EXPECT_TRUE(told) << "Bran says the crabs are out again";
 }
+
+// A boar biting the hero stands right beside him, its picture by his: a
+// tap on any point of its drawn body away from the hero's own figure is the
+// boar's, the pointer shows the hunting cursor there, and the hero draws the
+// bow at once where he stands (a tap that missed it would walk him on
+// towards the boar under its bites).
+TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks  = 5000;
+    auto picture = [&game](int tick, const char* name) { game.m_screenshotsAt.push_back({tick, name}); };
+
+    CAnimalEntity* boar = nullptr;
+    int  taps = 0, tappedAt = -1000, stillFor = 0;
+    CVector2 heroBefore, tapped, lastFeet;
+    std::vector<std::string> missed;
+    int  aimed = 0;   // taps after which the pointer showed the hunting cursor
+
+    tSteps run;
+    run.steps = {
+        {"start",
+         [&](int, int t) {
+             if (!AnimalZone("Topic6_Boars")) {
+                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
+             }
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+             CInventoryManager::Instance().AddTool("Bow", true, false);
+             CInventoryManager::Instance().SetToolLevel("Bow", 1, false);
+             AnimalZone("Topic6_Boars")->SetActive(true);
+             game.m_bReadEveryFrame = true;
+             return true;
+         }},
+        {"taps on a boar biting the hero",
+         [&](int tick, int t) {
+             CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+             // He stands the bites and never runs out of arrows; the boar
+             // stands every arrow, so it keeps biting him.
+             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+             if (CInventoryManager::Instance().GetInventoryItemAmount("Arrows") < 5) {
+                 CInventoryManager::Instance().AddItemToInventory("Arrows", 5, false, false);
+             }
+             if (!boar) {
+                 boar = LiveAnimal("Topic6_Boars");
+                 if (boar) {
+                     hero->SetPosition(LevelPoint(*boar) + CVector2(30.0f, 0.0f));
+                 }
+                 return t > 1500 ? (ADD_FAILURE() << "no boar came out", true) : false;
+             }
+             auto* component = dynamic_cast<CAIBoar*>(boar->GetPhysicsAI());
+             if (!component) {
+                 return ADD_FAILURE() << "the boar went", true;
+             }
+             boar->iHitPoints = 30;
+             const CMatrix& m = boar->GetGlobalMatrix();
+             const CVector2 feet(m.m[3][0], m.m[3][1]);
+             stillFor = Length(feet - lastFeet) < 0.5f ? stillFor + 1 : 0;
+             lastFeet = feet;
+             if (t == tappedAt + 2) {
+                 const CEntity* cursor = Entity("WorldCursor");
+                 const CEntity* ring = cursor ? cursor->GetChildByName("Hunt") : nullptr;
+                 aimed += ring && ring->IsVisibleGlobal() && ring->GetModel() ? 1 : 0;
+             }
+             if (t == tappedAt + 3) {
+                 if (!hero->IsShooting() || Length(hero->GetGroundPosition() - heroBefore) > 1.0f) {
+                     missed.push_back("(" + std::to_string(int(tapped.x)) + ", " + std::to_string(int(tapped.y)) + ")");
+                 }
+             }
+             // A tap once the last frame drew the boar where it stands, biting
+             // or about to charge again, and the bite's red flash has gone
+             // (red grass reads as hide): its hide away from the hero's
+             // figure (whose bag and boots are brown too), the press in the
+             // move's frame.
+             const bool beside = component->eState == CAIBoar::BOAR_ATTACK || component->eState == CAIBoar::BOAR_ALERT;
+             if (beside && stillFor >= 4 && t >= tappedAt + 30 && !hero->IsShooting() &&
+                 !Entity("FullScreenSaturateRed")) {
+                 const CMatrix& h = hero->GetOwner()->GetGlobalMatrix();
+                 std::vector<CVector2> points;
+                 for (const CVector2& p : PointsOnTheDrawnBoar(game, *boar)) {
+                     if (std::fabs(p.x - h.m[3][0]) > 14.0f || p.y > h.m[3][1] + 2.0f) {
+                         points.push_back(p);
+                     }
+                 }
+                 if (!points.empty()) {
+                     tapped = points[size_t(taps) % points.size()];
+                     heroBefore = hero->GetGroundPosition();
+                     game.m_pReplay->MoveMouseTo(int(tapped.x), int(tapped.y));
+                     game.ClickLeft();
+                     tappedAt = t;
+                     if (++taps == 1) {
+                         picture(tick + 2, "hunting-biting-boar-tap.png");
+                     }
+                 }
+             }
+             // A boar that went back to its digging is walked up to again.
+             if (component->eState <= CAIBoar::BOAR_RUN_AWAY && t >= tappedAt + 60 && t % 200 == 0) {
+                 hero->SetPosition(LevelPoint(*boar) + CVector2(30.0f, 0.0f));
+             }
+             return (taps >= 8 && t >= tappedAt + 3) || t > 4000;
+         }},
+    };
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(6)) {
+            run.Tick(tick);
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+
+    EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
+    EXPECT_GE(taps, 8);
+    EXPECT_TRUE(missed.empty()) << "taps on the biting boar that did not draw the bow: "
+                                << ::testing::PrintToString(missed);
+    EXPECT_EQ(aimed, taps) << "the pointer over the boar shows the hunting cursor";
+}

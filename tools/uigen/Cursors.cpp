@@ -189,6 +189,15 @@ std::vector<tCursorImage> MakeCursorImages()
         // Over ground to dig: a spade.
         {"Dig", Render({Capsule(24.0f, 4.0f, 16.0f, 16.0f, 1.8f, kWood), Capsule(21.0f, 3.0f, 27.0f, 7.0f, 1.6f, kWood),
                         Polygon({12.0f, 12.5f, 20.0f, 18.0f, 12.0f, 29.0f, 5.5f, 22.0f}, kSteel)})},
+        // Over an animal the bow can shoot: an aiming ring with its four
+        // ticks, its dot on the pointer.
+        {"Hunt", Render({Capsule(16.0f, 6.0f, 23.1f, 8.9f, 1.3f, kRed), Capsule(23.1f, 8.9f, 26.0f, 16.0f, 1.3f, kRed),
+                         Capsule(26.0f, 16.0f, 23.1f, 23.1f, 1.3f, kRed), Capsule(23.1f, 23.1f, 16.0f, 26.0f, 1.3f, kRed),
+                         Capsule(16.0f, 26.0f, 8.9f, 23.1f, 1.3f, kRed), Capsule(8.9f, 23.1f, 6.0f, 16.0f, 1.3f, kRed),
+                         Capsule(6.0f, 16.0f, 8.9f, 8.9f, 1.3f, kRed), Capsule(8.9f, 8.9f, 16.0f, 6.0f, 1.3f, kRed),
+                         Capsule(16.0f, 1.5f, 16.0f, 10.0f, 1.1f, kWhite), Capsule(16.0f, 22.0f, 16.0f, 30.5f, 1.1f, kWhite),
+                         Capsule(1.5f, 16.0f, 10.0f, 16.0f, 1.1f, kWhite), Capsule(22.0f, 16.0f, 30.5f, 16.0f, 1.1f, kWhite),
+                         Circle(16.0f, 16.0f, 1.8f, kRed)})},
         // Over a dug hole: a seed with its sprout.
         {"Seed", Render({Capsule(16.0f, 16.0f, 16.0f, 8.0f, 1.2f, kLeaf), Circle(11.5f, 8.5f, 3.5f, kLeaf),
                          Circle(20.5f, 7.5f, 3.5f, kLeaf), Circle(16.0f, 22.0f, 6.5f, kSeed)})},

@@ -192,7 +192,10 @@ void CAIToolTip::Show(float ax, float ay, const tToolTipParams* params)
     } else if (flags & D3DFONT_CENTERED_X) {
         x = cx + boxW * 0.5f + (m_bTurnedLeft ? m_fMarginRight : m_fMarginLeft);
     } else {
-        x = m_bTurnedLeft ? cx + boxW + m_fMarginRight : cx + m_fMarginLeft;
+        // The label is drawn unmirrored, rightward from its point: turned
+        // left, that point is mirrored too, so the text starts the left
+        // margin inside the box's left edge, as it does unturned.
+        x = m_bTurnedLeft ? cx + boxW - m_fMarginLeft : cx + m_fMarginLeft;
     }
     const float y = m_bTurnedDown ? cy - m_fMarginTop : cy - m_fMarginBottom;
     text->Matrix().m[3][0] = x;

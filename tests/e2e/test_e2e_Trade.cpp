@@ -9,6 +9,7 @@
 // rack opens the tools shop, where a confirmed basket raises the axe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,18 +78,21 @@ bool AmountPanelShown()
     return panel && panel->IsVisibleGlobal();
 }
 
-// The amount panel's parts that stick out of its frame (the golden rim
-// about its edge), by name.
-std::vector<std::string> PartsOutsideTheAmountFrame()
+// The parts of the window `panel` (all of them, or those named in `only`)
+// that stick out of its frame (the golden rim about its edge), by name.
+std::vector<std::string> PartsOutsideTheFrame(const char* panelName, const std::vector<std::string>& only = {})
 {
     constexpr float      kRim = 8.0f;
-    const CEntity*       panel = Entity("Shop Amount Panel");
+    const CEntity*       panel = Entity(panelName);
     std::vector<std::string> outside;
     if (!panel) {
-        return {"no amount panel"};
+        return {std::string("no ") + panelName};
     }
     const CBox& frame = panel->GetWorldBB();
     for (const CEntity* part = panel->GetFirstChild(); part; part = part->GetNext()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), part->GetName()) == only.end()) {
+            continue;
+        }
         const CBox b = part->CalcSubtreeBoundingBox(false);
         if (b.vMin.x > b.vMax.x) {
             continue;   // draws nothing
@@ -208,7 +212,8 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     int axeLevel = -1, moneyAfterTools = -1;
     bool workshopOpen = false, recipesOpen = false, shopOpen = false, toolsOpen = false;
     bool sellPanel = false, buyPanel = false;
-    std::vector<std::string> buyPanelOutside = {"not seen"};
+    std::vector<std::string> buyPanelOutside = {"not seen"}, shopButtonsOutside = {"not seen"},
+                             toolsButtonsOutside = {"not seen"};
 
     CInventoryManager& inventory = CInventoryManager::Instance();
     CBroker&           broker = CBroker::Instance();
@@ -289,6 +294,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
         {30, [&] {
              CAIShopWindow* shop = CAIShopWindow::GetLiveInstance();
              shopOpen = shop && shop->GetState() == Shown;
+             shopButtonsOutside = PartsOutsideTheFrame("Shop Window", {"Discard", "Exit"});
              ClickOn(game, SlotShowing("Inventory Slots Window", "Game\\Inventory\\", "Apple"), "the bag's apples");
          }},
         {20, [&] {
@@ -300,7 +306,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
         {20, [&] { ClickOn(game, SlotShowing("Shop Slots Window", "Game\\Shop\\", "Magic Potion 3"), "the potion"); }},
         {20, [&] {
              buyPanel = AmountPanelShown();
-             buyPanelOutside = PartsOutsideTheAmountFrame();
+             buyPanelOutside = PartsOutsideTheFrame("Shop Amount Panel");
              ClickControl(game, "Shop\\Amount\\Ok");
          }},
         {30, [&] {
@@ -339,6 +345,7 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
         {30, [&] {
              toolsOpen = CAIToolsShopWindow::GetLiveInstance() &&
                          CAIToolsShopWindow::GetLiveInstance()->GetState() == Shown;
+             toolsButtonsOutside = PartsOutsideTheFrame("ToolsShop Window", {"Close"});
              PostButtonPressed("ToolsShop\\Buttons\\Buy\\Axe Level2");
          }},
         {2, [&] {
@@ -377,6 +384,9 @@ TEST(E2ETrade, CookMakeArrowsTradeWithAnUndoAndUpgradeATool)
     EXPECT_TRUE(shopOpen);
     EXPECT_TRUE(sellPanel) << "a click on the bag's apples opens the amount panel";
     EXPECT_TRUE(buyPanel) << "a click on the shop's potion opens the amount panel";
+    EXPECT_TRUE(shopButtonsOutside.empty()) << "out of the shop's frame: " << ::testing::PrintToString(shopButtonsOutside);
+    EXPECT_TRUE(toolsButtonsOutside.empty()) << "out of the tools shop's frame: "
+                                             << ::testing::PrintToString(toolsButtonsOutside);
     EXPECT_TRUE(buyPanelOutside.empty()) << "out of the amount panel's frame: " << ::testing::PrintToString(buyPanelOutside);
     EXPECT_EQ(applesAfterTrades, 2);
     EXPECT_EQ(potionsAfterTrades, 1);

@@ -80,7 +80,10 @@ TEST_F(ToolTipLayout, TurnsAtTheScreenEdges)
         EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[3][0], c.x);
         EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[0][0], c.left ? -1.0f : 1.0f);
         EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[1][1], c.down ? -1.0f : 1.0f);
-        EXPECT_FLOAT_EQ(text->GetMatrix().m[3][0], c.left ? 149.0f : 50.0f);
+        // The text starts the left margin inside the box's left edge.
+        owner->UpdateGlobalMatrix(true);
+        const float boxLeft = c.left ? c.x - 100.0f : c.x;
+        EXPECT_FLOAT_EQ(text->GetGlobalMatrix().m[3][0], boxLeft + 50.0f);
         EXPECT_FLOAT_EQ(text->GetMatrix().m[3][1], c.down ? -20.0f : -9.0f);
         EXPECT_EQ(text->GetTextFlags() & D3DFONT_ALIGN_TOP, c.down ? uint32_t(D3DFONT_ALIGN_TOP) : 0u);
     }
@@ -100,6 +103,8 @@ TEST_F(ToolTipLayout, ABoxTooWideForEitherSideStartsAtTheLeftEdge)
     ASSERT_FLOAT_EQ(toolTip->GetBoxWidth(), 800.0f);
     EXPECT_TRUE(toolTip->IsTurnedLeft());
     EXPECT_FLOAT_EQ(owner->GetGlobalMatrix().m[3][0], 800.0f);
+    owner->UpdateGlobalMatrix(true);
+    EXPECT_FLOAT_EQ(text->GetGlobalMatrix().m[3][0], 400.0f) << "the text starts the left margin inside the box";
 }
 
 TEST_F(ToolTipLayout, ForcedTurnsAndDecorationsMirroredOnTheFirstTick)

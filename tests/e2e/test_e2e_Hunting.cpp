@@ -1167,7 +1167,7 @@ int LiveCrabs()
 
 // Topic 6's crabs scared into hiding by a hero walking among them are out on
 // the shore again after the topic's own way back to Bran without the meat,
-// and his words say so.
+// however soon after the hiding he talks, and his words say so.
 TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
 {
     CGameHarness game;
@@ -1242,7 +1242,8 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
              }
              return allHidden || t > 4000;
          }},
-        {"the shore left alone a while", [&](int, int t) { return t > 400 || LiveCrabs() > 0; }},
+        // Straight on to Bran, as a hero running there does: his talk comes
+        // within seconds of the last crab's hiding.
         {"back to Bran without the meat", talkToBran},
         {"the crabs back on the shore",
          [&](int tick, int t) {

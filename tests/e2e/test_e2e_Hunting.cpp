@@ -1163,12 +1163,12 @@ int LiveCrabs()
     return live;
 }
 
-}  // namespace
-
 // Topic 6's crabs scared into hiding by a hero walking among them are out on
-// the shore again after the topic's own way back to Bran without the meat,
-// and his words say so.
-TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
+// the shore again after his next talk with Bran, however soon after the
+// hiding he talks: the talk that gives the task when he scared them first,
+// the one that finds him without the meat (whose words say so) when he
+// scared them on the task.
+void ScaredCrabsAreBackAfterTheTalk(bool scaredBeforeTheTask)
 {
     CGameHarness game;
     game.m_bWindow = true;
@@ -1242,8 +1242,9 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
              }
              return allHidden || t > 4000;
          }},
-        {"the shore left alone a while", [&](int, int t) { return t > 400 || LiveCrabs() > 0; }},
-        {"back to Bran without the meat", talkToBran},
+        // Straight on to Bran, as a hero running there does: his talk comes
+        // within seconds of the last crab's hiding.
+        {scaredBeforeTheTask ? "Bran gives the task" : "back to Bran without the meat", talkToBran},
         {"the crabs back on the shore",
          [&](int tick, int t) {
              if (t == 0) {
@@ -1257,6 +1258,9 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
              return t > 600;
          }},
     };
+    if (scaredBeforeTheTask) {
+        run.steps.erase(run.steps.begin() + 1);
+    }
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         if (tick <= kStartTick) {
             StartGame(tick);
@@ -1275,9 +1279,15 @@ TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran)
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_GE(crabsAtFirst, 4);
     EXPECT_TRUE(allHidden) << "the hero walking among them sends every crab into hiding";
-    EXPECT_EQ(crabsBack, 5) << "the crabs are out again after the way back to Bran";
-    EXPECT_TRUE(told) << "Bran says the crabs are out again";
+    EXPECT_EQ(crabsBack, 5) << "the crabs are out again after the talk with Bran";
+    EXPECT_TRUE(told || scaredBeforeTheTask) << "Bran says the crabs are out again";
 }
+
+}  // namespace
+
+TEST(E2EHunting, ScaredCrabsAreBackAfterTheWayToBran) { ScaredCrabsAreBackAfterTheTalk(false); }
+
+TEST(E2EHunting, CrabsScaredBeforeTheTaskAreBackAfterBranGivesIt) { ScaredCrabsAreBackAfterTheTalk(true); }
 
 // A boar biting the hero stands right beside him, its picture by his: a
 // tap on any point of its drawn body away from the hero's own figure is the

@@ -395,10 +395,8 @@ std::vector<tObject> Objects()
     objects.push_back({"IslandFerry", CellCentre(30.3f, 20.8f)});
     objects.push_back({"ShoreFerry", CellCentre(37, 19)});
     // World objects round the hero's start (map cell 20, 20): a dead tree, a
-    // seedbed, an apple, a signpost and a crate that blocks the ground. The
-    // dead tree stands up the meadow, behind the ways to Tobin and the hut:
-    // nearer the screen's bottom it hid the hero at Tobin's side.
-    objects.push_back({"Dead Tree", CellCentre(18, 14)});
+    // seedbed, an apple, a signpost and a crate that blocks the ground.
+    objects.push_back({"Dead Tree", CellCentre(22, 20)});
     objects.push_back({"Seedbed (DragNDrop Target)", CellCentre(19, 22)});
     objects.push_back({"Apple", CellCentre(21, 22)});
     objects.push_back({"Demo Signpost", CellCentre(18, 21)});

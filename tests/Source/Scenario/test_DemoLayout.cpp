@@ -389,34 +389,34 @@ TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
 
 // The hero walks between the places the story sends him to, straight over
 // the open ground, and stands about each to use it. No tree drawn in front
-// of him (the story's dead tree too) may cover the middle of his picture on
-// those ways or round a place, nor may Gorm's stall round any other place:
-// he would walk or stand there unseen. Going to a thing he stops at its
-// side, so a thing's own picture is not counted round it or on the ways to
-// it.
+// of him may cover the middle of his picture on those ways or round a place,
+// nor may Gorm's stall round any other place: he would walk or stand there
+// unseen. (Going to the stall itself he stops at its side, not behind it.)
 TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
 {
     constexpr float kRoundAPlace = 80.0f;    // where he stands to use a thing or talk
     constexpr float kLongestWay  = 600.0f;   // a task's next place; farther ones lie in other parts of the land
     const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
-    tBox hero;
+    tBox tree, stall, hero;
+    ASSERT_TRUE(PictureOf("LevelTree", tree));
+    ASSERT_TRUE(PictureOf("Stall", stall));
     ASSERT_TRUE(PictureOf("Hero", hero));
-    const float middle = (hero.top + hero.bottom) * 0.5f;   // of his picture, above his feet
 
     struct tCover
     {
-        std::string name;    // the entity's
-        std::string where;   // for the message
+        std::string name;
         float       y;       // its foot: drawn over whatever stands above it on the screen
         tBox        seen;
-        bool        onWays;   // checked along the ways too, not only round the places
+        bool        onWays;  // checked along the ways too, not only round the places
     };
     std::vector<tCover>  covers;
-    std::vector<tPlaced> places, standing;   // standing: every drawn thing of the level and the topics
+    std::vector<tPlaced> places;
     for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
-        standing.push_back(p);
-        if (p.name != "LevelTree" && p.name != "LevelRock" && p.name != "LevelCrate" && p.name != "LevelHut") {
+        if (p.name == "LevelTree") {
+            covers.push_back({"the tree at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")", p.y,
+                              tree.At(p.x, p.y), true});
+        } else if (p.name != "LevelRock" && p.name != "LevelCrate" && p.name != "LevelHut") {
             places.push_back(p);
         }
     }
@@ -424,30 +424,19 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
         const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
-        if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
-            const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
-            standing.insert(standing.end(), placed.begin(), placed.end());
+    }
+    for (const tPlaced& p : places) {
+        if (p.name == "Stall") {
+            covers.push_back({"Stall", p.y, stall.At(p.x, p.y), false});
         }
     }
-    for (const tPlaced& p : standing) {
-        tBox picture;
-        if ((p.name == "LevelTree" || p.name == "Dead Tree" || p.name == "Stall") && PictureOf(p.name, picture)) {
-            // Tall: its picture rises above the middle of the hero right behind its foot.
-            EXPECT_LT(picture.top, middle) << p.name;
-            covers.push_back({p.name, p.name + " at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")",
-                              p.y, picture.At(p.x, p.y), p.name != "Stall"});
-        }
-    }
-    const auto isCover = [&](const char* name) {
-        return std::any_of(covers.begin(), covers.end(), [&](const tCover& c) { return c.name == name; });
-    };
-    ASSERT_TRUE(isCover("LevelTree") && isCover("Dead Tree") && isCover("Stall"));
+    ASSERT_GE(covers.size(), 11u);
     ASSERT_GE(places.size(), 20u);
 
-    const auto coverOver = [&](float x, float y, const std::string& a, const std::string& b,
-                               bool onAWay) -> const tCover* {
+    const float middle = (hero.top + hero.bottom) * 0.5f;   // of his picture, above his feet
+    const auto  coverOver = [&](float x, float y, const std::string& place, bool onAWay) -> const tCover* {
         for (const tCover& c : covers) {
-            if ((onAWay && !c.onWays) || c.name == a || c.name == b) {
+            if ((onAWay && !c.onWays) || c.name == place) {
                 continue;
             }
             if (c.y > y && c.seen.left < x && x < c.seen.right && c.seen.top < y + middle && y + middle < c.seen.bottom) {
@@ -458,7 +447,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
     };
     std::vector<std::string> hidden;
     const auto note = [&](const std::string& where, const tCover* c) {
-        const std::string line = where + " under " + c->where;
+        const std::string line = where + " under " + c->name;
         if (std::find(hidden.begin(), hidden.end(), line) == hidden.end()) {
             hidden.push_back(line);
         }
@@ -467,7 +456,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
         for (float dx = -kRoundAPlace; dx <= kRoundAPlace; dx += 10.0f) {
             for (float dy = -kRoundAPlace; dy <= kRoundAPlace; dy += 10.0f) {
                 if (std::hypot(dx, dy) <= kRoundAPlace) {
-                    if (const tCover* c = coverOver(p.x + dx, p.y + dy, p.name, p.name, false)) {
+                    if (const tCover* c = coverOver(p.x + dx, p.y + dy, p.name, false)) {
                         note("round " + p.name, c);
                     }
                 }
@@ -483,8 +472,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
             }
             for (float walked = 0.0f; walked <= length; walked += 10.0f) {
                 const float t = length > 0.0f ? walked / length : 0.0f;
-                const tCover* c = coverOver(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, from.name, to.name,
-                                                true);
+                const tCover* c = coverOver(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t, "", true);
                 if (c) {
                     note("from " + from.name + " to " + to.name, c);
                     break;

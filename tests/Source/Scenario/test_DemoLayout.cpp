@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/support/DemoDocuments.h"
 
 namespace
 {
@@ -49,14 +49,6 @@ std::string DiskPath(std::string dataPath)
 {
     std::replace(dataPath.begin(), dataPath.end(), '\\', '/');
     return dataPath;
-}
-
-std::unique_ptr<enXml> ReadDocument(const std::string& folder, const std::string& xmlPath)
-{
-    const std::string path = folder + "/" + DiskPath(xmlPath.substr(0, xmlPath.size() - 3)) + "lbm";
-    std::ifstream              file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return bytes.empty() ? nullptr : BinaryXmlReadDocument(bytes.data(), bytes.size());
 }
 
 std::string ValueOf(const enXml& element, const char* child)
@@ -104,7 +96,7 @@ bool ModelBox(const std::string& modelFile, tBox& out)
 {
     // The X file lies beside its model file.
     const std::string            folder = modelFile.substr(0, modelFile.find_last_of('\\') + 1);
-    const std::unique_ptr<enXml> model = ReadDocument(kProgramDir + "/Models", modelFile);
+    const std::unique_ptr<enXml> model = ReadDemoDocument(kProgramDir + "/Models", modelFile);
     if (!model || !QuadExtent(folder + ValueOf(*model, "FileName"), out)) {
         return false;
     }
@@ -117,22 +109,35 @@ bool ModelBox(const std::string& modelFile, tBox& out)
     return true;
 }
 
+// An entity file's physics component, or null.
+const enXml* PhysicsOf(const enXml& entity)
+{
+    const enXml* list = entity.FindChild(hashstring("AIList"));
+    return list ? list->FindChild(hashstring("AIPhysics")) : nullptr;
+}
+
 class DemoLayout : public ::testing::Test
 {
 protected:
     std::map<std::string, std::string> index;   // entity name -> file below "Entities"
+    std::vector<std::unique_ptr<enXml>> read;   // the files EntityPhysics read
 
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(ReadDemoEntityIndex(kProgramDir, index)); }
+
+    // A catalogued entity's file as the group packs it; null when the index
+    // does not name it or the file cannot be read.
+    std::unique_ptr<enXml> EntityFile(const std::string& name) const
     {
-        const std::unique_ptr<enXml> all = ReadDocument(kProgramDir, "AllEntities.xml");
-        ASSERT_TRUE(all);
-        for (const enXml* entry = all->GetFirstChild(); entry; entry = entry->GetNext()) {
-            std::string name, file;
-            if (entry->GetStringAttribute(hashstring("Name"), name) &&
-                entry->GetStringAttribute(hashstring("FileName"), file)) {
-                index[name] = file;
-            }
-        }
+        const auto entry = index.find(name);
+        return entry == index.end() ? nullptr : ReadDemoDocument(kGroupDir + "/Entities", entry->second);
+    }
+
+    // The physics component of a catalogued entity's file (kept for the
+    // fixture's life); null when the file or its physics is missing.
+    const enXml* EntityPhysics(const std::string& name)
+    {
+        read.push_back(EntityFile(name));
+        return read.back() ? PhysicsOf(*read.back()) : nullptr;
     }
 
     // What an entity draws: its model and its parts' models, the parts' files
@@ -153,7 +158,7 @@ protected:
 
     static bool AddPicture(const std::string& file, tBox& out, bool& found)
     {
-        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", file);
         if (!entity) {
             return false;
         }
@@ -223,7 +228,7 @@ void AddClickedPlaces(const enXml& topic, const std::map<std::string, std::strin
     }
     if (const enXml* l = topic.FindChild(hashstring("ScenarioObjects"))) {
         for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
-            const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+            const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", index.at(p.name));
             if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
                 places.push_back(p);
             }
@@ -256,16 +261,9 @@ std::vector<tAnimalZone> AnimalZones(const enXml& topic, const std::string& anim
     return found;
 }
 
-// An entity file's physics component, or null.
-const enXml* PhysicsOf(const enXml& entity)
-{
-    const enXml* list = entity.FindChild(hashstring("AIList"));
-    return list ? list->FindChild(hashstring("AIPhysics")) : nullptr;
-}
-
 TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
 {
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level);
     const enXml* objects = level->FindChild(hashstring("Objects"));
     ASSERT_TRUE(objects);
@@ -288,7 +286,7 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
     }
     ASSERT_GE(trees.size(), 10u);
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         for (const char* list : {"Characters", "ScenarioObjects"}) {
             if (const enXml* l = doc->FindChild(hashstring(list))) {
@@ -335,7 +333,7 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
 // included.
 TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
 {
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     tBox tree, hero;
     ASSERT_TRUE(PictureOf("LevelTree", tree));
@@ -350,7 +348,7 @@ TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
     std::vector<std::string> hidden;
     int                      zonesSeen = 0;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         const enXml* zones = doc->FindChild(hashstring("Zones"));
         for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
@@ -396,7 +394,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
 {
     constexpr float kRoundAPlace = 80.0f;    // where he stands to use a thing or talk
     constexpr float kLongestWay  = 600.0f;   // a task's next place; farther ones lie in other parts of the land
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     tBox tree, stall, hero;
     ASSERT_TRUE(PictureOf("LevelTree", tree));
@@ -421,7 +419,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
         }
     }
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
     }
@@ -509,7 +507,7 @@ TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
     std::vector<tPlaced> story;
     std::vector<std::pair<std::string, tBox>> decoys;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
             const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
@@ -562,16 +560,14 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
 {
     // How far a crocodile reaches beyond its zone: it chases the hero that
     // far past the zone's edge, and notices him that far off.
-    const std::unique_ptr<enXml> crocodile = ReadDocument(kGroupDir + "/Entities", index.at("Crocodile"));
-    ASSERT_TRUE(crocodile);
-    const enXml* physics = PhysicsOf(*crocodile);
+    const enXml* physics = EntityPhysics("Crocodile");
     ASSERT_TRUE(physics);
     const float reach = std::stof(ValueOf(*physics, "fDetectDistance")) + std::stof(ValueOf(*physics, "fMaxDistanceFromZone"));
 
     // The places: inhabitants, the story objects a player clicks, the level's
     // story objects and the spots the hero is sent to.
     std::vector<tPlaced> places;
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
         if (p.name != "LevelTree" && p.name != "LevelRock" && p.name != "LevelCrate") {
@@ -580,7 +576,7 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
     }
     std::vector<tAnimalZone> crocodiles;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
         const std::vector<tAnimalZone> zones = AnimalZones(*doc, "Crocodile");
@@ -619,7 +615,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
 {
     std::vector<std::string> bare;
     for (const auto& [name, file] : index) {
-        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", file);
         const enXml*                 parts  = entity ? entity->FindChild(hashstring("SubEntityList")) : nullptr;
         std::string                  shadowOfAnimation;
         if (const enXml* list = entity ? entity->FindChild(hashstring("AIList")) : nullptr) {
@@ -631,7 +627,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
         for (const enXml* part = parts ? parts->GetFirstChild() : nullptr; part; part = part->GetNext()) {
             std::string partFile, partName, model;
             part->GetStringAttribute(hashstring("FileName"), partFile);
-            const std::unique_ptr<enXml> child = ReadDocument(kGroupDir + "/Entities", folder + partFile);
+            const std::unique_ptr<enXml> child = ReadDemoDocument(kGroupDir + "/Entities", folder + partFile);
             const enXml* const           picture = child ? child->FindChild(hashstring("Model")) : nullptr;
             if (picture && picture->GetStringAttribute(hashstring("FileName"), model) && model == "Hero\\HeroShadow.xml" &&
                 (!child->GetStringAttribute(hashstring("Name"), partName) || partName != shadowOfAnimation)) {
@@ -649,9 +645,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
 // instead of talking to the Elder or going through the old gate.
 TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
 {
-    const std::unique_ptr<enXml> ghost = ReadDocument(kGroupDir + "/Entities", index.at("Ghost"));
-    ASSERT_TRUE(ghost);
-    const enXml* physics = PhysicsOf(*ghost);
+    const enXml* physics = EntityPhysics("Ghost");
     ASSERT_TRUE(physics);
     // Past the zone's margin by its chase's allowance, and one running step
     // more before the chase notices it left.
@@ -662,7 +656,7 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
     std::vector<tPlaced> places;
     std::vector<std::pair<std::string, tBox>> reaches;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, false, places);
         for (const tAnimalZone& z : AnimalZones(*doc, "Ghost")) {
@@ -701,12 +695,10 @@ TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
     // at him all that while must still be short of its notice when the arrow
     // lands: noticed first, it charges, and the arrows that follow do not
     // stop a charge.
-    const std::unique_ptr<enXml> boarFile  = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
-    const std::unique_ptr<enXml> heroFile  = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
-    const std::unique_ptr<enXml> arrowFile = ReadDocument(kGroupDir + "/Entities", index.at("Arrow"));
-    ASSERT_TRUE(boarFile && heroFile && arrowFile);
-    const enXml* boar  = PhysicsOf(*boarFile);
-    const enXml* arrow = PhysicsOf(*arrowFile);
+    const std::unique_ptr<enXml> heroFile = EntityFile("Hero");
+    ASSERT_TRUE(heroFile);
+    const enXml* boar  = EntityPhysics("Boar");
+    const enXml* arrow = EntityPhysics("Arrow");
     const enXml* hero  = heroFile->FindChild(hashstring("AIList"));
     hero               = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
     hero               = hero ? hero->FindChild(hashstring("AI")) : nullptr;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Windows/CAIMapWindow.h"
 #include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
@@ -230,9 +229,7 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
     {
         CGameHarness game;
         CPlayer      player(game);
-        game.m_bWindow = true;
-        game.m_iTicks  = 20000;
-        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        player.DriveOnTheWindow(20000);
         auto atStart = std::make_shared<std::pair<tClouds, tClouds>>();
         StartNewGame(player);
         WaitFor(player, "the game under way", [](CPlayer&) { return HeroIdle() && Clouds("FullMap").total > 0; });
@@ -339,9 +336,7 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
         CGameHarness game;
         game.CopyUserFolderFrom(carried.Path());
         CPlayer player(game);
-        game.m_bWindow = true;
-        game.m_iTicks  = 8000;
-        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        player.DriveOnTheWindow(8000);
         tClouds full, mini;
         ContinueSavedGame(player);
         player.Step(

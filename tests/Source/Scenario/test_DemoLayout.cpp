@@ -236,25 +236,41 @@ void AddClickedPlaces(const enXml& topic, const std::map<std::string, std::strin
     }
 }
 
-struct tAnimalZone
+// A topic's zone over the map cells [left, right) x [top, bottom).
+struct tZone
 {
-    std::string id;
+    std::string type, id;
+    std::string animal;   // the animal it keeps, or ""
     int32_t     left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The topic's zones that keep the named animal.
-std::vector<tAnimalZone> AnimalZones(const enXml& topic, const std::string& animalName)
+// The topic's zones that give their whole rectangle.
+std::vector<tZone> Zones(const enXml& topic)
 {
-    std::vector<tAnimalZone> found;
+    std::vector<tZone> found;
     const enXml* zones = topic.FindChild(hashstring("Zones"));
     for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-        const enXml* animal = zone->FindChild(hashstring("Animal"));
-        std::string  name;
-        tAnimalZone  z;
-        if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == animalName &&
-            zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
-            zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
+        tZone z;
+        zone->GetStringAttribute(hashstring("sType"), z.type);
+        zone->GetStringAttribute(hashstring("sID"), z.id);
+        if (const enXml* animal = zone->FindChild(hashstring("Animal"))) {
+            animal->GetStringAttribute(hashstring("sName"), z.animal);
+        }
+        if (zone->GetIntAttribute(hashstring("iLeft"), z.left) && zone->GetIntAttribute(hashstring("iTop"), z.top) &&
+            zone->GetIntAttribute(hashstring("iRight"), z.right) &&
             zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
+            found.push_back(z);
+        }
+    }
+    return found;
+}
+
+// The topic's zones that keep the named animal.
+std::vector<tZone> AnimalZones(const enXml& topic, const std::string& animalName)
+{
+    std::vector<tZone> found;
+    for (const tZone& z : Zones(topic)) {
+        if (z.animal == animalName) {
             found.push_back(z);
         }
     }
@@ -350,28 +366,21 @@ TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
     for (const char* topic : kTopics) {
         const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            std::string type, id;
-            int32_t     left = 0, top = 0, right = 0, bottom = 0;
-            zone->GetStringAttribute(hashstring("sType"), type);
-            zone->GetStringAttribute(hashstring("sID"), id);
-            if ((type != "Animals" && type != "PickUps") || !zone->GetIntAttribute(hashstring("iLeft"), left) ||
-                !zone->GetIntAttribute(hashstring("iTop"), top) || !zone->GetIntAttribute(hashstring("iRight"), right) ||
-                !zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
+        for (const tZone& zone : Zones(*doc)) {
+            if (zone.type != "Animals" && zone.type != "PickUps") {
                 continue;
             }
             ++zonesSeen;
             for (const tPlaced& t : trees) {
                 const tBox crown = tree.At(t.x, t.y);
                 bool       found = false;
-                for (int column = left; column < right && !found; ++column) {
-                    for (int row = top; row < bottom && !found; ++row) {
+                for (int column = zone.left; column < zone.right && !found; ++column) {
+                    for (int row = zone.top; row < zone.bottom && !found; ++row) {
                         const auto [x, y] = CellPoint(float(column), float(row));
                         // A tree behind the hero is drawn first: only one nearer the
                         // screen's bottom can cover him.
                         if (t.y > y && crown.Overlaps(hero.At(x, y))) {
-                            hidden.push_back(id + " (cell " + std::to_string(column) + ", " + std::to_string(row) +
+                            hidden.push_back(zone.id + " (cell " + std::to_string(column) + ", " + std::to_string(row) +
                                              ") under the tree at (" + std::to_string(int(t.x)) + ", " +
                                              std::to_string(int(t.y)) + ")");
                             found = true;
@@ -513,16 +522,9 @@ TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
             const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
             story.insert(story.end(), placed.begin(), placed.end());
         }
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            std::string type, id;
-            int32_t     left = 0, top = 0, right = 0, bottom = 0;
-            zone->GetStringAttribute(hashstring("sType"), type);
-            zone->GetStringAttribute(hashstring("sID"), id);
-            if (type == "PickUps" && zone->GetIntAttribute(hashstring("iLeft"), left) &&
-                zone->GetIntAttribute(hashstring("iTop"), top) && zone->GetIntAttribute(hashstring("iRight"), right) &&
-                zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
-                decoys.emplace_back(id, ZoneBox(left, top, right, bottom));
+        for (const tZone& zone : Zones(*doc)) {
+            if (zone.type == "PickUps") {
+                decoys.emplace_back(zone.id, ZoneBox(zone.left, zone.top, zone.right, zone.bottom));
             }
         }
     }
@@ -574,17 +576,17 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
             places.push_back(p);
         }
     }
-    std::vector<tAnimalZone> crocodiles;
+    std::vector<tZone> crocodiles;
     for (const char* topic : kTopics) {
         const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
-        const std::vector<tAnimalZone> zones = AnimalZones(*doc, "Crocodile");
+        const std::vector<tZone> zones = AnimalZones(*doc, "Crocodile");
         crocodiles.insert(crocodiles.end(), zones.begin(), zones.end());
     }
     ASSERT_FALSE(crocodiles.empty());
     ASSERT_GE(places.size(), 20u);
-    for (const tAnimalZone& z : crocodiles) {
+    for (const tZone& z : crocodiles) {
         for (const tPlaced& p : places) {
             EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
                 << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
@@ -659,7 +661,7 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
         const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, false, places);
-        for (const tAnimalZone& z : AnimalZones(*doc, "Ghost")) {
+        for (const tZone& z : AnimalZones(*doc, "Ghost")) {
             const tBox rect = ZoneWorldRect(z.left, z.top, z.right, z.bottom);
             reaches.emplace_back(z.id, tBox{rect.left - beyond, rect.top - beyond, rect.right + beyond,
                                             rect.bottom + beyond});

@@ -21,7 +21,6 @@
 #include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/Dialogs/CAIPauseDialog.h"
 #include "Source/GameManager/gaGameManager.h"
-#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/CAIShopWindow.h"
 #include "Source/Windows/CAIWindow.h"
@@ -212,9 +211,7 @@ void OpenTobinsTalk(CPlayer& player)
 
 void Play(CGameHarness& game, CPlayer& player, int ticks)
 {
-    game.m_bWindow = true;
-    game.m_iTicks  = ticks;
-    game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+    player.DriveOnTheWindow(ticks);
     EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
     EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
     EXPECT_TRUE(player.FailedChecks().empty());

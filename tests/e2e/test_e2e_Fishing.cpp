@@ -60,6 +60,21 @@ CVector2 View()
     return CVector2(view.x, view.y);
 }
 
+// The pointer over a level point, through the view.
+void PointAtLevel(CGameHarness& game, const CVector2& level)
+{
+    const CVector2 view = View();
+    game.m_pReplay->MoveMouseTo(int(std::lround(level.x - view.x)), int(std::lround(level.y - view.y)));
+}
+
+// The rod and five baits in the bag, the hero at the root of Mara's pier.
+void ToThePierWithTheRod(CAIPlayerCharacter& hero)
+{
+    CInventoryManager::Instance().AddTool("FishingRod", true, false);
+    CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
+    hero.SetPosition(kPierRoot);
+}
+
 CVector3 CameraShift()
 {
     CVector3 shift;
@@ -125,10 +140,6 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CBroker& broker = CBroker::Instance();
         const auto picture = [&game](int at, const char* name) { game.m_screenshotsAt.push_back({at, name}); };
-        const auto point = [&game](const CVector2& level) {
-            const CVector2 view = View();
-            game.m_pReplay->MoveMouseTo(int(std::lround(level.x - view.x)), int(std::lround(level.y - view.y)));
-        };
         // A left press held for one tick; none on the tick that lets go, so
         // every press goes down anew.
         const bool released = heldLeft;
@@ -184,7 +195,7 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
                 hero->SetPosition(kSand);
             }
             if (s == 3) {
-                point(kWater);
+                PointAtLevel(game, kWater);
             }
             if (s == 4) {
                 press();
@@ -218,7 +229,7 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
             }
             if (castStarted && fishing->GetPhase() == CAIPlayerFishing::PHASE_OFF) {
                 castStarted = false;
-                point(kWater);
+                PointAtLevel(game, kWater);
                 next(CAST2);
             }
             break;
@@ -246,7 +257,7 @@ TEST(E2EFishing, AFishIsLandedALineBreaksAndTheGroundShakes)
             }
             if (sawBreak && fishing->GetPhase() == CAIPlayerFishing::PHASE_OFF) {
                 castStarted = false;
-                point(kWater);
+                PointAtLevel(game, kWater);
                 next(NO_BAIT);
             }
             break;
@@ -375,10 +386,6 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
 
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
         CBroker& broker = CBroker::Instance();
-        const auto point = [&game](const CVector2& level) {
-            const CVector2 view = View();
-            game.m_pReplay->MoveMouseTo(int(std::lround(level.x - view.x)), int(std::lround(level.y - view.y)));
-        };
         const bool released = heldLeft;
         if (heldLeft) {
             game.m_pReplay->MouseButton(0, false);
@@ -422,12 +429,10 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
             break;
         case SETUP:
             if (s == 1) {
-                CInventoryManager::Instance().AddTool("FishingRod", true, false);
-                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
-                hero->SetPosition(kPierRoot);
+                ToThePierWithTheRod(*hero);
             }
             if (s == 3) {
-                point(kPierEnd);
+                PointAtLevel(game, kPierEnd);
             }
             if (s == 4) {
                 press(0);
@@ -453,7 +458,7 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
             }
             const int phase = fishing->GetPhase();
             if (s == 2) {
-                point(heroAtEnd + kCastClicks[cast]);
+                PointAtLevel(game, heroAtEnd + kCastClicks[cast]);
             }
             if (s == 4) {
                 press(0);
@@ -482,7 +487,7 @@ TEST(E2EFishing, CastsFromThePierLandAndTheBiteIsSeenAndHeard)
                         Picture(game, tick, "fishing-bite.png");
                     }
                     if (phase == CAIPlayerFishing::PHASE_FISH_PULLS && pullsTicks > 40 && fishing->GetTension() <= 60.0f) {
-                        point(heroAtEnd + kCastClicks[cast]);
+                        PointAtLevel(game, heroAtEnd + kCastClicks[cast]);
                         press(0);
                     }
                 }
@@ -604,9 +609,7 @@ TEST(E2EFishing, AClickOnThePiersDrawnEndWalksOutOnIt)
             break;
         case SETUP:
             if (s == 1) {
-                CInventoryManager::Instance().AddTool("FishingRod", true, false);
-                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
-                hero->SetPosition(kPierRoot);
+                ToThePierWithTheRod(*hero);
             }
             // The view settles on him; then a look at the screen.
             if (s == 90) {
@@ -622,8 +625,7 @@ TEST(E2EFishing, AClickOnThePiersDrawnEndWalksOutOnIt)
                         drawnEnd = column;
                     }
                 }
-                const CVector2 click = OnThePierLine(drawnEnd - 0.1f) - view;
-                game.m_pReplay->MoveMouseTo(int(std::lround(click.x)), int(std::lround(click.y)));
+                PointAtLevel(game, OnThePierLine(drawnEnd - 0.1f));
             }
             if (s == 6) {
                 game.m_pReplay->MouseButton(0, true);
@@ -946,14 +948,11 @@ TEST(E2EFishing, APersonLandsAFishFromThePiersEnd)
             break;
         case SETUP:
             if (s == 1) {
-                CInventoryManager::Instance().AddTool("FishingRod", true, false);
-                CInventoryManager::Instance().AddItemToInventory("Bait", 5, false, false);
-                hero->SetPosition(kPierRoot);
+                ToThePierWithTheRod(*hero);
             }
             // On the planks short of their end: a click past it would cast.
             if (s == 60) {
-                const CVector2 end = screenOf(OnThePierLine(30.4f));
-                game.m_pReplay->MoveMouseTo(int(std::lround(end.x)), int(std::lround(end.y)));
+                PointAtLevel(game, OnThePierLine(30.4f));
                 game.ClickLeft();
                 next(WALK);
             }

@@ -205,6 +205,59 @@ bool PlayingTopic(int topic)
     return true;
 }
 
+// Plays from the frontend: a new game, its story moved on to `topic`, then
+// `run`'s steps; the run closes ten ticks after the last. The exit code.
+int PlayStepsInTopic(CGameHarness& game, tSteps& run, int topic)
+{
+    game.m_onTick = [&game, &run, topic](CMyD3DApplication&, int tick) {
+        if (tick <= kStartTick) {
+            StartGame(tick);
+            return;
+        }
+        if (run.Done()) {
+            game.EndWithin(10);
+            return;
+        }
+        if (PlayingTopic(topic)) {
+            run.Tick(tick);
+        }
+    };
+    return game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"});
+}
+
+// The bag's size as the test worlds give it (no topic has given it).
+void TestWorldsBag()
+{
+    CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
+    CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+}
+
+void GiveTheBow()
+{
+    TestWorldsBag();
+    CInventoryManager::Instance().AddTool("Bow", true, false);
+    CInventoryManager::Instance().SetToolLevel("Bow", 1, false);
+}
+
+// The first step of a hunt on topic 6: once the boars' zone stands, the bow
+// given (`withBow`), the boars let out and then the test's own start. The
+// step fails after 300 ticks without the zone.
+tStep BoarsOut(bool withBow, std::function<void()> then)
+{
+    return {"start", [withBow, then](int, int t) {
+                CAnimalsZone* boars = AnimalZone("Topic6_Boars");
+                if (!boars) {
+                    return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
+                }
+                if (withBow) {
+                    GiveTheBow();
+                }
+                boars->SetActive(true);
+                then();
+                return true;
+            }};
+}
+
 }  // namespace
 
 TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
@@ -235,27 +288,17 @@ TEST(E2EHunting, BowTrapCrabMarksAndTheCampFire)
 
     tSteps run;
     run.steps = {
-        {"start",
-         [&](int, int t) {
-             if (!AnimalZone("Topic6_Boars")) {
-                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
-             }
-             CInventoryManager& inventory = CInventoryManager::Instance();
-             // The bag's size as the test worlds give it (no topic has given it).
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
-             inventory.AddTool("Bow", true, false);
-             inventory.SetToolLevel("Bow", 1, false);
-             inventory.AddItemToInventory("Arrows", 10, false, false);
-             inventory.AddAbility("Ability_Trophys", true);
-             CBroker& broker = CBroker::Instance();
-             broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
-             // Protected: neither the boars nor the crabs take notice of him.
-             broker.SetBoolSubParameter("View\\Magic\\bMagic3Active", true);
-             AnimalZone("Topic6_Boars")->SetActive(true);
-             CAIPlayerCharacter::GetLiveInstance()->SetPosition(nearBoars);
-             return true;
-         }},
+        BoarsOut(true,
+                 [&] {
+                     CInventoryManager& inventory = CInventoryManager::Instance();
+                     inventory.AddItemToInventory("Arrows", 10, false, false);
+                     inventory.AddAbility("Ability_Trophys", true);
+                     CBroker& broker = CBroker::Instance();
+                     broker.SetFloatSubParameter("Game\\fEnergy", 100.0f);
+                     // Protected: neither the boars nor the crabs take notice of him.
+                     broker.SetBoolSubParameter("View\\Magic\\bMagic3Active", true);
+                     CAIPlayerCharacter::GetLiveInstance()->SetPosition(nearBoars);
+                 }),
         {"a boar clicked",
          [&](int, int t) {
              boar = t > 10 ? LiveAnimal("Topic6_Boars") : nullptr;
@@ -790,20 +833,7 @@ TEST(E2EHunting, AClickOnTheElderAmongTheGhostsTalksToHim)
              return talked || t > 900;
          }},
     };
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick <= kStartTick) {
-            StartGame(tick);
-            return;
-        }
-        if (run.Done()) {
-            game.EndWithin(10);
-            return;
-        }
-        if (PlayingTopic(7)) {
-            run.Tick(tick);
-        }
-    };
-    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(PlayStepsInTopic(game, run, 7), 0);
 
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_TRUE(ghostsCame) << "the ghosts came out to the hero by the Elder";
@@ -892,22 +922,13 @@ TEST(E2EHunting, ABoarIsHuntedByTapsOnItsPicture)
 
     tSteps run;
     run.steps = {
-        {"start",
-         [&](int, int t) {
-             if (!AnimalZone("Topic6_Boars")) {
-                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
-             }
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
-             CInventoryManager::Instance().AddTool("Bow", true, false);
-             CInventoryManager::Instance().SetToolLevel("Bow", 1, false);
-             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
-             AnimalZone("Topic6_Boars")->SetActive(true);
-             CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
-             needArrows = CLocalisation::Instance().Translate("pop_needarrows");
-             game.m_bReadEveryFrame = true;
-             return true;
-         }},
+        BoarsOut(true,
+                 [&] {
+                     CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+                     CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
+                     needArrows = CLocalisation::Instance().Translate("pop_needarrows");
+                     game.m_bReadEveryFrame = true;
+                 }),
         {"taps on a drawn boar with no arrows",
          [&](int tick, int t) {
              CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
@@ -994,20 +1015,7 @@ TEST(E2EHunting, ABoarIsHuntedByTapsOnItsPicture)
              return t > 4000;
          }},
     };
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick <= kStartTick) {
-            StartGame(tick);
-            return;
-        }
-        if (run.Done()) {
-            game.EndWithin(10);
-            return;
-        }
-        if (PlayingTopic(6)) {
-            run.Tick(tick);
-        }
-    };
-    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(PlayStepsInTopic(game, run, 6), 0);
 
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_GE(taps, 10);
@@ -1069,17 +1077,12 @@ TEST(E2EHunting, AFaintIsToldAboveTheHeroWithNoPlateOverIt)
 
     tSteps run;
     run.steps = {
-        {"start",
-         [&](int, int t) {
-             if (!AnimalZone("Topic6_Boars")) {
-                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
-             }
-             CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
-             AnimalZone("Topic6_Boars")->SetActive(true);
-             CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
-             fainted = CLocalisation::Instance().Translate("pop_dead");
-             return true;
-         }},
+        BoarsOut(false,
+                 [&] {
+                     CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+                     CAIPlayerCharacter::GetLiveInstance()->SetPosition(start);
+                     fainted = CLocalisation::Instance().Translate("pop_dead");
+                 }),
         {"walked up to the boar until it bit him down",
          [&](int tick, int t) {
              CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
@@ -1126,20 +1129,7 @@ TEST(E2EHunting, AFaintIsToldAboveTheHeroWithNoPlateOverIt)
              return (shownAt >= 0 && !words && t > shownAt + 300) || t > 3000;
          }},
     };
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick <= kStartTick) {
-            StartGame(tick);
-            return;
-        }
-        if (run.Done()) {
-            game.EndWithin(10);
-            return;
-        }
-        if (PlayingTopic(6)) {
-            run.Tick(tick);
-        }
-    };
-    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(PlayStepsInTopic(game, run, 6), 0);
 
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_GE(shownAt, 0) << "the faint's words were shown";
@@ -1209,8 +1199,7 @@ void ScaredCrabsAreBackAfterTheTalk(bool scaredBeforeTheTask)
     run.steps = {
         {"start",
          [&](int, int) {
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
+             TestWorldsBag();
              CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
              return true;
          }},
@@ -1261,20 +1250,7 @@ void ScaredCrabsAreBackAfterTheTalk(bool scaredBeforeTheTask)
     if (scaredBeforeTheTask) {
         run.steps.erase(run.steps.begin() + 1);
     }
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick <= kStartTick) {
-            StartGame(tick);
-            return;
-        }
-        if (run.Done()) {
-            game.EndWithin(10);
-            return;
-        }
-        if (PlayingTopic(6)) {
-            run.Tick(tick);
-        }
-    };
-    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(PlayStepsInTopic(game, run, 6), 0);
 
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_GE(crabsAtFirst, 4);
@@ -1309,19 +1285,7 @@ TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
 
     tSteps run;
     run.steps = {
-        {"start",
-         [&](int, int t) {
-             if (!AnimalZone("Topic6_Boars")) {
-                 return t > 300 ? (ADD_FAILURE() << "no topic 6 boar zone", true) : false;
-             }
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iNumSlots", 12);
-             CBroker::Instance().SetIntSubParameter("Game\\Inventory\\iSlotCapacity", 10);
-             CInventoryManager::Instance().AddTool("Bow", true, false);
-             CInventoryManager::Instance().SetToolLevel("Bow", 1, false);
-             AnimalZone("Topic6_Boars")->SetActive(true);
-             game.m_bReadEveryFrame = true;
-             return true;
-         }},
+        BoarsOut(true, [&] { game.m_bReadEveryFrame = true; }),
         {"taps on a boar biting the hero",
          [&](int tick, int t) {
              CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
@@ -1390,20 +1354,7 @@ TEST(E2EHunting, ABoarBitingTheHeroIsShotByATapOnIt)
              return (taps >= 8 && t >= tappedAt + 3) || t > 4000;
          }},
     };
-    game.m_onTick = [&](CMyD3DApplication&, int tick) {
-        if (tick <= kStartTick) {
-            StartGame(tick);
-            return;
-        }
-        if (run.Done()) {
-            game.EndWithin(10);
-            return;
-        }
-        if (PlayingTopic(6)) {
-            run.Tick(tick);
-        }
-    };
-    ASSERT_EQ(game.Run({"/scene", "Frontend.xml", "/debuginfolevel", "2"}), 0);
+    ASSERT_EQ(PlayStepsInTopic(game, run, 6), 0);
 
     EXPECT_TRUE(run.Done()) << "stuck at: " << run.Stuck();
     EXPECT_GE(taps, 8);

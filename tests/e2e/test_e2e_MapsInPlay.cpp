@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Source/Main/CMyD3DApplication.h"
 #include "Source/Windows/CAIMapWindow.h"
 #include "Source/Windows/CAIMiniMap.h"
 #include "engine/broker/CBroker.h"
@@ -221,6 +219,19 @@ bool LandUnderHeroUncovered(const CAIMapFunctionality* map)
     return over.iUnder > 0 && over.iShown == 0;
 }
 
+// A step that takes both maps' clouds as they are at its moment.
+void TakeClouds(CPlayer& player, const std::string& name, tClouds& full, tClouds& mini)
+{
+    player.Step(
+        name, [](CPlayer&, int) {},
+        [&full, &mini](CPlayer&) {
+            full = Clouds("FullMap");
+            mini = Clouds("MiniMap");
+            return true;
+        },
+        1);
+}
+
 }  // namespace
 
 TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
@@ -230,28 +241,20 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
     {
         CGameHarness game;
         CPlayer      player(game);
-        game.m_bWindow = true;
-        game.m_iTicks  = 20000;
-        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
-        auto atStart = std::make_shared<std::pair<tClouds, tClouds>>();
+        player.DriveOnTheWindow(20000);
+        tClouds fullAtStart, miniAtStart;
         StartNewGame(player);
         WaitFor(player, "the game under way", [](CPlayer&) { return HeroIdle() && Clouds("FullMap").total > 0; });
-        player.Step(
-            "the clouds at the start", [](CPlayer&, int) {},
-            [atStart](CPlayer&) {
-                *atStart = {Clouds("FullMap"), Clouds("MiniMap")};
-                return true;
-            },
-            1);
+        TakeClouds(player, "the clouds at the start", fullAtStart, miniAtStart);
         WalkTo(player, "a walk west over the meadow", CVector2(-600.0f, -200.0f), 60.0f);
         WalkTo(player, "and back east past the hut", CVector2(300.0f, -250.0f), 60.0f);
         Wait(player, "the last check of the walk", 25);
-        player.Expect("the walk uncovered the full map", [atStart](CPlayer&) {
-            return Clouds("FullMap").visible <= atStart->first.visible - 3;
+        player.Expect("the walk uncovered the full map", [&](CPlayer&) {
+            return Clouds("FullMap").visible <= fullAtStart.visible - 3;
         });
-        player.Expect("and the mini map", [atStart](CPlayer&) {
+        player.Expect("and the mini map", [&](CPlayer&) {
             const tClouds now = Clouds("MiniMap");
-            return atStart->second.total > 0 && now.visible <= atStart->second.visible - 3;
+            return miniAtStart.total > 0 && now.visible <= miniAtStart.visible - 3;
         });
         player.Expect("the mini map shows all five inhabitants",
                       [](CPlayer&) { return AllMarked(CAIMiniMap::GetLiveInstance()); });
@@ -321,14 +324,7 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
                 }
             },
             [](CPlayer&) { return MapHidden(); }, 600);
-        player.Step(
-            "the clouds at the end", [](CPlayer&, int) {},
-            [&](CPlayer&) {
-                fullAtEnd = Clouds("FullMap");
-                miniAtEnd = Clouds("MiniMap");
-                return true;
-            },
-            1);
+        TakeClouds(player, "the clouds at the end", fullAtEnd, miniAtEnd);
         player.CloseWindow();
         ASSERT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
         EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
@@ -339,19 +335,10 @@ TEST(E2EMapsInPlay, AWalkUncoversBothMapsWhichShowThePeopleAndLeadToThem)
         CGameHarness game;
         game.CopyUserFolderFrom(carried.Path());
         CPlayer player(game);
-        game.m_bWindow = true;
-        game.m_iTicks  = 8000;
-        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        player.DriveOnTheWindow(8000);
         tClouds full, mini;
         ContinueSavedGame(player);
-        player.Step(
-            "the continued clouds", [](CPlayer&, int) {},
-            [&](CPlayer&) {
-                full = Clouds("FullMap");
-                mini = Clouds("MiniMap");
-                return true;
-            },
-            1);
+        TakeClouds(player, "the continued clouds", full, mini);
         player.CloseWindow();
         ASSERT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
         EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();

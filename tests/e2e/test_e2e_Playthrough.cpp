@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Source/Main/CMyD3DApplication.h"
 #include "tests/e2e/CGameHarness.h"
 #include "tests/e2e/playthrough/CPlayer.h"
 #include "tests/e2e/playthrough/PlayState.h"
@@ -24,10 +23,8 @@ constexpr int kTickLimit = 60000;
 // game plays its opening scene where the stage asks for it.
 void Play(CGameHarness& game, CPlayer& player, bool openingScene = false)
 {
-    game.m_bWindow          = true;
     game.m_bOpeningCutScene = openingScene;
-    game.m_iTicks  = kTickLimit;
-    game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+    player.DriveOnTheWindow(kTickLimit);
     EXPECT_EQ(game.Run({"/debuginfolevel", "2"}), 0);
     EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
     EXPECT_TRUE(player.FailedChecks().empty());

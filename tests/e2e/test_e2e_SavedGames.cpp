@@ -162,9 +162,7 @@ TEST(E2ESavedGames, AContinuedGameHoldsWhatThePlayerChangedAndLogsNoFault)
         CGameHarness game;
         game.CopyUserFolderFrom(carried.Path());
         CPlayer player(game);
-        game.m_bWindow = true;
-        game.m_iTicks  = 8000;
-        game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+        player.DriveOnTheWindow(8000);
         ContinueSavedGame(player);
         Wait(player, "the continued game settles", 60);
         player.Expect("the topic goes on", [](CPlayer&) { return Topic() == 4 && CScenarioTopic::Instance().IsStarted(); });

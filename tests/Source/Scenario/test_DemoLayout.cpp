@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/support/DemoDocuments.h"
 
 namespace
 {
@@ -49,14 +49,6 @@ std::string DiskPath(std::string dataPath)
 {
     std::replace(dataPath.begin(), dataPath.end(), '\\', '/');
     return dataPath;
-}
-
-std::unique_ptr<enXml> ReadDocument(const std::string& folder, const std::string& xmlPath)
-{
-    const std::string path = folder + "/" + DiskPath(xmlPath.substr(0, xmlPath.size() - 3)) + "lbm";
-    std::ifstream              file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return bytes.empty() ? nullptr : BinaryXmlReadDocument(bytes.data(), bytes.size());
 }
 
 std::string ValueOf(const enXml& element, const char* child)
@@ -104,7 +96,7 @@ bool ModelBox(const std::string& modelFile, tBox& out)
 {
     // The X file lies beside its model file.
     const std::string            folder = modelFile.substr(0, modelFile.find_last_of('\\') + 1);
-    const std::unique_ptr<enXml> model = ReadDocument(kProgramDir + "/Models", modelFile);
+    const std::unique_ptr<enXml> model = ReadDemoDocument(kProgramDir + "/Models", modelFile);
     if (!model || !QuadExtent(folder + ValueOf(*model, "FileName"), out)) {
         return false;
     }
@@ -117,22 +109,35 @@ bool ModelBox(const std::string& modelFile, tBox& out)
     return true;
 }
 
+// An entity file's physics component, or null.
+const enXml* PhysicsOf(const enXml& entity)
+{
+    const enXml* list = entity.FindChild(hashstring("AIList"));
+    return list ? list->FindChild(hashstring("AIPhysics")) : nullptr;
+}
+
 class DemoLayout : public ::testing::Test
 {
 protected:
     std::map<std::string, std::string> index;   // entity name -> file below "Entities"
+    std::vector<std::unique_ptr<enXml>> read;   // the files EntityPhysics read
 
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(ReadDemoEntityIndex(kProgramDir, index)); }
+
+    // A catalogued entity's file as the group packs it; null when the index
+    // does not name it or the file cannot be read.
+    std::unique_ptr<enXml> EntityFile(const std::string& name) const
     {
-        const std::unique_ptr<enXml> all = ReadDocument(kProgramDir, "AllEntities.xml");
-        ASSERT_TRUE(all);
-        for (const enXml* entry = all->GetFirstChild(); entry; entry = entry->GetNext()) {
-            std::string name, file;
-            if (entry->GetStringAttribute(hashstring("Name"), name) &&
-                entry->GetStringAttribute(hashstring("FileName"), file)) {
-                index[name] = file;
-            }
-        }
+        const auto entry = index.find(name);
+        return entry == index.end() ? nullptr : ReadDemoDocument(kGroupDir + "/Entities", entry->second);
+    }
+
+    // The physics component of a catalogued entity's file (kept for the
+    // fixture's life); null when the file or its physics is missing.
+    const enXml* EntityPhysics(const std::string& name)
+    {
+        read.push_back(EntityFile(name));
+        return read.back() ? PhysicsOf(*read.back()) : nullptr;
     }
 
     // What an entity draws: its model and its parts' models, the parts' files
@@ -153,7 +158,7 @@ protected:
 
     static bool AddPicture(const std::string& file, tBox& out, bool& found)
     {
-        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", file);
         if (!entity) {
             return false;
         }
@@ -223,7 +228,7 @@ void AddClickedPlaces(const enXml& topic, const std::map<std::string, std::strin
     }
     if (const enXml* l = topic.FindChild(hashstring("ScenarioObjects"))) {
         for (const tPlaced& p : Placed(*l, "sName", "p3Origin")) {
-            const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", index.at(p.name));
+            const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", index.at(p.name));
             if (entity && ValueOf(*entity, "sHitGroup") == "Mouse") {
                 places.push_back(p);
             }
@@ -231,24 +236,28 @@ void AddClickedPlaces(const enXml& topic, const std::map<std::string, std::strin
     }
 }
 
-struct tAnimalZone
+// A topic's zone over the map cells [left, right) x [top, bottom).
+struct tZone
 {
-    std::string id;
+    std::string type, id;
+    std::string animal;   // the animal it keeps, or ""
     int32_t     left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The topic's zones that keep the named animal.
-std::vector<tAnimalZone> AnimalZones(const enXml& topic, const std::string& animalName)
+// The topic's zones that give their whole rectangle.
+std::vector<tZone> Zones(const enXml& topic)
 {
-    std::vector<tAnimalZone> found;
+    std::vector<tZone> found;
     const enXml* zones = topic.FindChild(hashstring("Zones"));
     for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-        const enXml* animal = zone->FindChild(hashstring("Animal"));
-        std::string  name;
-        tAnimalZone  z;
-        if (animal && animal->GetStringAttribute(hashstring("sName"), name) && name == animalName &&
-            zone->GetStringAttribute(hashstring("sID"), z.id) && zone->GetIntAttribute(hashstring("iLeft"), z.left) &&
-            zone->GetIntAttribute(hashstring("iTop"), z.top) && zone->GetIntAttribute(hashstring("iRight"), z.right) &&
+        tZone z;
+        zone->GetStringAttribute(hashstring("sType"), z.type);
+        zone->GetStringAttribute(hashstring("sID"), z.id);
+        if (const enXml* animal = zone->FindChild(hashstring("Animal"))) {
+            animal->GetStringAttribute(hashstring("sName"), z.animal);
+        }
+        if (zone->GetIntAttribute(hashstring("iLeft"), z.left) && zone->GetIntAttribute(hashstring("iTop"), z.top) &&
+            zone->GetIntAttribute(hashstring("iRight"), z.right) &&
             zone->GetIntAttribute(hashstring("iBottom"), z.bottom)) {
             found.push_back(z);
         }
@@ -256,16 +265,21 @@ std::vector<tAnimalZone> AnimalZones(const enXml& topic, const std::string& anim
     return found;
 }
 
-// An entity file's physics component, or null.
-const enXml* PhysicsOf(const enXml& entity)
+// The topic's zones that keep the named animal.
+std::vector<tZone> AnimalZones(const enXml& topic, const std::string& animalName)
 {
-    const enXml* list = entity.FindChild(hashstring("AIList"));
-    return list ? list->FindChild(hashstring("AIPhysics")) : nullptr;
+    std::vector<tZone> found;
+    for (const tZone& z : Zones(topic)) {
+        if (z.animal == animalName) {
+            found.push_back(z);
+        }
+    }
+    return found;
 }
 
 TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
 {
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level);
     const enXml* objects = level->FindChild(hashstring("Objects"));
     ASSERT_TRUE(objects);
@@ -288,7 +302,7 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
     }
     ASSERT_GE(trees.size(), 10u);
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         for (const char* list : {"Characters", "ScenarioObjects"}) {
             if (const enXml* l = doc->FindChild(hashstring(list))) {
@@ -335,7 +349,7 @@ TEST_F(DemoLayout, NoTreeHidesAStoryThingAPersonOrTheHeroThere)
 // included.
 TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
 {
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     tBox tree, hero;
     ASSERT_TRUE(PictureOf("LevelTree", tree));
@@ -350,30 +364,23 @@ TEST_F(DemoLayout, NoTreeHidesTheHeroInAZoneOfAnimalsOrPickUps)
     std::vector<std::string> hidden;
     int                      zonesSeen = 0;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            std::string type, id;
-            int32_t     left = 0, top = 0, right = 0, bottom = 0;
-            zone->GetStringAttribute(hashstring("sType"), type);
-            zone->GetStringAttribute(hashstring("sID"), id);
-            if ((type != "Animals" && type != "PickUps") || !zone->GetIntAttribute(hashstring("iLeft"), left) ||
-                !zone->GetIntAttribute(hashstring("iTop"), top) || !zone->GetIntAttribute(hashstring("iRight"), right) ||
-                !zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
+        for (const tZone& zone : Zones(*doc)) {
+            if (zone.type != "Animals" && zone.type != "PickUps") {
                 continue;
             }
             ++zonesSeen;
             for (const tPlaced& t : trees) {
                 const tBox crown = tree.At(t.x, t.y);
                 bool       found = false;
-                for (int column = left; column < right && !found; ++column) {
-                    for (int row = top; row < bottom && !found; ++row) {
+                for (int column = zone.left; column < zone.right && !found; ++column) {
+                    for (int row = zone.top; row < zone.bottom && !found; ++row) {
                         const auto [x, y] = CellPoint(float(column), float(row));
                         // A tree behind the hero is drawn first: only one nearer the
                         // screen's bottom can cover him.
                         if (t.y > y && crown.Overlaps(hero.At(x, y))) {
-                            hidden.push_back(id + " (cell " + std::to_string(column) + ", " + std::to_string(row) +
+                            hidden.push_back(zone.id + " (cell " + std::to_string(column) + ", " + std::to_string(row) +
                                              ") under the tree at (" + std::to_string(int(t.x)) + ", " +
                                              std::to_string(int(t.y)) + ")");
                             found = true;
@@ -396,7 +403,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
 {
     constexpr float kRoundAPlace = 80.0f;    // where he stands to use a thing or talk
     constexpr float kLongestWay  = 600.0f;   // a task's next place; farther ones lie in other parts of the land
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     tBox tree, stall, hero;
     ASSERT_TRUE(PictureOf("LevelTree", tree));
@@ -421,7 +428,7 @@ TEST_F(DemoLayout, NoTreeOrStallHidesTheHeroOnHisWaysOrRoundAPlace)
         }
     }
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
     }
@@ -509,22 +516,15 @@ TEST_F(DemoLayout, DecoysLieAwayFromTheStoryObjects)
     std::vector<tPlaced> story;
     std::vector<std::pair<std::string, tBox>> decoys;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         if (const enXml* l = doc->FindChild(hashstring("ScenarioObjects"))) {
             const std::vector<tPlaced> placed = Placed(*l, "sName", "p3Origin");
             story.insert(story.end(), placed.begin(), placed.end());
         }
-        const enXml* zones = doc->FindChild(hashstring("Zones"));
-        for (const enXml* zone = zones ? zones->GetFirstChild() : nullptr; zone; zone = zone->GetNext()) {
-            std::string type, id;
-            int32_t     left = 0, top = 0, right = 0, bottom = 0;
-            zone->GetStringAttribute(hashstring("sType"), type);
-            zone->GetStringAttribute(hashstring("sID"), id);
-            if (type == "PickUps" && zone->GetIntAttribute(hashstring("iLeft"), left) &&
-                zone->GetIntAttribute(hashstring("iTop"), top) && zone->GetIntAttribute(hashstring("iRight"), right) &&
-                zone->GetIntAttribute(hashstring("iBottom"), bottom)) {
-                decoys.emplace_back(id, ZoneBox(left, top, right, bottom));
+        for (const tZone& zone : Zones(*doc)) {
+            if (zone.type == "PickUps") {
+                decoys.emplace_back(zone.id, ZoneBox(zone.left, zone.top, zone.right, zone.bottom));
             }
         }
     }
@@ -562,33 +562,31 @@ TEST_F(DemoLayout, CrocodilesKeepTheirReachOffTheStorysPlaces)
 {
     // How far a crocodile reaches beyond its zone: it chases the hero that
     // far past the zone's edge, and notices him that far off.
-    const std::unique_ptr<enXml> crocodile = ReadDocument(kGroupDir + "/Entities", index.at("Crocodile"));
-    ASSERT_TRUE(crocodile);
-    const enXml* physics = PhysicsOf(*crocodile);
+    const enXml* physics = EntityPhysics("Crocodile");
     ASSERT_TRUE(physics);
     const float reach = std::stof(ValueOf(*physics, "fDetectDistance")) + std::stof(ValueOf(*physics, "fMaxDistanceFromZone"));
 
     // The places: inhabitants, the story objects a player clicks, the level's
     // story objects and the spots the hero is sent to.
     std::vector<tPlaced> places;
-    const std::unique_ptr<enXml> level = ReadDocument(kProgramDir, "Levels/Map.xml");
+    const std::unique_ptr<enXml> level = ReadDemoDocument(kProgramDir, "Levels/Map.xml");
     ASSERT_TRUE(level && level->FindChild(hashstring("Objects")));
     for (const tPlaced& p : Placed(*level->FindChild(hashstring("Objects")), "ID", "Origin")) {
         if (p.name != "LevelTree" && p.name != "LevelRock" && p.name != "LevelCrate") {
             places.push_back(p);
         }
     }
-    std::vector<tAnimalZone> crocodiles;
+    std::vector<tZone> crocodiles;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, true, places);
-        const std::vector<tAnimalZone> zones = AnimalZones(*doc, "Crocodile");
+        const std::vector<tZone> zones = AnimalZones(*doc, "Crocodile");
         crocodiles.insert(crocodiles.end(), zones.begin(), zones.end());
     }
     ASSERT_FALSE(crocodiles.empty());
     ASSERT_GE(places.size(), 20u);
-    for (const tAnimalZone& z : crocodiles) {
+    for (const tZone& z : crocodiles) {
         for (const tPlaced& p : places) {
             EXPECT_GT(DistanceToZone(p.x, p.y, z.left, z.top, z.right, z.bottom), reach)
                 << z.id << " reaches " << p.name << " at (" << p.x << ", " << p.y << ")";
@@ -619,7 +617,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
 {
     std::vector<std::string> bare;
     for (const auto& [name, file] : index) {
-        const std::unique_ptr<enXml> entity = ReadDocument(kGroupDir + "/Entities", file);
+        const std::unique_ptr<enXml> entity = ReadDemoDocument(kGroupDir + "/Entities", file);
         const enXml*                 parts  = entity ? entity->FindChild(hashstring("SubEntityList")) : nullptr;
         std::string                  shadowOfAnimation;
         if (const enXml* list = entity ? entity->FindChild(hashstring("AIList")) : nullptr) {
@@ -631,7 +629,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
         for (const enXml* part = parts ? parts->GetFirstChild() : nullptr; part; part = part->GetNext()) {
             std::string partFile, partName, model;
             part->GetStringAttribute(hashstring("FileName"), partFile);
-            const std::unique_ptr<enXml> child = ReadDocument(kGroupDir + "/Entities", folder + partFile);
+            const std::unique_ptr<enXml> child = ReadDemoDocument(kGroupDir + "/Entities", folder + partFile);
             const enXml* const           picture = child ? child->FindChild(hashstring("Model")) : nullptr;
             if (picture && picture->GetStringAttribute(hashstring("FileName"), model) && model == "Hero\\HeroShadow.xml" &&
                 (!child->GetStringAttribute(hashstring("Name"), partName) || partName != shadowOfAnimation)) {
@@ -649,9 +647,7 @@ TEST_F(DemoLayout, TheOutlineShadowLiesOnlyUnderTheAnimationThatDrawsIt)
 // instead of talking to the Elder or going through the old gate.
 TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
 {
-    const std::unique_ptr<enXml> ghost = ReadDocument(kGroupDir + "/Entities", index.at("Ghost"));
-    ASSERT_TRUE(ghost);
-    const enXml* physics = PhysicsOf(*ghost);
+    const enXml* physics = EntityPhysics("Ghost");
     ASSERT_TRUE(physics);
     // Past the zone's margin by its chase's allowance, and one running step
     // more before the chase notices it left.
@@ -662,10 +658,10 @@ TEST_F(DemoLayout, NoGhostStandsInFrontOfAPersonOrAStoryObject)
     std::vector<tPlaced> places;
     std::vector<std::pair<std::string, tBox>> reaches;
     for (const char* topic : kTopics) {
-        const std::unique_ptr<enXml> doc = ReadDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
+        const std::unique_ptr<enXml> doc = ReadDemoDocument(kGroupDir, std::string("Scenario/") + topic + ".xml");
         ASSERT_TRUE(doc) << topic;
         AddClickedPlaces(*doc, index, false, places);
-        for (const tAnimalZone& z : AnimalZones(*doc, "Ghost")) {
+        for (const tZone& z : AnimalZones(*doc, "Ghost")) {
             const tBox rect = ZoneWorldRect(z.left, z.top, z.right, z.bottom);
             reaches.emplace_back(z.id, tBox{rect.left - beyond, rect.top - beyond, rect.right + beyond,
                                             rect.bottom + beyond});
@@ -701,12 +697,10 @@ TEST_F(DemoLayout, TheFirstBowShootsABoarBeforeItNotices)
     // at him all that while must still be short of its notice when the arrow
     // lands: noticed first, it charges, and the arrows that follow do not
     // stop a charge.
-    const std::unique_ptr<enXml> boarFile  = ReadDocument(kGroupDir + "/Entities", index.at("Boar"));
-    const std::unique_ptr<enXml> heroFile  = ReadDocument(kGroupDir + "/Entities", index.at("Hero"));
-    const std::unique_ptr<enXml> arrowFile = ReadDocument(kGroupDir + "/Entities", index.at("Arrow"));
-    ASSERT_TRUE(boarFile && heroFile && arrowFile);
-    const enXml* boar  = PhysicsOf(*boarFile);
-    const enXml* arrow = PhysicsOf(*arrowFile);
+    const std::unique_ptr<enXml> heroFile = EntityFile("Hero");
+    ASSERT_TRUE(heroFile);
+    const enXml* boar  = EntityPhysics("Boar");
+    const enXml* arrow = EntityPhysics("Arrow");
     const enXml* hero  = heroFile->FindChild(hashstring("AIList"));
     hero               = hero ? hero->FindChild(hashstring("SuffixAIList")) : nullptr;
     hero               = hero ? hero->FindChild(hashstring("AI")) : nullptr;

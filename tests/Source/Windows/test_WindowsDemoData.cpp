@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,22 +18,14 @@
 #include "Source/Windows/CAIRecipeListWindow.h"
 #include "Source/Windows/CAITrophyRoomWindow.h"
 #include "Source/Windows/CAIWorkshopWindow.h"
-#include "engine/xml/BinaryXml.h"
 #include "engine/xml/enXml.h"
+#include "tests/support/DemoDocuments.h"
 
 namespace
 {
 
 const std::string kProgramDir = OSTREL_DEMO_PROGRAM_DIR;   // the entity index
 const std::string kGroupDir   = OSTREL_DEMO_GROUP_DIR;     // entities, as Data.grp packs them
-
-std::unique_ptr<enXml> ReadDocument(const std::string& folder, std::string xmlPath)
-{
-    std::replace(xmlPath.begin(), xmlPath.end(), '\\', '/');
-    std::ifstream              file(folder + "/" + xmlPath.substr(0, xmlPath.size() - 3) + "lbm", std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return bytes.empty() ? nullptr : BinaryXmlReadDocument(bytes.data(), bytes.size());
-}
 
 std::string Attribute(const enXml& element, const char* key)
 {
@@ -58,19 +48,12 @@ class WindowsDemoData : public ::testing::Test
 protected:
     std::map<std::string, std::string> index;   // entity name -> file below "Entities"
 
-    void SetUp() override
-    {
-        const std::unique_ptr<enXml> all = ReadDocument(kProgramDir, "AllEntities.xml");
-        ASSERT_TRUE(all);
-        for (const enXml* entry = all->GetFirstChild(); entry; entry = entry->GetNext()) {
-            index[Attribute(*entry, "Name")] = Attribute(*entry, "FileName");
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(ReadDemoEntityIndex(kProgramDir, index)); }
 
     tBuilt Build(const std::string& file) const
     {
         tBuilt built;
-        const std::unique_ptr<enXml> root = ReadDocument(kGroupDir + "/Entities", file);
+        const std::unique_ptr<enXml> root = ReadDemoDocument(kGroupDir + "/Entities", file);
         if (!root) {
             built.unreadable.push_back(file);
             return built;
@@ -94,7 +77,7 @@ private:
                 const auto found = index.find(Attribute(*part, "Name"));
                 partFile         = found == index.end() ? Attribute(*part, "Name") : found->second;
             }
-            const std::unique_ptr<enXml> child = ReadDocument(kGroupDir + "/Entities", partFile);
+            const std::unique_ptr<enXml> child = ReadDemoDocument(kGroupDir + "/Entities", partFile);
             if (!child) {
                 built.unreadable.push_back(partFile);
                 continue;

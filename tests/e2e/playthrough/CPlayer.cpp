@@ -28,6 +28,13 @@ constexpr float kScreenWidth = 1024.0f, kScreenHeight = 768.0f;
 
 CPlayer::CPlayer(CGameHarness& game) : m_game(game) {}
 
+void CPlayer::DriveOnTheWindow(int ticks)
+{
+    m_game.m_bWindow = true;
+    m_game.m_iTicks  = ticks;
+    m_game.m_onTick  = [this](CMyD3DApplication&, int tick) { Tick(tick); };
+}
+
 CPlayer& CPlayer::Step(const std::string& name, tAction act, tCheck done, int limit)
 {
     m_steps.push_back({name, std::move(act), std::move(done), limit});

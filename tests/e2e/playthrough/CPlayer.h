@@ -40,6 +40,9 @@ public:
 
     // From the harness's tick hook.
     void Tick(int tick);
+    // Sets the harness up for a run this player drives: on the platform
+    // window, `ticks` ticks at the most, Tick from the tick hook.
+    void DriveOnTheWindow(int ticks);
 
     bool                            Finished() const { return m_iNext >= m_steps.size(); }
     const std::string&              LastRefusal() const { return m_sLastRefusal; }

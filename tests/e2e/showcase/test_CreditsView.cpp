@@ -118,6 +118,21 @@ protected:
         return progress;
     }
 
+    // Each value the progress passes through, in order, while the text
+    // rolls to its end (200 ticks at the most).
+    static std::vector<float> Rolled(CAIScrollingTextStatic& text, CRollProgress& progress)
+    {
+        std::vector<float> seen;
+        for (int tick = 0; tick < 200 && !text.IsFinished(); ++tick) {
+            text.Tick();
+            progress.Observe(text);
+            if (seen.empty() || seen.back() != progress.GetPercent()) {
+                seen.push_back(progress.GetPercent());
+            }
+        }
+        return seen;
+    }
+
     CTempFolder m_folder;
 };
 
@@ -128,15 +143,7 @@ TEST_F(CreditsView, ProgressIsTheMeanOfTheLinesComeInAndGoneOut)
     EXPECT_EQ(progress.GetPercent(), 0.0f);
     // Each value the roll passes through, in order: the first row made, the
     // second, the first gone, the second gone.
-    std::vector<float> seen;
-    for (int tick = 0; tick < 200 && !text->IsFinished(); ++tick) {
-        text->Tick();
-        progress.Observe(*text);
-        if (seen.empty() || seen.back() != progress.GetPercent()) {
-            seen.push_back(progress.GetPercent());
-        }
-    }
-    EXPECT_EQ(seen, (std::vector<float>{25.0f, 50.0f, 75.0f, 100.0f}));
+    EXPECT_EQ(Rolled(*text, progress), (std::vector<float>{25.0f, 50.0f, 75.0f, 100.0f}));
     progress.Restart();
     EXPECT_EQ(progress.GetPercent(), 0.0f);
 }
@@ -145,15 +152,7 @@ TEST_F(CreditsView, ALineThatMadeNoRowCountsOnlyWhenTheRollHasFinished)
 {
     CAIScrollingTextStatic* text = MakeText({"One", "%NotInTheIndex%"});
     CRollProgress progress;
-    std::vector<float> seen;
-    for (int tick = 0; tick < 200 && !text->IsFinished(); ++tick) {
-        text->Tick();
-        progress.Observe(*text);
-        if (seen.empty() || seen.back() != progress.GetPercent()) {
-            seen.push_back(progress.GetPercent());
-        }
-    }
-    EXPECT_EQ(seen, (std::vector<float>{25.0f, 100.0f}));
+    EXPECT_EQ(Rolled(*text, progress), (std::vector<float>{25.0f, 100.0f}));
 }
 
 TEST_F(CreditsView, TheTextRollsFromTheTopEachTimeTheDialogShowsAndGoesWithIt)

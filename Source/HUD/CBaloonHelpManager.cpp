@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Source/GameManager/gaGameManager.h"
+#include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Windows/WindowHelpers.h"
 #include "engine/broker/CBroker.h"
 #include "engine/components/CAICoreComponents.h"
@@ -150,18 +151,24 @@ CEntity* CBaloonHelpManager::Spawn(int index)
 
 namespace {
 
-// World objects lie around depth 0.5 (sorted by their place on the ground);
-// the display starts at 0.23. A balloon hung on a world object is drawn at
-// this depth, in front of every tree, person and hut and behind the display.
+// World objects and the hero lie around depth 0.5 (sorted by their place on
+// the ground); the display starts at 0.23. A balloon hung on one of them is
+// drawn at this depth, in front of every tree, person and hut and behind the
+// display.
 constexpr float kWorldBaloonDepth = 0.3f;
 
-bool IsInLevel(const CEntity* entity)
+// The level's entities and the hero are drawn in the world's depth order;
+// the hero's entity hangs outside the level's root, at the depth of his
+// place on the ground, so a tree nearer the eye would cover his balloons.
+bool IsInWorld(const CEntity* entity)
 {
-    const tGameManagerLinks& links = GameManagerLinks();
-    const CEntity* layer = links.GetDynamicLayer ? links.GetDynamicLayer() : nullptr;
-    const CEntity* root  = layer ? layer->GetParent() : nullptr;
-    for (const CEntity* e = entity; e && root; e = e->GetParent()) {
-        if (e == root) {
+    const tGameManagerLinks&  links = GameManagerLinks();
+    const CEntity*            layer = links.GetDynamicLayer ? links.GetDynamicLayer() : nullptr;
+    const CEntity*            root  = layer ? layer->GetParent() : nullptr;
+    const CAIPlayerCharacter* hero  = CAIPlayerCharacter::GetLiveInstance();
+    const CEntity*            heroEntity = hero ? hero->GetOwner() : nullptr;
+    for (const CEntity* e = entity; e; e = e->GetParent()) {
+        if ((root && e == root) || (heroEntity && e == heroEntity)) {
             return true;
         }
     }
@@ -191,7 +198,7 @@ CEntity* CBaloonHelpManager::SpawnBaloonOnEntity(int index, CEntity* parent)
             old->RemoveChild(entity);
         }
         parent->AddChild(entity);
-        if (IsInLevel(parent)) {
+        if (IsInWorld(parent)) {
             LiftAboveWorld(*entity, *parent);
         }
     }

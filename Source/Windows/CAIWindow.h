@@ -46,6 +46,9 @@ public:
     // in or shown): the registry then holds other windows back rather than
     // close it unread. The base never waits.
     virtual bool AwaitsAnswer() const { return false; }
+    // A window waiting for its answer keeps the pointer: the display's
+    // buttons and the windows behind it show no tooltips over it.
+    bool HoldsThePointer() const override { return AwaitsAnswer(); }
     // One pressed button; true when the window used it.
     virtual bool OnMessage(const hashstring& buttonID);
     // The first tick of the fade-in.

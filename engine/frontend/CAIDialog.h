@@ -27,6 +27,10 @@ public:
     // The tooltip of one of this dialog's controls that has none of its own;
     // empty when the dialog supplies none.
     virtual std::string GetToolTipText(const hashstring& controlID) const;
+    // True while the dialog keeps the pointer to itself (a question waiting
+    // for its answer): meanwhile only its own controls show tooltips
+    // (CAIToolTipManager). No dialog holds it by default.
+    virtual bool HoldsThePointer() const { return false; }
     // While active, an Escape press of this frame switches to the escape
     // target (when there is one). The press is not consumed.
     virtual void HandleEscape();

@@ -40,6 +40,21 @@ void SetVisible(CEntity* entity, bool visible)
     }
 }
 
+// A control under a dialog that holds the pointer (a question waiting for
+// its answer) cannot take the mouse, though nothing covers it: its tooltip
+// would talk over the question. Checked every tick, so a tooltip that showed
+// before the question came goes at once and does not come back while the
+// question waits.
+bool IsPointerHeldAway(const CAIFrontendControl& control)
+{
+    for (const CAIDialog* dialog : CFrontendManager::Instance().GetDialogs()) {
+        if (dialog->HoldsThePointer() && dialog->GetID() != control.GetOwnerID()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CAIToolTipManager::CAIToolTipManager(CEntity& owner) : C_AI(&owner), m_defaults(BuiltInDefaults())
@@ -114,6 +129,9 @@ void CAIToolTipManager::Tick()
     for (CEntity* entity = hits ? hits->GetTopmostMouseHit() : nullptr; entity && !control;
          entity = entity->GetParent()) {
         control = frontend.FindControlByEntity(entity);
+    }
+    if (control && IsPointerHeldAway(*control)) {
+        control = nullptr;
     }
     if (CInputDeviceManager::Instance().IsAnyInputActive()) {
         control = nullptr;

@@ -11,7 +11,9 @@ class CAIFrontendControl;
 // entity (made by name on the first tick, retried until the index has it)
 // is laid out with the control's settings over the defaults. Any key or
 // button hides it and the wait starts again; moving straight to another
-// control while a tooltip shows replaces it at once.
+// control while a tooltip shows replaces it at once. While a dialog holds
+// the pointer (CAIDialog::HoldsThePointer), the controls outside it show
+// none, and one showing goes at once.
 //
 // The most recently constructed instance is the live one.
 class CAIToolTipManager : public C_AI

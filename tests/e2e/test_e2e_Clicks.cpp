@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Source/Dialogs/CAIMessageBox.h"
 #include "Source/Dialogs/CAIPauseDialog.h"
@@ -634,4 +635,119 @@ TEST(E2EClicks, NewGameAsksBeforeTheSavedGameIsReplaced)
                   [replaced](CPlayer&) { return *replaced && gaGameManager::Instance().iCurrentTopic == 1; });
     player.CloseWindow();
     Play(game, player, 9000);
+}
+
+namespace {
+
+// The pointer (as the game reads it) lies on the control's picture.
+bool PointerOn(const char* controlId)
+{
+    const CAIFrontendControl* control = CFrontendManager::Instance().FindControl(hashstring(controlId), true);
+    const CEntity*            owner   = control ? control->GetOwner() : nullptr;
+    if (!owner || !owner->IsVisibleGlobal()) {
+        return false;
+    }
+    const CBroker& broker = CBroker::Instance();
+    const float    x = broker.GetFloatSubParameterRet("Mouse\\fXPosition", -1.0f);
+    const float    y = broker.GetFloatSubParameterRet("Mouse\\fYPosition", -1.0f);
+    const CBox&    box = owner->GetWorldBB();
+    return x >= box.vMin.x && x <= box.vMax.x && y >= box.vMin.y && y <= box.vMax.y;
+}
+
+bool AbilityPopUpUp()
+{
+    const CAIFrontendControl* close =
+        CFrontendManager::Instance().FindControl(hashstring("Windows\\NewAbility\\Close"), true);
+    return close && close->GetOwner() && close->GetOwner()->IsVisibleGlobal();
+}
+
+// What the resting hand saw while something covered the game: the ticks it
+// rested on the control and the tooltips that showed meanwhile.
+struct tRestWatch
+{
+    int                      iTicks = 0;
+    std::vector<std::string> shown;
+};
+
+void Watch(tRestWatch& watch, const char* controlId)
+{
+    if (!PointerOn(controlId)) {
+        return;
+    }
+    ++watch.iTicks;
+    const std::string text = tooltip_seen::ShownText();
+    if (!text.empty() && (watch.shown.empty() || watch.shown.back() != text)) {
+        watch.shown.push_back(text);
+    }
+}
+
+void ExpectNoToolTipOver(CPlayer& player, const std::string& what, std::shared_ptr<tRestWatch> watch, int atLeast)
+{
+    player.Expect("the hand rested on the Map button under " + what, [watch, atLeast](CPlayer&) {
+        EXPECT_GE(watch->iTicks, atLeast);
+        return watch->iTicks >= atLeast;
+    });
+    player.Expect("no tooltip showed over " + what, [watch, what](CPlayer&) {
+        for (const std::string& text : watch->shown) {
+            ADD_FAILURE() << "the tooltip '" << text << "' showed over " << what;
+        }
+        return watch->shown.empty();
+    });
+}
+
+}  // namespace
+
+// A pop-up that waits for its answer and the pause menu hold the pointer: a
+// hand resting on a display button gets no tooltip over them, one already
+// showing goes, and neither comes back however long the hand rests; the
+// button's tooltip shows again once they have gone. Topic 2 starts with
+// Tobin's lesson, after which the planting's pop-up comes by itself.
+TEST(E2EClicks, NoDisplayToolTipOverAPopUpOrTheMenu)
+{
+    CGameHarness game;
+    CPlayer      player(game);
+    player.Step(
+        "topic 2's lesson talk", [](CPlayer&, int) {}, [](CPlayer&) { return CPlayer::Talking(); }, 2000);
+    // A click reads the talk on; between clicks the hand rests on the Map
+    // button, as it does when the last line goes and the pop-up comes.
+    player.Step(
+        "the talk read to its end, the hand back on Map each time",
+        [](CPlayer& p, int t) {
+            int x = 0, y = 0;
+            if (!p.Idle()) {
+                return;
+            }
+            if (CPlayer::Talking() && t % 40 == 39) {
+                ReadOnInTalk(p);
+            } else if (!PointerOn("HUD\\Map") && ControlRestPoint("HUD\\Map", x, y)) {
+                p.MoveTo(x, y);
+            }
+        },
+        [](CPlayer&) { return AbilityPopUpUp(); }, 2000);
+    auto underPopUp = std::make_shared<tRestWatch>();
+    player.Step(
+        "the hand rests on Map while the pop-up waits (the player closes it after a second)",
+        [underPopUp](CPlayer& p, int t) {
+            Watch(*underPopUp, "HUD\\Map");
+            if (t == 45) {
+                p.Game().m_screenshotsAt.push_back({p.CurrentTick() + 1, "clicks-no-tooltip-over-popup.png"});
+            }
+        },
+        [](CPlayer&) { return !AbilityPopUpUp(); }, 600);
+    ExpectNoToolTipOver(player, "the planting's pop-up", underPopUp, 40);
+    RestAndRead(player, "the Map button once the pop-up has gone", "HUD\\Map", "clicks-tooltip-map-after-popup.png");
+    Once(player, "Escape with the Map button's tooltip showing", [](CPlayer& p) { p.Key(KEY_ESCAPE); });
+    auto underMenu = std::make_shared<tRestWatch>();
+    player.Step(
+        "the hand rests on Map while the menu is up",
+        [underMenu](CPlayer&, int) { Watch(*underMenu, "HUD\\Map"); },
+        [underMenu](CPlayer&) { return PauseState() == CAIPauseDialog::Open && underMenu->iTicks >= 90; }, 300);
+    ExpectNoToolTipOver(player, "the pause menu", underMenu, 90);
+    player.CloseWindow();
+    game.m_bWindow = true;
+    game.m_iTicks  = 4000;
+    game.m_onTick  = [&player](CMyD3DApplication&, int tick) { player.Tick(tick); };
+    EXPECT_EQ(game.Run({"/scene", "Game.xml", "/topic", "2", "/debuginfolevel", "2"}), 0);
+    EXPECT_TRUE(player.Finished()) << "stopped at: " << player.FailedStep();
+    EXPECT_TRUE(player.FailedChecks().empty());
 }

@@ -15,6 +15,7 @@
 #include "Source/InteractiveObjects/CAIDeadTree.h"
 #include "Source/InteractiveObjects/CAIPickUpObject.h"
 #include "Source/InteractiveObjects/CAISeedbed.h"
+#include "Source/Level/GroundDepth.h"
 #include "Source/Player/CAIPlayerCharacter.h"
 #include "Source/Player/CAIPlayerFishing.h"
 #include "Source/Scenario/CScenarioTopic.h"
@@ -456,6 +457,28 @@ TEST_F(TutorialHints, EveryRowThatHoldsGetsItsTurnInLadderOrder)
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 4, 5, 6, 10, 11, 17, 18, 19, 22, 23, 24, 25, 30, 44, 45, 46, 48}));
     EXPECT_EQ(CAIGameLogic::GetBlinkCounter(), 1);
+}
+
+// The hero stands in the world's depth order (his entity outside the
+// level's root): his balloons (the faint's, the fishing ones) are drawn in
+// front of the trees and huts that stand nearer the eye than he does, as
+// the balloons on world objects are.
+TEST_F(TutorialHints, ABalloonOnTheHeroIsDrawnInFrontOfWhatStandsBelowHim)
+{
+    const float heroY = 200.0f;
+    hero->Matrix().m[3][2] = DepthFromGroundY(heroY);
+    hero->UpdateGlobalMatrix(true);
+    Enable({30});
+    ASSERT_EQ(Pass(), 30);
+    const CEntity* const baloon = Manager().GetEntityByName(CBaloonHelpManager::GetEntityName(30));
+    ASSERT_NE(baloon, nullptr);
+    EXPECT_EQ(baloon->GetParent(), hero);
+    for (const float below : {1.0f, 150.0f, 3000.0f}) {
+        SCOPED_TRACE(below);
+        EXPECT_LT(baloon->GetGlobalMatrix().m[3][2], DepthFromGroundY(heroY + below));
+    }
+    // Still behind the display, which starts at 0.23.
+    EXPECT_GT(baloon->GetGlobalMatrix().m[3][2], 0.23f);
 }
 
 TEST_F(TutorialHints, NothingIsShownWhilePaused)

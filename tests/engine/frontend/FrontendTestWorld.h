@@ -28,18 +28,21 @@ inline std::unique_ptr<enXml> MakeElement(const std::vector<std::pair<const char
     return element;
 }
 
-// A dialog that may refuse to be switched to and counts its activations.
+// A dialog that may refuse to be switched to, may hold the pointer, and
+// counts its activations.
 class CTestDialog : public CAIDialog
 {
 public:
     using CAIDialog::CAIDialog;
     bool CanActivate() override { return bCanActivate; }
+    bool HoldsThePointer() const override { return bHoldsThePointer; }
     bool SetActive(bool on) override
     {
         journal.push_back(on);
         return CAIDialog::SetActive(on);
     }
     bool              bCanActivate = true;
+    bool              bHoldsThePointer = false;
     std::vector<bool> journal;
 };
 

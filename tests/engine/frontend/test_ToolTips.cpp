@@ -359,3 +359,38 @@ TEST_F(ToolTipManager, AForgottenControlBuildsItsTooltipAgainWithTheNewText)
     EXPECT_EQ(control->GetOwnerID(), hashstring("Nobody"));
     EXPECT_EQ(manager->GetCurrentParams().sText, "Continue");
 }
+
+// A question that holds the pointer (a pop-up waiting for its answer):
+// a control outside it loses its shown tooltip at once and gets none however
+// long the pointer rests, while the question's own controls keep theirs.
+TEST_F(ToolTipManager, ADialogHoldingThePointerSilencesTheControlsOutsideIt)
+{
+    CTestDialog*  question = MakeDialog("Question");
+    CTestControl* answer   = MakeControl({{"sID", "Question\\Ok"}, {"sOwnerID", "Question"}, {"sToolTipText", "Yes"}});
+    Start();
+    Over(part);
+    for (int i = 0; i < 21; ++i) {
+        Tick();
+    }
+    ASSERT_TRUE(Shown());
+    question->bHoldsThePointer = true;
+    Tick();
+    EXPECT_FALSE(Shown());
+    for (int i = 0; i < 60; ++i) {
+        Tick();
+        ASSERT_FALSE(Shown()) << i;
+    }
+    Over(answer->GetOwner());
+    for (int i = 0; i < 21; ++i) {
+        Tick();
+    }
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Yes");
+    // Answered: straight from the shown tooltip onto the control outside,
+    // which shows its own at once again.
+    question->bHoldsThePointer = false;
+    Over(part);
+    Tick();
+    EXPECT_TRUE(Shown());
+    EXPECT_EQ(manager->GetCurrentParams().sText, "Start the game");
+}

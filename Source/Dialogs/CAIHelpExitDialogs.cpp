@@ -1,5 +1,6 @@
 #include "Source/Dialogs/CAIHelpExitDialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Source/GameManager/gaGameManager.h"
@@ -51,6 +52,7 @@ int32_t CAIHelpDialog::GetActivePage()
 
 void CAIHelpDialog::ShowPage(int32_t page)
 {
+    page = OfferedPage(page);
     if (CEntity* owner = GetOwner()) {
         for (int32_t i = 1; i <= m_iNumPages; ++i) {
             if (CEntity* child = owner->GetChildByName("Page " + std::to_string(i))) {
@@ -66,16 +68,32 @@ void CAIHelpDialog::ShowPage(int32_t page)
 
 bool CAIHelpDialog::CanActivate()
 {
-    ShowPage(GetActivePage());
+    ShowStoredPage();
     return true;
 }
 
 bool CAIHelpDialog::SetActive(bool on)
 {
     if (on) {
-        ShowPage(GetActivePage());
+        ShowStoredPage();
     }
     return CAIDialog::SetActive(on);
+}
+
+void CAIHelpDialog::ShowStoredPage()
+{
+    const int32_t page = OfferedPage(GetActivePage());
+    ShowPage(page);
+    // Next and Previous go on from the page shown.
+    SetActivePage(page);
+}
+
+int32_t CAIHelpDialog::OfferedPage(int32_t page) const
+{
+    // A page asked for from outside (a catalogue's help page, the trophy
+    // room's publishing page while publishing is off) may lie beyond the
+    // count: the nearest page is shown rather than none.
+    return std::clamp(page, int32_t(1), std::max(m_iNumPages, int32_t(1)));
 }
 
 void CAIHelpDialog::Tick()

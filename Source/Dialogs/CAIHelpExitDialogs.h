@@ -21,12 +21,17 @@ public:
 
     static void    SetActivePage(int32_t page);
     static int32_t GetActivePage();
-    // Shows "Page <page>" alone and writes the title.
+    // Shows "Page <page>" alone and writes the title; a page outside the
+    // count shows the nearest one.
     void ShowPage(int32_t page);
 
     int32_t GetNumPages() const { return m_iNumPages; }
 
 private:
+    // The stored page, brought within the count and stored back.
+    void    ShowStoredPage();
+    int32_t OfferedPage(int32_t page) const;
+
     int32_t m_iNumPages = 1;
 };
 

@@ -264,10 +264,23 @@ void tmNewHelpedBonusWindow<tWindow>::ShowHelpButton() const
 }
 
 template <class tWindow>
+bool tmNewHelpedBonusWindow<tWindow>::IsHelpOpen() const
+{
+    if (m_iHelpDialogEntity == -1) {
+        return false;
+    }
+    const CEntity* help = gaEntityManager::Instance().GetEntityByID(m_iHelpDialogEntity);
+    return help && !help->IsKilled();
+}
+
+template <class tWindow>
 bool tmNewHelpedBonusWindow<tWindow>::OnMessage(const hashstring& buttonID)
 {
     if (buttonID == hashstring(tBonusWindowKind<tWindow>::kHelpButton)) {
-        if (IsMovieModeOn()) {
+        // Only from the pop-up up on the screen. It opens only outside story
+        // mode; story mode that comes on behind it (the next talk line,
+        // waiting for the pop-up's answer) does not take its Help away.
+        if (GetState() != FadingIn && GetState() != Shown) {
             return true;
         }
         const CEntity* help = gaEntityManager::Instance().CreateEntityByName(hashstring_entityname("HelpPage Dialog"));

@@ -55,6 +55,9 @@ private:
 
 // A tool or an ability: it opens itself once per instance, and its help
 // button shows the thing's page of the help in the entity "HelpPage Dialog".
+// The help opens also when a talk line has come on behind the pop-up (the
+// story waits for the pop-up's answer), and the talk waits on while the
+// help is up.
 template <class tWindow>
 class tmNewHelpedBonusWindow : public CAIWindow, public tmLiveWindowInstance<tWindow>
 {
@@ -68,7 +71,8 @@ public:
     bool OnMessage(const hashstring& buttonID) override;
     void OnShow() override;
     void OnHide() override;
-    bool AwaitsAnswer() const override { return GetState() == FadingIn || GetState() == Shown; }
+    // Also while its help is up: the help's Ok answers it.
+    bool AwaitsAnswer() const override { return GetState() == FadingIn || GetState() == Shown || IsHelpOpen(); }
 
 protected:
     explicit tmNewHelpedBonusWindow(CEntity& owner);
@@ -81,6 +85,8 @@ protected:
     int32_t     m_iHelpPage = 0;
 
 private:
+    bool IsHelpOpen() const;
+
     bool    m_bAutoShow         = false;
     int32_t m_iHelpDialogEntity = -1;
 };

@@ -60,9 +60,10 @@ CAIButton::CAIButton(const enXml& element) : CAIFrontendControl(element)
 
 uint32_t CAIButton::DimmedCaption(uint32_t color)
 {
-    // Two fifths of the alpha: readable, and plainly out of use.
-    const uint32_t alpha = (color >> 24) * 2 / 5;
-    return (alpha << 24) | (color & 0x00FFFFFFu);
+    // Half of each colour channel: readable, and plainly out of use. The
+    // alpha is left to the window, whose fades set it over the whole
+    // subtree and would undo a dimming kept there.
+    return (color & 0xFF000000u) | ((color >> 1) & 0x007F7F7Fu);
 }
 
 const char* CAIButton::GetStateName(int32_t state)
@@ -209,16 +210,17 @@ void CAIButton::ShowLooks()
     if (!owner) {
         return;
     }
-    // The caption fades with the disabled look: a grey plate under a caption
+    // The caption dims with the disabled look: a grey plate under a caption
     // as bright as ever reads as a button that works. The caption's own
-    // colour comes back when the button does.
+    // colour comes back when the button does, at the alpha it has then.
     const bool dim = m_eState == STATE_DISABLED;
     if (dim != m_bCaptionDimmed) {
+        const uint32_t shown = owner->GetTextColor();
         if (dim) {
-            m_dwCaptionColor = owner->GetTextColor();
-            owner->SetTextColor(DimmedCaption(m_dwCaptionColor));
+            m_dwCaptionColor = shown;
+            owner->SetTextColor(DimmedCaption(shown));
         } else {
-            owner->SetTextColor(m_dwCaptionColor);
+            owner->SetTextColor((shown & 0xFF000000u) | (m_dwCaptionColor & 0x00FFFFFFu));
         }
         m_bCaptionDimmed = dim;
     }

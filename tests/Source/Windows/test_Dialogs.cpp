@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Source/Dialogs/CAIHelpExitDialogs.h"
@@ -238,13 +239,26 @@ TEST_F(HelpTest, WithoutPublishingTheLastPageIsLeftOutAndPagingWraps)
         EXPECT_EQ(CAIHelpDialog::GetActivePage(), press.page);
     }
 
-    // A page beyond the count shows nothing, and Next goes to the first.
-    CAIHelpDialog::SetActivePage(3);
-    help->SetActive(true);
-    EXPECT_EQ(Shown(), 0);
-    EXPECT_EQ(Title(), "Page 3 of 2");
-    Press("Help\\Next", help);
-    EXPECT_EQ(Shown(), 1);
+    // A page asked for outside the count (the publishing page while
+    // publishing is off, a catalogue's wrong number) shows the nearest page,
+    // never none, and paging goes on from there.
+    const struct
+    {
+        int stored;
+        int shown;
+        int afterNext;
+    } outside[] = {{3, 2, 1}, {12, 2, 1}, {0, 1, 2}, {-4, 1, 2}};
+    for (const auto& page : outside) {
+        SCOPED_TRACE(page.stored);
+        CAIHelpDialog::SetActivePage(page.stored);
+        help->SetActive(true);
+        EXPECT_EQ(Shown(), page.shown);
+        EXPECT_EQ(Title(), "Page " + std::to_string(page.shown) + " of 2");
+        Press("Help\\Next", help);
+        EXPECT_EQ(Shown(), page.afterNext);
+        help->ShowPage(page.stored);
+        EXPECT_EQ(Shown(), page.shown);
+    }
 }
 
 TEST_F(HelpTest, WithPublishingEveryPageAndTheExitDialogCounts)

@@ -10,6 +10,7 @@
 #include "Source/Windows/CAICollectionWindow.h"
 #include "Source/Windows/CAINewBonusWindows.h"
 #include "Source/Windows/CAITrophyRoomWindow.h"
+#include "Source/Windows/CWindowsManager.h"
 #include "engine/frontend/FrontendLinks.h"
 #include "engine/platform/http/CPlatformHttp.h"
 #include "tests/Source/Windows/ProgressionWindowsWorld.h"
@@ -585,7 +586,7 @@ TEST_F(PopUpTest, AnAbilityTakesItsTextsFromTheCatalogue)
     EXPECT_TRUE(Flag("View\\Ability\\bMovingAnAbility2Slot"));
 }
 
-TEST_F(PopUpTest, InStoryModeNoPopUpOpensNorAHelpPage)
+TEST_F(PopUpTest, InStoryModeNoPopUpOpensButOneUpKeepsItsHelp)
 {
     IndexTargets("TrophyRoom Window", "CAITrophyRoomWindow", "Windows\\TrophyRoom", "TrophyRoom\\Fisher");
     StoryMode(true);
@@ -599,6 +600,18 @@ TEST_F(PopUpTest, InStoryModeNoPopUpOpensNorAHelpPage)
     EXPECT_EQ(tool->GetHelpDialogEntity(), -1);
     StoryMode(false);
     EXPECT_TRUE(TickUntil(tool, Shown, 3));
+
+    // The next talk line comes on behind the pop-up: its Help still opens,
+    // and the pop-up's answer is awaited until the help's Ok.
+    StoryMode(true);
+    Press("Windows\\NewTool\\Help");
+    ASSERT_NE(gaEntityManager::Instance().GetEntityByID(tool->GetHelpDialogEntity()), nullptr);
+    EXPECT_EQ(Manager().GetActiveDialogID(), hashstring("Help"));
+    EXPECT_TRUE(CWindowsManager::Instance().IsAnswerAwaited());
+    Press("Help\\DonePage");
+    EXPECT_TRUE(TickUntil(tool, Hidden, 3));
+    EXPECT_FALSE(CWindowsManager::Instance().IsAnswerAwaited());
+    StoryMode(false);
 }
 
 TEST_F(PopUpTest, AKeptTrophyPopUpOpensItselfAgainOnceHidden)

@@ -1,10 +1,15 @@
 // The children the windows and the HUD look up by name or control id and,
 // when one is missing, quietly do without (the map's icons never refresh,
 // the bag stays empty, the arrows made never blink): the demo's built window
-// documents must hold every one of them.
+// documents must hold every one of them. And no entity is both a text label
+// and a model: a text label's model is never loaded, so its words lose the
+// plate they were written to stand on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -148,6 +153,29 @@ TEST_F(WindowsDemoData, EveryChildLookedUpQuietlyIsBuilt)
         EXPECT_TRUE(names.count(lookup.name)) << lookup.window << " builds no " << (lookup.control ? "control " : "child ")
                                               << '"' << lookup.name << '"';
     }
+}
+
+TEST(WindowsDemoDataEntities, NoTextLabelCarriesAModel)
+{
+    std::vector<std::string> both;
+    size_t                   read = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(kGroupDir + "/Entities")) {
+        if (file.path().extension() != ".lbm") {
+            continue;
+        }
+        std::ifstream              in(file.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::unique_ptr<enXml> entity = BinaryXmlReadDocument(bytes.data(), bytes.size());
+        ASSERT_TRUE(entity) << file.path();
+        ++read;
+        bool label = false;
+        if (entity->GetBoolSubParameter(hashstring("bTextLabel"), label) && label &&
+            entity->FindChild(hashstring("Model"))) {
+            both.push_back(file.path().lexically_relative(kGroupDir).string());
+        }
+    }
+    EXPECT_GT(read, 100u);
+    EXPECT_TRUE(both.empty()) << ::testing::PrintToString(both);
 }
 
 }   // namespace

@@ -175,15 +175,23 @@ TEST_F(Buttons, DisablingClearsTheFocusAndRefusesEverythingUntilEnabled)
     EXPECT_FALSE(button->IsCaptured());
     // The caption dims with the look, and is itself again once enabled.
     EXPECT_EQ(m_entity->GetTextColor(), CAIButton::DimmedCaption(0xFFD8DCE8));
-    EXPECT_LT(m_entity->GetTextColor() >> 24, 0x80u);
-    EXPECT_EQ(m_entity->GetTextColor() & 0xFFFFFFu, 0xD8DCE8u);
+    EXPECT_EQ(m_entity->GetTextColor(), 0xFF6C6E74u);
     Step({button});
     EXPECT_EQ(m_entity->GetTextColor(), CAIButton::DimmedCaption(0xFFD8DCE8));
+    // A window's fade sets the alpha of its whole subtree: the caption stays
+    // dim through it (a workshop opened without timber showed its Saw timber
+    // bright), and comes back at the alpha the fade has reached.
+    m_entity->SetAlphaFactor(0x40, true);
+    Step({button});
+    m_entity->SetAlphaFactor(0xFF, true);
+    Step({button});
+    EXPECT_EQ(m_entity->GetTextColor(), 0xFF6C6E74u);
+    m_entity->SetAlphaFactor(0x40, true);
     button->SetEnabled(true);
     EXPECT_EQ(button->GetState(), CAIButton::STATE_NORMAL);
     EXPECT_TRUE(Manager().GetFocusedControlID().empty());
     Step({button});
-    EXPECT_EQ(m_entity->GetTextColor(), 0xFFD8DCE8u);
+    EXPECT_EQ(m_entity->GetTextColor(), 0x40D8DCE8u);
 }
 
 TEST_F(Buttons, EmptyIdentifierPostsOnlyItsOwnMessagesAndSetTextReachesEveryLabel)

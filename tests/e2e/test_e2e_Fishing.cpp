@@ -7,7 +7,9 @@
 // out, so the bites are fish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -1032,5 +1034,193 @@ TEST(E2EFishing, APersonLandsAFishFromThePiersEnd)
     for (int i = 0; i < kCasts; ++i) {
         EXPECT_EQ(fishAfter[i], i + 1) << kPierCasts[i].name << ": " << clicks[i] << " clicks, " << lost[i];
         EXPECT_EQ(covered[i], "") << kPierCasts[i].name << ": a reel click went to what the pointer rests on";
+    }
+}
+
+namespace
+{
+// The plain ways a new player reels once the float dips, each first clicking
+// 0.4 s after the dip: the words say to reel on a white, green or yellow
+// line and to wait while it is orange or red. A person who waits for the
+// colour clicks some time after the line turns pale again; a steady clicker
+// ignores the colours (clicks while the hero winds the reel do nothing).
+enum eReelWay { ON_PALE, STEADY, ONLY_THE_FIRST };
+enum eReelEnd { LANDED, BROKE, SWAM_OFF, TOO_EARLY };
+struct tReelWay
+{
+    const char* name;
+    eReelWay    way;
+    int         ticks;   // ON_PALE: the wait after the line turns pale; STEADY: between clicks
+    eReelEnd    end;
+};
+const tReelWay kReelWays[] = {
+    {"(a) on yellow, half a second after it shows", ON_PALE, 30, LANDED},
+    {"(b) as soon as the line is not orange or red", ON_PALE, 12, LANDED},
+    {"a slow reader: two seconds after the line turns pale", ON_PALE, 120, LANDED},
+    {"(c) one click a second", STEADY, 60, LANDED},
+    {"(d) two clicks a second", STEADY, 30, LANDED},
+    {"hammering, through orange", STEADY, 8, BROKE},
+    {"only the click at the dip", ONLY_THE_FIRST, 0, SWAM_OFF},
+};
+constexpr int kReactAfterDip = 24;
+// The words promise a fish within this many ticks of the dip to those who follow them.
+constexpr int kLandedWithin = 15 * kTicksPerSecond;
+}  // namespace
+
+// From the end of Mara's pier with the first rod, each way of reeling above
+// casts once up the channel. Those the words allow land the fish in time
+// and never break the line; clicks through orange break it; a player who
+// clicks only at the dip sees the fish swim off. Each cast's end is printed.
+TEST(E2EFishing, EveryWayToReelTheWordsAllowLandsTheFirstRodsFish)
+{
+    CGameHarness game;
+    game.m_bWindow = true;
+    game.m_iTicks = 9000;
+
+    enum eStep { START, TOPIC, SETUP, WALK, CAST, DONE };
+    const int kWays = int(sizeof(kReelWays) / sizeof(kReelWays[0]));
+    int       step = START, stepTick = -1, cast = 0, lastClick = -1000, dipTick = -1, paleSince = -1;
+    int       resultTick = -1;
+    bool      castStarted = false;
+    int       ends[kWays], endTicks[kWays], clicks[kWays] = {};
+    std::fill(ends, ends + kWays, -1);
+    std::fill(endTicks, endTicks + kWays, -1);
+    CVector2  heroAtEnd;
+
+    game.m_onTick = [&](CMyD3DApplication&, int tick) {
+        if (tick == 5) {
+            PostNewGame("Fisher");
+        }
+        CAIPlayerCharacter* hero = CAIPlayerCharacter::GetLiveInstance();
+        CAIPlayerFishing*   fishing = CAIPlayerFishing::GetLiveInstance();
+        const auto next = [&](int to) {
+            step = to;
+            stepTick = tick;
+        };
+        const int s = tick - stepTick;
+        if (step >= SETUP) {
+            CBroker::Instance().SetFloatSubParameter("Game\\fEnergy", 100.0f);
+        }
+        switch (step) {
+        case START:
+            if (Playing() && hero) {
+                CAIGameLogic::SetTopic(4);
+                next(TOPIC);
+            }
+            break;
+        case TOPIC:
+            if (Playing() && hero) {
+                next(SETUP);
+            }
+            break;
+        case SETUP:
+            if (s == 1) {
+                ToThePierWithTheRod(*hero);
+                CInventoryManager::Instance().AddItemToInventory("Bait", kWays, false, false);
+            }
+            if (s == 60) {
+                PointAtLevel(game, OnThePierLine(30.4f));
+                game.ClickLeft();
+                next(WALK);
+            }
+            break;
+        case WALK:
+            if (s > 20 && !hero->IsMoving()) {
+                heroAtEnd = hero->GetGroundPosition();
+                next(CAST);
+            }
+            if (s > 600) {
+                next(DONE);
+            }
+            break;
+        case CAST: {
+            if (!fishing || cast >= kWays) {
+                next(DONE);
+                game.EndWithin(10);
+                break;
+            }
+            const tReelWay& way = kReelWays[cast];
+            ReseedWhileOut(*fishing);
+            const int phase = fishing->GetPhase();
+            if (s == 30) {
+                const CVector2 at = heroAtEnd - View() + CVector2(200.0f, 10.0f);
+                game.m_pReplay->MoveMouseTo(int(std::lround(at.x)), int(std::lround(at.y)));
+                game.ClickLeft();
+                dipTick = -1;
+                lastClick = -1000;
+            }
+            castStarted = castStarted || (s > 30 && phase != CAIPlayerFishing::PHASE_OFF);
+            if (dipTick < 0 && phase == CAIPlayerFishing::PHASE_BITE) {
+                dipTick = tick;
+            }
+            const bool hooked = phase == CAIPlayerFishing::PHASE_BITE ||
+                                phase == CAIPlayerFishing::PHASE_FISH_PULLS || phase == CAIPlayerFishing::PHASE_REEL;
+            if (hooked && dipTick >= 0 && tick >= dipTick + kReactAfterDip) {
+                const bool tight = LineLooksTight(*fishing);
+                if (tight || paleSince < 0) {
+                    paleSince = tight ? -1 : tick;
+                }
+                bool click = false;
+                switch (way.way) {
+                case ON_PALE:
+                    click = lastClick < 0 || (!tight && tick >= paleSince + way.ticks && tick >= lastClick + way.ticks);
+                    break;
+                case STEADY: click = lastClick < 0 || tick >= lastClick + way.ticks; break;
+                case ONLY_THE_FIRST: click = lastClick < 0; break;
+                }
+                if (click) {
+                    game.ClickLeft();
+                    lastClick = tick;
+                    ++clicks[cast];
+                }
+            }
+            if (ends[cast] < 0 && (phase == CAIPlayerFishing::PHASE_LOST || phase == CAIPlayerFishing::PHASE_RESULT ||
+                                   (castStarted && phase == CAIPlayerFishing::PHASE_OFF))) {
+                endTicks[cast] = dipTick >= 0 ? tick - dipTick : -1;
+                ends[cast] = fishing->IsFishOnLine()                ? LANDED
+                             : Queued(CLocalisation::Instance().TranslateString("balhelp_fish_6")) ? BROKE
+                             : Queued(CLocalisation::Instance().TranslateString("balhelp_fish_7")) ? SWAM_OFF
+                             : Queued(CLocalisation::Instance().TranslateString("balhelp_fish_4")) ? TOO_EARLY
+                                                                   : -1 - phase;
+                std::printf("[ reel way ] %s: %s after %.1f s, %d clicks\n", way.name,
+                            ends[cast] == LANDED     ? "landed"
+                            : ends[cast] == BROKE    ? "line broke"
+                            : ends[cast] == SWAM_OFF  ? "swam off"
+                            : ends[cast] == TOO_EARLY ? "pulled too early"
+                                                      : "other end",
+                            endTicks[cast] / double(kTicksPerSecond), clicks[cast]);
+            }
+            // "Click to wind in": the result ends at the click a person gives it.
+            if (phase == CAIPlayerFishing::PHASE_RESULT && tick == resultTick + 40) {
+                game.ClickLeft();
+            }
+            if (phase == CAIPlayerFishing::PHASE_RESULT && resultTick < 0) {
+                resultTick = tick;
+            }
+            if (castStarted && phase == CAIPlayerFishing::PHASE_OFF) {
+                castStarted = false;
+                paleSince = -1;
+                resultTick = -1;
+                ++cast;
+                next(CAST);
+            }
+            if (s > 3600) {
+                next(DONE);
+                game.EndWithin(10);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    ASSERT_EQ(game.Run({"/scene", "Frontend.xml"}), 0);
+    ASSERT_EQ(step, DONE);
+    for (int i = 0; i < kWays; ++i) {
+        SCOPED_TRACE(kReelWays[i].name);
+        EXPECT_EQ(ends[i], kReelWays[i].end) << clicks[i] << " clicks, ended after " << endTicks[i] << " ticks";
+        if (kReelWays[i].end == LANDED) {
+            EXPECT_LE(endTicks[i], kLandedWithin);
+        }
     }
 }

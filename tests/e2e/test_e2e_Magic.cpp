@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Source/GameLogic/CAIGameLogic.h"
+#include "engine/entity/gaEntityManager.h"
 #include "Source/Informers/MovieMode.h"
 #include "Source/InventoryManager/CInventoryManager.h"
 #include "Source/Magic/CMagicManager.h"
@@ -30,7 +32,7 @@ namespace {
 
 constexpr int kStartTick = 5;
 // The HUD's magic buttons, in screen units.
-constexpr int kButtonX = 950;
+constexpr int kButtonX = 920;
 constexpr int kMagic1Y = 420;
 constexpr int kMagic5Y = 596;
 const CVector2 kLanding(400.0f, 200.0f);   // the topic's tag "Shore_Landing"
@@ -65,6 +67,7 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
     int  playTick = -1, startTick = -1, endTick = -1, teleportTick = -1, landedTick = -1;
     int  potionsAfterStart = -1, potionsAfterPrepare = -1, potionsInTeleport = -1;
     int  frameEarly = -1, frameLate = -1;
+    std::vector<std::string> panelOffScreen;
     bool panelShown = false, dialShown = false, movieInTeleport = false, refusedMap = true, ringsShown = false;
     CVector2 landedAt;
     game.m_onTick = [&](CMyD3DApplication&, int tick) {
@@ -95,6 +98,22 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
         // The display refreshes the panel every 20th tick.
         if (t == 30) {
             panelShown = Visible("HUD\\MagicPanel") && Visible("HUD\\Magic1\\Button");
+            // Each row of the panel, its counter and dial too, lies on the screen.
+            for (const std::string row : {"1", "2", "3", "4", "5"}) {
+                for (const char* part : {"Button", "Counter", "Locked"}) {
+                    const std::string name = "HUDMagic" + row + part;
+                    const CEntity*    entity = gaEntityManager::Instance().GetEntityByName(name);
+                    if (!entity) {
+                        panelOffScreen.push_back(name + " missing");
+                        continue;
+                    }
+                    const CBox box = entity->CalcSubtreeBoundingBox(false);
+                    if (box.vMin.x < 0.0f || box.vMax.x > 1024.0f) {
+                        panelOffScreen.push_back(name + " spans x " + std::to_string(box.vMin.x) + ".." +
+                                                 std::to_string(box.vMax.x));
+                    }
+                }
+            }
             game.m_pReplay->MoveMouseTo(kButtonX, kMagic1Y);
         }
         if (t == 32) {
@@ -157,6 +176,7 @@ TEST(E2EMagic, TheHudButtonStartsATimedMagicAndTheTeleportLandsOnItsTag)
     ASSERT_GE(playTick, 0) << "the game never started";
 
     EXPECT_TRUE(panelShown);
+    EXPECT_TRUE(panelOffScreen.empty()) << ::testing::PrintToString(panelOffScreen);
     ASSERT_GE(startTick, 0) << "the click started no magic";
     EXPECT_EQ(potionsAfterStart, 1);
     EXPECT_TRUE(dialShown);

@@ -616,7 +616,7 @@ void CAICharacterAnimation::SetDirection(int32_t direction)
 void CAICharacterAnimation::ApplyFrame()
 {
     // Only SetFrame calls it, after checking the direction; the shadow's
-    // follows from it.
+    // follows from it, and LoadState mends a saved one that does not.
     assert(IsDirection(m_eDirection) && IsDirection(m_eShadowDirection));
     if (!IsDirection(m_eDirection) || !IsDirection(m_eShadowDirection)) {
         return;
@@ -845,6 +845,15 @@ bool CAICharacterAnimation::LoadState(const enXml& element)
     element.GetStringSubParameter(k.sShadowEntity, m_sShadowEntity);
     element.GetIntSubParameter(k.eDirection, m_eDirection);
     element.GetIntSubParameter(k.eShadowDirection, m_eShadowDirection);
+    // Every frame indexes the shadow's direction beside the character's: a
+    // damaged save that keeps a good direction and spoils the shadow's gets
+    // the one the shadow always shows, the next direction round.
+    if (IsDirection(m_eDirection) && !IsDirection(m_eShadowDirection)) {
+        CDebugLog::Instance().LogLevel(1, "CAICharacterAnimation: saved shadow direction %i is not a direction -- "
+                                          "the shadow shows direction %i.", int(m_eShadowDirection),
+                                       int(ShadowOf(m_eDirection)));
+        m_eShadowDirection = ShadowOf(m_eDirection);
+    }
     element.GetIntSubParameter(k.iPrevFrameChecked, m_iPrevFrameChecked);
 
     const bool directions = LoadDirections(element, true);

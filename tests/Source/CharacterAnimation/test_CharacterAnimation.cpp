@@ -466,6 +466,44 @@ TEST_F(CharacterAnimation, ASavedBounceHoldGoesOnAfterLoading)
     EXPECT_FALSE(restored->IsPlaying());
 }
 
+// A damaged save may keep a good direction and spoil the shadow's; every
+// frame shown indexes both, so the shadow shows the direction it always
+// follows, and says so.
+TEST_F(CharacterAnimation, ASavedShadowDirectionOutOfRangeFollowsTheDirection)
+{
+    tSheet sheet;
+    sheet.looped = true;
+    CAICharacterAnimation& original = Make(*MakeElement(sheet, true), true);
+    original.Play(CD_Right);
+    original.Tick();
+    enXml saved("AI");
+    ASSERT_TRUE(original.SaveState(saved));
+
+    const struct { int32_t shadow; bool damaged; } cases[] = {
+        {CD_UpRight, false}, {8, true}, {CD_None, true}, {-1, true}, {1000000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shadow);
+        saved.SetIntSubParameter("eShadowDirection", c.shadow);
+        CEntity owner;
+        AttachModel(owner);
+        auto* shadow = new CEntity();
+        shadow->SetName("Shadow");
+        CModel* shadowModel = AttachModel(*shadow);
+        owner.AddChild(shadow);
+        auto* restored = new CAICharacterAnimation(owner);
+        owner.SetLifeTimeAI(restored);
+        m_log.Clear();
+        ASSERT_TRUE(restored->LoadState(saved));
+        EXPECT_EQ(m_log.Contains("saved shadow direction"), c.damaged);
+        EXPECT_EQ(restored->GetDirection(), CD_Right);
+        EXPECT_EQ(restored->GetShadowDirection(), CD_UpRight);
+        restored->Tick();
+        ASSERT_TRUE(restored->SetFrame(2));
+        ExpectCell(*shadowModel, 2, 0, false);
+    }
+}
+
 TEST_F(CharacterAnimation, SavedTexturesOutsideTheProgramFolderAreRefused)
 {
     tSheet sheet;

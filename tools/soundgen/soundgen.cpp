@@ -1,7 +1,7 @@
 // soundgen: writes the demo's generated sounds, so the demo ships no sound
 // made elsewhere.
 //
-//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end> <out.wav|out.ogg>
+//   soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end|garbage_can|plus_hero_energy> <out.wav|out.ogg>
 //
 // The extension picks the format: ".wav" 16-bit PCM, ".ogg" Ogg Vorbis. The
 // same kind always gives the same samples. "music" (the intro's), "meadow",
@@ -584,7 +584,7 @@ bool Write(const tBuffer& sound, const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end> <out.wav|out.ogg>\n");
+        std::fprintf(stderr, "usage: soundgen <click|chime|music|meadow|night|tavern|track|bird1|bird2|waves|hum|firework1|firework2|step_*|heartbeat|ghostdown|magic_*|error|story_in|story_out|voice|wild_boar_*|bird_*|snake_*|crocodile_run|hero_fishing_*|hero_chop_end|garbage_can|plus_hero_energy> <out.wav|out.ogg>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -629,7 +629,7 @@ int main(int argc, char** argv)
     }
     // Noises: footsteps by the ground; the animals' rustles (a snake's hiss,
     // a quail's flutter, a crocodile's splashing run); the hero's work (a
-    // spade's scrape, soil patted down).
+    // spade's scrape, soil patted down); the bag's trash can (a lid's clank).
     const struct
     {
         const char* name;
@@ -639,7 +639,7 @@ int main(int argc, char** argv)
         {"step_grass", 0.08, 0.12, 0.0, 11}, {"step_mud", 0.04, 0.16, 0.0, 12}, {"step_sand", 0.5, 0.10, 0.0, 13},
         {"step_water", 0.1, 0.25, 0.4, 14},  {"step_forest", 0.3, 0.14, 0.0, 15},
         {"snake_move", 0.9, 0.45, 0.0, 21},  {"bird_run", 0.6, 0.18, 0.0, 22},   {"crocodile_run", 0.1, 0.35, 0.5, 23},
-        {"hero_dig", 0.2, 0.3, 0.0, 31},     {"hero_plant", 0.7, 0.2, 0.0, 32},
+        {"hero_dig", 0.2, 0.3, 0.0, 31},     {"hero_plant", 0.7, 0.2, 0.0, 32},   {"garbage_can", 0.6, 0.3, 0.35, 33},
     };
     for (const auto& noise : noises) {
         if (kind == noise.name) {
@@ -648,7 +648,7 @@ int main(int argc, char** argv)
     }
     // Glides: the magics' sounds and the error; the animals' cries (a boar's
     // trotting grunts and death squeal, a quail's and a snake's last cry);
-    // an item taken, the hero hurt, the windows' short click.
+    // an item taken, the hero hurt, the windows' short click, the hero fed.
     const struct
     {
         const char* name;
@@ -660,7 +660,7 @@ int main(int argc, char** argv)
         {"wild_boar_run", 110.0, 90.0, 0.3, 1.0, 0.45}, {"wild_boar_death", 700.0, 180.0, 0.8, 0.7, 0.5},
         {"bird_death", 1800.0, 700.0, 0.35, 0.4, 0.4},  {"snake_death", 500.0, 120.0, 0.7, 0.9, 0.4},
         {"object_take", 520.0, 980.0, 0.15, 0.0, 0.4},  {"hero_hurt", 320.0, 160.0, 0.3, 0.5, 0.5},
-        {"panel_click", 1400.0, 1100.0, 0.05, 0.0, 0.35},
+        {"panel_click", 1400.0, 1100.0, 0.05, 0.0, 0.35}, {"plus_hero_energy", 392.0, 784.0, 0.4, 0.3, 0.4},
     };
     for (const auto& glide : glides) {
         if (kind == glide.name) {
@@ -704,6 +704,6 @@ int main(int argc, char** argv)
     if (kind == "ghostdown") {
         return Write(MakeGhostDown(), argv[2]) ? 0 : 1;
     }
-    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_*, crocodile_run, hero_dig, hero_plant, object_take, hero_hurt, panel_click, hero_fishing_* or hero_chop_end)\n", kind.c_str());
+    std::fprintf(stderr, "soundgen: unknown kind \"%s\" (click, chime, music, meadow, night, tavern, track, bird1, bird2, waves, hum, firework1, firework2, step_*, heartbeat, ghostdown, magic_*, error, story_in, story_out, voice, wild_boar_*, bird_*, snake_*, crocodile_run, hero_dig, hero_plant, object_take, hero_hurt, panel_click, hero_fishing_*, hero_chop_end, garbage_can or plus_hero_energy)\n", kind.c_str());
     return 2;
 }

@@ -389,9 +389,11 @@ TEST_P(E2ECrashSafety, AProgramKilledWhileItAutosavesLeavesAGameThatContinues)
         fs::remove_all(fs::path(program.Path()) / "DebugLogs", error);
         const std::vector<std::string> leftBefore = UnfinishedWrites(profiles);
 
-        // Half the kills come as a write begins (its temporary file seen),
-        // half at any moment around an autosave.
-        const bool     atAWrite   = random() % 2 == 0;
+        // Every other kill comes as a write begins (its temporary file
+        // seen), the rest at any moment around an autosave. Not a coin
+        // flip: about one round in thirty aimed one kill or none at a
+        // write, and the round failed when that one came a moment late.
+        const bool     atAWrite   = kill % 2 == 0;
         const size_t   saves      = 1 + random() % 3;
         const auto     delay      = std::chrono::microseconds(atAWrite ? random() % 400 : random() % 80000);
         CChild         child(program.Path(), dataHome.Path());

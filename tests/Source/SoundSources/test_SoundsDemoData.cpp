@@ -60,7 +60,10 @@ TEST(SoundsDemoData, EveryEventTheCodeNamesIsInTheTableWithItsFiles)
     for (const char* name : named) {
         SCOPED_TRACE(name);
         const auto found = events.find(name);
-        ASSERT_NE(found, events.end()) << "not in Sound\\AllSounds.xml";
+        if (found == events.end()) {
+            ADD_FAILURE() << "not in Sound\\AllSounds.xml";
+            continue;
+        }
         std::istringstream files(found->second);
         std::string        file;
         int                count = 0;
